@@ -1,0 +1,1 @@
+#include "app/stdext/exception.h"

@@ -1,0 +1,22 @@
+#include <gtest/gtest.h>
+
+#include "app/stdext/exception.h"
+
+TEST(StdextException, FormatsAtConstruction)
+{
+    stdext::exception e("unable to open file '{}': {}", std::string("a.lua"), "not found");
+    EXPECT_STREQ(e.what(), "unable to open file 'a.lua': not found");
+    stdext::exception v("Protocol version {} not supported", uint16_t(1100));
+    EXPECT_STREQ(v.what(), "Protocol version 1100 not supported");
+    EXPECT_STREQ(stdext::exception("{not a format}").what(), "{not a format}");
+}
+
+TEST(StdextException, CastExceptionMessage)
+{
+    EXPECT_THROW(stdext::throw_cast_exception(), stdext::cast_exception);
+    try {
+        stdext::throw_cast_exception();
+    } catch (const stdext::exception& e) {
+        EXPECT_STREQ(e.what(), "failed to cast value");
+    }
+}
