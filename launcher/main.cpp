@@ -1,8 +1,10 @@
-// The updater's entry point; the update engine lands behind it.
-#include <cstdio>
+// The updater's entry point.
+#include "launcher/crypto.h"
+#include "launcher/entry.h"
 
-int main(int, char**)
+extern const char manifestPublicKeyHex[] = DV_MANIFEST_PUBLIC_KEY;
+
+int main(int argc, char** argv)
 {
-    std::fputs("DornavelLauncher: the update engine is not built yet.\n", stderr);
-    return 0;
+    return launcherMain(argc, argv);
 }

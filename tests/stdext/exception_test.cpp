@@ -20,3 +20,17 @@ TEST(StdextException, CastExceptionMessage)
         EXPECT_STREQ(e.what(), "failed to cast value");
     }
 }
+
+TEST(StdextException, SmallIntegersFormatAsNumbers)
+{
+    EXPECT_STREQ(stdext::exception("unknown opcode {}", uint8_t(65)).what(), "unknown opcode 65");
+    const stdext::string_error original("Invalid hexadecimal input");
+    const stdext::string_error copy = original; // a copy owns its own message
+    EXPECT_STREQ(copy.what(), "Invalid hexadecimal input");
+    EXPECT_NE(copy.what(), original.what());
+    try {
+        throw copy;
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Invalid hexadecimal input");
+    }
+}

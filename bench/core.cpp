@@ -1,0 +1,103 @@
+// Events posted and polled per second, from 1 and 4 posting threads, against
+// a plain mutex-guarded queue of callbacks as the baseline. Every thread posts
+// a batch per iteration; thread 0 also polls once per iteration and drains
+// what is left at the end.
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "app/core/dispatcher.h"
+
+namespace {
+constexpr int Batch = 1000;
+
+std::unique_ptr<EventDispatcher> s_dispatcher;
+long s_ran = 0; // touched only by the polling thread
+
+void BM_DispatcherPostPoll(benchmark::State& state)
+{
+    if (state.thread_index() == 0) {
+        s_dispatcher = std::make_unique<EventDispatcher>(2, false);
+        s_dispatcher->init();
+        s_ran = 0;
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < Batch; ++i)
+            s_dispatcher->addEvent([] { ++s_ran; });
+        if (state.thread_index() == 0)
+            s_dispatcher->poll();
+    }
+    if (state.thread_index() == 0) {
+        const long total = static_cast<long>(state.iterations()) * Batch * state.threads();
+        while (s_ran < total)
+            s_dispatcher->poll();
+        s_dispatcher.reset();
+    }
+    state.SetItemsProcessed(state.iterations() * Batch);
+}
+
+struct MutexQueue
+{
+    std::mutex mutex;
+    std::vector<std::function<void()>> queue;
+    void post(std::function<void()> f)
+    {
+        std::lock_guard lock(mutex);
+        queue.push_back(std::move(f));
+    }
+    void poll()
+    {
+        std::vector<std::function<void()>> run;
+        {
+            std::lock_guard lock(mutex);
+            run.swap(queue);
+        }
+        for (auto& f : run)
+            f();
+    }
+};
+std::unique_ptr<MutexQueue> s_queue;
+
+void BM_BaselineMutexQueue(benchmark::State& state)
+{
+    if (state.thread_index() == 0) {
+        s_queue = std::make_unique<MutexQueue>();
+        s_ran = 0;
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < Batch; ++i)
+            s_queue->post([] { ++s_ran; });
+        if (state.thread_index() == 0)
+            s_queue->poll();
+    }
+    if (state.thread_index() == 0) {
+        const long total = static_cast<long>(state.iterations()) * Batch * state.threads();
+        while (s_ran < total)
+            s_queue->poll();
+        s_queue.reset();
+    }
+    state.SetItemsProcessed(state.iterations() * Batch);
+}
+
+// Scheduled events: posting, ordering by due time and running them.
+void BM_DispatcherScheduledPoll(benchmark::State& state)
+{
+    EventDispatcher d(2, false);
+    d.init();
+    long ran = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < Batch; ++i)
+            d.scheduleEvent([&ran] { ++ran; }, -(i % 7));
+        d.poll();
+    }
+    benchmark::DoNotOptimize(ran);
+    state.SetItemsProcessed(state.iterations() * Batch);
+}
+}
+
+BENCHMARK(BM_BaselineMutexQueue)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_DispatcherPostPoll)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_DispatcherScheduledPoll);

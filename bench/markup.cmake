@@ -1,0 +1,1 @@
+dv_bench(bench_markup ${CMAKE_CURRENT_SOURCE_DIR}/markup.cpp DEPS dv_markup)

@@ -1,0 +1,55 @@
+#include "launcher/launch.h"
+
+#include "launcher/log.h"
+#include "launcher/process.h"
+#include "launcher/ui.h"
+
+namespace fs = std::filesystem;
+
+bool startClientProcess(const fs::path& clientRoot)
+{
+    const fs::path program = clientRoot / kClientProgram;
+    std::error_code ec;
+    const fs::file_status st = fs::status(program, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+        throw fs::filesystem_error("exists", program, ec);
+    if (ec || !fs::exists(st))
+        return false;
+    return spawnProcess(program, {program.string()}, clientRoot, false) == 0;
+}
+
+int launchClient(const LauncherOptions& options, const UpdateState& state, bool checkFailed)
+{
+    const bool mandatory =
+        checkFailed && ((state.valid && state.generation < state.minimumGeneration) || options.requireUpdate);
+    if (checkFailed && mandatory) {
+        logError("Nao foi possivel verificar atualizacoes.");
+        setUiStatus("Nao foi possivel conectar ao servidor de atualizacoes.",
+                    "Atualizacao obrigatoria. O jogo nao sera aberto.");
+        setUiButtons(true, false, true);
+        return 27;
+    }
+    if (checkFailed) {
+        logLine("INFO", "Nao foi possivel verificar atualizacoes.");
+        setUiStatus("Nao foi possivel conectar ao servidor de atualizacoes.", "Voce pode jogar a versao local.");
+        setUiButtons(true, true, true);
+        if (options.skipLaunch)
+            logLine("INFO", "skip-launch ativo; Dornavel nao sera aberto");
+        return 0;
+    }
+    if (options.skipLaunch) {
+        logLine("INFO", "skip-launch ativo; Dornavel nao sera aberto");
+        return 0;
+    }
+    setUiStatus("Launching...", "");
+    setUiProgress(1, 1);
+    if (startClientProcess(options.clientRoot)) {
+        logLine("INFO", "Dornavel iniciado");
+        startUiFadeOut();
+        return 0;
+    }
+    logError("falha ao abrir Dornavel");
+    setUiStatus("Nao foi possivel iniciar o Dornavel.", "");
+    setUiButtons(true, false, true);
+    return 14;
+}

@@ -1,0 +1,15 @@
+// Path rules shared by the update steps.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// True when candidate is root itself or lies below it, after both are made weakly
+// canonical (existing parts resolved through symbolic links). Case-sensitive.
+// An empty root accepts every candidate.
+bool isInsideRoot(const std::filesystem::path& root, const std::filesystem::path& candidate);
+
+// Percent-encodes a manifest path for a download address: letters, digits and
+// "-._~/" are kept, every other byte becomes %XX (upper-case hex).
+std::string percentEncodePath(std::string_view utf8Path);

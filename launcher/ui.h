@@ -1,0 +1,53 @@
+// The state that the update worker shares with the launcher window, and the
+// worker's side of it. Every operation is safe from any thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+struct LauncherUi
+{
+    std::mutex lock;                       // guards everything below
+    bool ready = false;                    // a window exists and shows this record
+    std::string statusTitle = "Checking for updates...";
+    std::string statusDetail;
+    int32_t progressDone = 0;
+    int32_t progressTotal = 1;
+    bool showRetry = false;
+    bool showPlay = false;
+    bool showClose = false;
+    bool fading = false;
+};
+
+LauncherUi& launcherUi();
+
+// 1 once the window accepted a close request; the staging loop stops on it.
+extern std::atomic<int32_t> closeRequested;
+// 1 while live files are being replaced; the window refuses to close meanwhile.
+extern std::atomic<int32_t> applyInProgress;
+// The result of the last finished update run of a windowed launcher.
+extern std::atomic<int32_t> launcherExitCode;
+
+// Worker side: without a window (ready false) these do nothing.
+void setUiStatus(std::string_view title, std::string_view detail);
+void setUiProgress(int32_t done, int32_t total);
+void setUiButtons(bool retry, bool play, bool close);
+void startUiFadeOut();
+
+// Window side (launcher/window.cpp). createLauncherWindow returns false when no
+// window can be shown (no display); the launcher then runs without one.
+bool createLauncherWindow();
+// Runs the window until it closes (after the fade-out or CLOSE).
+void runLauncherWindowLoop();
+// Asks the window to close (the self-update hand-over); nothing without a window.
+void requestLauncherWindowClose();
+// Tells the window that the worker has finished its run.
+void notifyLauncherWindow();
+
+// Worker thread bodies: one update run over launcherOptions(); the result goes to
+// launcherExitCode (99 when an exception escaped the run).
+void updateThreadMain();
+void retryThreadMain();

@@ -1,0 +1,258 @@
+#include "launcher/updaterun.h"
+
+#include "launcher/crypto.h"
+#include "launcher/https.h"
+#include "launcher/launch.h"
+#include "launcher/log.h"
+#include "launcher/manifest.h"
+#include "launcher/paths.h"
+#include "launcher/process.h"
+#include "launcher/prune.h"
+#include "launcher/selfupdate.h"
+#include "launcher/staging.h"
+#include "launcher/state.h"
+#include "launcher/ui.h"
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void refuseCheck(const std::string& logText)
+{
+    logError(logText);
+    setUiStatus("Nao foi possivel validar a atualizacao.", "");
+    setUiButtons(true, false, true);
+}
+
+bool probeWritable(const fs::path& root)
+{
+    const fs::path probe = root / kWriteProbe;
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+bool existsOrThrow(const fs::path& path)
+{
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+        throw fs::filesystem_error("exists", path, ec);
+    return !ec && fs::exists(st);
+}
+
+} // namespace
+
+std::string signatureUrlFor(const std::string& manifestUrl)
+{
+    const size_t slash = manifestUrl.rfind('/');
+    return slash == std::string::npos ? manifestUrl + "/manifest.sig" : manifestUrl.substr(0, slash + 1) + "manifest.sig";
+}
+
+uint64_t requiredUpdateSpace(uint64_t totalSize, uint64_t entryCount)
+{
+    return 2 * totalSize + entryCount * 1048576ull + 33554432ull;
+}
+
+int UpdateRun(const LauncherOptions& options)
+{
+    const fs::path& root = options.clientRoot;
+    logLine("INFO", "clientRoot=" + root.string());
+    logLine("INFO", std::string("mode=") + (options.localUpdateTest ? "local" : "https"));
+    if (!options.localUpdateTest) {
+        if (options.manifestUrl.empty() || options.filesBaseUrl.empty()) {
+            logError("URL de teste deve ser https://");
+            return 16;
+        }
+        logLine("INFO", "manifestUrl=" + options.manifestUrl);
+        logLine("INFO", "filesBaseUrl=" + options.filesBaseUrl);
+    }
+
+    const fs::path statePath = updateStatePath(root);
+    std::error_code ec;
+    // A crash mid-apply is undone from its backup before anything removes the backup.
+    if (recoverInterruptedApply(options))
+        removeBackupFolder(options);
+    const UpdateState previous = readUpdateState(statePath);
+    fs::remove_all(root / kStagingFolder, ec);
+    removeBackupFolder(options);
+    const fs::path stray = root / "data" / "autopublish-validation.txt";
+    if (fs::exists(fs::symlink_status(stray, ec)) && fs::remove(stray, ec) && !ec)
+        logLine("INFO", "removed stray internal file: data/autopublish-validation.txt");
+    removeSelfUpdateLeftovers(root);
+    cleanStrayFiles(root);
+
+    if (!probeWritable(root)) {
+        logError("sem permissao de escrita no client root");
+        setUiStatus("O Dornavel nao possui permissao para atualizar esta pasta.", "");
+        setUiButtons(false, false, true);
+        return 24;
+    }
+    setUiStatus("Checking for updates...", "");
+
+    std::string manifestBytes, signature;
+    if (options.localUpdateTest) {
+        if (!readWholeFile(options.localUpdateRoot / "manifest.json", manifestBytes)) {
+            logError("nao foi possivel ler manifesto local");
+            return launchClient(options, previous, true);
+        }
+        if (!readWholeFile(options.localUpdateRoot / "manifest.sig", signature)) {
+            refuseCheck("manifest.sig ausente");
+            return 21;
+        }
+    } else {
+        std::string error;
+        if (!httpsGet(options.manifestUrl, &manifestBytes, nullptr, error)) {
+            logError("Nao foi possivel verificar atualizacoes: " + error);
+            return launchClient(options, previous, true);
+        }
+        error.clear();
+        if (!httpsGet(signatureUrlFor(options.manifestUrl), &signature, nullptr, error)) {
+            refuseCheck("manifest.sig ausente: " + error);
+            return 21;
+        }
+    }
+
+    if (!verifyManifestSignature(manifestBytes, signature)) {
+        refuseCheck("assinatura do manifesto invalida");
+        return 21;
+    }
+    logLine("INFO", "assinatura Ed25519 valida");
+
+    UpdateManifest manifest;
+    std::string parseError;
+    if (!parseManifest(manifestBytes, manifest, parseError)) {
+        refuseCheck("manifesto invalido: " + parseError);
+        return 4;
+    }
+    logLine("INFO", "manifest version=" + manifest.version + " generation=" + std::to_string(manifest.generation)
+                        + " minGen=" + std::to_string(manifest.minimumGeneration)
+                        + " files=" + std::to_string(manifest.files.size()) + " sha256=" + manifest.manifestSha256);
+
+    // A genuine but older manifest (a replay) never takes the folder back.
+    if (previous.valid && manifest.generation < previous.generation) {
+        refuseCheck("manifesto invalido: generation " + std::to_string(manifest.generation) + " menor que a instalada "
+                    + std::to_string(previous.generation));
+        return 4;
+    }
+    // Remember the newest minimum generation, so that a later offline start can
+    // tell that the installed client is no longer allowed.
+    if (previous.valid && manifest.minimumGeneration > previous.minimumGeneration) {
+        UpdateState raised = previous;
+        raised.minimumGeneration = manifest.minimumGeneration;
+        writeUpdateState(statePath, raised);
+    }
+
+    if (!options.fullScan && previous.valid && previous.generation == manifest.generation
+        && previous.manifestSha256 == manifest.manifestSha256) {
+        logLine("INFO", "generation inalterada; skip hash completo");
+        setUiStatus("Client is up to date", "");
+        setUiProgress(1, 1);
+        return launchClient(options, previous, false);
+    }
+
+    std::vector<ManifestEntry> updates;
+    ManifestEntry launcherEntry;
+    bool launcherSelfUpdate = false;
+    size_t identical = 0;
+    for (const ManifestEntry& entry : manifest.files) {
+        const fs::path local = root / entry.widePath;
+        if (!isInsideRoot(root, local)) {
+            logError("path traversal bloqueado: " + entry.path);
+            return 5;
+        }
+        const bool exists = existsOrThrow(local);
+        if (exists) {
+            const std::string digest = sha256File(local);
+            if (digest.empty()) {
+                logError("falha ao hashear local: " + entry.path);
+                return 6;
+            }
+            if (digest == entry.sha256) {
+                ++identical;
+                continue;
+            }
+        }
+        if (entry.widePath.native() == kLauncherProgram) {
+            logLine("INFO", "DIFERENTE (launcher/self-update) " + entry.path);
+            launcherEntry = entry;
+            launcherSelfUpdate = true;
+        } else {
+            logLine("INFO", (exists ? "DIFERENTE " : "NOVO ") + entry.path);
+            updates.push_back(entry);
+        }
+    }
+    logLine("INFO", "identicos=" + std::to_string(identical) + " paraAtualizar=" + std::to_string(updates.size())
+                        + " launcherSelfUpdate=" + (launcherSelfUpdate ? "1" : "0"));
+
+    if (!updates.empty()) {
+        uint64_t total = 0;
+        bool clientListed = false;
+        for (const ManifestEntry& entry : updates) {
+            total += static_cast<uint64_t>(entry.size);
+            clientListed = clientListed || entry.widePath.native() == kClientProgram;
+        }
+        struct statvfs vfs{};
+        if (::statvfs(root.c_str(), &vfs) == 0) {
+            const uint64_t available = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+            if (available < requiredUpdateSpace(total, updates.size())) {
+                setUiStatus("Espaco em disco insuficiente para atualizar o Dornavel.", "");
+                setUiButtons(false, false, true);
+                return 25;
+            }
+        }
+        if (clientListed && isProgramRunning(root / kClientProgram)) {
+            setUiStatus("Feche o Dornavel para concluir a atualizacao.", "");
+            setUiButtons(true, false, true);
+            return 26;
+        }
+        setUiStatus("Updating...", "");
+        const int staged = stageAndApplyUpdate(options, manifest, updates);
+        if (staged != StagingOk) {
+            applyInProgress.exchange(0);
+            if (staged == StagingBadFile) {
+                setUiStatus("Um arquivo da atualizacao esta corrompido.", "");
+                setUiButtons(false, false, true);
+                return 22;
+            }
+            if (staged == StagingFetchFailed) {
+                setUiStatus("Nao foi possivel conectar ao servidor de atualizacoes.", "");
+                setUiButtons(true, false, true);
+                return 20;
+            }
+            setUiStatus("Nao foi possivel aplicar a atualizacao.", "");
+            setUiButtons(false, false, true);
+            return 23;
+        }
+    }
+    setUiStatus("Client is up to date", "");
+    setUiProgress(1, 1);
+
+    pruneRemovedFiles(root, previous.files, manifest);
+
+    if (launcherSelfUpdate) {
+        setUiStatus("Updating launcher...", "");
+        const int rc = selfUpdateLauncher(options, launcherEntry);
+        if (rc == 0) {
+            // The state keeps the previous manifest until the new launcher is in
+            // place: its run scans again, so a failed finalizer is retried.
+            logLine("INFO", "self-update do launcher em andamento; encerrando instancia atual");
+            setUiStatus("Restarting...", "");
+            applyInProgress.exchange(0);
+            requestLauncherWindowClose();
+            return 0;
+        }
+        logError("self-update do launcher falhou (rc=" + std::to_string(rc) + "); mantendo launcher atual e seguindo");
+    }
+
+    writeUpdateState(statePath, manifest);
+    const UpdateState written = readUpdateState(statePath);
+    return launchClient(options, written, false);
+}

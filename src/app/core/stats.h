@@ -1,0 +1,115 @@
+#pragma once
+// Timing statistics: named scopes of seven types, totals per name, the list of
+// slow calls, and counters of created and destroyed objects.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class UIWidget;
+
+struct StatRecord
+{
+    uint64_t time = 0; // microseconds
+    std::string name;
+    std::string extra;
+};
+
+// What Stats needs of the widget tree for its widget report; the widget
+// toolkit installs one.
+class WidgetInspector
+{
+public:
+    virtual ~WidgetInspector() = default;
+    virtual UIWidget* root() const = 0;
+    virtual std::vector<UIWidget*> children(UIWidget* widget) const = 0;
+    virtual std::string id(UIWidget* widget) const = 0;
+    virtual std::string source(UIWidget* widget) const = 0;
+    virtual long useCount(UIWidget* widget) const = 0;
+};
+
+class Stats
+{
+public:
+    static constexpr int Types = 7;
+    static constexpr uint64_t SlowMicros = 1000;
+    static constexpr std::size_t MaxSlow = 10001;
+
+    enum Counter { WidgetsCreated, WidgetsDestroyed, TexturesCreated, TexturesDestroyed,
+                   ThingsCreated, ThingsDestroyed, CreaturesCreated, CreaturesDestroyed, CounterCount };
+
+    void add(int type, StatRecord&& record);
+
+    int types() const { return Types; }
+    std::string get(int type, int limit, bool pretty);
+    std::string getSlow(int type, int limit, uint32_t minMillis, bool pretty);
+    void clear(int type);
+    void clearSlow(int type);
+    void clearAll();
+    void pause() { m_paused.store(true, std::memory_order_relaxed); }
+    void resume() { m_paused.store(false, std::memory_order_relaxed); }
+    bool isPaused() const { return m_paused.load(std::memory_order_relaxed); }
+    int64_t getSleepTime() const { return m_sleepTime; }
+    void resetSleepTime() { m_sleepTime = 0; }
+
+    void addWidget(UIWidget* widget);
+    void removeWidget(UIWidget* widget);
+    void addTexture() { count(TexturesCreated); }
+    void removeTexture() { count(TexturesDestroyed); }
+    void addThing() { count(ThingsCreated); }
+    void removeThing() { count(ThingsDestroyed); }
+    void addCreature() { count(CreaturesCreated); }
+    void removeCreature() { count(CreaturesDestroyed); }
+    uint32_t counter(Counter c) const { return m_counters[c].load(std::memory_order_relaxed); }
+
+    void setWidgetInspector(const WidgetInspector* inspector) { m_inspector = inspector; }
+    std::string getWidgetsInfo(int limit, bool pretty);
+
+    // Calls and total microseconds of a name (for tests and tools).
+    struct Totals { uint32_t calls = 0; uint64_t time = 0; std::string extra; };
+    Totals totals(int type, std::string_view name);
+    std::size_t slowCount(int type);
+
+private:
+    struct TypeRecord
+    {
+        std::unordered_map<std::string, Totals> totals;
+        std::deque<StatRecord> slow;
+        uint64_t periodStart = 0;
+    };
+    static bool validType(int type) { return static_cast<unsigned>(type) < Types; }
+    void count(Counter c) { m_counters[c].fetch_add(1, std::memory_order_relaxed); }
+
+    int64_t m_sleepTime = 0;
+    TypeRecord m_types[Types];
+    std::set<UIWidget*> m_widgets;
+    std::atomic<uint32_t> m_counters[CounterCount]{};
+    std::atomic<bool> m_paused{false};
+    std::mutex m_mutex;
+    const WidgetInspector* m_inspector = nullptr;
+};
+
+extern Stats g_stats;
+
+// Measures from construction to destruction and hands the record to g_stats.
+class ScopedStat
+{
+public:
+    ScopedStat(int type, std::string_view name, std::string_view extra = {});
+    // Takes a name built for the scope without copying it again.
+    ScopedStat(int type, std::string&& name);
+    ScopedStat(int type, const char* name) : ScopedStat(type, std::string_view(name)) {}
+    ~ScopedStat();
+    ScopedStat(const ScopedStat&) = delete;
+    ScopedStat& operator=(const ScopedStat&) = delete;
+
+private:
+    int m_type;
+    StatRecord m_record;
+    int64_t m_startMicros;
+};

@@ -1,0 +1,102 @@
+#pragma once
+// The shared pool of worker threads. A future's wait on a worker of the same
+// pool runs queued tasks meanwhile, so tasks may wait on tasks without a
+// deadlock however few workers there are.
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+// clamp(hardware threads - 1, 2, 12); a report of 0 gives 2.
+uint8_t threadPoolSize(unsigned hardwareThreads);
+uint8_t threadPoolSize();
+
+class ThreadPool
+{
+public:
+    template<typename T> class Future;
+
+    explicit ThreadPool(unsigned workers);
+    ~ThreadPool();
+    ThreadPool(const ThreadPool&) = delete;
+    ThreadPool& operator=(const ThreadPool&) = delete;
+
+    std::size_t size() const { return m_size; }
+
+    // Runs f on a worker; the future carries its result or its exception.
+    template<typename F, typename R = std::invoke_result_t<std::decay_t<F>>>
+    Future<R> submit(F&& f)
+    {
+        auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(f));
+        Future<R> future(this, task->get_future());
+        push([task] { (*task)(); });
+        return future;
+    }
+
+    // Runs f on a worker; an exception it throws is logged.
+    void detach(std::function<void()> f);
+
+    // Waits until nothing is queued or running. On a worker it runs queued
+    // tasks itself and does not wait for tasks blocked in the same wait.
+    void wait();
+
+    // Waits for all tasks and joins the workers; later tasks run on the
+    // calling thread. Also done by the destructor.
+    void shutdown();
+
+    // True on a worker of this pool.
+    bool isWorkerThread() const;
+
+    template<typename T>
+    class Future
+    {
+    public:
+        Future() = default;
+        bool valid() const { return m_future.valid(); }
+        bool ready() const { return m_future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+        void wait() const
+        {
+            if (m_pool && m_pool->isWorkerThread())
+                m_pool->helpUntil([this] { return ready(); });
+            else
+                m_future.wait();
+        }
+        T get()
+        {
+            wait();
+            return m_future.get();
+        }
+
+    private:
+        friend class ThreadPool;
+        Future(ThreadPool* pool, std::future<T>&& future) : m_pool(pool), m_future(std::move(future)) {}
+        ThreadPool* m_pool = nullptr;
+        std::future<T> m_future;
+    };
+
+private:
+    void push(std::function<void()> task);
+    void workerLoop();
+    void runTask(std::function<void()>& task);
+    // Runs queued tasks on the calling worker until done() holds.
+    void helpUntil(const std::function<bool()>& done);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;     // a task was queued, or stop
+    std::condition_variable m_doneCv; // a task finished
+    std::deque<std::function<void()>> m_queue;
+    std::vector<std::thread> m_threads;
+    std::size_t m_size = 0;
+    std::size_t m_running = 0;   // tasks taken and not yet finished
+    std::size_t m_inWait = 0;    // workers inside wait()
+    bool m_stop = false;
+};
+
+extern ThreadPool g_threadPool;

@@ -1,0 +1,79 @@
+#pragma once
+// Binary stream over one file of the virtual file system, or over bytes in
+// memory. Every multi-byte value is little-endian.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct PHYSFS_File;
+
+class BinaryTree;
+class FileStream;
+using BinaryTreePtr = std::shared_ptr<BinaryTree>;
+using FileStreamPtr = std::shared_ptr<FileStream>;
+
+class FileStream : public std::enable_shared_from_this<FileStream>
+{
+public:
+    FileStream(std::string name, PHYSFS_File* fileHandle, bool writeable);
+    FileStream(std::string name, std::span<const uint8_t> content);
+    ~FileStream();
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
+
+    void loadToMemory();
+    void close();
+    void flush();
+    // Memory mode: whole items copied; file mode: bytes read.
+    int read(void* buffer, uint32_t itemSize, uint32_t count = 1);
+    void write(const void* buffer, uint32_t length);
+    void seek(uint32_t position);
+    void skip(uint32_t count);
+    uint32_t size();
+    uint32_t tell();
+    bool eof();
+    const std::string& name() const { return m_name; }
+    bool isWriteable() const { return m_writeable; }
+    bool isInMemory() const { return m_inMemory; }
+
+    uint8_t getU8() { return get<uint8_t>(); }
+    uint16_t getU16() { return get<uint16_t>(); }
+    uint32_t getU32() { return get<uint32_t>(); }
+    uint64_t getU64() { return get<uint64_t>(); }
+    int8_t getI8() { return get<int8_t>(); }
+    int16_t getI16() { return get<int16_t>(); }
+    int32_t getI32() { return get<int32_t>(); }
+    int64_t getI64() { return get<int64_t>(); }
+    std::string getString();
+    BinaryTreePtr getBinaryTree();
+
+    void addU8(uint8_t v);
+    void addI8(int8_t v) { addU8(static_cast<uint8_t>(v)); }
+    void addU16(uint16_t v) { add(v); }
+    void addU32(uint32_t v) { add(v); }
+    void addU64(uint64_t v) { add(v); }
+    void addI16(int16_t v) { add(v); }
+    void addI32(int32_t v) { add(v); }
+    void addI64(int64_t v) { add(v); }
+    void addString(std::string_view v);
+    void startNode(uint8_t type) { addU8(254); addU8(type); }
+    void endNode() { addU8(255); }
+
+private:
+    template<typename T> T get();
+    template<typename T> void add(T value);
+    // Reads exactly n bytes or throws; memory mode leaves pos unchanged on failure.
+    void readExactly(uint8_t* out, uint32_t n);
+    void writeExactly(const uint8_t* bytes, uint32_t n);
+    [[noreturn]] void throwError(std::string_view message, bool withFileSystemError = false) const;
+
+    std::vector<uint8_t> m_data;
+    std::string m_name;
+    PHYSFS_File* m_fileHandle = nullptr;
+    uint32_t m_pos = 0;
+    bool m_writeable = false;
+    bool m_inMemory = false;
+};

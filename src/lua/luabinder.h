@@ -1,0 +1,309 @@
+#pragma once
+// The one binder: each binding is one registration line that yields a plain
+// lua_CFunction. The work is shared per signature: fit the frame to the
+// argument count, convert from the last argument to the first, check the
+// object, call, push the result.
+//
+// The arguments stay on the Lua stack until the call returns, so an object
+// argument stays alive and a string view keeps pointing at a live Lua string;
+// the results are pushed above them.
+#include <functional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "app/log/logger.h"
+#include "lua/luacallback.h"
+#include "lua/luainterface.h"
+#include "lua/luavaluecasts.h"
+
+namespace luabinder {
+
+// ---------------------------------------------------------------------------
+// Signatures
+
+template<typename T>
+struct Signature;
+
+template<typename R, typename... A>
+struct Signature<R (*)(A...)>
+{
+    using Result = R;
+    using Args = std::tuple<std::remove_cvref_t<A>...>;
+};
+template<typename R, typename... A>
+struct Signature<R (*)(A...) noexcept> : Signature<R (*)(A...)> {};
+
+template<typename R, typename C, typename... A>
+struct Signature<R (C::*)(A...)>
+{
+    using Class = C;
+    using Result = R;
+    using Args = std::tuple<std::remove_cvref_t<A>...>;
+};
+template<typename R, typename C, typename... A>
+struct Signature<R (C::*)(A...) const> : Signature<R (C::*)(A...)> {};
+template<typename R, typename C, typename... A>
+struct Signature<R (C::*)(A...) noexcept> : Signature<R (C::*)(A...)> {};
+template<typename R, typename C, typename... A>
+struct Signature<R (C::*)(A...) const noexcept> : Signature<R (C::*)(A...)> {};
+
+// Lambdas and other function objects with one call operator.
+template<typename F>
+    requires requires { &F::operator(); }
+struct Signature<F> : Signature<decltype(&F::operator())> {};
+
+template<typename R, typename... A>
+struct Signature<std::function<R(A...)>> : Signature<R (*)(A...)> {};
+
+inline constexpr const char* NIL_OBJECT_WARNING = "Lua warning: member function call skipped because the passed object is nil";
+
+namespace detail {
+
+// Converts the values at stack indexes First .. First + size - 1 into the
+// tuple, the last element first. The values stay where they are.
+template<int First, typename Tuple, size_t... I>
+void unpack(Tuple& args, std::index_sequence<I...>)
+{
+    constexpr size_t N = sizeof...(I);
+    ((std::get<N - 1 - I>(args) =
+          g_lua.castValue<std::tuple_element_t<N - 1 - I, Tuple>>(First + static_cast<int>(N - 1 - I))),
+     ...);
+}
+
+template<typename R, typename Call>
+int pushResult(Call&& call)
+{
+    if constexpr (std::is_void_v<R>) {
+        call();
+        return 0;
+    } else {
+        // A reference result is pushed as the referenced value.
+        return push_luavalue(call());
+    }
+}
+
+template<typename R>
+int pushDefault()
+{
+    if constexpr (std::is_void_v<R>)
+        return 0;
+    else
+        return push_luavalue(std::remove_cvref_t<R>{});
+}
+
+// The object of a member call: a userdata of ours taken as C (null for nil or
+// another class); any other value is a cast failure.
+template<typename C>
+C* selfObject()
+{
+    LuaObject* object = nullptr;
+    if (!luaconv::getObject(1, object))
+        throw LuaBadValueCastException(g_lua.typeName(1), stdext::demangle_type<std::shared_ptr<C>>());
+    return luaconv::downCast<C>(object);
+}
+
+// Frame fitted to the tuple, arguments converted, callable invoked, result pushed.
+template<typename R, typename Args, typename F>
+int callFunction(F&& function)
+{
+    constexpr int N = static_cast<int>(std::tuple_size_v<Args>);
+    g_lua.fitStack(N);
+    Args args;
+    unpack<1>(args, std::make_index_sequence<N>());
+    return pushResult<R>([&] { return std::apply(function, args); });
+}
+
+template<auto M, typename C>
+int callMember()
+{
+    using S = Signature<decltype(M)>;
+    using Args = typename S::Args;
+    constexpr int N = static_cast<int>(std::tuple_size_v<Args>);
+    g_lua.fitStack(N + 1);
+    Args args;
+    unpack<2>(args, std::make_index_sequence<N>());
+    C* object = selfObject<C>();
+    if (!object) {
+        g_logger.warning(NIL_OBJECT_WARNING);
+        return pushDefault<typename S::Result>();
+    }
+    return pushResult<typename S::Result>(
+        [&] { return std::apply([&](auto&... a) -> decltype(auto) { return (object->*M)(a...); }, args); });
+}
+
+template<typename Body>
+int entry(lua_State* L, Body&& body)
+{
+    const int results = LuaInterface::guardedNativeCall(L, std::forward<Body>(body));
+    if (results < 0)
+        LuaInterface::raiseError(L);
+    return results;
+}
+
+} // namespace detail
+
+// ---------------------------------------------------------------------------
+// The binding forms, each a plain lua_CFunction.
+
+// A free or static function.
+template<auto F>
+int function(lua_State* L)
+{
+    using S = Signature<decltype(F)>;
+    return detail::entry(L, [] { return detail::callFunction<typename S::Result, typename S::Args>(F); });
+}
+
+// A member of a bound class: the object is the first Lua argument. A nil
+// object, or one of another class, skips the call with a warning and gives
+// the result type's default.
+template<auto M, typename C = typename Signature<decltype(M)>::Class>
+int member(lua_State* L)
+{
+    return detail::entry(L, [] { return detail::callMember<M, C>(); });
+}
+
+// A member of a singleton, called on the object Instance points to.
+template<auto M, auto Instance>
+int singleton(lua_State* L)
+{
+    using S = Signature<decltype(M)>;
+    return detail::entry(L, [] {
+        return detail::callFunction<typename S::Result, typename S::Args>(
+            [](const auto&... a) -> decltype(auto) { return (Instance->*M)(a...); });
+    });
+}
+
+// A lambda without captures.
+template<typename Lambda>
+    requires(std::is_empty_v<Lambda> && std::is_default_constructible_v<Lambda>)
+int lambda(lua_State* L)
+{
+    using S = Signature<Lambda>;
+    return detail::entry(L, [] { return detail::callFunction<typename S::Result, typename S::Args>(Lambda{}); });
+}
+
+// A member that reads and pushes its values itself: int (C::*)(LuaInterface*).
+// The object (index 1) is removed before the call; nil or another class
+// skips the call with the warning and no results.
+template<auto M, typename C = typename Signature<decltype(M)>::Class>
+int raw(lua_State* L)
+{
+    return detail::entry(L, [] {
+        const std::shared_ptr<C> object = g_lua.castValue<std::shared_ptr<C>>(1);
+        g_lua.remove(1);
+        if (!object) {
+            g_logger.warning(NIL_OBJECT_WARNING);
+            return 0;
+        }
+        return ((*object).*M)(&g_lua);
+    });
+}
+
+// A creator: make-shared of T from the converted arguments.
+template<typename T, typename... Args>
+int create(lua_State* L)
+{
+    return detail::entry(L, [] {
+        return detail::callFunction<std::shared_ptr<T>, std::tuple<Args...>>(
+            [](const Args&... a) { return std::make_shared<T>(a...); });
+    });
+}
+
+// Any callable, captures included, as a LuaCppFunction (one heap copy per
+// binding); run by the engine's native-call entry.
+template<typename F>
+LuaCppFunction bind_fun(F callable)
+{
+    using S = Signature<std::remove_cvref_t<F>>;
+    return [callable = std::move(callable)](LuaInterface*) {
+        return detail::callFunction<typename S::Result, typename S::Args>(callable);
+    };
+}
+
+// The form of a bound member that takes the interface and returns its count.
+template<typename M>
+concept RawMember = requires { typename Signature<M>::Class; } &&
+                    std::is_same_v<typename Signature<M>::Args, std::tuple<LuaInterface*>> &&
+                    std::is_same_v<typename Signature<M>::Result, int>;
+
+template<auto M, typename C = typename Signature<decltype(M)>::Class>
+constexpr lua_CFunction bind_mem_fun()
+{
+    if constexpr (RawMember<decltype(M)>)
+        return raw<M, C>;
+    else
+        return member<M, C>;
+}
+
+} // namespace luabinder
+
+// ---------------------------------------------------------------------------
+// The registration helpers of LuaInterface. Each is one line per binding; a
+// class and its base are registered (with their Lua names) before their
+// functions.
+
+namespace luabinder::detail {
+// Lua name of a registered class; a class never registered is a
+// registration fault.
+template<typename C>
+const std::string& className()
+{
+    const std::string& name = LuaInterface::registeredClassName(typeid(C));
+    if (name.empty())
+        throw stdext::exception("class '{}' is not registered", stdext::demangle_class<C>());
+    return name;
+}
+
+template<typename F>
+void bindCallable(std::string_view global, std::string_view field, F&& callable, bool asGlobal)
+{
+    using T = std::remove_cvref_t<F>;
+    if constexpr (std::is_convertible_v<T, lua_CFunction> && std::is_invocable_r_v<int, T, lua_State*>) {
+        const lua_CFunction f = callable;
+        asGlobal ? g_lua.bindGlobalFunction(field, f) : g_lua.bindGlobalTableFunction(global, field, f);
+    } else if constexpr (std::is_invocable_r_v<int, T, LuaInterface*>) {
+        const LuaCppFunction f = std::forward<F>(callable);
+        asGlobal ? g_lua.bindGlobalFunction(field, f) : g_lua.bindGlobalTableFunction(global, field, f);
+    } else if constexpr (std::is_empty_v<T> && std::is_default_constructible_v<T>) {
+        asGlobal ? g_lua.bindGlobalFunction(field, luabinder::lambda<T>)
+                 : g_lua.bindGlobalTableFunction(global, field, luabinder::lambda<T>);
+    } else {
+        const LuaCppFunction f = luabinder::bind_fun(std::forward<F>(callable));
+        asGlobal ? g_lua.bindGlobalFunction(field, f) : g_lua.bindGlobalTableFunction(global, field, f);
+    }
+}
+} // namespace luabinder::detail
+
+template<typename F>
+    requires LuaBindable<F>
+void LuaInterface::bindGlobalFunction(std::string_view name, F&& callable)
+{
+    luabinder::detail::bindCallable({}, name, std::forward<F>(callable), true);
+}
+
+template<typename F>
+void LuaInterface::bindSingletonMethod(std::string_view global, std::string_view field, F&& callable)
+{
+    luabinder::detail::bindCallable(global, field, std::forward<F>(callable), false);
+}
+
+template<auto M, auto Instance>
+void LuaInterface::bindSingletonMethod(std::string_view global, std::string_view field)
+{
+    bindClassMemberFunction(global, field, luabinder::singleton<M, Instance>);
+}
+
+template<typename C, auto M>
+void LuaInterface::bindClassMethod(std::string_view field)
+{
+    static_assert(std::is_base_of_v<typename luabinder::Signature<decltype(M)>::Class, C>,
+                  "the member does not belong to the class");
+    bindGlobalTableFunction(luabinder::detail::className<C>(), field, luabinder::bind_mem_fun<M, C>());
+}
+
+template<typename C, typename F>
+void LuaInterface::bindStaticFunction(std::string_view field, F&& callable)
+{
+    luabinder::detail::bindCallable(luabinder::detail::className<C>(), field, std::forward<F>(callable), false);
+}

@@ -1,0 +1,107 @@
+#include "lua/luaobject.h"
+
+#include <typeindex>
+
+#include "app/stdext/demangle.h"
+#include "lua/luainterface.h"
+
+LuaObject::LuaObject(const LuaObject& other)
+    : std::enable_shared_from_this<LuaObject>(), m_eventNames(other.m_eventNames)
+{
+    if (other.m_fieldsTableRef != -1 && g_lua.hasState()) {
+        g_lua.getRef(other.m_fieldsTableRef);
+        m_fieldsTableRef = g_lua.ref();
+    }
+}
+
+LuaObject& LuaObject::operator=(const LuaObject& other)
+{
+    if (this == &other)
+        return *this;
+    m_eventNames = other.m_eventNames;
+    // The target drops its own table and shares the source's through a
+    // reference of its own, so each side can release independently.
+    releaseLuaFieldsTable();
+    if (other.m_fieldsTableRef != -1 && g_lua.hasState()) {
+        g_lua.getRef(other.m_fieldsTableRef);
+        m_fieldsTableRef = g_lua.ref();
+    }
+    return *this;
+}
+
+LuaObject::~LuaObject()
+{
+    releaseLuaFieldsTable();
+}
+
+void LuaObject::releaseLuaFieldsTable()
+{
+    if (m_fieldsTableRef != -1) {
+        g_lua.unref(m_fieldsTableRef);
+        m_fieldsTableRef = -1;
+    }
+}
+
+void LuaObject::luaSetField(std::string_view key)
+{
+    if (m_fieldsTableRef == -1) {
+        g_lua.newTable();
+        m_fieldsTableRef = g_lua.ref();
+    }
+    g_lua.getRef(m_fieldsTableRef);
+    g_lua.insert(-2);
+    g_lua.setField(key, -2);
+    g_lua.pop(1);
+}
+
+void LuaObject::luaGetField(std::string_view key)
+{
+    if (m_fieldsTableRef == -1) {
+        g_lua.pushNil();
+        return;
+    }
+    g_lua.getRef(m_fieldsTableRef);
+    g_lua.getField(key, -1);
+    g_lua.remove(-2);
+}
+
+bool LuaObject::hasLuaField(std::string_view key)
+{
+    if (m_fieldsTableRef == -1)
+        return false;
+    g_lua.getRef(m_fieldsTableRef);
+    g_lua.getField(key, -1);
+    const bool present = !g_lua.isNil();
+    g_lua.pop(2);
+    return present;
+}
+
+void LuaObject::clearLuaField(std::string_view key)
+{
+    g_lua.pushNil();
+    luaSetField(key);
+}
+
+void LuaObject::luaGetFieldsTable()
+{
+    if (m_fieldsTableRef == -1)
+        g_lua.pushNil();
+    else
+        g_lua.getRef(m_fieldsTableRef);
+}
+
+std::string LuaObject::getClassName() const
+{
+    const std::type_index type(typeid(*this));
+    const std::string& name = LuaInterface::registeredClassName(type);
+    if (!name.empty())
+        return name;
+    // Never registered: the readable native name, for the messages that say so.
+    return stdext::strip_class_keyword(stdext::demangle_name(type.name()));
+}
+
+int LuaObject::getUseCount()
+{
+    const std::shared_ptr<LuaObject> self = weak_from_this().lock();
+    return self ? static_cast<int>(self.use_count()) - 1 : 0;
+}

@@ -1,0 +1,433 @@
+#include "lua/luavaluecasts.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include <lua.hpp>
+
+#include "app/core/device.h"
+#include "app/stdext/cast.h"
+#include "app/stdext/color.h"
+#include "app/stdext/geometry.h"
+#include "markup/qvml.h"
+
+namespace {
+inline lua_State* state() { return g_lua.getLuaState(); }
+
+// A relative index seen after one more value was pushed.
+inline int below(int index) { return index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index; }
+
+// A field of the table at the index through the int rule, without its
+// failure test: missing or non-numeric fields read as 0.
+int intField(int index, const char* key)
+{
+    lua_State* L = state();
+    lua_getfield(L, index, key);
+    int64_t value = 0;
+    luaconv::getInteger(-1, value);
+    lua_pop(L, 1);
+    return static_cast<int>(value);
+}
+
+void setIntField(const char* key, int64_t value)
+{
+    lua_pushnumber(state(), static_cast<lua_Number>(value));
+    lua_setfield(state(), -2, key);
+}
+
+// A text read by the stdext stream rules; plain numbers count as text.
+template<typename T>
+bool fromText(int index, T& out)
+{
+    size_t len = 0;
+    const char* s = lua_tolstring(state(), index, &len);
+    return s && stdext::cast(std::string_view(s, len), out);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Scalars
+
+namespace luaconv {
+
+bool getInteger(int index, int64_t& out)
+{
+    lua_State* L = state();
+    if (lua_isnumber(L, index)) {
+        const double value = lua_tonumber(L, index);
+        // Range and NaN first: the cast of such a double is undefined.
+        if (std::isnan(value) || value >= 9223372036854775808.0 || value < -9223372036854775808.0)
+            out = 0;
+        else
+            out = static_cast<int64_t>(value);
+        return true;
+    }
+    out = 0;
+    return lua_isnil(L, index);
+}
+
+bool getNumber(int index, double& out)
+{
+    lua_State* L = state();
+    if (lua_isnumber(L, index)) {
+        out = lua_tonumber(L, index);
+        return true;
+    }
+    out = 0;
+    return lua_isnil(L, index);
+}
+
+bool getUnsigned64(int index, uint64_t& out)
+{
+    double value = 0;
+    if (!getNumber(index, value))
+        return false;
+    if (!std::isfinite(value) || value < 0 || value > 9007199254740992.0 || std::trunc(value) != value)
+        return false;
+    out = static_cast<uint64_t>(value);
+    return true;
+}
+
+bool getBoolean(int index) { return lua_toboolean(state(), index) != 0; }
+
+void getString(int index, std::string& out)
+{
+    size_t len = 0;
+    const int type = lua_type(state(), index);
+    const char* s = type == LUA_TSTRING || type == LUA_TNUMBER ? lua_tolstring(state(), index, &len) : nullptr;
+    out.assign(s ? s : "", s ? len : 0);
+}
+
+std::string_view getStringView(int index)
+{
+    const int type = lua_type(state(), index);
+    const char* s = type == LUA_TSTRING || type == LUA_TNUMBER ? lua_tolstring(state(), index, nullptr) : nullptr;
+    return s ? std::string_view(s) : std::string_view();
+}
+
+void pushInteger(int64_t value) { lua_pushnumber(state(), static_cast<lua_Number>(value)); }
+void pushNumber(double value) { lua_pushnumber(state(), value); }
+void pushBoolean(bool value) { lua_pushboolean(state(), value); }
+void pushString(std::string_view value) { lua_pushlstring(state(), value.data(), value.size()); }
+void pushNil() { lua_pushnil(state()); }
+
+bool getObject(int index, LuaObject*& out)
+{
+    if (lua_isnil(state(), index)) {
+        out = nullptr;
+        return true;
+    }
+    const LuaObjectPtr* slot = LuaInterface::objectSlot(state(), index);
+    if (!slot)
+        return false;
+    out = slot->get();
+    return true;
+}
+
+bool isNil(int index) { return lua_isnil(state(), index); }
+bool isTable(int index) { return lua_istable(state(), index); }
+
+void beginTable(int index, int& tableIndex)
+{
+    tableIndex = below(index);
+    lua_pushnil(state());
+}
+
+bool nextEntry(int tableIndex) { return lua_next(state(), tableIndex) != 0; }
+void pop(int n) { lua_pop(state(), n); }
+void pushCopy(int index) { lua_pushvalue(state(), index); }
+void createTable(int arraySize, int recordSize) { lua_createtable(state(), arraySize, recordSize); }
+void rawSeti(int n) { lua_rawseti(state(), -2, n); }
+void rawSet() { lua_rawset(state(), -3); }
+
+void checkStack(int slots)
+{
+    if (!lua_checkstack(state(), slots))
+        throw stdext::exception("lua stack overflow while converting a value");
+}
+
+} // namespace luaconv
+
+// ---------------------------------------------------------------------------
+// Framework types
+
+bool Conv<TPoint<int>>::get(int index, TPoint<int>& out)
+{
+    if (lua_istable(state(), index)) {
+        out.x = intField(index, "x");
+        out.y = intField(index, "y");
+        return true;
+    }
+    if (lua_isnil(state(), index)) {
+        out = TPoint<int>();
+        return true;
+    }
+    return lua_isstring(state(), index) && fromText(index, out);
+}
+
+int Conv<TPoint<int>>::push(const TPoint<int>& value)
+{
+    lua_createtable(state(), 0, 2);
+    setIntField("x", value.x);
+    setIntField("y", value.y);
+    return 1;
+}
+
+bool Conv<TSize<int>>::get(int index, TSize<int>& out)
+{
+    if (lua_istable(state(), index)) {
+        out.setWidth(intField(index, "width"));
+        out.setHeight(intField(index, "height"));
+        return true;
+    }
+    if (lua_isnil(state(), index)) {
+        out = TSize<int>(0, 0);
+        return true;
+    }
+    return lua_isstring(state(), index) && fromText(index, out);
+}
+
+int Conv<TSize<int>>::push(const TSize<int>& value)
+{
+    lua_createtable(state(), 0, 2);
+    setIntField("width", value.width());
+    setIntField("height", value.height());
+    return 1;
+}
+
+bool Conv<TRect<int>>::get(int index, TRect<int>& out)
+{
+    if (lua_istable(state(), index)) {
+        out.setLeft(intField(index, "x"));
+        out.setTop(intField(index, "y"));
+        out.setWidth(intField(index, "width"));
+        out.setHeight(intField(index, "height"));
+        return true;
+    }
+    if (lua_isnil(state(), index)) {
+        out = TRect<int>();
+        return true;
+    }
+    return lua_isstring(state(), index) && fromText(index, out);
+}
+
+int Conv<TRect<int>>::push(const TRect<int>& value)
+{
+    lua_createtable(state(), 0, 4);
+    setIntField("x", value.left());
+    setIntField("y", value.top());
+    setIntField("width", value.width());
+    setIntField("height", value.height());
+    return 1;
+}
+
+bool Conv<Color>::get(int index, Color& out)
+{
+    if (lua_istable(state(), index)) {
+        out.setRed(intField(index, "r"));
+        out.setGreen(intField(index, "g"));
+        out.setBlue(intField(index, "b"));
+        out.setAlpha(intField(index, "a"));
+        return true;
+    }
+    if (lua_isnil(state(), index)) {
+        out = Color();
+        return true;
+    }
+    return lua_isstring(state(), index) && fromText(index, out);
+}
+
+int Conv<Color>::push(const Color& value)
+{
+    lua_createtable(state(), 0, 4);
+    setIntField("r", value.r());
+    setIntField("g", value.g());
+    setIntField("b", value.b());
+    setIntField("a", value.a());
+    return 1;
+}
+
+bool Conv<Device>::get(int index, Device& out)
+{
+    if (lua_istable(state(), index)) {
+        out.type = static_cast<DeviceType>(intField(index, "type"));
+        out.os = static_cast<OperatingSystem>(intField(index, "os"));
+        return true;
+    }
+    if (lua_isnil(state(), index)) {
+        out.type = static_cast<DeviceType>(0);
+        out.os = static_cast<OperatingSystem>(0);
+        return true;
+    }
+    return false;
+}
+
+int Conv<Device>::push(const Device& value)
+{
+    lua_createtable(state(), 0, 2);
+    setIntField("type", static_cast<int64_t>(value.type));
+    setIntField("os", static_cast<int64_t>(value.os));
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Markup node trees
+
+namespace {
+
+bool tableToNode(int index, const QVMLNodePtr& node, int depth)
+{
+    lua_State* L = state();
+    if (!lua_istable(L, index))
+        return false;
+    // Deeper than any document we write: a table that contains itself ends here.
+    if (depth > Conv<QVMLNodePtr>::MAX_DEPTH || !lua_checkstack(L, 4))
+        return false;
+    const int table = below(index);
+    lua_pushnil(L);
+    while (lua_next(L, table)) {
+        std::string name;
+        const int keyType = lua_type(L, -2);
+        if (keyType == LUA_TSTRING || keyType == LUA_TNUMBER) {
+            // A copy: converting the walk's own key would derail the walk.
+            lua_pushvalue(L, -2);
+            luaconv::getString(-1, name);
+            lua_pop(L, 1);
+        }
+        if (lua_istable(L, -1)) {
+            const QVMLNodePtr child = QVMLNode::create();
+            child->setUnique(true);
+            if (!tableToNode(-1, child, depth + 1)) {
+                lua_pop(L, 2);
+                return false;
+            }
+            if (name.empty())
+                child->setUnique(false);
+            else
+                child->setTag(name);
+            node->addChild(child);
+        } else {
+            std::string text;
+            if (lua_isboolean(L, -1))
+                text = lua_toboolean(L, -1) ? "true" : "false";
+            else
+                luaconv::getString(-1, text);
+            if (name.empty())
+                node->writeItem(text);
+            else
+                node->writeChild(name, text);
+        }
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+bool isIntegerText(std::string_view text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!((c >= '0' && c <= '9') || (c == '-' && i == 0)))
+            return false;
+    }
+    return true;
+}
+
+bool isNumberText(std::string_view text)
+{
+    int dots = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.') {
+            if (++dots > 1 || i == 0 || i + 1 == text.size())
+                return false;
+        } else if (!((c >= '0' && c <= '9') || (c == '-' && i == 0)))
+            return false;
+    }
+    return true;
+}
+
+void pushNodeValue(const std::string& text)
+{
+    lua_State* L = state();
+    if (text == "true" || text == "false")
+        lua_pushboolean(L, text == "true");
+    else if (isIntegerText(text))
+        lua_pushnumber(L, static_cast<lua_Number>(std::atol(text.c_str())));
+    else if (isNumberText(text))
+        lua_pushnumber(L, std::atof(text.c_str()));
+    else
+        lua_pushlstring(L, text.data(), text.size());
+}
+
+void pushChild(const QVMLNode& node, int depth)
+{
+    lua_State* L = state();
+    if (depth > Conv<QVMLNodePtr>::MAX_DEPTH || !lua_checkstack(L, 4))
+        throw stdext::exception("node tree too deep to convert");
+    const std::string value = node.value<std::string>();
+    if (!value.empty()) {
+        pushNodeValue(value);
+        return;
+    }
+    const QVMLNodeList children = node.children();
+    if (children.empty()) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_newtable(L);
+    int counter = 1;
+    bool stored = false;
+    for (const QVMLNodePtr& child : children) {
+        pushChild(*child, depth + 1);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            continue;
+        }
+        if (child->isUnique()) {
+            lua_pushlstring(L, child->tag().data(), child->tag().size());
+            lua_insert(L, -2);
+            lua_rawset(L, -3);
+        } else
+            lua_rawseti(L, -2, ++counter);
+        stored = true;
+    }
+    if (!stored) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+}
+
+} // namespace
+
+bool Conv<QVMLNodePtr>::get(int index, QVMLNodePtr& out)
+{
+    out = QVMLNode::create();
+    out->setUnique(true);
+    if (!tableToNode(index, out, 0)) {
+        // The output holds a new empty node after a failure.
+        out = QVMLNode::create();
+        out->setUnique(true);
+        return false;
+    }
+    return true;
+}
+
+int Conv<QVMLNodePtr>::push(const QVMLNodePtr& node)
+{
+    lua_State* L = state();
+    if (!node) {
+        lua_pushnil(L);
+        return 1;
+    }
+    luaconv::checkStack(4);
+    lua_newtable(L);
+    int counter = 1;
+    for (const QVMLNodePtr& child : node->children()) {
+        pushChild(*child, 1);
+        if (child->isUnique() && !child->tag().empty())
+            lua_setfield(L, -2, child->tag().c_str());
+        else
+            lua_rawseti(L, -2, ++counter);
+    }
+    return 1;
+}

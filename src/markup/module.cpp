@@ -1,0 +1,278 @@
+#include "markup/module.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "app/core/clock.h"
+#include "app/log/logger.h"
+#include "app/platform/platform.h"
+#include "app/resources/resourcemanager.h"
+#include "app/stdext/string.h"
+#include "lua/luainterface.h"
+#include "markup/modulemanager.h"
+
+namespace {
+
+// The path without the extension of its file name; a name that starts with
+// its only '.' keeps it.
+std::string withoutExtension(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot <= nameStart)
+        return path;
+    return path.substr(0, dot);
+}
+
+std::vector<std::string> listValues(const QVMLNodePtr& node)
+{
+    std::vector<std::string> values;
+    if (node)
+        for (const QVMLNodePtr& item : node->children())
+            values.push_back(item->value<std::string>());
+    return values;
+}
+
+} // namespace
+
+Module::Module(std::string name) : m_name(std::move(name))
+{
+    if (g_lua.hasState())
+        m_sandboxEnv = g_lua.newSandboxEnv();
+}
+
+Module::~Module()
+{
+    if (m_sandboxEnv != -1 && g_lua.hasState())
+        g_lua.unref(m_sandboxEnv);
+}
+
+void Module::discover(const QVMLNodePtr& node)
+{
+    m_description = node->childValue<std::string>("description", "none");
+    m_author = node->childValue<std::string>("author", "none");
+    m_website = node->childValue<std::string>("website", "none");
+    m_version = node->childValue<std::string>("version", "none");
+    m_enabled = node->childValue<bool>("enabled", true);
+    m_autoLoad = node->childValue<bool>("autoload", false);
+    m_reloadable = node->childValue<bool>("reloadable", true);
+    m_sandboxed = node->childValue<bool>("sandboxed", false);
+    m_autoLoadPriority = node->childValue<int>("autoload-priority", 9999);
+
+    for (const std::string& item : listValues(node->findChild("devices"))) {
+        const std::vector<std::string> pieces = stdext::split(item, ":");
+        if (pieces.empty())
+            continue;
+        Device device{deviceTypeFromName(pieces[0]), OperatingSystem::None};
+        if (pieces.size() > 1)
+            device.os = osFromName(pieces[1]);
+        m_devices.push_back(device);
+    }
+    for (std::string& item : listValues(node->findChild("dependencies")))
+        m_dependencies.push_back(std::move(item));
+    if (const QVMLNodePtr scripts = node->findChild("scripts"))
+        addScripts(scripts);
+    for (std::string& item : listValues(node->findChild("load-later")))
+        m_loadLaterModules.push_back(std::move(item));
+
+    if (const QVMLNodePtr hook = node->findChild("@onLoad"))
+        m_onLoad = {"@" + hook->source() + ":[" + hook->tag() + "]", hook->value<std::string>()};
+    if (const QVMLNodePtr hook = node->findChild("@onUnload"))
+        m_onUnload = {"@" + hook->source() + ":[" + hook->tag() + "]", hook->value<std::string>()};
+}
+
+void Module::addScripts(const QVMLNodePtr& scriptsNode)
+{
+    for (const std::string& item : listValues(scriptsNode)) {
+        std::string path = stdext::resolve_relative_path(item, scriptsNode->source());
+        if (!path.empty() && path.back() == '*') {
+            path.pop_back();
+            if (!path.empty() && path.back() == '/')
+                path.pop_back();
+            for (const std::string& file : g_resources.listDirectoryFiles(path, true, false, true)) {
+                if (!file.ends_with(".lua"))
+                    continue;
+                std::string script = withoutExtension(file);
+                if (std::find(m_scripts.begin(), m_scripts.end(), script) == m_scripts.end())
+                    m_scripts.push_back(std::move(script));
+            }
+        } else {
+            m_scripts.push_back(withoutExtension(path));
+        }
+    }
+}
+
+bool Module::matchesDevice() const
+{
+    if (m_devices.empty())
+        return true;
+    const Device current = g_platform.getDevice();
+    return std::any_of(m_devices.begin(), m_devices.end(), [&](const Device& d) {
+        return (d.type == DeviceType::None || d.type == current.type) &&
+               (d.os == OperatingSystem::None || d.os == current.os);
+    });
+}
+
+// package.loaded[name] = the environment table, or nil.
+void Module::setLoadedEntry(bool present)
+{
+    g_lua.getGlobalField("package", "loaded");
+    if (present)
+        g_lua.getRef(m_sandboxEnv);
+    else
+        g_lua.pushNil();
+    g_lua.setField(m_name);
+    g_lua.pop();
+}
+
+void Module::runHook(const std::pair<std::string, std::string>& hook, bool setEnvironment)
+{
+    g_lua.loadBuffer(hook.second, hook.first);
+    if (setEnvironment) {
+        g_lua.getRef(m_sandboxEnv);
+        g_lua.setEnv(-2);
+    }
+    g_lua.safeCall(0, 0);
+}
+
+bool Module::load()
+{
+    if (m_loaded || !m_enabled || !matchesDevice())
+        return true;
+
+    const int64_t start = g_clock.realMillis();
+    const ModulePtr self = std::static_pointer_cast<Module>(shared_from_this());
+    g_modules.setCurrentModule(self);
+    const int top = g_lua.getTop();
+    try {
+        setLoadedEntry(true);
+        for (const std::string& name : m_dependencies) {
+            if (name == m_name)
+                throw stdext::exception("cannot depend on itself");
+            const ModulePtr dependency = g_modules.getModule(name);
+            if (!dependency)
+                throw stdext::exception("dependency '{}' was not found", name);
+            if (dependency->hasDependency(m_name, true))
+                throw stdext::exception("dependency '{}' is recursively depending on itself", name);
+            if (!dependency->isLoaded() && !dependency->load())
+                throw stdext::exception("dependency '{}' has failed to load", name);
+        }
+        if (m_sandboxed)
+            g_lua.setGlobalEnvironment(m_sandboxEnv);
+        for (const std::string& script : m_scripts) {
+            g_lua.loadScript(script);
+            g_lua.safeCall(0, 0);
+        }
+        if (!m_onLoad.second.empty())
+            runHook(m_onLoad, m_sandboxed);
+        if (m_sandboxed)
+            g_lua.resetGlobalEnvironment();
+        m_loaded = true;
+        g_logger.debug("Loaded module '{}' ({:.2f}s)", m_name, (g_clock.realMillis() - start) / 1000.0);
+    } catch (const stdext::exception& e) {
+        // Whatever the failed step left on the stack goes with it.
+        if (g_lua.getTop() > top)
+            g_lua.pop(g_lua.getTop() - top);
+        setLoadedEntry(false);
+        if (m_sandboxed)
+            g_lua.resetGlobalEnvironment();
+        g_logger.error("Unable to load module '{}': {}", m_name, e.what());
+        g_modules.setCurrentModule(nullptr);
+        return false;
+    }
+
+    g_modules.updateModuleLoadOrder(self);
+    for (const std::string& name : m_loadLaterModules) {
+        const ModulePtr module = g_modules.getModule(name);
+        if (!module)
+            g_logger.error("Unable to find module '{}' required by '{}'", name, m_name);
+        else if (!module->isLoaded())
+            module->load();
+    }
+    g_modules.setCurrentModule(nullptr);
+    return true;
+}
+
+void Module::unload()
+{
+    if (!m_loaded)
+        return;
+    const int top = g_lua.getTop();
+    try {
+        if (m_sandboxed)
+            g_lua.setGlobalEnvironment(m_sandboxEnv);
+        if (!m_onUnload.second.empty())
+            runHook(m_onUnload, false);
+        if (m_sandboxed)
+            g_lua.resetGlobalEnvironment();
+    } catch (const stdext::exception& e) {
+        if (g_lua.getTop() > top)
+            g_lua.pop(g_lua.getTop() - top);
+        if (m_sandboxed)
+            g_lua.resetGlobalEnvironment();
+        g_logger.error("Unable to unload module '{}': {}", m_name, e.what());
+    }
+    g_lua.getRef(m_sandboxEnv);
+    g_lua.clearTable();
+    g_lua.pop();
+    setLoadedEntry(false);
+    m_loaded = false;
+    g_modules.updateModuleLoadOrder(std::static_pointer_cast<Module>(shared_from_this()));
+}
+
+bool Module::reload()
+{
+    unload();
+    return load();
+}
+
+bool Module::canReload()
+{
+    return m_reloadable && !hasDependents();
+}
+
+bool Module::hasDependents()
+{
+    for (const ModulePtr& module : g_modules.getModules()) {
+        if (!module->isLoaded())
+            continue;
+        const auto& deps = module->getDependencies();
+        if (std::find(deps.begin(), deps.end(), m_name) != deps.end())
+            return true;
+    }
+    return false;
+}
+
+bool Module::hasDependency(const std::string& name, bool recursive)
+{
+    if (std::find(m_dependencies.begin(), m_dependencies.end(), name) != m_dependencies.end())
+        return true;
+    if (!recursive)
+        return false;
+    // Breadth-first over the known dependencies; each module is visited once,
+    // so a cycle that does not pass through `name` still ends.
+    std::unordered_set<std::string> visited{m_name};
+    std::vector<std::string> pending(m_dependencies.begin(), m_dependencies.end());
+    while (!pending.empty()) {
+        const std::string current = std::move(pending.back());
+        pending.pop_back();
+        if (!visited.insert(current).second)
+            continue;
+        const ModulePtr module = g_modules.getModule(current);
+        if (!module)
+            continue;
+        for (const std::string& dependency : module->getDependencies()) {
+            if (dependency == name)
+                return true;
+            pending.push_back(dependency);
+        }
+    }
+    return false;
+}
+
+int Module::getSandbox(LuaInterface* lua)
+{
+    lua->getRef(m_sandboxEnv);
+    return 1;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// g_modules: every module found in the work directory, in load order, the
+// automatic loading by priority, reloads, and live reload of changed files.
+#include <deque>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "markup/module.h"
+
+class ModuleManager
+{
+public:
+    // Finds the descriptions in the folders at the root of the search path.
+    void discoverModules();
+    // Loads the automatic modules whose priority is not above `maxPriority`.
+    void autoLoadModules(int maxPriority);
+    ModulePtr discoverModule(const std::string& moduleFile);
+    // Loads the module or ends the program.
+    void ensureModuleLoaded(const std::string& moduleName);
+    void unloadModules();
+    void reloadModules();
+    ModulePtr getModule(const std::string& moduleName);
+    // Loaded modules first, the most recently loaded first.
+    std::deque<ModulePtr> getModules() { return m_modules; }
+    ModulePtr getCurrentModule() { return m_currentModule; }
+    // Watches the reloadable modules' files and reloads a module when one changes.
+    void enableAutoReload();
+    bool isAutoReloadEnabled() const { return m_reloadEnabled; }
+
+    void updateModuleLoadOrder(const ModulePtr& module);
+    void setCurrentModule(const ModulePtr& module) { m_currentModule = module; }
+    // Only the modules of the built-in list, each from its own description path.
+    static bool isModuleAllowed(std::string_view name, std::string_view descriptionPath);
+    void clear();
+
+private:
+    std::deque<ModulePtr> m_modules;
+    std::multimap<int, ModulePtr> m_autoLoadModules;
+    ModulePtr m_currentModule;
+    bool m_reloadEnabled = false;
+};
+
+extern ModuleManager g_modules;

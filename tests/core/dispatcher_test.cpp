@@ -1,0 +1,426 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/core/dispatcher.h"
+#include "app/core/stats.h"
+#include "app/core/threadpool.h"
+#include "clock_fixture.h"
+
+namespace {
+
+class DispatcherTest : public ManualClockTest
+{
+public:
+    void SetUp() override
+    {
+        ManualClockTest::SetUp();
+        dispatcher.init(2);
+    }
+    // A callback that appends its tag and the clock's milliseconds.
+    Event::Callback note(std::string tag)
+    {
+        return [this, tag] { log.push_back(tag + "@" + std::to_string(g_clock.millis() - 1000)); };
+    }
+    std::string runLog()
+    {
+        std::string out;
+        for (const auto& s : log)
+            out += (out.empty() ? "" : " ") + s;
+        log.clear();
+        return out;
+    }
+    EventDispatcher dispatcher{2, false};
+    std::vector<std::string> log;
+};
+
+// A schedule: events posted at time 0, then polls at the given times. The log
+// holds tag@time of each run.
+struct ScheduleCase
+{
+    const char* name;
+    std::function<void(EventDispatcher&, DispatcherTest&)> post;
+    std::vector<int> pollAt;
+    const char* expected;
+};
+
+} // namespace
+
+TEST_F(DispatcherTest, Schedules)
+{
+    std::vector<ScheduledEventPtr> keep;
+    const ScheduleCase cases[] = {
+        {"equal due times keep insertion order",
+         [&](EventDispatcher& d, DispatcherTest& t) {
+             for (const char* tag : {"a", "b", "c", "d"})
+                 d.scheduleEvent(t.note(tag), 10);
+         },
+         {5, 10}, "a@10 b@10 c@10 d@10"},
+        {"due order, not posting order",
+         [&](EventDispatcher& d, DispatcherTest& t) {
+             d.scheduleEvent(t.note("late"), 30);
+             d.scheduleEvent(t.note("early"), 10);
+             d.scheduleEvent(t.note("mid"), 20);
+         },
+         {0, 15, 40}, "early@15 mid@40 late@40"},
+        {"queued before scheduled, delay 0 still waits a pass for gathering",
+         [&](EventDispatcher& d, DispatcherTest& t) {
+             d.scheduleEvent(t.note("s"), 0);
+             d.addEvent(t.note("q"));
+             d.deferEvent(t.note("d"));
+         },
+         {0}, "q@0 s@0 d@0"},
+        {"cancel before due: never runs",
+         [&](EventDispatcher& d, DispatcherTest& t) {
+             keep.push_back(d.scheduleEvent(t.note("x"), 10));
+             keep.back()->cancel();
+             d.scheduleEvent(t.note("y"), 10);
+         },
+         {10, 20}, "y@10"},
+        {"cycle every 10 ms keeps its cadence when polled late",
+         [&](EventDispatcher& d, DispatcherTest& t) { d.cycleEvent(t.note("c"), 10); },
+         {10, 20, 45, 46, 47, 50}, "c@10 c@20 c@45 c@46 c@50"},
+        {"one-shot scheduled runs once",
+         [&](EventDispatcher& d, DispatcherTest& t) { d.scheduleEvent(t.note("o"), 5); },
+         {5, 10, 100}, "o@5"},
+    };
+    for (const auto& c : cases) {
+        EventDispatcher d(2, false);
+        d.init(2);
+        setMillis(1000);
+        c.post(d, *this);
+        int64_t now = 0;
+        for (int at : c.pollAt) {
+            advance(at - now);
+            now = at;
+            d.poll();
+        }
+        EXPECT_EQ(runLog(), c.expected) << c.name;
+    }
+    for (auto& e : keep)
+        EXPECT_FALSE(e->isExecuted());
+}
+
+TEST_F(DispatcherTest, CancelAfterDueAndCycleCancellingItself)
+{
+    auto once = dispatcher.scheduleEvent(note("once"), 10);
+    int runs = 0;
+    ScheduledEventPtr cycle;
+    cycle = dispatcher.cycleEvent([&] {
+        if (++runs == 2)
+            cycle->cancel();
+    }, 5);
+    advance(10);
+    dispatcher.poll();
+    EXPECT_TRUE(once->isExecuted());
+    once->cancel(); // after the run: nothing left to stop
+    EXPECT_TRUE(once->isCanceled());
+    EXPECT_EQ(runLog(), "once@10");
+    for (int i = 0; i < 5; ++i) {
+        advance(5);
+        dispatcher.poll();
+    }
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(cycle->isCanceled());
+    EXPECT_FALSE(cycle->hasCallback());
+    EXPECT_EQ(dispatcher.scheduledCount(), 0u);
+    cycle.reset();
+}
+
+TEST_F(DispatcherTest, CancelledScheduledEventWaitsForItsDueTimeThenIsDropped)
+{
+    auto event = dispatcher.scheduleEvent(note("x"), 50);
+    dispatcher.poll();
+    event->cancel();
+    EXPECT_FALSE(event->hasCallback());
+    EXPECT_EQ(dispatcher.scheduledCount(), 1u);
+    advance(50);
+    dispatcher.poll();
+    EXPECT_EQ(dispatcher.scheduledCount(), 0u);
+    EXPECT_EQ(runLog(), "");
+    EXPECT_EQ(event->cyclesExecuted(), 1);
+}
+
+TEST_F(DispatcherTest, MaxCyclesThreeRunsAtDueDueDelayAndDueTwoDelays)
+{
+    setMillis(1000);
+    ScheduledEvent event("three", note("t"), 10, 3);
+    for (int i = 0; i < 3; ++i) {
+        advance(event.remainingTicks());
+        EXPECT_EQ(event.remainingTicks(), 0);
+        event.execute();
+        EXPECT_EQ(event.nextCycle(), i < 2);
+    }
+    EXPECT_EQ(event.cyclesExecuted(), 3);
+    EXPECT_FALSE(event.hasCallback());
+    EXPECT_EQ(runLog(), "t@10 t@20 t@30");
+}
+
+TEST_F(DispatcherTest, RemainingTicksOfOverdueEventIsNegative)
+{
+    auto event = dispatcher.scheduleEventEx("late", note("l"), 10);
+    EXPECT_EQ(event->remainingTicks(), 10);
+    EXPECT_EQ(event->delay(), 10);
+    EXPECT_EQ(event->maxCycles(), 1);
+    advance(25);
+    EXPECT_EQ(event->remainingTicks(), -15);
+    EXPECT_EQ(event->ticks(), 1010);
+}
+
+// Due times on both sides of 2^31 ms (24.8 days): their low 32 bits compare the
+// wrong way round as signed integers, the full values do not.
+TEST_F(DispatcherTest, OrdersByFullDueTimeAcrossTheLow32BitWrap)
+{
+    const int64_t edge = int64_t(1) << 31;
+    setMillis(edge - 20);
+    auto before = dispatcher.scheduleEventEx("before", [&] { log.push_back("before"); }, 10);
+    auto after = dispatcher.scheduleEventEx("after", [&] { log.push_back("after"); }, 30);
+    EXPECT_LT(after->ticks(), before->ticks()) << "the script-facing ticks do wrap";
+    dispatcher.poll();
+    advance(10);
+    dispatcher.poll();
+    EXPECT_EQ(runLog(), "before");
+    advance(20);
+    dispatcher.poll();
+    EXPECT_EQ(runLog(), "after");
+    EXPECT_EQ(dispatcher.scheduledCount(), 0u);
+}
+
+TEST_F(DispatcherTest, PostingDuringAPass)
+{
+    dispatcher.addEvent([&] {
+        log.push_back("first");
+        dispatcher.addEvent(note("next-pass"));
+        dispatcher.scheduleEvent(note("scheduled0"), 0);
+        dispatcher.deferEvent([&] {
+            log.push_back("deferred");
+            dispatcher.deferEvent(note("deferred-again"));
+        });
+    });
+    dispatcher.poll();
+    EXPECT_EQ(runLog(), "first deferred deferred-again@0");
+    dispatcher.poll();
+    EXPECT_EQ(runLog(), "next-pass@0 scheduled0@0");
+}
+
+TEST_F(DispatcherTest, ThrowingCallbackIsLoggedAndThePassGoesOn)
+{
+    dispatcher.addEventEx("bad", [] { throw std::runtime_error("broken"); });
+    dispatcher.addEvent(note("q"));
+    dispatcher.scheduleEventEx("bad-scheduled", [] { throw 7; }, 0);
+    dispatcher.scheduleEvent(note("s"), 0);
+    dispatcher.deferEventEx("bad-deferred", [] { throw std::logic_error("deferred"); });
+    dispatcher.deferEvent(note("d"));
+    dispatcher.poll();
+    EXPECT_EQ(runLog(), "q@0 s@0 d@0");
+    EXPECT_EQ(currentEventName(), "");
+    EXPECT_EQ(dispatcher.scheduledCount(), 0u);
+}
+
+TEST_F(DispatcherTest, CurrentEventNameIsSetOnlyWhileTheCallbackRuns)
+{
+    std::string seen, seenScheduled;
+    auto e = dispatcher.addEventEx("Named", [&] { seen = currentEventName(); });
+    dispatcher.scheduleEventEx("Timed", [&] { seenScheduled = currentEventName(); }, 0);
+    EXPECT_EQ(e->getName(), "Named");
+    dispatcher.poll();
+    EXPECT_EQ(seen, "Named");
+    EXPECT_EQ(seenScheduled, "Timed");
+    EXPECT_EQ(currentEventName(), "");
+    EXPECT_TRUE(e->isExecuted());
+    EXPECT_FALSE(e->hasCallback()) << "a run releases the callback";
+}
+
+TEST_F(DispatcherTest, EventRunsAtMostOnceAndReleasesWhatItHolds)
+{
+    auto held = std::make_shared<int>(1);
+    int runs = 0;
+    Event event("e", [held, &runs] { ++runs; });
+    EXPECT_EQ(held.use_count(), 2);
+    event.execute();
+    event.execute();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(held.use_count(), 1);
+
+    Event cancelled("c", [held, &runs] { ++runs; });
+    cancelled.cancel();
+    EXPECT_EQ(held.use_count(), 1) << "cancel releases the callback at once";
+    cancelled.execute();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(cancelled.isExecuted());
+}
+
+TEST_F(DispatcherTest, DefaultNames)
+{
+    EXPECT_EQ(dispatcher.addEvent(nullptr)->getName(), "Event");
+    EXPECT_EQ(dispatcher.deferEvent(nullptr)->getName(), "DeferEvent");
+    EXPECT_EQ(dispatcher.scheduleEvent(nullptr, 1)->getName(), "ScheduledEvent");
+    auto cycle = dispatcher.cycleEvent(nullptr, 1);
+    EXPECT_EQ(cycle->getName(), "CycleEvent");
+    EXPECT_EQ(cycle->maxCycles(), 0);
+    dispatcher.poll(); // empty callbacks are harmless
+}
+
+TEST_F(DispatcherTest, ShutdownRunsQueuedWorkAndRefusesNewEvents)
+{
+    dispatcher.addEvent([&] {
+        log.push_back("queued");
+        dispatcher.addEvent([&] { log.push_back("posted-while-shutting-down"); });
+    });
+    dispatcher.scheduleEvent(note("never"), 0);
+    dispatcher.deferEvent(note("never-deferred"));
+    dispatcher.shutdown();
+    EXPECT_EQ(runLog(), "queued posted-while-shutting-down");
+    EXPECT_TRUE(dispatcher.isDisabled());
+
+    auto plain = dispatcher.addEventEx("ignored", note("late"));
+    EXPECT_EQ(plain->getName(), "Event");
+    EXPECT_FALSE(plain->hasCallback());
+    auto scheduled = dispatcher.scheduleEventEx("timer", note("late"), 100);
+    EXPECT_EQ(scheduled->getName(), "timer");
+    EXPECT_EQ(scheduled->delay(), 100);
+    EXPECT_FALSE(scheduled->hasCallback());
+    EXPECT_EQ(dispatcher.cycleEventEx("cycle", note("late"), 5)->maxCycles(), 0);
+    EXPECT_EQ(dispatcher.deferEventEx("d", note("late"))->getName(), "Event");
+    advance(200);
+    plain->execute();
+    dispatcher.poll();
+    EXPECT_EQ(runLog(), "");
+}
+
+TEST_F(DispatcherTest, MainThreadShortcutOfTheRenderDispatcher)
+{
+    EventDispatcher render(2, true);
+    render.init(2);
+    bool ran = false;
+    auto event = render.addEventEx("draw", [&] { ran = true; });
+    EXPECT_TRUE(ran) << "runs before addEvent returns";
+    EXPECT_FALSE(event->isExecuted());
+    EXPECT_FALSE(event->hasCallback());
+    EXPECT_EQ(event->getName(), "Event");
+
+    // Only queued events from the main thread take the shortcut.
+    auto deferred = render.deferEvent(note("deferred"));
+    std::thread other([&] { render.addEvent(note("from-worker")); });
+    other.join();
+    EXPECT_EQ(runLog(), "");
+    render.poll();
+    EXPECT_EQ(runLog(), "from-worker@0 deferred@0");
+}
+
+TEST(DispatcherSlots, CongruentThreadIndexesShareASlot)
+{
+    EventDispatcher d;
+    d.init(2);
+    d.init(5); // only the first init counts
+    EXPECT_EQ(d.slotCount(), 2u);
+    EXPECT_EQ(d.slotIndexOf(0), d.slotIndexOf(2));
+    EXPECT_EQ(d.slotIndexOf(1), d.slotIndexOf(3));
+    EXPECT_NE(d.slotIndexOf(0), d.slotIndexOf(1));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(&d.currentThreadSlot()) % 64, 0u);
+}
+
+TEST(DispatcherSlots, DefaultInitHasOneSlotPerPoolWorker)
+{
+    EventDispatcher d;
+    d.addEvent(nullptr); // posting before init creates the slots
+    EXPECT_EQ(d.slotCount(), g_threadPool.size());
+}
+
+TEST_F(DispatcherTest, TimingScopesUseTheEventNames)
+{
+    EventDispatcher logic(1, false);
+    logic.init(2);
+    const auto before = g_stats.totals(3, "stats-probe").calls;
+    const auto pollsBefore = g_stats.totals(1, "PollDispatcher").calls;
+    const auto otherPolls = g_stats.totals(2, "PollDispatcher").calls;
+    logic.addEventEx("stats-probe", [&] { clock.advanceMicros(1500); });
+    logic.poll();
+    EXPECT_EQ(g_stats.totals(3, "stats-probe").calls, before + 1);
+    EXPECT_GE(g_stats.totals(3, "stats-probe").time, 1500u);
+    EXPECT_EQ(g_stats.totals(1, "PollDispatcher").calls, pollsBefore + 1);
+    dispatcher.poll();
+    EXPECT_EQ(g_stats.totals(2, "PollDispatcher").calls, otherPolls + 1);
+}
+
+// Several threads post while the owner polls: nothing is lost, and each
+// thread's events run in its posting order.
+TEST(DispatcherThreads, ConcurrentPostingLosesNothing)
+{
+    EventDispatcher d(2, false);
+    d.init(3);
+    constexpr int threads = 4, perThread = 5000;
+    std::vector<int> last(threads, -1);
+    std::atomic<int> ordered{0}, ran{0}, deferred{0}, scheduled{0};
+    std::atomic<int> finished{0};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < threads; ++t)
+        posters.emplace_back([&, t] {
+            for (int i = 0; i < perThread; ++i) {
+                d.addEvent([&, t, i] {
+                    if (i == last[t] + 1)
+                        ordered++;
+                    last[t] = i;
+                    ran++;
+                });
+                if (i % 10 == 0) {
+                    d.deferEvent([&] { deferred++; });
+                    d.scheduleEvent([&] { scheduled++; }, 0);
+                }
+            }
+            finished++;
+        });
+    while (finished.load() < threads)
+        d.poll();
+    for (auto& p : posters)
+        p.join();
+    g_clock.update();
+    d.poll();
+    d.poll();
+    EXPECT_EQ(ran.load(), threads * perThread);
+    EXPECT_EQ(ordered.load(), threads * perThread);
+    EXPECT_EQ(deferred.load(), threads * perThread / 10);
+    EXPECT_EQ(scheduled.load(), threads * perThread / 10);
+}
+
+// Posting to a dispatcher that is shutting down from another thread: an event
+// is either refused (the unnamed, empty event comes back) or accepted, and an
+// accepted one runs at most once.
+TEST(DispatcherThreads, PostingWhileShuttingDown)
+{
+    EventDispatcher d(2, false);
+    d.init(2);
+    std::atomic<bool> go{false};
+    std::atomic<int> runs{0};
+    std::vector<EventPtr> returned;
+    std::thread poster([&] {
+        while (!go.load()) {}
+        // Until refused; capped so a fast poster cannot keep the shutdown busy.
+        for (int i = 0; i < 200000; ++i) {
+            returned.push_back(d.addEventEx("p", [&] { runs++; }));
+            if (returned.back()->getName() == "Event")
+                break;
+        }
+    });
+    go = true;
+    d.shutdown();
+    poster.join();
+    EXPECT_TRUE(d.isDisabled());
+    d.poll();
+    int executed = 0, refused = 0;
+    for (const auto& e : returned) {
+        if (e->getName() == "Event") {
+            ++refused;
+            EXPECT_FALSE(e->hasCallback());
+        }
+        executed += e->isExecuted();
+    }
+    EXPECT_EQ(runs.load(), executed);
+    EXPECT_LE(refused, 1);
+    EXPECT_EQ(d.addEventEx("p", [&] { runs++; })->getName(), "Event");
+}

@@ -1,0 +1,120 @@
+#include "helpers.h"
+
+#include "launcher/crypto.h"
+#include "launcher/staging.h"
+#include "launcher/ui.h"
+#include "launcher/updaterun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace lt;
+
+namespace {
+
+// Local-mode options over a temporary client and update folder, with the backup
+// tree under a temporary state folder.
+class Staging : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* old = std::getenv("XDG_STATE_HOME");
+        m_savedState = old ? old : "";
+        m_hadState = old != nullptr;
+        ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+        options.clientRoot = dir / "client";
+        options.localUpdateRoot = dir / "server";
+        options.localUpdateTest = true;
+        fs::create_directories(options.clientRoot);
+        closeRequested.store(0);
+    }
+
+    void TearDown() override
+    {
+        closeRequested.store(0);
+        applyInProgress.store(0);
+        if (m_hadState)
+            ::setenv("XDG_STATE_HOME", m_savedState.c_str(), 1);
+        else
+            ::unsetenv("XDG_STATE_HOME");
+    }
+
+    ManifestEntry offer(const std::string& path, const std::string& content)
+    {
+        writeFile(options.localUpdateRoot / "files" / path, content);
+        ManifestEntry e;
+        e.path = path;
+        e.widePath = path;
+        e.size = static_cast<int64_t>(content.size());
+        e.hasSize = true;
+        e.sha256 = sha256Hex(content);
+        return e;
+    }
+
+    TempDir dir;
+    LauncherOptions options;
+    UpdateManifest manifest;
+
+private:
+    std::string m_savedState;
+    bool m_hadState = false;
+};
+
+} // namespace
+
+TEST_F(Staging, EmptyListSucceeds)
+{
+    EXPECT_EQ(stageAndApplyUpdate(options, manifest, {}), StagingOk);
+    EXPECT_FALSE(fs::exists(options.clientRoot / ".update-staging"));
+    EXPECT_EQ(applyInProgress.load(), 0);
+}
+
+TEST_F(Staging, CloseRequestStopsBeforeTheNextDownload)
+{
+    const std::vector<ManifestEntry> entries = {offer("a.txt", "a"), offer("b.txt", "b")};
+    closeRequested.store(1);
+    EXPECT_EQ(stageAndApplyUpdate(options, manifest, entries), StagingFetchFailed);
+    EXPECT_FALSE(fs::exists(options.clientRoot / ".update-staging"));
+    EXPECT_FALSE(fs::exists(options.clientRoot / "a.txt"));
+}
+
+TEST_F(Staging, SizeAndDigestAreBothChecked)
+{
+    ManifestEntry wrongSize = offer("a.txt", "abc");
+    wrongSize.size = 4;
+    EXPECT_EQ(stageAndApplyUpdate(options, manifest, {wrongSize}), StagingBadFile);
+    ManifestEntry wrongDigest = offer("a.txt", "abc");
+    wrongDigest.sha256 = sha256Hex("abd");
+    EXPECT_EQ(stageAndApplyUpdate(options, manifest, {wrongDigest}), StagingBadFile);
+    EXPECT_FALSE(fs::exists(options.clientRoot / "a.txt"));
+}
+
+TEST_F(Staging, UiShowsTheApplyPhase)
+{
+    LauncherUi& ui = launcherUi();
+    {
+        std::lock_guard guard(ui.lock);
+        ui.ready = true;
+    }
+    const ManifestEntry a = offer("a.txt", std::string(3000, 'a'));
+    EXPECT_EQ(stageAndApplyUpdate(options, manifest, {a}), StagingOk);
+    {
+        std::lock_guard guard(ui.lock);
+        EXPECT_EQ(ui.statusTitle, "Finalizing...");
+        EXPECT_EQ(ui.progressDone, 1);
+        EXPECT_EQ(ui.progressTotal, 1);
+        ui.ready = false;
+    }
+    EXPECT_EQ(readFile(options.clientRoot / "a.txt"), std::string(3000, 'a'));
+}
+
+TEST(DownloadAddresses, FilesAndSignature)
+{
+    EXPECT_EQ(fileDownloadUrl("https://h/files/", "data\\my file.png"), "https://h/files/data/my%20file.png");
+    EXPECT_EQ(fileDownloadUrl("https://h/files/", "m/\xc3\xa7+.lua"), "https://h/files/m/%C3%A7%2B.lua");
+    EXPECT_EQ(signatureUrlFor("https://h/client/update/manifest.json"), "https://h/client/update/manifest.sig");
+    EXPECT_EQ(signatureUrlFor("https://h/client/"), "https://h/client/manifest.sig");
+    EXPECT_EQ(signatureUrlFor("manifest"), "manifest/manifest.sig");
+}

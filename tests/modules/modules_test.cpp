@@ -1,0 +1,489 @@
+// Modules and the module manager on temporary work directories with small
+// fixture modules, in the real Lua engine.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/clock.h"
+#include "app/core/dispatcher.h"
+#include "app/core/threadpool.h"
+#include "app/platform/platform.h"
+#include "app/resources/resourcemanager.h"
+#include "lua/luainterface.h"
+#include "markup/modulemanager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int countOf(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+    }
+    ~LogCapture() { text(); }
+    std::string text()
+    {
+        if (!m_done) {
+            m_text = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+            m_done = true;
+        }
+        return m_text;
+    }
+
+private:
+    bool m_done = false;
+    std::string m_text;
+};
+
+class Modules : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "dvmodules-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_root = fs::canonical(pattern);
+        fs::create_directories(m_root / "home");
+        setenv("HOME", (m_root / "home").c_str(), 1);
+        fs::create_directories(m_root / "work");
+        g_resources.init(nullptr);
+        ASSERT_TRUE(g_resources.addSearchPath((m_root / "work").string()));
+        g_lua.init();
+        // Every fixture script records what ran here.
+        lua("events = {}; function note(what) events[#events + 1] = what end");
+    }
+    void TearDown() override
+    {
+        g_modules.unloadModules();
+        g_modules.clear();
+        g_platform.setDevice(Device{});
+        g_lua.terminate();
+        g_resources.terminate();
+        std::error_code ec;
+        fs::remove_all(m_root, ec);
+    }
+
+    void write(const std::string& relative, const std::string& text)
+    {
+        const fs::path path = m_root / "work" / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    // A module description; `body` holds more keys, two blanks deep.
+    void module(const std::string& name, const std::string& stem, const std::string& body)
+    {
+        write(name + "/" + stem + ".qvmod", "Module\n  name: " + name + "\n" + body);
+    }
+
+    // Runs Lua text; the text of a result when it returns one.
+    std::string lua(const std::string& code)
+    {
+        const int top = g_lua.getTop();
+        g_lua.loadBuffer(code, "=test");
+        g_lua.safeCall(0, 1);
+        std::string result = g_lua.isNil() ? "nil" : g_lua.toString();
+        g_lua.pop(g_lua.getTop() - top);
+        return result;
+    }
+    std::string events() { return lua("return table.concat(events, ' ')"); }
+
+    std::vector<std::string> names()
+    {
+        std::vector<std::string> out;
+        for (const ModulePtr& m : g_modules.getModules())
+            out.push_back(m->getName());
+        return out;
+    }
+
+    fs::path m_root;
+};
+
+TEST(ModuleAllowList, NamesAndPaths)
+{
+    const struct
+    {
+        const char* name;
+        const char* path;
+        bool allowed;
+    } cases[] = {
+        {"client", "/client/client.qvmod", true},
+        {"client_background", "/client_background/background.qvmod", true},
+        {"game_hotkeys", "/game_hotkeys/hotkeys_manager.qvmod", true},
+        {"game_market", "/game_market/t_market.qvmod", true},
+        {"game_npctrade", "/game_npctrade/game_npctrader.qvmod", true},
+        {"game_taskboard", "/game_taskboard/tasks.qvmod", true},
+        {"game_wheel", "/game_wheel/wheel.qvmod", true},
+        {"gamelib", "gamelib/gamelib.qvmod", true},
+        {"game_battle", "\\game_battle\\battle.qvmod", true},
+        {"game_battle", "///game_battle/battle.qvmod", true},
+        {"game_battle", "/game_battle/game_battle.qvmod", false},
+        {"game_battle", "/other/battle.qvmod", false},
+        {"client", "/client/Client.qvmod", false},
+        {"Client", "/Client/Client.qvmod", false},
+        {"evil", "/evil/evil.qvmod", false},
+        {"", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ModuleManager::isModuleAllowed(c.name, c.path), c.allowed) << c.name << " " << c.path;
+}
+
+TEST_F(Modules, DiscoveryHonoursTheAllowList)
+{
+    module("client", "client", "  autoload: true\n");
+    module("evil", "evil", "");
+    module("game_battle", "game_battle", "");      // the list wants battle.qvmod
+    write("game_skills/skills.qvmod", "Module\n  description: no name\n");
+    write("game_walk/walk.qvmod", "Module\n  name: game_walk\n  autoload: maybe\n");
+    LogCapture log;
+    g_modules.discoverModules();
+    const std::string text = log.text();
+    EXPECT_EQ(countOf(text, "Ignoring unauthorized module 'evil'"), 1) << text;
+    EXPECT_EQ(countOf(text, "Ignoring unauthorized module 'game_battle'"), 1) << text;
+    EXPECT_EQ(countOf(text, "Unable to discover module from file '/game_skills/skills.qvmod': "), 1) << text;
+    EXPECT_EQ(countOf(text, "Unable to discover module from file '/game_walk/walk.qvmod': "), 1) << text;
+    EXPECT_EQ(names(), std::vector<std::string>{"client"});
+    EXPECT_EQ(g_modules.getModule("evil"), nullptr);
+}
+
+TEST_F(Modules, DescriptionKeys)
+{
+    write("client/client.qvmod",
+          "Module\n  name: client\n  description: Core\n  author: me\n  autoload: true\n"
+          "  autoload-priority: 5\n  reloadable: false\n  sandboxed: true\n"
+          "  dependencies: [corelib]\n  load-later:\n    - gamelib\n"
+          "  scripts: [main.lua, /abs/other, sub/*, sub/b]\n  devices: [desktop:linux, mobile]\n");
+    write("client/main.lua", "");
+    write("client/sub/a.lua", "");
+    write("client/sub/b.lua", "");
+    write("client/sub/deep/c.lua", "");
+    write("client/sub/notes.txt", "");
+    const ModulePtr m = g_modules.discoverModule("/client/client.qvmod");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->getDescription(), "Core");
+    EXPECT_EQ(m->getWebsite(), "none");
+    EXPECT_TRUE(m->isAutoLoad());
+    EXPECT_EQ(m->getAutoLoadPriority(), 5);
+    EXPECT_FALSE(m->isReloadable());
+    EXPECT_TRUE(m->isSandboxed());
+    EXPECT_EQ(m->getDependencies(), std::vector<std::string>{"corelib"});
+    EXPECT_EQ(m->getLoadLaterModules(), std::vector<std::string>{"gamelib"});
+    // A listed folder adds each .lua file below it once; plain items keep duplicates.
+    EXPECT_EQ(m->getScripts(), (std::vector<std::string>{"/client/main", "/abs/other", "/client/sub/a", "/client/sub/b",
+                                                         "/client/sub/deep/c", "/client/sub/b"}));
+    ASSERT_EQ(m->getDevices().size(), 2u);
+    EXPECT_EQ(m->getDevices()[0].type, DeviceType::Desktop);
+    EXPECT_EQ(m->getDevices()[0].os, OperatingSystem::Linux);
+    EXPECT_EQ(m->getDevices()[1].os, OperatingSystem::None);
+    // Discovering again reads into the same object; lists accumulate.
+    EXPECT_EQ(g_modules.discoverModule("/client/client.qvmod"), m);
+    EXPECT_EQ(m->getDependencies().size(), 2u);
+}
+
+TEST_F(Modules, DefaultsOfAnEmptyDescription)
+{
+    module("client", "client", "");
+    const ModulePtr m = g_modules.discoverModule("/client/client.qvmod");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->getAuthor(), "none");
+    EXPECT_EQ(m->getAutoLoadPriority(), 9999);
+    EXPECT_TRUE(m->isReloadable());
+    EXPECT_FALSE(m->isAutoLoad());
+    EXPECT_FALSE(m->isSandboxed());
+    EXPECT_TRUE(m->canReload());
+    EXPECT_FALSE(m->canUnload());
+}
+
+TEST_F(Modules, AutoLoadByPriorityThenDiscoveryOrder)
+{
+    const char* const mods[][3] = {
+        {"client", "client", "20"}, {"corelib", "corelib", "10"}, {"gamelib", "gamelib", "20"},
+        {"startup", "startup", "30"}, {"modulelib", "modulelib", "10"},
+    };
+    for (const auto& m : mods) {
+        module(m[0], m[1], std::string("  autoload: true\n  autoload-priority: ") + m[2] + "\n  scripts: [s]\n");
+        write(std::string(m[0]) + "/s.lua", std::string("note('") + m[0] + "')");
+    }
+    module("game_shop", "game_shop", "  scripts: [s]\n");
+    write("game_shop/s.lua", "note('game_shop')");
+    g_modules.discoverModules();
+    g_modules.autoLoadModules(5);
+    EXPECT_EQ(events(), "");
+    g_modules.autoLoadModules(20);
+    // Folders are listed in name order: client, corelib, gamelib, modulelib.
+    EXPECT_EQ(events(), "corelib modulelib client gamelib");
+    g_modules.autoLoadModules(100);
+    EXPECT_EQ(events(), "corelib modulelib client gamelib startup");
+    EXPECT_FALSE(g_modules.getModule("game_shop")->isLoaded());
+    EXPECT_EQ(names(), (std::vector<std::string>{"startup", "gamelib", "client", "modulelib", "corelib", "game_shop"}));
+}
+
+TEST_F(Modules, DependenciesLoadFirstAndUnloadInReverse)
+{
+    module("corelib", "corelib", "  scripts: [s]\n  @onUnload: note('-corelib')\n");
+    write("corelib/s.lua", "note('corelib')");
+    module("gamelib", "gamelib", "  dependencies: [corelib]\n  scripts: [s]\n  @onUnload: note('-gamelib')\n");
+    write("gamelib/s.lua", "note('gamelib')");
+    module("client", "client", "  dependencies: [gamelib]\n  scripts: [s]\n  @onUnload: note('-client')\n");
+    write("client/s.lua", "note('client')");
+    g_modules.discoverModules();
+    ASSERT_TRUE(g_modules.getModule("client")->load());
+    EXPECT_EQ(events(), "corelib gamelib client");
+    EXPECT_EQ(names(), (std::vector<std::string>{"client", "gamelib", "corelib"}));
+    EXPECT_TRUE(g_modules.getModule("corelib")->hasDependents());
+    EXPECT_FALSE(g_modules.getModule("corelib")->canUnload());
+    EXPECT_TRUE(g_modules.getModule("client")->hasDependency("corelib", true));
+    EXPECT_FALSE(g_modules.getModule("client")->hasDependency("corelib", false));
+    g_modules.unloadModules();
+    EXPECT_EQ(events(), "corelib gamelib client -client -gamelib -corelib");
+    EXPECT_EQ(names(), (std::vector<std::string>{"client", "gamelib", "corelib"}));
+}
+
+TEST_F(Modules, UnloadMovesToTheBack)
+{
+    module("corelib", "corelib", "");
+    module("gamelib", "gamelib", "");
+    g_modules.discoverModules();
+    g_modules.getModule("corelib")->load();
+    g_modules.getModule("gamelib")->load();
+    EXPECT_EQ(names(), (std::vector<std::string>{"gamelib", "corelib"}));
+    g_modules.getModule("corelib")->unload();
+    EXPECT_EQ(names(), (std::vector<std::string>{"gamelib", "corelib"}));
+    EXPECT_FALSE(g_modules.getModule("corelib")->isLoaded());
+    g_modules.getModule("gamelib")->unload();
+    EXPECT_EQ(names(), (std::vector<std::string>{"corelib", "gamelib"}));
+}
+
+TEST_F(Modules, DependencyFailures)
+{
+    const struct
+    {
+        const char* name;
+        const char* stem;
+        const char* body;
+        const char* message;
+    } cases[] = {
+        {"client", "client", "  dependencies: [client]\n", "Unable to load module 'client': cannot depend on itself"},
+        {"gamelib", "gamelib", "  dependencies: [game_shop]\n",
+         "Unable to load module 'gamelib': dependency 'game_shop' was not found"},
+        {"corelib", "corelib", "  dependencies: [modulelib]\n",
+         "Unable to load module 'corelib': dependency 'modulelib' is recursively depending on itself"},
+        {"startup", "startup", "  dependencies: [game_store]\n",
+         "Unable to load module 'startup': dependency 'game_store' has failed to load"},
+    };
+    for (const auto& c : cases)
+        module(c.name, c.stem, c.body);
+    module("modulelib", "modulelib", "  dependencies: [corelib]\n");
+    module("game_store", "game_store", "  scripts: [bad]\n");
+    write("game_store/bad.lua", "error('store is broken')");
+    g_modules.discoverModules();
+    for (const auto& c : cases) {
+        LogCapture log;
+        EXPECT_FALSE(g_modules.getModule(c.name)->load()) << c.name;
+        const std::string text = log.text();
+        EXPECT_EQ(countOf(text, c.message), 1) << text;
+        EXPECT_FALSE(g_modules.getModule(c.name)->isLoaded());
+        EXPECT_EQ(lua("return package.loaded['" + std::string(c.name) + "']"), "nil");
+        EXPECT_EQ(g_modules.getCurrentModule(), nullptr);
+    }
+}
+
+TEST_F(Modules, ScriptErrorIsReportedAndModuleStaysUnloaded)
+{
+    module("client", "client", "  sandboxed: true\n  scripts: [a, b]\n");
+    write("client/a.lua", "partial = 1");
+    write("client/b.lua", "local t = nil\nreturn t.field");
+    g_modules.discoverModules();
+    const ModulePtr m = g_modules.getModule("client");
+    LogCapture log;
+    EXPECT_FALSE(m->load());
+    const std::string text = log.text();
+    EXPECT_EQ(countOf(text, "Unable to load module 'client': "), 1) << text;
+    EXPECT_NE(text.find("attempt to index local 't'"), std::string::npos) << text;
+    EXPECT_FALSE(m->isLoaded());
+    EXPECT_EQ(lua("return package.loaded.client"), "nil");
+    // The real globals are back: a new global lands in them, not in the sandbox.
+    lua("afterwards = 2");
+    EXPECT_EQ(lua("return rawget(_G, 'afterwards')"), "2");
+    // What ran before the error stays done, inside the sandbox.
+    EXPECT_EQ(lua("return rawget(_G, 'partial')"), "nil");
+}
+
+TEST_F(Modules, SandboxedAndSharedEnvironments)
+{
+    module("client", "client", "  sandboxed: true\n  scripts: [s]\n  @onLoad: hooked = seen + 1\n");
+    write("client/s.lua", "seen = 41\nfunction helper() return 'from client' end\nnote(tostring(shared))");
+    module("gamelib", "gamelib", "  scripts: [s]\n");
+    write("gamelib/s.lua", "shared = 'yes'");
+    g_modules.discoverModules();
+    ASSERT_TRUE(g_modules.getModule("gamelib")->load());
+    ASSERT_TRUE(g_modules.getModule("client")->load());
+    // Reads fall through to the real globals; writes stay in the sandbox.
+    EXPECT_EQ(events(), "yes");
+    EXPECT_EQ(lua("return rawget(_G, 'seen')"), "nil");
+    EXPECT_EQ(lua("return rawget(_G, 'hooked')"), "nil");
+    EXPECT_EQ(lua("return package.loaded.client.hooked"), "42");
+    EXPECT_EQ(lua("return package.loaded.client.helper()"), "from client");
+    EXPECT_EQ(lua("return shared"), "yes");
+    EXPECT_EQ(lua("return tostring(package.loaded.gamelib ~= nil and next(package.loaded.gamelib) == nil)"), "true");
+
+    g_modules.getModule("client")->getSandbox(&g_lua);
+    ASSERT_TRUE(g_lua.isTable());
+    g_lua.getField("seen");
+    EXPECT_EQ(g_lua.popInteger(), 41);
+    g_lua.pop();
+
+    g_modules.getModule("client")->unload();
+    EXPECT_EQ(lua("return package.loaded.client"), "nil");
+    g_modules.getModule("client")->getSandbox(&g_lua);
+    g_lua.pushNil();
+    EXPECT_FALSE(g_lua.next(-2)); // emptied
+    g_lua.pop();
+}
+
+TEST_F(Modules, HooksRunOnce)
+{
+    module("client", "client", "  @onLoad: |\n    note('load')\n  @onUnload: note('unload')\n");
+    g_modules.discoverModules();
+    const ModulePtr m = g_modules.getModule("client");
+    EXPECT_TRUE(m->load());
+    EXPECT_TRUE(m->load());
+    m->unload();
+    m->unload();
+    EXPECT_EQ(events(), "load unload");
+    EXPECT_EQ(m->getOnLoad().first, "@/client/client.qvmod:3:[@onLoad]");
+}
+
+TEST_F(Modules, HookErrorsNameTheDescriptionLine)
+{
+    module("client", "client", "  @onLoad: error('bad hook')\n  @onUnload: error('bad unload')\n");
+    module("gamelib", "gamelib", "  @onUnload: error('bad unload')\n");
+    g_modules.discoverModules();
+    {
+        LogCapture log;
+        EXPECT_FALSE(g_modules.getModule("client")->load());
+        EXPECT_NE(log.text().find("/client/client.qvmod:3"), std::string::npos) << log.text();
+    }
+    ASSERT_TRUE(g_modules.getModule("gamelib")->load());
+    LogCapture log;
+    g_modules.getModule("gamelib")->unload();
+    EXPECT_EQ(countOf(log.text(), "Unable to unload module 'gamelib': "), 1) << log.text();
+    EXPECT_FALSE(g_modules.getModule("gamelib")->isLoaded());
+}
+
+TEST_F(Modules, DisabledAndOtherDevices)
+{
+    module("client", "client", "  enabled: false\n  @onLoad: note('client')\n");
+    module("gamelib", "gamelib", "  devices: [mobile]\n  @onLoad: note('gamelib')\n");
+    module("corelib", "corelib", "  devices: [desktop:windows, deskotp]\n  @onLoad: note('corelib')\n");
+    module("startup", "startup", "  devices: [desktop:windows]\n  @onLoad: note('startup')\n");
+    g_modules.discoverModules();
+    for (const char* name : {"client", "gamelib", "corelib", "startup"})
+        EXPECT_TRUE(g_modules.getModule(name)->load()) << name;
+    // A misspelled device name matches every device.
+    EXPECT_EQ(events(), "corelib");
+    g_platform.setDevice(Device{DeviceType::Mobile, OperatingSystem::Android});
+    EXPECT_TRUE(g_modules.getModule("gamelib")->load());
+    EXPECT_TRUE(g_modules.getModule("gamelib")->isLoaded());
+}
+
+TEST_F(Modules, LoadLaterModules)
+{
+    module("client", "client", "  load-later: [gamelib, game_shop]\n  @onLoad: note('client')\n");
+    module("gamelib", "gamelib", "  @onLoad: note('gamelib')\n");
+    g_modules.discoverModules();
+    LogCapture log;
+    EXPECT_TRUE(g_modules.getModule("client")->load());
+    EXPECT_EQ(events(), "client gamelib");
+    EXPECT_EQ(countOf(log.text(), "Unable to find module 'game_shop' required by 'client'"), 1) << log.text();
+}
+
+TEST_F(Modules, ReloadModulesRespectsDependents)
+{
+    module("corelib", "corelib", "  @onLoad: note('+corelib')\n  @onUnload: note('-corelib')\n");
+    module("gamelib", "gamelib", "  dependencies: [corelib]\n  @onLoad: note('+gamelib')\n  @onUnload: note('-gamelib')\n");
+    module("client", "client", "  reloadable: false\n  @onLoad: note('+client')\n");
+    g_modules.discoverModules();
+    g_modules.getModule("gamelib")->load();
+    g_modules.getModule("client")->load();
+    lua("events = {}");
+    g_modules.reloadModules();
+    EXPECT_EQ(events(), "-gamelib -corelib +corelib +gamelib");
+    EXPECT_TRUE(g_modules.getModule("client")->isLoaded());
+}
+
+TEST_F(Modules, ReloadRunsChangedScript)
+{
+    module("client", "client", "  scripts: [s]\n");
+    write("client/s.lua", "note('v1')");
+    g_modules.discoverModules();
+    const ModulePtr m = g_modules.getModule("client");
+    ASSERT_TRUE(m->load());
+    write("client/s.lua", "note('v2')");
+    EXPECT_TRUE(m->reload());
+    EXPECT_EQ(events(), "v1 v2");
+}
+
+// Live reload: the 500 ms check runs on g_dispatcher under a manual clock, the
+// file times are read on a pool worker and the reload is posted back.
+TEST_F(Modules, LiveReloadAfterFilesChange)
+{
+    ManualClock clock(1'000'000'000);
+    g_clock.setSource(&clock);
+    module("client", "client", "  scripts: [s]\n");
+    write("client/s.lua", "note('client')");
+    module("gamelib", "gamelib", "  scripts: [s]\n");
+    write("gamelib/s.lua", "note('gamelib')");
+    module("corelib", "corelib", "  reloadable: false\n");
+    g_modules.discoverModules();
+    g_modules.getModule("client")->load();
+    g_modules.getModule("gamelib")->load();
+    g_modules.enableAutoReload();
+    g_modules.enableAutoReload();
+    EXPECT_TRUE(g_modules.isAutoReloadEnabled());
+
+    auto check = [&] {
+        clock.advanceMillis(500);
+        g_clock.update();
+        g_dispatcher.poll();  // the check event hands the walk to a worker
+        g_threadPool.wait();
+        g_dispatcher.poll();  // the reload it posted
+    };
+    check();
+    EXPECT_EQ(events(), "client gamelib");
+
+    // Both change at once: one reload per check, in the order of the modules
+    // list (the most recently loaded first).
+    for (const char* file : {"client/s.lua", "gamelib/s.lua"}) {
+        const fs::path path = m_root / "work" / file;
+        fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
+    }
+    {
+        LogCapture log;
+        check();
+        EXPECT_EQ(countOf(log.text(), "Reloading "), 1) << log.text();
+        EXPECT_EQ(countOf(log.text(), "Reloading gamelib"), 1) << log.text();
+    }
+    EXPECT_EQ(events(), "client gamelib gamelib");
+    check();
+    EXPECT_EQ(events(), "client gamelib gamelib client");
+    check();
+    EXPECT_EQ(events(), "client gamelib gamelib client");
+    g_clock.setSource(nullptr);
+}
+
+} // namespace
