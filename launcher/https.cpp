@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <string_view>
 #include <system_error>
@@ -91,7 +92,6 @@ struct Transfer
 
     std::string failure;          // an error text set by a callback
     std::exception_ptr exception; // an error to raise once the handles are closed
-    bool stalled = false;
 
     Clock::time_point lastMove;
     curl_off_t lastDown = -1, lastUp = -1;
@@ -215,11 +215,7 @@ int onProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t u
     }
     const HttpsSettings& s = httpsSettings();
     const long limit = t.answerStarted ? s.receiveTimeoutMs : std::max(s.sendTimeoutMs, s.receiveTimeoutMs);
-    if (now - t.lastMove > std::chrono::milliseconds(limit)) {
-        t.stalled = true;
-        return 1;
-    }
-    return 0;
+    return now - t.lastMove > std::chrono::milliseconds(limit) ? 1 : 0;
 }
 
 void onTlsInfo(const SSL* ssl, int where, int ret)
@@ -230,7 +226,8 @@ void onTlsInfo(const SSL* ssl, int where, int ret)
     }
 }
 
-// Trust: curl's system bundle, OpenSSL's default locations and the extra CA file.
+// Trust: curl's system bundle and folder, the files named by OpenSSL's own
+// SSL_CERT_FILE and SSL_CERT_DIR variables when set, and the extra CA file.
 CURLcode onSslContext(CURL*, void* sslContext, void* user)
 {
     SSL_CTX* ctx = static_cast<SSL_CTX*>(sslContext);
@@ -239,7 +236,10 @@ CURLcode onSslContext(CURL*, void* sslContext, void* user)
     SSL_CTX_set_app_data(ctx, user);
     SSL_CTX_set_info_callback(ctx, onTlsInfo);
     X509_STORE* store = SSL_CTX_get_cert_store(ctx);
-    X509_STORE_set_default_paths(store);
+    if (const char* file = std::getenv(X509_get_default_cert_file_env()); file && *file)
+        X509_STORE_load_file(store, file);
+    if (const char* dir = std::getenv(X509_get_default_cert_dir_env()); dir && *dir)
+        X509_STORE_load_path(store, dir);
     const std::filesystem::path& extra = httpsSettings().extraCaFile;
     if (!extra.empty() && X509_STORE_load_file(store, extra.c_str()) != 1) {
         ERR_clear_error();
@@ -308,7 +308,11 @@ HopResult requestOnce(const Target& target, Transfer& t, std::string& redirect, 
     } else if (status == 200) {
         curl_off_t announced = -1;
         curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-        const bool cut = announced >= 0 ? static_cast<uint64_t>(announced) != t.received : !t.chunked && !t.closeNotify;
+        long version = 0;
+        curl_easy_getinfo(curl, CURLINFO_HTTP_VERSION, &version);
+        const bool framed = version >= CURL_HTTP_VERSION_2_0; // streams end explicitly there
+        const bool cut = announced >= 0 ? static_cast<uint64_t>(announced) != t.received
+                                        : !framed && !t.chunked && !t.closeNotify;
         if (cut) {
             t.failure = "HTTPS request falhou (TLS/rede)";
             result = HopResult::Failed;

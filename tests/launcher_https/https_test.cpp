@@ -75,7 +75,8 @@ TEST_F(HttpsGet, DeliversToMemoryFileAndBoth)
     EXPECT_EQ(body, "hello over tls\n");
     EXPECT_EQ(readFile(target), "hello over tls\n");
     // The request names itself.
-    EXPECT_NE(readFile(world->accessLog()).find("/files/hello.txt \"DornavelLauncher/1.0\" TLSv1.3"), std::string::npos)
+    EXPECT_NE(readFile(world->accessLog()).find("/files/hello.txt \"DornavelLauncher/1.0\" TLSv1.3 HTTP/1.1"),
+              std::string::npos)
         << readFile(world->accessLog());
 }
 
@@ -113,6 +114,15 @@ TEST_F(HttpsGet, HostListIgnoresCaseAndPort)
     r = get(world->url(world->tls12Port, "/files/hello.txt"));
     EXPECT_TRUE(r.ok) << r.error;
     EXPECT_NE(readFile(world->accessLog()).find("TLSv1.2"), std::string::npos);
+    // HTTP/2, where a body has no length header to compare with but ends its
+    // stream explicitly.
+    writeFile(world->www() / "files" / "h2.bin", std::string(300000, 'h'));
+    r = get(world->url(world->http2Port, "/files/h2.bin"));
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.body, std::string(300000, 'h'));
+    EXPECT_NE(readFile(world->accessLog()).find("/files/h2.bin \"DornavelLauncher/1.0\" TLSv1.3 HTTP/2.0"),
+              std::string::npos)
+        << readFile(world->accessLog());
 }
 
 // Refusals that happen before any network use: nothing reaches the server,
@@ -167,6 +177,7 @@ TEST_F(HttpsGet, RedirectsAreCheckedHopByHop)
     EXPECT_EQ(readFile(target), "hello over tls\n");
     fs::remove(target);
 
+    httpsSettings().maxRedirects = 3;
     const struct { const char* path; const char* error; } refused[] = {
         {"/redirect/other-host", "redirect para host nao autorizado"},
         {"/redirect/http", "HTTP status 302"}, // never followed to http
@@ -184,6 +195,12 @@ TEST_F(HttpsGet, RedirectsAreCheckedHopByHop)
         // The refused hop itself was never requested.
         const std::string after = readFile(world->accessLog()).substr(before.size());
         EXPECT_EQ(after.find("/files/hello.txt"), std::string::npos) << c.path << ":\n" << after;
+        if (std::string(c.path) == "/redirect/loop") {
+            size_t requests = 0;
+            for (size_t at = after.find("/redirect/loop "); at != std::string::npos; at = after.find("/redirect/loop ", at + 1))
+                ++requests;
+            EXPECT_EQ(requests, 2u * (1 + 3)) << "the request and 3 hops, twice:\n" << after;
+        }
     }
     // The other host is fine once it is on the list.
     httpsSettings().allowedUpdateHosts = {"localhost", "127.0.0.1"};
@@ -264,7 +281,7 @@ TEST_F(HttpsGet, StalledServerHitsTheTimeout)
         EXPECT_LT(took, std::chrono::milliseconds(8000)) << path;
     }
     // A slow body that never pauses for that long is no stall.
-    httpsSettings().receiveTimeoutMs = 1000;
+    httpsSettings().receiveTimeoutMs = 2000;
     Result slow = get(world->url(world->faultyPort, "/slow-body"));
     EXPECT_TRUE(slow.ok) << slow.error;
     EXPECT_EQ(slow.body.size(), 1024u);

@@ -250,9 +250,10 @@ void TlsWorld::startNginx()
     httpPort = freePort();
     tls11Port = freePort();
     tls12Port = freePort();
+    http2Port = freePort();
     const std::string good = std::to_string(goodPort);
-    auto tlsServer = [&](int port, const std::string& cert, const std::string& extra) {
-        return "  server {\n    listen 127.0.0.1:" + std::to_string(port) + " ssl;\n    ssl_certificate " +
+    auto tlsServer = [&](int port, const std::string& cert, const std::string& extra, const char* listen = "ssl") {
+        return "  server {\n    listen 127.0.0.1:" + std::to_string(port) + " " + listen + ";\n    ssl_certificate " +
                (pki / (cert + ".pem")).string() + ";\n    ssl_certificate_key " + (pki / (cert + ".key")).string() +
                ";\n    root " + www().string() + ";\n" + extra + "  }\n";
     };
@@ -268,7 +269,7 @@ void TlsWorld::startNginx()
     std::string conf = std::string(::geteuid() == 0 ? "user root;\n" : "") +
         "daemon off;\nworker_processes 1;\npid " + (n / "nginx.pid").string() + ";\nerror_log " +
         (n / "error.log").string() + " info;\nevents { worker_connections 64; }\nhttp {\n"
-        "  log_format ua '$request_uri \"$http_user_agent\" $ssl_protocol';\n"
+        "  log_format ua '$request_uri \"$http_user_agent\" $ssl_protocol $server_protocol';\n"
         "  access_log " + accessLog().string() + " ua;\n"
         "  default_type application/octet-stream;\n"
         "  client_body_temp_path " + (n / "temp" / "body").string() + ";\n"
@@ -281,12 +282,13 @@ void TlsWorld::startNginx()
         tlsServer(expiredPort, "expired", "") +
         tlsServer(wrongNamePort, "wrong", "") +
         tlsServer(tls12Port, "server", "    ssl_protocols TLSv1.2;\n") +
+        tlsServer(http2Port, "server", "    ssl_protocols TLSv1.2 TLSv1.3;\n", "ssl http2") +
         tlsServer(tls11Port, "server", "    ssl_protocols TLSv1.1;\n    ssl_ciphers DEFAULT@SECLEVEL=0;\n") +
         "  server {\n    listen 127.0.0.1:" + std::to_string(httpPort) + ";\n    root " + www().string() + ";\n  }\n"
         "}\n";
     writeFile(n / "nginx.conf", conf);
     m_nginx = spawn({"/usr/sbin/nginx", "-p", n.string() + "/", "-e", (n / "early.log").string(), "-c", (n / "nginx.conf").string()}, n / "stderr.log");
-    for (int port : {goodPort, otherCaPort, expiredPort, wrongNamePort, httpPort, tls11Port, tls12Port})
+    for (int port : {goodPort, otherCaPort, expiredPort, wrongNamePort, httpPort, tls11Port, tls12Port, http2Port})
         if (!waitForPort(port, 10000))
             throw std::runtime_error("nginx did not start: " + readFile(n / "stderr.log") + readFile(n / "error.log"));
 }

@@ -32,7 +32,7 @@ public:
     fs::path accessLog() const { return m_dir / "nginx" / "access.log"; }
 
     int goodPort = 0, otherCaPort = 0, expiredPort = 0, wrongNamePort = 0, httpPort = 0, tls11Port = 0,
-        tls12Port = 0, faultyPort = 0;
+        tls12Port = 0, http2Port = 0, faultyPort = 0;
 
     std::string url(int port, const std::string& path, const std::string& host = "localhost") const
     {
