@@ -2,6 +2,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -552,4 +553,48 @@ TEST_F(Resources, FileTimeMatchesStat)
         (std::stoll(stamp.substr(0, dot)) + 11644473600LL) * 10000000LL + std::stoll(stamp.substr(dot + 1, 7));
     EXPECT_EQ(g_resources.getFileTime("t.txt"), expected);
     EXPECT_EQ(g_resources.getFileTime("missing.txt"), 0);
+}
+
+TEST_F(Resources, ConcurrentReadsAndLookups)
+{
+    useWorkDir();
+    for (int i = 0; i < 8; ++i)
+        writeFile(m_work / ("f" + std::to_string(i) + ".txt"), std::string(1000 + i, char('a' + i)));
+    static std::atomic<bool> recording{true};
+    g_resources.setDrawPoolProbe([] { return recording.load(); });
+    const auto store = std::make_shared<const std::string>("downloaded");
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const int n = (i + t) % 8;
+                const std::string name = "f" + std::to_string(n) + ".txt";
+                if (g_resources.readFileContents(name) != std::string(1000 + n, char('a' + n)))
+                    ++wrong;
+                if (!g_resources.fileExists("/" + name) || g_resources.getUserDir().empty())
+                    ++wrong;
+                if (g_resources.fileChecksum("/" + name).empty())
+                    ++wrong;
+                const auto download = g_resources.findDownloadedFile("/x.png");
+                if (download && *download != "downloaded")
+                    ++wrong;
+            }
+        });
+    }
+    // The HTTP client installs and replaces its lookup while others read.
+    std::thread installer([&] {
+        for (int i = 0; i < 200 && !stop; ++i) {
+            g_resources.setDownloadLookup([store](const std::string& name) -> std::shared_ptr<const std::string> {
+                return name == "x.png" ? store : nullptr;
+            });
+            g_resources.setDownloadLookup({});
+        }
+    });
+    for (std::thread& t : readers)
+        t.join();
+    stop = true;
+    installer.join();
+    EXPECT_EQ(wrong.load(), 0);
 }

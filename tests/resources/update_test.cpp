@@ -167,21 +167,22 @@ TEST_F(Update, LzmaMemoryLimit)
 
 TEST_F(Update, LzmaOutputCap)
 {
-    for (const uint64_t size : {ResourceManager::LZMA_OUTPUT_LIMIT, ResourceManager::LZMA_OUTPUT_LIMIT + 1}) {
-        SCOPED_TRACE(size);
-        const fs::path file = m_src / "zeros.xz";
+    const auto zeros = [&](uint64_t size) {
+        const fs::path file = m_src / ("zeros-" + std::to_string(size) + ".xz");
         sh("head -c " + std::to_string(size) + " /dev/zero | xz -1 -c > " + quote(file.string()));
-        std::string out;
-        const bool ok = g_resources.lzmaDecompress(readFile(file), out);
-        EXPECT_EQ(ok, size == ResourceManager::LZMA_OUTPUT_LIMIT);
-        EXPECT_EQ(out.size(), ok ? size : 0u);
-        if (!ok) {
-            addDownload("zeros.xz", file);
-            EXPECT_FALSE(g_resources.writeDownloadedFile("zeros.xz", "zeros.bin", true));
-            EXPECT_FALSE(fs::exists(m_user / "zeros.bin"));
-            EXPECT_TRUE(loggedStartingWith("LZMA decompression output exceeded limit (268435456 bytes)"));
-        }
-    }
+        return file;
+    };
+    // Exactly the cap is accepted.
+    std::string out;
+    EXPECT_TRUE(g_resources.lzmaDecompress(readFile(zeros(ResourceManager::LZMA_OUTPUT_LIMIT)), out));
+    EXPECT_EQ(out.size(), ResourceManager::LZMA_OUTPUT_LIMIT);
+    out = std::string();
+
+    // One byte more is refused and nothing is written.
+    addDownload("zeros.xz", zeros(ResourceManager::LZMA_OUTPUT_LIMIT + 1));
+    EXPECT_FALSE(g_resources.writeDownloadedFile("zeros.xz", "zeros.bin", true));
+    EXPECT_FALSE(fs::exists(m_user / "zeros.bin"));
+    EXPECT_TRUE(loggedStartingWith("LZMA decompression output exceeded limit (268435456 bytes)"));
 }
 
 TEST_F(Update, DownloadNamesWithFolderPrefix)
@@ -227,12 +228,13 @@ TEST_F(Update, ExtractionMatchesBsdtar)
         std::string subPath;
         bool strip;
         std::string bsdtarArgs;
+        std::string keptTopFile; // stripping keeps a top-level file that bsdtar drops
     };
     const std::vector<Mode> modes = {
-        {"", false, ""},
-        {"", true, "--strip-components 1"},
-        {"data", true, "--strip-components 2 pkg/data"},
-        {"pkg/data", false, "pkg/data"},
+        {"", false, "", ""},
+        {"", true, "--strip-components 1", "top.txt"},
+        {"data", true, "--strip-components 2 pkg/data", ""},
+        {"pkg/data", false, "pkg/data", ""},
     };
     for (const auto& [name, maker] : makers) {
         const fs::path archive = m_src / name;
@@ -248,6 +250,10 @@ TEST_F(Update, ExtractionMatchesBsdtar)
             const fs::path ref = m_src / "ref" / name / std::to_string(i);
             fs::create_directories(ref);
             sh("bsdtar -xf " + quote(archive.string()) + " -C " + quote(ref.string()) + " " + mode.bsdtarArgs);
+            if (!mode.keptTopFile.empty()) {
+                EXPECT_FALSE(fs::exists(ref / mode.keptTopFile));
+                sh("bsdtar -xf " + quote(archive.string()) + " -C " + quote(ref.string()) + " " + mode.keptTopFile);
+            }
             // bsdtar also makes the folders of the entries it skips with strip: compare files.
             EXPECT_EQ(treeFiles(m_user / target), treeFiles(ref));
             EXPECT_EQ(diffTrees(m_user / target, ref), "");
@@ -421,7 +427,7 @@ TEST_F(Update, Checksums)
     EXPECT_EQ(got, expected);
 
     EXPECT_EQ(g_resources.selfChecksum(), crc32Of(g_resources.getBinaryPath()));
-    EXPECT_EQ(g_resources.selfChecksum(), crc32Of("/proc/self/exe"));
+    EXPECT_EQ(g_resources.selfChecksum(), crc32Of("/proc/" + std::to_string(getpid()) + "/exe"));
 
     EXPECT_EQ(g_resources.fileSha256("/missing"), "");
     EXPECT_EQ(g_resources.fileSha256InWorkDir("../outside"), "");

@@ -1,6 +1,7 @@
 #include "app/resources/resourcemanager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iostream>
 #include <optional>

@@ -211,30 +211,33 @@ bool ResourceManager::lzmaDecompress(std::string_view input, std::string& output
         g_logger.error("Unable to initialize LZMA decoder: {}", static_cast<int>(init));
         return false;
     }
+    // The decoder writes straight into the output, which grows by doubling
+    // up to one byte past the cap: reaching that byte means the cap is exceeded.
     output.clear();
     stream.next_in = reinterpret_cast<const uint8_t*>(input.data());
     stream.avail_in = input.size();
-    uint8_t buffer[CHUNK];
+    size_t used = 0;
+    const auto fail = [&](const std::string& message) {
+        lzma_end(&stream);
+        output = std::string();
+        g_logger.error(message);
+        return false;
+    };
     while (true) {
-        stream.next_out = buffer;
-        stream.avail_out = sizeof(buffer);
+        if (used == output.size())
+            output.resize(static_cast<size_t>(
+                std::min<uint64_t>(std::max<size_t>(output.size() * 2, CHUNK), LZMA_OUTPUT_LIMIT + 1)));
+        stream.next_out = reinterpret_cast<uint8_t*>(output.data()) + used;
+        stream.avail_out = output.size() - used;
         const lzma_ret ret = lzma_code(&stream, LZMA_FINISH);
-        if (ret != LZMA_OK && ret != LZMA_STREAM_END) {
-            lzma_end(&stream);
-            output.clear();
-            g_logger.error("LZMA decompression failed: {}", static_cast<int>(ret));
-            return false;
-        }
-        const size_t produced = sizeof(buffer) - stream.avail_out;
-        if (output.size() + produced > LZMA_OUTPUT_LIMIT) {
-            lzma_end(&stream);
-            output.clear();
-            g_logger.error("LZMA decompression output exceeded limit ({} bytes)", LZMA_OUTPUT_LIMIT);
-            return false;
-        }
-        output.append(reinterpret_cast<const char*>(buffer), produced);
+        used = output.size() - stream.avail_out;
+        if (ret != LZMA_OK && ret != LZMA_STREAM_END)
+            return fail(fmt::format("LZMA decompression failed: {}", static_cast<int>(ret)));
+        if (used > LZMA_OUTPUT_LIMIT)
+            return fail(fmt::format("LZMA decompression output exceeded limit ({} bytes)", LZMA_OUTPUT_LIMIT));
         if (ret == LZMA_STREAM_END) {
             lzma_end(&stream);
+            output.resize(used);
             return true;
         }
     }
@@ -529,8 +532,10 @@ void ResourceManager::updateExecutable(std::string fileName)
     }
     const int64_t now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    const std::string copyName =
-        m_binaryPath.stem().string() + "-" + std::to_string(now) + m_binaryPath.extension().string();
+    // Named after the family, not the running name: a running copy must not
+    // write a name that the start-up check no longer recognises.
+    const ExecutableFamily family(m_binaryPath);
+    const std::string copyName = family.stem + "-" + std::to_string(now) + family.extension;
     withWorkDirAsWriteDir([&] {
         g_logger.info("Updating binary file: {}", copyName);
         AtomicWrite out(copyName);
