@@ -1,6 +1,7 @@
 #include "launcher/launch.h"
 
 #include "launcher/log.h"
+#include "launcher/paths.h"
 #include "launcher/process.h"
 #include "launcher/ui.h"
 
@@ -9,11 +10,7 @@ namespace fs = std::filesystem;
 bool startClientProcess(const fs::path& clientRoot)
 {
     const fs::path program = clientRoot / kClientProgram;
-    std::error_code ec;
-    const fs::file_status st = fs::status(program, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
-        throw fs::filesystem_error("exists", program, ec);
-    if (ec || !fs::exists(st))
+    if (!existsOrThrow(program))
         return false;
     return spawnProcess(program, {program.string()}, clientRoot, false) == 0;
 }

@@ -1,5 +1,16 @@
 #include "launcher/paths.h"
 
+namespace fs = std::filesystem;
+
+bool existsOrThrow(const fs::path& path)
+{
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+        throw fs::filesystem_error("exists", path, ec);
+    return !ec && fs::exists(st);
+}
+
 bool isInsideRoot(const std::filesystem::path& root, const std::filesystem::path& candidate)
 {
     std::error_code ec;

@@ -10,6 +10,11 @@
 // An empty root accepts every candidate.
 bool isInsideRoot(const std::filesystem::path& root, const std::filesystem::path& candidate);
 
+// True when something exists at path (links followed); a missing path or a
+// missing folder on the way is false, any other status error throws the
+// file-system error "exists".
+bool existsOrThrow(const std::filesystem::path& path);
+
 // Percent-encodes a manifest path for a download address: letters, digits and
 // "-._~/" are kept, every other byte becomes %XX (upper-case hex).
 std::string percentEncodePath(std::string_view utf8Path);

@@ -63,11 +63,7 @@ int selfUpdateLauncher(const LauncherOptions& options, const ManifestEntry& entr
     if (options.localUpdateTest) {
         const fs::path filesRoot = options.localUpdateRoot / "files";
         const fs::path source = filesRoot / entry.widePath;
-        std::error_code ec;
-        const fs::file_status st = fs::status(source, ec);
-        if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
-            throw fs::filesystem_error("exists", source, ec);
-        const bool ok = !ec && fs::exists(st) && isInsideRoot(filesRoot, source) && copyFileDurably(source, newFile);
+        const bool ok = existsOrThrow(source) && isInsideRoot(filesRoot, source) && copyFileDurably(source, newFile);
         if (!ok) {
             logError("self-update: novo launcher ausente no UpdateServer local");
             removeQuietly(newFile);

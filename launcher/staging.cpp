@@ -133,15 +133,6 @@ void removeStaging(const fs::path& staging)
     fs::remove_all(staging, ec);
 }
 
-bool existsOrThrow(const fs::path& path)
-{
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
-        throw fs::filesystem_error("exists", path, ec);
-    return !ec && fs::exists(st);
-}
-
 } // namespace
 
 std::string fileDownloadUrl(const std::string& filesBaseUrl, const std::string& manifestPath)
@@ -257,19 +248,19 @@ bool restoreFilesFrom(const fs::path& backupRoot, const LauncherOptions& options
     return ok;
 }
 
-bool recoverInterruptedApply(const LauncherOptions& options)
+RecoveryResult recoverInterruptedApply(const LauncherOptions& options)
 {
     const fs::path folder = backupFolderFor(options.clientRoot);
     if (folder.empty())
-        return false;
+        return RecoveryNone;
     std::string journal;
     if (!readWholeFile(folder / kJournalName, journal))
-        return false;
+        return RecoveryNone;
     const std::string_view magic = kJournalMagic;
     const size_t headerEnd = journal.find('\n', magic.size());
     if (journal.compare(0, magic.size(), magic) != 0 || headerEnd == std::string::npos) {
         logError("journal de apply ilegivel; nada restaurado");
-        return true;
+        return RecoveryRestored;
     }
     const std::string generation = journal.substr(magic.size(), headerEnd - magic.size());
     logLine("INFO", "apply interrompido encontrado (generation=" + generation + "); restaurando backup");
@@ -295,12 +286,12 @@ bool recoverInterruptedApply(const LauncherOptions& options)
         ::unlink(tmp.c_str());
         applied.push_back(std::move(entry));
     }
-    const bool ok = restoreFilesFrom(backupRoot, options, applied);
-    if (ok)
-        logLine("INFO", "ROLLBACK_OK arquivos=" + std::to_string(applied.size()));
-    else
+    if (!restoreFilesFrom(backupRoot, options, applied)) {
         logError("falha ao restaurar backup do apply interrompido");
-    return true;
+        return RecoveryFailed;
+    }
+    logLine("INFO", "ROLLBACK_OK arquivos=" + std::to_string(applied.size()));
+    return RecoveryRestored;
 }
 
 int stageAndApplyUpdate(const LauncherOptions& options, const UpdateManifest& manifest,
@@ -396,6 +387,7 @@ int stageAndApplyUpdate(const LauncherOptions& options, const UpdateManifest& ma
     std::vector<ManifestEntry> applied;
     ApplyJournal journal;
     int failure = StagingOk;
+    bool restored = true;
     try {
         if (!entries.empty() && (backupFolder.empty() || !journal.open(backupFolder, manifest.generation))) {
             logError("falha no backup: journal de apply");
@@ -445,14 +437,21 @@ int stageAndApplyUpdate(const LauncherOptions& options, const UpdateManifest& ma
             logLine("INFO", "APPLY_OK " + entry.path);
         }
         if (failure != StagingOk)
-            restoreFilesFrom(backupRoot, options, applied);
+            restored = restoreFilesFrom(backupRoot, options, applied);
     } catch (...) {
         applyInProgress.exchange(0);
         throw;
     }
 
-    journal.remove();
-    removeBackupFolder(options);
+    if (restored) {
+        journal.remove();
+        removeBackupFolder(options);
+    } else {
+        // The user's files live only in the backup now: keep it and its journal so
+        // the next start tries the roll-back again.
+        journal.close();
+        logError("falha ao restaurar o backup; mantido para a proxima execucao");
+    }
     removeStaging(staging);
     if (failure != StagingOk)
         return failure;

@@ -29,9 +29,14 @@ int stageAndApplyUpdate(const LauncherOptions& options, const UpdateManifest& ma
 std::filesystem::path backupFolderFor(const std::filesystem::path& clientRoot);
 void removeBackupFolder(const LauncherOptions& options);
 
-// An apply interrupted by a crash or power loss left its journal in the backup
-// folder: put every replaced file back from its backup. True when one was found.
-bool recoverInterruptedApply(const LauncherOptions& options);
+// An apply interrupted by a crash or power loss (or a roll-back that failed) left
+// its journal in the backup folder: put every replaced file back from its backup.
+enum RecoveryResult : int {
+    RecoveryNone,     // no journal: nothing was interrupted
+    RecoveryRestored, // a journal was found and dealt with; the backup may go
+    RecoveryFailed,   // a file could not be put back: the backup and journal must stay
+};
+RecoveryResult recoverInterruptedApply(const LauncherOptions& options);
 
 // Copies source to target + ".tmp" (synced; mode 0755 when executable) and renames
 // it over target; the folder is synced so the rename survives a power loss.

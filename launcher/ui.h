@@ -20,6 +20,7 @@ struct LauncherUi
     bool showPlay = false;
     bool showClose = false;
     bool fading = false;
+    bool closing = false;                  // the window was asked to close (self-update hand-over)
 };
 
 LauncherUi& launcherUi();
@@ -30,8 +31,12 @@ extern std::atomic<int32_t> closeRequested;
 extern std::atomic<int32_t> applyInProgress;
 // The result of the last finished update run of a windowed launcher.
 extern std::atomic<int32_t> launcherExitCode;
+// True from the start of an update run on a worker until that worker is done
+// with it; RETRY starts no second run meanwhile.
+extern std::atomic<bool> uiRunActive;
 
-// Worker side: without a window (ready false) these do nothing.
+// Worker side: without a window (ready false) these do nothing. Status texts
+// are kept to their first 191 characters; bytes that are not UTF-8 become '?'.
 void setUiStatus(std::string_view title, std::string_view detail);
 void setUiProgress(int32_t done, int32_t total);
 void setUiButtons(bool retry, bool play, bool close);
@@ -47,7 +52,12 @@ void requestLauncherWindowClose();
 // Tells the window that the worker has finished its run.
 void notifyLauncherWindow();
 
+// The status line as shown: valid UTF-8, at most 191 characters.
+std::string uiStatusText(std::string_view text);
+
 // Worker thread bodies: one update run over launcherOptions(); the result goes to
-// launcherExitCode (99 when an exception escaped the run).
+// launcherExitCode (99 when an exception escaped the run). A run that ends
+// without offering any button, fade or close gets CLOSE (and RETRY with a failure
+// text when it failed), so the window always keeps a way out.
 void updateThreadMain();
 void retryThreadMain();

@@ -39,15 +39,6 @@ bool probeWritable(const fs::path& root)
     return true;
 }
 
-bool existsOrThrow(const fs::path& path)
-{
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
-        throw fs::filesystem_error("exists", path, ec);
-    return !ec && fs::exists(st);
-}
-
 } // namespace
 
 std::string signatureUrlFor(const std::string& manifestUrl)
@@ -78,8 +69,12 @@ int UpdateRun(const LauncherOptions& options)
     const fs::path statePath = updateStatePath(root);
     std::error_code ec;
     // A crash mid-apply is undone from its backup before anything removes the backup.
-    if (recoverInterruptedApply(options))
-        removeBackupFolder(options);
+    if (recoverInterruptedApply(options) == RecoveryFailed) {
+        // Going on would remove the backup that still holds the user's files.
+        setUiStatus("Nao foi possivel aplicar a atualizacao.", "");
+        setUiButtons(true, false, true);
+        return 23;
+    }
     const UpdateState previous = readUpdateState(statePath);
     fs::remove_all(root / kStagingFolder, ec);
     removeBackupFolder(options);

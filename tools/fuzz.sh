@@ -7,7 +7,11 @@ build="$root/build/fuzz"
 runs="${FUZZ_RUNS:-20000}"
 
 export CCACHE_BASEDIR="$root"
-CC=clang CXX=clang++ cmake -S "$root/tests/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None >/dev/null
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+CC=clang CXX=clang++ cmake -S "$root/tests/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target qvml_fuzz
 
 work=$(mktemp -d)

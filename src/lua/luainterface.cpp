@@ -38,11 +38,8 @@ struct ObjectMetatables
     std::unordered_set<const void*> known;
     const void* last = nullptr; // the last metatable that passed the check
 };
-ObjectMetatables& metatables()
-{
-    static ObjectMetatables tables;
-    return tables;
-}
+ObjectMetatables g_objectMetatables;
+ObjectMetatables& metatables() { return g_objectMetatables; }
 
 int weakRefId = 0;
 int liveCppFunctionCount = 0;
@@ -52,11 +49,15 @@ bool collecting = false;
 
 LuaObjectPtr* LuaInterface::objectSlot(lua_State* L, int index)
 {
-    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+    // Only a full userdata carrying one of our class metatables holds an
+    // object slot; light userdata have no metatable of their own and a
+    // length of 0.
+    void* block = lua_touserdata(L, index);
+    if (!block || !lua_getmetatable(L, index))
         return nullptr;
     const void* mt = lua_topointer(L, -1);
-    lua_pop(L, 1);
-    ObjectMetatables& tables = metatables();
+    lua_settop(L, -2);
+    ObjectMetatables& tables = g_objectMetatables;
     if (mt != tables.last) {
         if (!tables.known.contains(mt))
             return nullptr;
@@ -64,7 +65,7 @@ LuaObjectPtr* LuaInterface::objectSlot(lua_State* L, int index)
     }
     if (lua_objlen(L, index) != sizeof(LuaObjectPtr))
         return nullptr;
-    return static_cast<LuaObjectPtr*>(lua_touserdata(L, index));
+    return static_cast<LuaObjectPtr*>(block);
 }
 
 namespace {
@@ -97,11 +98,22 @@ void pushPrefixedKey(lua_State* L, int cacheUpvalue, const char* prefix, int key
     std::string name(prefix);
     name.append(key);
     lua_pushlstring(L, name.data(), name.size());
-    if (lua_type(L, keyIndex) == LUA_TSTRING) {
-        lua_pushvalue(L, keyIndex);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, cache);
+    if (lua_type(L, keyIndex) != LUA_TSTRING)
+        return;
+    // Scripts may index objects with keys made at run time: the cache starts
+    // over when it grows large (its size is kept at index 0).
+    lua_rawgeti(L, cache, 0);
+    const lua_Number size = lua_tonumber(L, -1) + 1;
+    lua_pop(L, 1);
+    if (size > 4096) {
+        lua_newtable(L);
+        lua_replace(L, cache);
     }
+    lua_pushnumber(L, size > 4096 ? 1 : size);
+    lua_rawseti(L, cache, 0);
+    lua_pushvalue(L, keyIndex);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, cache);
 }
 
 // __index of object userdata: field getter, then the object's own fields,
@@ -424,9 +436,22 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
     pop(3);
 }
 
+namespace {
+// Registration into a table that does not exist is a fault of the
+// registration order; without this check Lua would panic.
+void pushGlobalTable(std::string_view global)
+{
+    g_lua.getGlobal(global);
+    if (!g_lua.isTable()) {
+        g_lua.pop(1);
+        throw stdext::exception("global table '{}' does not exist", global);
+    }
+}
+} // namespace
+
 void LuaInterface::bindGlobalTableFunction(std::string_view global, std::string_view field, const LuaCppFunction& function)
 {
-    getGlobal(global);
+    pushGlobalTable(global);
     pushCppFunction(function);
     setField(field, -2);
     pop(1);
@@ -434,7 +459,7 @@ void LuaInterface::bindGlobalTableFunction(std::string_view global, std::string_
 
 void LuaInterface::bindGlobalTableFunction(std::string_view global, std::string_view field, lua_CFunction function)
 {
-    getGlobal(global);
+    pushGlobalTable(global);
     pushCFunction(function, 0);
     setField(field, -2);
     pop(1);
@@ -465,7 +490,7 @@ void LuaInterface::bindGlobalFunction(std::string_view name, lua_CFunction funct
 void LuaInterface::bindClassMemberField(std::string_view className, std::string_view field,
                                         const LuaCppFunction& getter, const LuaCppFunction& setter)
 {
-    getGlobal(std::string(className) + "_fieldmethods");
+    pushGlobalTable(std::string(className) + "_fieldmethods");
     if (getter) {
         pushCppFunction(getter);
         setField(fmt::format("get_{}", field), -2);
@@ -480,7 +505,7 @@ void LuaInterface::bindClassMemberField(std::string_view className, std::string_
 void LuaInterface::bindClassMemberField(std::string_view className, std::string_view field,
                                         lua_CFunction getter, lua_CFunction setter)
 {
-    getGlobal(std::string(className) + "_fieldmethods");
+    pushGlobalTable(std::string(className) + "_fieldmethods");
     if (getter) {
         pushCFunction(getter, 0);
         setField(fmt::format("get_{}", field), -2);

@@ -111,19 +111,6 @@ void pushBoolean(bool value) { lua_pushboolean(state(), value); }
 void pushString(std::string_view value) { lua_pushlstring(state(), value.data(), value.size()); }
 void pushNil() { lua_pushnil(state()); }
 
-bool getObject(int index, LuaObject*& out)
-{
-    if (lua_isnil(state(), index)) {
-        out = nullptr;
-        return true;
-    }
-    const LuaObjectPtr* slot = LuaInterface::objectSlot(state(), index);
-    if (!slot)
-        return false;
-    out = slot->get();
-    return true;
-}
-
 bool isNil(int index) { return lua_isnil(state(), index); }
 bool isTable(int index) { return lua_istable(state(), index); }
 

@@ -49,10 +49,18 @@ void pushNumber(double value);
 void pushBoolean(bool value);
 void pushString(std::string_view value);
 void pushNil();
+bool isNil(int index);
 // The object of one of our userdata (null pointer for nil); false for any
 // other value. The pointer stays valid while the value is on the stack.
-bool getObject(int index, LuaObject*& out);
-bool isNil(int index);
+inline bool getObject(int index, LuaObject*& out)
+{
+    if (const LuaObjectPtr* slot = LuaInterface::objectSlot(g_lua.getLuaState(), index)) {
+        out = slot->get();
+        return true;
+    }
+    out = nullptr;
+    return isNil(index);
+}
 bool isTable(int index);
 // Table walks: pushNil + next with the table index adjusted for the key.
 void beginTable(int index, int& tableIndex);

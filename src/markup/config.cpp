@@ -5,6 +5,7 @@
 
 #include "app/log/logger.h"
 #include "app/resources/resourcemanager.h"
+#include "markup/qvmlparser.h"
 
 Config::Config() : m_document(QVMLDocument::create()) {}
 
@@ -48,11 +49,7 @@ bool Config::keepUnreadableFile()
     const std::string backup = m_fileName + ".bak";
     const std::string writeDir = g_resources.getWriteDir();
     if (!writeDir.empty()) {
-        std::string relative = m_fileName;
-        for (char& c : relative)
-            if (c == '\\')
-                c = '/';
-        relative.erase(0, relative.find_first_not_of('/'));
+        const std::string relative = writeDirRelative(m_fileName);
         const std::filesystem::path original = std::filesystem::path(writeDir) / relative;
         std::error_code ec;
         if (!relative.empty() && std::filesystem::is_regular_file(original, ec)) {

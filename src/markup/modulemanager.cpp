@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/core/dispatcher.h"
+#include "app/graphicalapplication.h"
+#include "app/window/platformwindow.h"
 #include "app/core/threadpool.h"
 #include "app/log/logger.h"
 #include "app/resources/resourcemanager.h"
@@ -98,6 +100,9 @@ constexpr std::array<AllowedModule, 75> allowedModules = {{
     {"modulelib", "/modulelib/modulelib.qvmod"},
     {"startup", "/startup/startup.qvmod"},
 }};
+// isModuleAllowed searches it by name.
+static_assert(std::is_sorted(allowedModules.begin(), allowedModules.end(),
+                             [](const AllowedModule& a, const AllowedModule& b) { return a.name < b.name; }));
 
 // A file of a watched module and its last seen modification time. Only the
 // one running check task reads and writes the time.
@@ -256,7 +261,7 @@ void ModuleManager::enableAutoReload()
 {
     if (m_reloadEnabled)
         return;
-    // The window title gets " (LIVE RELOAD ENABLED)" once the window layer exists.
+    g_window.setTitle(g_app.getName() + " (LIVE RELOAD ENABLED)");
     m_reloadEnabled = true;
 
     const std::deque<ModulePtr> modules = m_modules;

@@ -2,17 +2,9 @@
 
 #include <algorithm>
 
+#include "app/stdext/string.h"
+
 namespace {
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool startsWith(std::string_view s, std::string_view prefix)
-{
-    return s.substr(0, prefix.size()) == prefix;
-}
 
 void appendQuoted(std::string& out, std::string_view text)
 {
@@ -32,7 +24,7 @@ void appendQuoted(std::string& out, std::string_view text)
 // A web-address tag that the parser splits back exactly as written.
 bool isPlainWebTag(std::string_view tag)
 {
-    const bool web = (startsWith(tag, "http://") && tag.size() >= 7) || (startsWith(tag, "https://") && tag.size() >= 8);
+    const bool web = (tag.starts_with("http://") && tag.size() >= 7) || (tag.starts_with("https://") && tag.size() >= 8);
     if (!web || tag.back() == ':')
         return false;
     const std::string_view rest = tag.substr(tag.find("://") + 3);
@@ -43,11 +35,11 @@ bool isPlainWebTag(std::string_view tag)
 // variable definition, a quoted tag, a split at ':', or a trimmed or broken line.
 bool tagNeedsQuotes(std::string_view tag)
 {
-    if (isSpace(tag.front()) || isSpace(tag.back()))
+    if (stdext::is_space(tag.front()) || stdext::is_space(tag.back()))
         return true;
     if (tag.find_first_of("\n\r") != std::string_view::npos)
         return true;
-    if (tag.front() == '-' || tag.front() == '&' || tag.front() == '"' || tag.front() == '#' || startsWith(tag, "//"))
+    if (tag.front() == '-' || tag.front() == '&' || tag.front() == '"' || tag.front() == '#' || tag.starts_with("//"))
         return true;
     return tag.find(':') != std::string_view::npos && !isPlainWebTag(tag);
 }
@@ -56,7 +48,7 @@ bool tagNeedsQuotes(std::string_view tag)
 // the null marker, a list, a block header, a variable reference, a quoted text.
 bool valueNeedsQuotes(std::string_view value)
 {
-    if (isSpace(value.front()) || isSpace(value.back()))
+    if (stdext::is_space(value.front()) || stdext::is_space(value.back()))
         return true;
     if (value == "~" || value == "|" || value == "|-" || value == "|+")
         return true;
@@ -74,7 +66,7 @@ bool fitsBlock(std::string_view value)
 {
     if (value.find('\r') != std::string_view::npos)
         return false;
-    const size_t first = std::find_if_not(value.begin(), value.end(), isSpace) - value.begin();
+    const size_t first = std::find_if_not(value.begin(), value.end(), stdext::is_space) - value.begin();
     if (first < value.size() && value[first] == '$')
         return false;
     if ((value.front() == '"' && value.back() == '"') || (value.front() == '[' && value.back() == ']'))
@@ -85,7 +77,7 @@ bool fitsBlock(std::string_view value)
         if (end == std::string_view::npos)
             end = value.size();
         const std::string_view line = value.substr(start, end - start);
-        if (!line.empty() && std::all_of(line.begin(), line.end(), isSpace))
+        if (!line.empty() && std::all_of(line.begin(), line.end(), stdext::is_space))
             return false;
         start = end + 1;
     }

@@ -13,16 +13,6 @@
 
 namespace {
 
-// The name as the write directory stores it: '/' separators, no leading '/'.
-std::string writeDirRelative(std::string name)
-{
-    for (char& c : name)
-        if (c == '\\')
-            c = '/';
-    const size_t first = name.find_first_not_of('/');
-    return first == std::string::npos ? std::string() : name.substr(first);
-}
-
 bool syncFile(const std::filesystem::path& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -34,6 +24,15 @@ bool syncFile(const std::filesystem::path& path)
 }
 
 } // namespace
+
+std::string writeDirRelative(std::string name)
+{
+    for (char& c : name)
+        if (c == '\\')
+            c = '/';
+    const size_t first = name.find_first_not_of('/');
+    return first == std::string::npos ? std::string() : name.substr(first);
+}
 
 bool saveFileReplacing(const std::string& fileName, const std::string& data)
 {

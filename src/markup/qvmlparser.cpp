@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "app/stdext/string.h"
+
 // Syntax, one node a line, two blanks of indentation per level:
 //   tag: value      unique node          tag        non-unique node
 //   tag:            unique, empty value  - value    untagged (list) item
@@ -12,25 +14,6 @@
 // Web addresses ("http://host:80/x: value") keep their colons in the tag.
 
 namespace {
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && isSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-bool startsWith(std::string_view s, std::string_view prefix)
-{
-    return s.substr(0, prefix.size()) == prefix;
-}
 
 // The end of a quoted text that starts at s[0]: the index of its closing quote,
 // or npos. A backslash escapes the character after it.
@@ -46,6 +29,15 @@ size_t closingQuote(std::string_view s)
 }
 
 } // namespace
+
+std::string_view trimQVML(std::string_view s)
+{
+    while (!s.empty() && stdext::is_space(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && stdext::is_space(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
 
 void QVMLParser::fail(std::string_view message, int line) const
 {
@@ -65,7 +57,7 @@ bool QVMLParser::readLine(std::string& line)
 
 int QVMLParser::getLineDepth(const std::string& line, bool multiline) const
 {
-    if (trim(line).empty())
+    if (trimQVML(line).empty())
         return 0;
     size_t blanks = 0;
     while (blanks < line.size() && line[blanks] == ' ')
@@ -93,8 +85,8 @@ void QVMLParser::parse()
 void QVMLParser::parseLine(std::string line)
 {
     const int depth = getLineDepth(line, false);
-    const std::string_view text = trim(line);
-    if (text.empty() || startsWith(text, "//") || startsWith(text, "#"))
+    const std::string_view text = trimQVML(line);
+    if (text.empty() || text.starts_with("//") || text.starts_with("#"))
         return;
 
     if (depth == m_currentDepth + 1) {
@@ -132,17 +124,17 @@ void QVMLParser::parseNode(std::string_view line)
         }
     }
 
-    const bool webAddress = (startsWith(line, "http://") && line.size() >= 7) ||
-                            (startsWith(line, "https://") && line.size() >= 8);
+    const bool webAddress = (line.starts_with("http://") && line.size() >= 7) ||
+                            (line.starts_with("https://") && line.size() >= 8);
     if (quoteEnd != std::string_view::npos) {
         literalTag = true;
         tag = QVMLNode::decodeValue(line.substr(0, quoteEnd + 1));
         if (!afterQuote.empty()) {
             hasSeparator = true;
-            value = std::string(trim(afterQuote.substr(1)));
+            value = std::string(trimQVML(afterQuote.substr(1)));
         }
     } else if (webAddress && line.back() == ':') {
-        tag = std::string(trim(line.substr(0, line.size() - 1)));
+        tag = std::string(trimQVML(line.substr(0, line.size() - 1)));
         hasSeparator = true;
     } else {
         size_t separator = std::string_view::npos;
@@ -155,13 +147,13 @@ void QVMLParser::parseNode(std::string_view line)
             separator = line.find(':');
         }
         if (line.front() == '-') {
-            value = std::string(trim(line.substr(1)));
+            value = std::string(trimQVML(line.substr(1)));
             hasSeparator = value.find(':') != std::string::npos;
         } else if (separator == std::string_view::npos) {
-            tag = std::string(trim(line));
+            tag = std::string(trimQVML(line));
         } else {
-            tag = std::string(trim(line.substr(0, separator)));
-            value = std::string(trim(line.substr(separator + 1)));
+            tag = std::string(trimQVML(line.substr(0, separator)));
+            value = std::string(trimQVML(line.substr(separator + 1)));
             hasSeparator = true;
         }
     }
@@ -181,7 +173,7 @@ void QVMLParser::parseNode(std::string_view line)
             if (end == std::string_view::npos)
                 end = items.size();
             if (end > start)
-                node->writeItem(trim(items.substr(start, end - start)));
+                node->writeItem(trimQVML(items.substr(start, end - start)));
             start = end + 1;
         }
     } else {
@@ -209,7 +201,7 @@ std::string QVMLParser::readBlock(std::string_view header)
         const int depth = getLineDepth(line, true);
         if (depth > m_currentDepth) {
             text.append(line, cut);
-        } else if (!trim(line).empty()) {
+        } else if (!trimQVML(line).empty()) {
             // The next node: read it again as a node line.
             m_in.clear();
             m_in.seekg(position);

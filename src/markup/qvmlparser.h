@@ -40,8 +40,14 @@ private:
     std::vector<QVMLNodePtr> m_literalNodes;
 };
 
+// The text without the blanks around it (classic "C" white space).
+std::string_view trimQVML(std::string_view s);
+
 // Replaces `$name` references by the values of `&name` definitions in scope.
 void resolveQVMLVariables(QVMLDocument& doc, const std::unordered_set<const QVMLNode*>& literalTags);
+
+// The name as the write directory stores it: '/' separators, no leading '/'.
+std::string writeDirRelative(std::string name);
 
 // Writes `data` to `fileName` in the write directory through a temporary file
 // renamed over it, so a crash mid-write leaves the old file whole.

@@ -9,23 +9,9 @@ namespace {
 
 using Scope = std::unordered_map<std::string, std::string>;
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && isSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 std::string_view trimUnquote(std::string_view s)
 {
-    s = trim(s);
+    s = trimQVML(s);
     if (s.size() >= 2 && ((s.front() == '"' && s.back() == '"') || (s.front() == '\'' && s.back() == '\'')))
         s = s.substr(1, s.size() - 2);
     return s;
@@ -37,13 +23,13 @@ std::string_view referenceTarget(std::string_view s)
     s.remove_prefix(1);
     if (!s.empty() && s.front() == '&')
         s.remove_prefix(1);
-    return trim(s);
+    return trimQVML(s);
 }
 
 // The name a value refers to; nothing when it is not a reference.
 std::optional<std::string_view> referenceName(std::string_view value)
 {
-    value = trim(value);
+    value = trimQVML(value);
     if (value.empty() || value.front() != '$')
         return std::nullopt;
     const std::string_view name = referenceTarget(value);
@@ -98,7 +84,7 @@ struct Pass
             if (child->isNull() || !isDefinition(*child))
                 continue;
             child->setUnique(true);
-            const std::string name(trim(std::string_view(child->tag()).substr(1)));
+            const std::string name(trimQVML(std::string_view(child->tag()).substr(1)));
             if (name.empty()) {
                 g_logger.error("Malformed QVML variable: {}", child->tag());
                 continue;

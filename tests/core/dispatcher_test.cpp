@@ -216,7 +216,13 @@ TEST_F(DispatcherTest, ThrowingCallbackIsLoggedAndThePassGoesOn)
     dispatcher.scheduleEvent(note("s"), 0);
     dispatcher.deferEventEx("bad-deferred", [] { throw std::logic_error("deferred"); });
     dispatcher.deferEvent(note("d"));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     dispatcher.poll();
+    const std::string logged = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("event 'bad' failed: broken"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("event 'bad-scheduled' failed: unknown exception"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("event 'bad-deferred' failed: deferred"), std::string::npos) << logged;
     EXPECT_EQ(runLog(), "q@0 s@0 d@0");
     EXPECT_EQ(currentEventName(), "");
     EXPECT_EQ(dispatcher.scheduledCount(), 0u);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -44,6 +45,18 @@ TEST(ThreadPool, WaitCoversDetachedTasksAndSurvivesTheirExceptions)
     EXPECT_EQ(done.load(), 196);
     // The workers are still alive after the failures.
     EXPECT_EQ(pool.submit([] { return 1; }).get(), 1);
+}
+
+TEST(ThreadPool, MoveOnlyTasks)
+{
+    ThreadPool pool(2);
+    auto value = std::make_unique<int>(5);
+    std::atomic<int> seen{0};
+    pool.detach([v = std::move(value), &seen] { seen = *v; });
+    auto result = pool.submit([v = std::make_unique<int>(7)] { return *v; });
+    EXPECT_EQ(result.get(), 7);
+    pool.wait();
+    EXPECT_EQ(seen.load(), 5);
 }
 
 TEST(ThreadPool, DestructionFinishesQueuedTasks)

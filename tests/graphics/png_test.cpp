@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -169,6 +171,39 @@ TEST_F(PngSuite, ImageTakesTheVisibleFramesAndDelays)
             EXPECT_LE(maxPixelDifference(f.image->getPixelData(), first + i * frameBytes, frameBytes), 1);
         }
     }
+}
+
+// libpng structures are per call: several threads decode and encode at once.
+TEST_F(PngSuite, DecodesOnSeveralThreadsAtOnce)
+{
+    std::vector<std::string> files;
+    for (const SuiteCase& c : cases)
+        files.push_back(readFile(dir / (c.name + ".png")));
+    std::vector<std::vector<uint8_t>> first(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        DecodedPNG png;
+        ASSERT_EQ(decodePNG(reinterpret_cast<const uint8_t*>(files[i].data()), files[i].size(), png), 0);
+        first[i].assign(png.pixels, png.pixels + size_t(png.width) * png.height * 4 * png.frameCount);
+        png.release();
+    }
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (size_t i = t; i < files.size() * 2; i += 3) {
+                const size_t k = i % files.size();
+                DecodedPNG png;
+                if (decodePNG(reinterpret_cast<const uint8_t*>(files[k].data()), files[k].size(), png) != 0 ||
+                    std::memcmp(png.pixels, first[k].data(), first[k].size()) != 0)
+                    ++mismatches;
+                std::ostringstream out;
+                encodePNG(out, png.width, png.height, png.pixels);
+                png.release();
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 // Source-over against Pillow's alpha_composite on a dense grid of alphas.

@@ -118,3 +118,28 @@ TEST(DownloadAddresses, FilesAndSignature)
     EXPECT_EQ(signatureUrlFor("https://h/client/"), "https://h/client/manifest.sig");
     EXPECT_EQ(signatureUrlFor("manifest"), "manifest/manifest.sig");
 }
+
+// A roll-back that cannot put a file back leaves the backup and its journal, and
+// the next start neither goes on nor removes them until the file is restored.
+TEST_F(Staging, FailedRollBackKeepsTheBackupForTheNextStart)
+{
+    const fs::path folder = backupFolderFor(options.clientRoot);
+    writeFile(folder / "7" / "data" / "a.txt", "old");
+    const std::string journal = std::string("dornavel-apply-journal 1\n7\n") + std::string("data/a.txt\0", 11);
+    writeFile(folder / "apply-journal", journal);
+    // A folder where the file was makes the restore's rename fail, even for root.
+    writeFile(options.clientRoot / "data" / "a.txt" / "blocker", "x");
+
+    EXPECT_EQ(recoverInterruptedApply(options), RecoveryFailed);
+    EXPECT_EQ(UpdateRun(options), 23);
+    EXPECT_EQ(readFile(folder / "7" / "data" / "a.txt"), "old");
+    EXPECT_EQ(readFile(folder / "apply-journal"), journal);
+
+    fs::remove_all(options.clientRoot / "data" / "a.txt");
+    writeFile(options.clientRoot / "data" / "a.txt", "half-applied");
+    EXPECT_EQ(recoverInterruptedApply(options), RecoveryRestored);
+    EXPECT_EQ(readFile(options.clientRoot / "data" / "a.txt"), "old");
+    EXPECT_EQ(recoverInterruptedApply(options), RecoveryRestored) << "the journal stays until the run removes it";
+    removeBackupFolder(options);
+    EXPECT_EQ(recoverInterruptedApply(options), RecoveryNone);
+}

@@ -215,3 +215,23 @@ TEST_F(ClassRegistry, NativeFunctionCopiesAreReleasedWithTheirClosure)
     EXPECT_EQ(token.use_count(), 1);
     EXPECT_EQ(LuaInterface::liveCppFunctions(), before);
 }
+
+TEST_F(ClassRegistry, LookupsStayRightAcrossManyDistinctKeys)
+{
+    // Keys made at run time pass through the accessor-name cache, which starts
+    // over when it grows; getters, own fields and class functions stay found.
+    run(R"(
+        Base_fieldmethods.get_special = function() return 'getter' end
+        function Base.f() return 'f' end
+        d = newDerived()
+        for i = 1, 10000 do
+            local key = 'k' .. i
+            d[key] = i
+            assert(d[key] == i, key)
+            assert(d.special == 'getter', key)
+        end
+        assert(d:f() == 'f')
+    )");
+    EXPECT_EQ(eval("d.k9999"), "9999");
+    EXPECT_EQ(eval("d.special"), "getter");
+}

@@ -236,6 +236,34 @@ TEST_F(ConfigFiles, TerminateSavesSettings)
     EXPECT_FALSE(other->isLoaded());
 }
 
+TEST_F(ConfigFiles, DocumentFilesThroughResources)
+{
+    writeDisk(disk("doc.qvml"), "a: 1\n  b: x\n");
+    const QVMLDocumentPtr doc = QVMLDocument::parse("/doc.qvml");
+    EXPECT_EQ(doc->source(), "/doc.qvml");
+    EXPECT_EQ(doc->childAt(0)->childAt(0)->source(), "/doc.qvml:2");
+
+    writeDisk(disk("empty.qvml"), "");
+    try {
+        QVMLDocument::parse("/empty.qvml");
+        FAIL();
+    } catch (const QVMLException& e) {
+        EXPECT_STREQ(e.what(), "QVML error in '/empty.qvml': cannot read from input stream");
+    }
+    try {
+        QVMLDocument::parse("/missing.qvml");
+        FAIL();
+    } catch (const QVMLException&) {
+        FAIL() << "a missing file is the resource manager's error";
+    } catch (const stdext::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("/missing.qvml"), std::string::npos) << e.what();
+    }
+
+    EXPECT_TRUE(doc->save("/saved.qvml"));
+    EXPECT_EQ(doc->source(), "/saved.qvml");
+    EXPECT_EQ(readDisk(disk("saved.qvml")), "a: 1\n  b: x\n");
+}
+
 // ---- config.ini ----
 
 struct IniCase

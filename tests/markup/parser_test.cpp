@@ -91,6 +91,7 @@ const ErrorCase errorCases[] = {
     {"TabIndent", "a\n\tb: 1\n", "QVML error in '/client/client.qvmod' at line 2: indentation with tabs are not allowed"},
     {"BlanksThenTab", "a\n  \tb\n", "QVML error in '/client/client.qvmod' at line 2: indentation with tabs are not allowed"},
     {"OddIndent", "a\n  b\n   c\n", "QVML error in '/client/client.qvmod' at line 3: must indent every 2 spaces"},
+    {"BlanksTabComment", "a\n  \t# c\n", "QVML error in '/client/client.qvmod' at line 2: indentation with tabs are not allowed"},
     {"OddIndentComment", "a\n   // c\n", "QVML error in '/client/client.qvmod' at line 2: must indent every 2 spaces"},
     {"TooDeep", "a\n    b\n", "QVML error in '/client/client.qvmod' at line 2: invalid indentation depth, are you indenting correctly?"},
     {"FirstLineIndented", "  a: 1\n", "QVML error in '/client/client.qvmod' at line 1: orphaned node detected (indentation error?): 'a'"},

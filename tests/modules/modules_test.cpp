@@ -68,7 +68,10 @@ protected:
     }
     void TearDown() override
     {
+        // Loads, unloads and their failures leave the Lua stack as they found it.
+        EXPECT_EQ(g_lua.getTop(), 0);
         g_modules.unloadModules();
+        EXPECT_EQ(g_lua.getTop(), 0);
         g_modules.clear();
         g_platform.setDevice(Device{});
         g_lua.terminate();
@@ -452,9 +455,13 @@ TEST_F(Modules, LiveReloadAfterFilesChange)
     g_modules.discoverModules();
     g_modules.getModule("client")->load();
     g_modules.getModule("gamelib")->load();
+    g_dispatcher.poll();
+    const size_t scheduled = g_dispatcher.scheduledCount();
     g_modules.enableAutoReload();
     g_modules.enableAutoReload();
     EXPECT_TRUE(g_modules.isAutoReloadEnabled());
+    g_dispatcher.poll(); // gathers what was scheduled; nothing is due yet
+    EXPECT_EQ(g_dispatcher.scheduledCount(), scheduled + 1);
 
     auto check = [&] {
         clock.advanceMillis(500);

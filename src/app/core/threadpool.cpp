@@ -47,8 +47,6 @@ void ThreadPool::push(std::function<void()> task)
     runTask(task);
 }
 
-void ThreadPool::detach(std::function<void()> f) { push(std::move(f)); }
-
 void ThreadPool::runTask(std::function<void()>& task)
 {
     try {

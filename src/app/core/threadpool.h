@@ -40,8 +40,16 @@ public:
         return future;
     }
 
-    // Runs f on a worker; an exception it throws is logged.
-    void detach(std::function<void()> f);
+    // Runs f on a worker; an exception it throws is logged. f may be move-only.
+    template<typename F>
+    void detach(F&& f)
+    {
+        using Fn = std::decay_t<F>;
+        if constexpr (std::is_copy_constructible_v<Fn>)
+            push(std::function<void()>(std::forward<F>(f)));
+        else
+            push([held = std::make_shared<Fn>(std::forward<F>(f))] { (*held)(); });
+    }
 
     // Waits until nothing is queued or running. On a worker it runs queued
     // tasks itself and does not wait for tasks blocked in the same wait.

@@ -49,7 +49,9 @@ std::shared_ptr<spdlog::sinks::basic_file_sink_mt>& currentFileSink()
     return sink;
 }
 
-std::mutex& fallbackMutex()
+// While the logic loop runs only its thread gets here; before and after it
+// any thread may, so the kept state still takes a lock.
+std::mutex& stateMutex()
 {
     static std::mutex mutex;
     return mutex;
@@ -114,35 +116,38 @@ void Logger::log(Fw::LogLevel level, std::string_view message)
 void Logger::write(Fw::LogLevel level, std::string_view message)
 {
     spdlog::logger* library = libraryLogger();
-    std::string text;
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    std::string text = library ? std::string(message) : std::string(levelPrefix(level)).append(message);
+
+    std::unique_lock lock(stateMutex());
     if (library) {
-        text.assign(message);
         library->log(libraryLevel(level), "{}", text);
         if (level >= Fw::LogError)
             library->flush();
     } else {
-        text = std::string(levelPrefix(level)).append(message);
         std::fprintf(stderr, "%s\n", text.c_str());
         std::fflush(stderr);
     }
-
-    {
-        std::lock_guard lock(fallbackMutex());
-        if (m_fallbackFile.is_open() && m_fallbackFile.good()) {
-            m_fallbackFile << text << '\n';
-            m_fallbackFile.flush();
-        }
+    if (m_fallbackFile.is_open() && m_fallbackFile.good()) {
+        m_fallbackFile << text << '\n';
+        m_fallbackFile.flush();
     }
 
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
     m_history.push_back(LogEntry{level, text, now});
     if (m_history.size() > MAX_HISTORY)
         m_history.pop_front();
 
-    if (m_onLog) {
+    const bool observed = static_cast<bool>(m_onLog);
+    lock.unlock();
+    if (observed) {
         g_dispatcher.addEvent([this, level, text = std::move(text), now] {
-            if (m_onLog)
-                m_onLog(level, text, now);
+            OnLogCallback onLog;
+            {
+                std::lock_guard lock(stateMutex());
+                onLog = m_onLog;
+            }
+            if (onLog)
+                onLog(level, text, now);
         });
     }
 }
@@ -155,12 +160,12 @@ void Logger::endProcess(std::string_view message)
     fatalMutex.lock();
     g_fatalErrorInProgress = true;
 
-    if (spdlog::logger* library = libraryLogger()) {
-        library->log(spdlog::level::critical, "{}", message);
-        library->flush();
-    }
     {
-        std::lock_guard lock(fallbackMutex());
+        std::lock_guard lock(stateMutex());
+        if (spdlog::logger* library = libraryLogger()) {
+            library->log(spdlog::level::critical, "{}", message);
+            library->flush();
+        }
         if (m_fallbackFile.is_open() && m_fallbackFile.good()) {
             m_fallbackFile << message << '\n';
             m_fallbackFile.flush();
@@ -219,6 +224,7 @@ void Logger::setLogFile(std::string_view file)
         try {
             auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, true);
             sink->set_pattern(FILE_PATTERN);
+            std::lock_guard lock(stateMutex()); // the sink list is read under it
             auto& sinks = library->sinks();
             auto& holder = currentFileSink();
             if (holder)
@@ -234,7 +240,7 @@ void Logger::setLogFile(std::string_view file)
 
     bool opened;
     {
-        std::lock_guard lock(fallbackMutex());
+        std::lock_guard lock(stateMutex());
         if (m_fallbackFile.is_open())
             m_fallbackFile.close();
         m_fallbackFile.clear();
@@ -247,12 +253,23 @@ void Logger::setLogFile(std::string_view file)
         error("Unable to save log to '{}'", file);
 }
 
+void Logger::setOnLog(const OnLogCallback& onLog)
+{
+    std::lock_guard lock(stateMutex());
+    m_onLog = onLog;
+}
+
 void Logger::fireOldMessages()
 {
-    if (!m_onLog)
-        return;
-    // The callback may log: replay a copy so the ring can change under it.
-    const std::deque<LogEntry> entries = m_history;
-    for (const LogEntry& entry : entries)
-        m_onLog(entry.level, entry.message, entry.when);
+    std::deque<LogEntry> entries;
+    OnLogCallback onLog;
+    {
+        std::lock_guard lock(stateMutex());
+        entries = m_history;
+        onLog = m_onLog;
+    }
+    // The callback may log: it runs on a copy, without the lock.
+    if (onLog)
+        for (const LogEntry& entry : entries)
+            onLog(entry.level, entry.message, entry.when);
 }

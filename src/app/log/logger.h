@@ -60,7 +60,7 @@ public:
 
     // Starts writing the log to a file on disk (not through the virtual file system).
     void setLogFile(std::string_view file);
-    void setOnLog(const OnLogCallback& onLog) { m_onLog = onLog; }
+    void setOnLog(const OnLogCallback& onLog);
     // Replays the kept messages to onLog, oldest first, directly.
     void fireOldMessages();
 

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -55,6 +58,10 @@ bool showX11MessageBox(std::string_view title, std::string_view text)
     XStoreName(display, window, windowTitle.c_str());
     XClassHint classHint{const_cast<char*>("dornavel-message"), const_cast<char*>("Dornavel")};
     XSetClassHint(display, window, &classHint);
+    // Lets tools and window managers tell which process the box belongs to.
+    const long pid = static_cast<long>(::getpid());
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
     Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, window, &deleteWindow, 1);
     XSelectInput(display, window, ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask);

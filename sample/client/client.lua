@@ -1,0 +1,29 @@
+-- The sample client. With "--sample-exit-after=N" among the startup options
+-- it exits by itself after N frame-rate reports.
+Client = {}
+
+local reports = 0
+local exitAfter = nil
+
+function Client.init()
+  exitAfter = tonumber(corelib.option("sample-exit-after"))
+  g_app.onRun = function()
+    corelib.log("running")
+  end
+  g_app.onFps = function(fps)
+    reports = reports + 1
+    corelib.log(string.format("fps %d", fps))
+    if exitAfter and reports >= exitAfter then
+      g_app.exit()
+    end
+  end
+  g_app.onTerminate = function()
+    corelib.log(string.format("terminating after %d reports", reports))
+  end
+end
+
+function Client.terminate()
+  g_app.onRun = nil
+  g_app.onFps = nil
+  -- onTerminate has been heard by now; the modules unload after it.
+end

@@ -1,0 +1,12 @@
+-- Helpers shared by the sample's modules.
+corelib = {}
+
+-- The value of "--name=value" among the startup options, or nil.
+function corelib.option(name)
+  local options = " " .. g_app.getStartupOptions() .. " "
+  return options:match("%s%-%-" .. name:gsub("%-", "%%-") .. "=(%S+)%s")
+end
+
+function corelib.log(text)
+  g_logger.info("[sample] " .. text)
+end

@@ -1,0 +1,222 @@
+#include "app/application.h"
+
+#include <csignal>
+#include <clocale>
+#include <locale>
+
+#include "app/core/clock.h"
+#include "app/core/dispatcher.h"
+#include "app/core/thread.h"
+#include "app/core/threadpool.h"
+#include "app/crashhandler.h"
+#include "app/log/logger.h"
+#include "app/platform/platform.h"
+#include "app/resources/resourcemanager.h"
+#include "app/standins.h"
+#include "lua/luaexception.h"
+#include "lua/luainterface.h"
+#include "markup/configmanager.h"
+#include "markup/modulemanager.h"
+
+namespace {
+
+std::atomic<bool> s_exitSignalTaken{false};
+std::atomic<bool> s_exitSignalPending{false};
+Application* s_application = nullptr;
+
+// Only flags: posting from a signal handler could deadlock on the
+// dispatcher's lock held by the interrupted thread.
+void exitSignalHandler(int signal)
+{
+    if (signal != SIGINT && signal != SIGTERM)
+        return;
+    if (s_exitSignalTaken.load(std::memory_order_relaxed))
+        return;
+    if (s_application && (s_application->isStopping() || s_application->isTerminated()))
+        return;
+    s_exitSignalTaken.store(true, std::memory_order_relaxed);
+    s_exitSignalPending.store(true, std::memory_order_release);
+}
+
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// The start-up line never shows a secret: the value after "--encrypt" is masked.
+std::string loggableOptions(const std::vector<std::string>& args)
+{
+    std::string text;
+    for (size_t i = 1; i < args.size(); ++i) {
+        text += ' ';
+        if (args[i].starts_with("--encrypt=")) {
+            text += "--encrypt=***";
+        } else if (i > 1 && args[i - 1] == "--encrypt") {
+            text += "***";
+        } else {
+            text += args[i];
+        }
+    }
+    return text;
+}
+
+template<typename... Args>
+bool callAppEvent(const char* event, Args... args)
+{
+    if (!g_lua.hasState())
+        return false;
+    const ThreadIndex luaThread = g_luaThreadIndex.load(std::memory_order_acquire);
+    if (luaThread >= 0 && luaThread != currentThreadIndex()) {
+        g_logger.traceError("g_app.{} called off the Lua thread", event);
+        return false;
+    }
+    const int top = g_lua.getTop();
+    bool result = false;
+    g_lua.getGlobalField("g_app", event);
+    if (g_lua.isFunction()) {
+        (g_lua.pushInteger(static_cast<int64_t>(args)), ...);
+        try {
+            g_lua.safeCall(sizeof...(Args), 1);
+            result = g_lua.toBoolean(-1);
+        } catch (const stdext::exception&) {
+            // safeCall has logged the Lua error
+        }
+    }
+    g_lua.pop(g_lua.getTop() - top);
+    return result;
+}
+
+} // namespace
+
+bool raiseAppEvent(const char* event) { return callAppEvent(event); }
+bool raiseAppEvent(const char* event, uint16_t argument) { return callAppEvent(event, argument); }
+
+Application::Application()
+{
+    s_application = this;
+}
+
+Application::~Application()
+{
+    if (s_application == this)
+        s_application = nullptr;
+}
+
+void Application::setName(std::string_view name)
+{
+    m_name = name;
+    setCrashReportAppName(m_name);
+}
+
+bool Application::takeExitSignal()
+{
+    return s_exitSignalPending.exchange(false, std::memory_order_acq_rel);
+}
+
+void Application::init(std::vector<std::string>& args, ApplicationContext* context)
+{
+    m_context.reset(context);
+
+    struct sigaction action{};
+    action.sa_handler = exitSignalHandler;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
+    setCrashReportAppName(m_name);
+    installCrashHandler();
+
+    // The classic "C" locale: numbers are read and written the same everywhere.
+    std::locale::global(std::locale::classic());
+    std::setlocale(LC_ALL, "C");
+
+    g_dispatcher.init();
+    g_mapTextDispatcher.init();
+    g_renderDispatcher.init();
+
+    std::string options;
+    for (size_t i = 1; i < args.size(); ++i)
+        options += " " + args[i];
+    if (!options.empty())
+        g_logger.info("Startup options: {}", loggableOptions(args));
+    m_startupOptions = options;
+    m_startupArgs = args;
+
+    if (m_startupOptions.find("-mobile") != std::string::npos)
+        g_platform.setDevice(Device{DeviceType::Mobile, OperatingSystem::Android});
+
+    g_configs.init();
+    g_lua.init();
+    registerLuaFunctions();
+    g_proxy.init();
+}
+
+void Application::deinit()
+{
+    raiseAppEvent("onTerminate");
+    poll(); // through the virtual table: the concrete poll
+    Application::poll();
+
+    g_mapTextDispatcher.shutdown();
+    g_dispatcher.shutdown();
+    g_renderDispatcher.shutdown();
+
+    g_modules.unloadModules();
+    g_modules.clear();
+
+    g_lua.collectGarbage();
+}
+
+void Application::terminate()
+{
+    g_connections.terminate();
+    g_configs.terminate();
+    // The settings are saved: a requested restart may start the new process.
+    if (m_restartRequested.exchange(false)) {
+        std::vector<std::string> args;
+        if (m_startupArgs.size() > 1)
+            args.assign(m_startupArgs.begin() + 1, m_startupArgs.end());
+        if (!g_platform.spawnProcess(m_restartBinary, args))
+            g_logger.error("Unable to restart '{}'", m_restartBinary);
+    }
+    g_resources.terminate();
+    g_lua.terminate();
+    g_proxy.terminate();
+    g_threadPool.shutdown();
+    m_terminated = true;
+
+    struct sigaction action{};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void Application::poll()
+{
+    g_clock.update();
+    g_connections.poll();
+    g_dispatcher.poll();
+    g_connections.poll();
+    g_clock.update();
+}
+
+void Application::exit()
+{
+    raiseAppEvent("onExit");
+    m_stopping = true;
+}
+
+void Application::close()
+{
+    if (raiseAppEvent("onClose"))
+        return; // the scripts refused
+    exit();
+}
+
+void Application::restart()
+{
+    raiseAppEvent("onRestart");
+    // Stop first so the settings are saved by the normal teardown; main starts
+    // the new process once they are.
+    m_restartBinary = g_resources.getBinaryPath().string();
+    m_restartRequested = true;
+    exit();
+}

@@ -1,0 +1,405 @@
+#include "app/graphicalapplication.h"
+
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include <GL/gl.h>
+
+#include "app/window/platformwindow.h"
+#include "app/core/clock.h"
+#include "app/core/dispatcher.h"
+#include "app/core/stats.h"
+#include "app/core/thread.h"
+#include "app/core/threadpool.h"
+#include "app/log/logger.h"
+#include "app/standins.h"
+#include "app/stdext/time.h"
+#include "graphics/image.h"
+#include "lua/luainterface.h"
+
+GraphicalApplication g_app;
+
+namespace {
+
+constexpr DrawPoolType UNTAKEN_CHECK_ORDER[] = {DrawPoolType::MAP, DrawPoolType::LIGHT, DrawPoolType::FOREGROUND_MAP,
+                                                DrawPoolType::CREATURE_INFORMATION, DrawPoolType::FOREGROUND};
+
+// An escaping exception ends the run cleanly instead of leaving the other
+// loop waiting for a stop that never comes.
+template<typename Pass>
+bool guardedPass(const char* loop, Pass&& pass)
+{
+    try {
+        pass();
+        return true;
+    } catch (const std::exception& e) {
+        g_logger.error("Unhandled exception in the {} loop, stopping: {}", loop, e.what());
+    } catch (...) {
+        g_logger.error("Unhandled exception in the {} loop, stopping", loop);
+    }
+    return false;
+}
+
+} // namespace
+
+GraphicalApplication::GraphicalApplication() = default;
+
+GraphicalApplication::~GraphicalApplication()
+{
+    m_drawEvents.reset();
+}
+
+void GraphicalApplication::init(std::vector<std::string>& args, ApplicationContext* context)
+{
+    Application::init(args, context);
+
+    uint8_t spriteSize = 0;
+    if (auto* graphical = dynamic_cast<GraphicalApplicationContext*>(m_context.get())) {
+        m_drawEvents = graphical->getDrawEvents();
+        spriteSize = graphical->getSpriteSize();
+    }
+
+    g_window.init();
+    g_window.hide();
+    g_window.setTitleBarColor(Color(0, 0, 0, 255));
+
+    g_window.setOnResize([this](const Size& size) {
+        if (isRunning())
+            g_dispatcher.addEvent([this, size] { resize(size); });
+        else
+            resize(size);
+    });
+    g_window.setOnInputEvent([this](const InputEvent& event) {
+        if (isRunning())
+            g_dispatcher.addEvent([this, event] { inputEvent(event); });
+        else
+            inputEvent(event);
+    });
+    g_window.setOnClose([this] { g_dispatcher.addEvent([this] { close(); }); });
+
+    g_ui.init();
+    g_graphics.init();
+    g_drawPool.init(spriteSize);
+    resize(g_window.getSize());
+    g_sounds.init();
+
+    m_processingFrameCounter.resetFrameTime();
+    m_graphicFrameCounter.resetFrameTime();
+}
+
+void GraphicalApplication::deinit()
+{
+    g_window.hide();
+    Application::deinit();
+}
+
+void GraphicalApplication::terminate()
+{
+    g_particles.terminate();
+    g_html.terminate();
+    g_ui.terminate();
+
+    Application::terminate();
+    m_terminated = false;
+
+    g_sounds.terminate();
+    g_mouse.clearCursors();
+    g_drawPool.terminate();
+    g_graphics.terminate();
+    g_window.terminate();
+
+    m_terminated = true;
+}
+
+void GraphicalApplication::close()
+{
+    m_onInputEvent = true;
+    Application::close();
+    m_onInputEvent = false;
+}
+
+void GraphicalApplication::resize(const Size& size)
+{
+    const float density = g_window.getDisplayDensity();
+    g_graphics.resize(size);
+
+    m_onInputEvent = true;
+    const Size interfaceSize(static_cast<int>(size.width() / density), static_cast<int>(size.height() / density));
+    g_ui.resize(interfaceSize);
+    m_onInputEvent = false;
+
+    g_renderDispatcher.addEvent([interfaceSize] { g_drawPool.resizePool(DrawPoolType::FOREGROUND, interfaceSize); });
+}
+
+void GraphicalApplication::inputEvent(const InputEvent& event)
+{
+    m_onInputEvent = true;
+    g_ui.inputEvent(event);
+    m_onInputEvent = false;
+}
+
+bool GraphicalApplication::isLoadingAsyncTexture() const
+{
+    return m_loadingAsyncTexture || (m_drawEvents && m_drawEvents->isLoadingAsyncTexture());
+}
+
+void GraphicalApplication::setLoadingAsyncTexture(bool on)
+{
+    m_loadingAsyncTexture = on || (m_drawEvents && m_drawEvents->mustLoadAsyncTexture());
+    if (m_drawEvents)
+        m_drawEvents->onLoadingAsyncTextureChanged(m_loadingAsyncTexture);
+}
+
+float GraphicalApplication::getHUDScale() const
+{
+    return g_window.getDisplayDensity();
+}
+
+void GraphicalApplication::setHUDScale(float scale)
+{
+    if (g_window.getDisplayDensity() != scale) {
+        g_window.setDisplayDensity(scale);
+        g_window.displayDensityChanged();
+    }
+    resize(g_graphics.getViewportSize());
+}
+
+bool GraphicalApplication::isScaled() const
+{
+    return !(g_window.getDisplayDensity() == 1.0f);
+}
+
+void GraphicalApplication::doMapScreenshot(std::string fileName)
+{
+    if (m_drawEvents)
+        m_drawEvents->doMapScreenshot(fileName);
+}
+
+void GraphicalApplication::mainPoll()
+{
+    ScopedStat mainPoll(1, "MainPoll");
+    {
+        ScopedStat s(1, "ClockUpdate");
+        g_clock.update();
+    }
+    {
+        ScopedStat s(1, "DispatcherPoll");
+        g_renderDispatcher.poll();
+    }
+    {
+        ScopedStat s(1, "WindowPoll");
+        g_window.poll();
+    }
+    {
+        ScopedStat s(1, "TexturePoll");
+        g_textures.poll();
+    }
+}
+
+void GraphicalApplication::poll()
+{
+    if (m_textureReleaseTimer.restartIfElapsed(2000))
+        g_things.checkTexturesToRelease();
+    if (m_textureCacheTimer.restartIfElapsed(1800000))
+        g_textures.clearCache();
+    if (m_garbageCollectionTimer.restartIfElapsed(900000))
+        g_lua.collectGarbage();
+
+    // A termination signal only left a flag: its close runs here, on the
+    // thread that owns Lua.
+    if (takeExitSignal())
+        close();
+
+    Application::poll();
+    g_sounds.poll();
+    g_particles.poll();
+    if (!g_window.isVisible())
+        g_mapTextDispatcher.poll();
+}
+
+bool GraphicalApplication::canRecordFrame() const
+{
+    if (m_drawEvents && !m_drawEvents->canDraw(DrawPoolType::MAP))
+        return false;
+    for (const DrawPoolType type : UNTAKEN_CHECK_ORDER)
+        if (g_drawPool.isEnabled(type) && g_drawPool.hasUntakenFrame(type))
+            return false;
+    return true;
+}
+
+void GraphicalApplication::recordFrame()
+{
+    const bool online = g_game.isOnline();
+    if (online && m_drawEvents) {
+        ScopedStat s(2, "DrawPreload");
+        m_drawEvents->preLoad();
+    }
+
+    bool interfaceNeedsRecording;
+    if (g_drawPool.isEnabled(DrawPoolType::FOREGROUND) && g_drawPool.hasUntakenFrame(DrawPoolType::FOREGROUND))
+        interfaceNeedsRecording = false;
+    else
+        interfaceNeedsRecording = !m_drawEvents || m_drawEvents->canDraw(DrawPoolType::FOREGROUND);
+
+    if (!online) {
+        if (interfaceNeedsRecording) {
+            ScopedStat s(2, "DrawForegroundUI");
+            g_ui.render(DrawPoolType::FOREGROUND);
+        }
+        return;
+    }
+    if (!canRecordFrame())
+        return;
+
+    std::vector<ThreadPool::Future<void>> tasks;
+    if (interfaceNeedsRecording) {
+        tasks.push_back(g_threadPool.submit([] {
+            ScopedStat s(2, "DrawForegroundUI");
+            g_ui.render(DrawPoolType::FOREGROUND);
+        }));
+    }
+    if (m_drawEvents) {
+        for (const auto& [type, name] : {std::pair{DrawPoolType::LIGHT, "DrawLight"},
+                                         std::pair{DrawPoolType::FOREGROUND_MAP, "DrawForegroundMap"}}) {
+            if (!m_drawEvents->canDraw(type))
+                continue;
+            tasks.push_back(g_threadPool.submit([events = m_drawEvents, type, name] {
+                ScopedStat s(2, name);
+                events->draw(type);
+            }));
+        }
+        ScopedStat s(2, "DrawMap");
+        m_drawEvents->draw(DrawPoolType::MAP);
+    }
+    for (auto& task : tasks)
+        task.wait(); // a failed task keeps its exception; the pass goes on
+}
+
+void GraphicalApplication::logicLoop()
+{
+    g_luaThreadIndex = currentThreadIndex();
+    g_dispatcherThreadIndex = currentThreadIndex();
+
+    while (!isStopping()) {
+        const bool ok = guardedPass("logic", [this] {
+            poll();
+            if (!g_window.isVisible()) {
+                stdext::millisleep(10);
+                return;
+            }
+            recordFrame();
+            m_processingFrameCounter.update();
+        });
+        if (!ok)
+            m_stopping = true;
+    }
+}
+
+void GraphicalApplication::run()
+{
+    mainPoll();
+    poll();
+    g_window.show();
+    mainPoll();
+    poll();
+
+    raiseAppEvent("onRun");
+
+    auto logic = g_threadPool.submit([this] { logicLoop(); });
+    m_running = true;
+
+    if (!isStopping()) {
+        for (;;) {
+            const bool ok = guardedPass("drawing", [this] {
+                mainPoll();
+                if (g_window.isVisible()) {
+                    {
+                        ScopedStat s(2, "DrawPool");
+                        g_drawPool.draw();
+                    }
+                    if (!m_pendingScreenshots.empty())
+                        takeScreenshots();
+                    {
+                        ScopedStat s(2, "SwapBuffers");
+                        g_window.swapBuffers();
+                    }
+                    if (m_graphicFrameCounter.update()) {
+                        adjustProcessingLimit(m_processingFrameCounter, m_graphicFrameCounter, g_window.isVerticalSync());
+                        const uint16_t fps = m_graphicFrameCounter.getFps();
+                        g_dispatcher.addEvent([fps] { raiseAppEvent("onFps", fps); });
+                    }
+                } else {
+                    stdext::millisleep(10);
+                }
+            });
+            if (!ok)
+                m_stopping = true;
+            if (isStopping())
+                break;
+        }
+    }
+
+    if (!logic.valid())
+        throw std::future_error(std::future_errc::no_state);
+    logic.wait();
+
+    m_running = false;
+    m_stopping = false;
+    g_luaThreadIndex = -1;
+    g_dispatcherThreadIndex = -1;
+}
+
+void GraphicalApplication::doScreenshot(std::string fileName)
+{
+    if (fileName.empty())
+        fileName = "screenshot.png";
+    // The pixels are read on the main thread right after the next frame is
+    // drawn and before it is swapped: the back buffer then holds exactly it.
+    g_renderDispatcher.addEvent([this, fileName] { m_pendingScreenshots.push_back(fileName); });
+}
+
+void GraphicalApplication::takeScreenshots()
+{
+    std::vector<std::string> names;
+    names.swap(m_pendingScreenshots);
+    for (const std::string& name : names)
+        takeScreenshot(name);
+}
+
+void GraphicalApplication::takeScreenshot(const std::string& fileName)
+{
+    const Size size = g_graphics.getViewportSize();
+    const int width = std::max(0, size.width()), height = std::max(0, size.height());
+    auto pixels = std::make_shared<std::vector<uint8_t>>(size_t(width) * height * 4, 0);
+    if (width > 0 && height > 0) {
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels->data());
+    }
+    g_threadPool.detach([width, height, pixels, fileName] {
+        try {
+            screenshotPixels(width, height, pixels->data());
+            Image image(Size(width, height), 4, pixels->data());
+            image.savePNG(fileName);
+        } catch (const std::exception& e) {
+            g_logger.error("Can't do screenshot: {}", e.what());
+        }
+    });
+}
+
+void screenshotPixels(int width, int height, uint8_t* rgba)
+{
+    const size_t stride = size_t(width) * 4;
+    std::vector<uint8_t> row(stride);
+    for (int i = 0; i < height / 2; ++i) {
+        uint8_t* top = rgba + size_t(i) * stride;
+        uint8_t* bottom = rgba + size_t(height - 1 - i) * stride;
+        std::copy(top, top + stride, row.data());
+        std::copy(bottom, bottom + stride, top);
+        std::copy(row.data(), row.data() + stride, bottom);
+    }
+    for (size_t i = 3; i < stride * height; i += 4)
+        rgba[i] = 255;
+}

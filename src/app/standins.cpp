@@ -1,0 +1,70 @@
+#include "app/standins.h"
+
+#include <GL/gl.h>
+
+#include "app/log/logger.h"
+
+Graphics g_graphics;
+DrawPoolManager g_drawPool;
+TextureManager g_textures;
+ParticleManager g_particles;
+UIManager g_ui;
+HtmlManager g_html;
+SoundManager g_sounds;
+ThingTypeManager g_things;
+Mouse g_mouse;
+ProxyManager g_proxy;
+Connections g_connections;
+Http g_http;
+Game g_game;
+GameConfig g_gameConfig;
+Client g_client;
+
+void Graphics::init()
+{
+    const auto text = [](GLenum name) {
+        const GLubyte* value = glGetString(name);
+        return value ? reinterpret_cast<const char*>(value) : "unknown";
+    };
+    g_logger.info("GPU {}", text(GL_RENDERER));
+    g_logger.info("OpenGL {}", text(GL_VERSION));
+}
+
+void Graphics::terminate() {}
+
+void Graphics::resize(const Size& size)
+{
+    m_viewportSize = size;
+    glViewport(0, 0, size.width(), size.height());
+}
+
+void DrawPoolManager::init(uint8_t spriteSize)
+{
+    if (spriteSize != 0)
+        m_spriteSize = spriteSize;
+}
+
+void DrawPoolManager::terminate()
+{
+    for (auto& pending : m_pending)
+        pending.store(false, std::memory_order_relaxed);
+}
+
+void DrawPoolManager::resizePool(DrawPoolType type, const Size& size)
+{
+    m_sizes[static_cast<uint8_t>(type)] = size;
+}
+
+void DrawPoolManager::draw()
+{
+    // Every pool's frame is taken; the background is what they draw today.
+    for (auto& pending : m_pending)
+        pending.store(false, std::memory_order_release);
+    glClearColor(BACKGROUND[0] / 255.0f, BACKGROUND[1] / 255.0f, BACKGROUND[2] / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void UIManager::render(DrawPoolType type)
+{
+    g_drawPool.commit(type);
+}

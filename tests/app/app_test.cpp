@@ -1,0 +1,318 @@
+// The real client binary, run the way a user runs it.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <sstream>
+
+#include "child.h"
+
+using namespace apptest;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* const USAGE_BODY =
+    "\n"
+    "General options:\n"
+    "  --help, -h, /?              Show this help message and exit\n"
+    "  --user-dir=<path>           Use <path> for configs/profiles instead of the default user dir\n"
+    "  --encrypt <password>        Encrypt assets (requires ENABLE_ENCRYPTION == 1 && ENABLE_ENCRYPTION_BUILDER == 1 build)\n"
+    "\n"
+    "DAT debugging:\n"
+    "  --dump-dat-to-json=<path|ver> Dump the specified Morva DAT file or version as JSON (requires FRAMEWORK_EDITOR build)\n"
+    "    --dump-dat-output=<path>    Write JSON to file instead of stdout\n"
+    "    --dump-dat-compact          Emit compact (single-line) JSON\n";
+
+// Standard output without the console log's lines ("[date] [level] text").
+std::string withoutLogLines(const std::string& out)
+{
+    std::string kept;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line, '\n')) {
+        if (line.rfind("[20", 0) == 0)
+            continue;
+        kept += line;
+        kept += '\n';
+    }
+    return kept;
+}
+
+bool haveDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+// A private home for the child, so it never touches the real user's folders.
+std::map<std::string, std::string> isolated(const TempDir& home, bool display)
+{
+    std::map<std::string, std::string> env = {
+        {"HOME", home.path().string()},
+        {"XDG_CONFIG_HOME", (home.path() / ".config").string()},
+        {"XDG_DATA_HOME", (home.path() / ".local/share").string()},
+        {"XDG_STATE_HOME", (home.path() / ".local/state").string()},
+        {"XDG_CACHE_HOME", (home.path() / ".cache").string()},
+        {"ALSOFT_DRIVERS", "null"},
+    };
+    if (!display)
+        env["DISPLAY"] = "";
+    return env;
+}
+
+// Closes the child's message box whenever one shows up.
+std::function<void()> closeMessageBoxes(const Child& child)
+{
+    const std::string command = fmt::format(
+        "xdotool search --all --pid {} --name '^(Fatal error|FATAL ERROR)$' key --window %@ Escape >/dev/null 2>&1", child.pid());
+    return [command] { run(command); };
+}
+
+} // namespace
+
+TEST(Application, UsageTextAndStatusZero)
+{
+    TempDir work("usage"), home("usage_home");
+    work.write("init.lua", "error('never run')\n");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--help"}, {"-h"}, {"/?"}, {"--user-dir=" + (home.path() / "u").string(), "-x", "--help"}};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        Child child(args, work.path(), isolated(home, false));
+        const auto result = child.wait(60s);
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->exited);
+        EXPECT_EQ(result->status, 0) << result->err;
+        EXPECT_EQ(withoutLogLines(result->out), "Usage: " + binary() + " [options]\n" + USAGE_BODY);
+        EXPECT_NE(result->out.find("info\x1b[m] Application started at "), std::string::npos) << result->out;
+    }
+}
+
+TEST(Application, NoWorkDirectoryIsFatal)
+{
+    TempDir work("nowork"), home("nowork_home");
+    // "--help" does not help: the work directory comes first.
+    Child child({"--help"}, work.path(), isolated(home, false));
+    const auto result = child.wait(60s);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->exited);
+    EXPECT_EQ(result->status, 255);
+    EXPECT_NE(result->err.find("FATAL ERROR: Unable to find work directory, the application cannot be initialized.\n"),
+              std::string::npos)
+        << result->err;
+    EXPECT_EQ(result->out.find("Usage:"), std::string::npos);
+}
+
+TEST(Application, FatalMessageBoxBlocksUntilClosed)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs DISPLAY";
+    TempDir work("box"), home("box_home");
+    Child child({}, work.path(), isolated(home, true));
+    // The box holds the process until it is closed.
+    ASSERT_FALSE(child.wait(1500ms));
+    ASSERT_NE(run(fmt::format("timeout 20 xdotool search --sync --all --pid {} --name '^Fatal error$' 2>/dev/null", child.pid())), "");
+    const auto result = child.wait(30s, closeMessageBoxes(child));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 255);
+    EXPECT_NE(result->err.find("FATAL ERROR: Unable to find work directory"), std::string::npos);
+}
+
+TEST(Application, FailingInitScriptIsFatal)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs DISPLAY";
+    TempDir work("badinit"), home("badinit_home");
+    // Text from scripts is never a format: the braces are printed as they are.
+    work.write("init.lua", "g_logger.info('before the error {} {:x} %s')\nerror('sample failure')\n");
+    Child child({}, work.path(), isolated(home, true));
+    const auto result = child.wait(60s, closeMessageBoxes(child));
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->exited);
+    EXPECT_EQ(result->status, 255);
+    EXPECT_NE(result->err.find("FATAL ERROR: Unable to run script init.lua!\n"), std::string::npos) << result->err;
+    EXPECT_NE(result->out.find("sample failure"), std::string::npos);
+    EXPECT_NE(result->out.find("before the error {} {:x} %s\n"), std::string::npos) << result->out;
+}
+
+TEST(Application, SampleRunsAndExitsByItself)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs DISPLAY";
+    TempDir home("sample_home");
+    Child child({"--sample-exit-after=2", "--encrypt", "secret-word"}, fs::path(DV_SOURCE_DIR) / "sample",
+                isolated(home, true));
+    const auto result = child.wait(120s, closeMessageBoxes(child));
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->exited);
+    EXPECT_EQ(result->status, 0) << result->out << result->err;
+    const std::string& out = result->out;
+    const size_t run = out.find("[sample] running");
+    const size_t fps1 = out.find("[sample] fps ", run);
+    const size_t fps2 = out.find("[sample] fps ", fps1 + 1);
+    const size_t end = out.find("[sample] terminating after 2 reports", fps2);
+    EXPECT_NE(run, std::string::npos) << out;
+    EXPECT_NE(fps1, std::string::npos);
+    EXPECT_NE(fps2, std::string::npos);
+    EXPECT_NE(end, std::string::npos);
+    // The secret never reaches the log.
+    EXPECT_NE(out.find("Startup options:  --sample-exit-after=2 --encrypt ***\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("secret-word"), std::string::npos);
+}
+
+TEST(Application, SecondTerminationSignalIsIgnored)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs DISPLAY";
+    TempDir work("signal"), home("signal_home");
+    work.write("init.lua", R"(
+g_app.onRun = function() g_logger.info("ready for signals") end
+g_app.onClose = function() g_logger.info("onClose heard") end
+g_app.onExit = function() g_logger.info("onExit heard") end
+)");
+    Child child({}, work.path(), isolated(home, true));
+    ASSERT_TRUE(child.waitFor("ready for signals", 60s)) << child.sofar().out << child.sofar().err;
+    ::kill(child.pid(), SIGTERM);
+    ::kill(child.pid(), SIGTERM);
+    const auto result = child.wait(60s, closeMessageBoxes(child));
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->exited);
+    EXPECT_EQ(result->status, 0) << result->err;
+    EXPECT_EQ(count(result->out, "onClose heard"), 1u) << result->out;
+    EXPECT_EQ(count(result->out, "onExit heard"), 1u);
+    // Without arguments there are no startup options to log.
+    EXPECT_EQ(result->out.find("Startup options:"), std::string::npos);
+}
+
+TEST(Application, ScreenshotHoldsTheClearColour)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs DISPLAY";
+    TempDir work("shot"), home("shot_home"), user("shot_user");
+    work.write("init.lua", R"(
+g_resources.setupUserWriteDir("dornavel/")
+local reports = 0
+g_app.onFps = function()
+  reports = reports + 1
+  if reports == 1 then g_app.doScreenshot("") end
+  if reports == 2 then g_app.exit() end
+end
+)");
+    Child child({"--user-dir=" + user.path().string()}, work.path(), isolated(home, true));
+    const auto result = child.wait(120s, closeMessageBoxes(child));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 0) << result->err;
+    const fs::path png = user.path() / "screenshot.png";
+    ASSERT_TRUE(fs::exists(png)) << result->out << result->err;
+    // Python's imaging library reads the file: every pixel is the clear colour, opaque.
+    const std::string report = run("/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                                   "print(im.format, im.mode, im.size[0] > 0 and im.size[1] > 0, sorted(set(im.getdata())))\" '" +
+                                   png.string() + "'");
+    EXPECT_EQ(report, "PNG RGBA True [(32, 64, 96, 255)]\n");
+}
+
+TEST(Application, CrashWritesAReportWithSymbolisedFrames)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs DISPLAY";
+    TempDir work("crash"), home("crash_home");
+    work.write("init.lua", "g_logger.info('not reached')\n");
+    work.write("crashreport.log", "earlier report\n");
+    auto env = isolated(home, true);
+    env["DORNAVEL_TEST_CRASH"] = "1";
+    Child child({}, work.path(), env);
+    const auto result = child.wait(60s, closeMessageBoxes(child));
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->exited);
+    EXPECT_EQ(result->status, SIGSEGV);
+
+    const std::string report = readFile(work.path() / "crashreport.log");
+    ASSERT_EQ(report.rfind("earlier report\n== application crashed\napp name: Pallirex - Sarvane\napp version: 4.x\n", 0), 0u)
+        << report;
+    EXPECT_NE(report.find("\nbuild revision: 0.000 (desenv)\ncrash date: "), std::string::npos);
+    EXPECT_NE(report.find("\nexception: Access violation (0x0000000B)\nexception address: 0x00000000\n  backtrace:\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(result->err.find("Crash report saved to file " + (work.path() / "crashreport.log").string()), std::string::npos);
+
+    // Each frame of the binary names a symbol and an offset; addr2line, given
+    // the symbol's address from nm plus that offset, must agree.
+    const std::string nm = run("nm --defined-only '" + binary() + "'");
+    std::map<std::string, unsigned long> symbols;
+    {
+        std::istringstream lines(nm);
+        std::string address, type, name;
+        while (lines >> address >> type >> name)
+            symbols[name] = std::stoul(address, nullptr, 16);
+    }
+    // "<binary>(<symbol>+0x<offset>)[0x<address>]"
+    const std::string prefix = binary() + "(";
+    std::istringstream lines(report);
+    std::string line;
+    int checked = 0;
+    bool sawCrashFunction = false;
+    while (std::getline(lines, line)) {
+        const size_t plus = line.find("+0x"), close = line.find(")[0x");
+        if (line.rfind(prefix, 0) != 0 || plus == std::string::npos || close == std::string::npos || plus < prefix.size() ||
+            close < plus || line.back() != ']')
+            continue;
+        const std::string symbol = line.substr(prefix.size(), plus - prefix.size());
+        const std::string offset = line.substr(plus + 3, close - plus - 3);
+        if (symbol.empty())
+            continue;
+        ASSERT_TRUE(symbols.count(symbol)) << symbol;
+        // A return address points after its call; the faulting frame's is the
+        // instruction itself.
+        const unsigned long delta = std::stoul(offset, nullptr, 16);
+        const unsigned long address = symbols[symbol] + (delta > 0 ? delta - 1 : 0);
+        const std::string names = run(fmt::format("addr2line -f -i -e '{}' 0x{:x}", binary(), address));
+        EXPECT_NE(names.find(symbol + "\n"), std::string::npos) << line << "\n" << names;
+        sawCrashFunction |= symbol == "_Z20dornavelCrashForTestv";
+        ++checked;
+    }
+    EXPECT_TRUE(sawCrashFunction) << report;
+    EXPECT_GE(checked, 2) << report;
+}
+
+TEST(Application, RestartStartsTheNewProcessAfterTeardown)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs DISPLAY";
+    TempDir work("restart"), home("restart_home");
+    work.write("init.lua", R"(
+local function exists(name) local f = io.open(name, "r") if f then f:close() end return f ~= nil end
+local function write(name, text) local f = io.open(name, "w") f:write(text) f:close() end
+if exists("first.txt") then
+  -- The second process: tell what it saw and leave.
+  write("second.txt", g_app.getStartupOptions() .. "|" .. tostring(exists("first-terminated.txt")))
+  g_app.exit()
+  return
+end
+write("first.txt", "")
+g_app.onRun = function() g_app.restart() end
+g_app.onRestart = function() g_logger.info("onRestart heard") end
+g_app.onTerminate = function() write("first-terminated.txt", "") end
+)");
+    Child child({"-x", "two words"}, work.path(), isolated(home, true));
+    const auto result = child.wait(60s, closeMessageBoxes(child));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 0) << result->err;
+    EXPECT_EQ(count(result->out, "onRestart heard"), 1u);
+    const fs::path second = work.path() / "second.txt";
+    for (int i = 0; i < 600 && !fs::exists(second); ++i)
+        std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(readFile(second), " -x two words|true");
+    // Let the second process finish before its folder goes.
+    const auto runningIn = [](const fs::path& dir) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+            std::error_code linkError;
+            if (fs::read_symlink(entry.path() / "cwd", linkError) == dir)
+                return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 100 && runningIn(work.path()); ++i)
+        std::this_thread::sleep_for(100ms);
+}

@@ -1,0 +1,493 @@
+// The real launcher window on the test display, seen and driven from outside:
+// xwininfo, xprop and the SHAPE extension read it, xdotool clicks it, ImageMagick
+// takes its picture.
+#include "helpers.h"
+
+#include "launcher/crypto.h"
+#include "launcher/window.h"
+
+#include <gtest/gtest.h>
+// After gtest: Xlib's macros (None, Bool) would break its headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <map>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace lt;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+using namespace std::chrono_literals;
+
+struct Shell
+{
+    int status = -1;
+    std::string out;
+};
+
+Shell shell(const std::string& command)
+{
+    Shell r;
+    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        r.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// The number after "label" in a tool's output, or -1.
+long field(const std::string& text, const std::string& label)
+{
+    const size_t at = text.find(label);
+    return at == std::string::npos ? -1 : std::strtol(text.c_str() + at + label.size(), nullptr, 10);
+}
+
+bool waitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (ready())
+            return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return ready();
+}
+
+class LauncherWindowWorld : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP() << "no DISPLAY";
+        x = XOpenDisplay(nullptr);
+        ASSERT_NE(x, nullptr) << "cannot open " << display;
+        // One launcher window of these tests at a time: the pointer is shared.
+        lockFd = ::open((std::string(DV_BINARY_DIR) + "/launcher-window-tests.lock").c_str(),
+                        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(lockFd, 0);
+        ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
+
+        client = base / "client";
+        server = base / "server";
+        fs::create_directories(client);
+        fs::create_directories(server);
+        fs::create_directories(base / "state");
+        fs::create_directories(base / "run");
+        fs::permissions(base / "run", fs::perms::owner_all, fs::perm_options::replace);
+        logFile = base / "launcher.log";
+        stubClient = "#!/bin/sh\necho started > \"$DV_STUB_OUT.tmp\"\nmv \"$DV_STUB_OUT.tmp\" \"$DV_STUB_OUT\"\n";
+    }
+
+    void TearDown() override
+    {
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (x)
+            XCloseDisplay(x);
+        if (lockFd >= 0)
+            ::close(lockFd);
+    }
+
+    void start(std::vector<std::string> extra, std::vector<std::string> env = {})
+    {
+        std::vector<std::string> argv = {DV_TEST_LAUNCHER, "--client-root", client.string(), "--log-file",
+                                         logFile.string(), "--local-update-test", server.string()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        env.insert(env.end(), {"PATH=/usr/bin:/bin", "HOME=" + (base / "home").string(),
+                               "XDG_STATE_HOME=" + (base / "state").string(),
+                               "XDG_RUNTIME_DIR=" + (base / "run").string(),
+                               "DV_STUB_OUT=" + (base / "stub.out").string()});
+        for (const char* name : {"DISPLAY", "XAUTHORITY", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+            if (const char* v = std::getenv(name))
+                env.push_back(std::string(name) + "=" + v);
+        std::vector<char*> cargv, cenv;
+        for (std::string& a : argv)
+            cargv.push_back(a.data());
+        cargv.push_back(nullptr);
+        for (std::string& e : env)
+            cenv.push_back(e.data());
+        cenv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (base / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (base / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_EQ(posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    // The exit code, or -1 when the launcher is still running after the limit.
+    int exitCode(std::chrono::milliseconds limit = 20s)
+    {
+        int status = 0;
+        const bool ended = waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit);
+        if (!ended)
+            return -1;
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    // Still running; never reaps the process, so exitCode can still read it.
+    bool running()
+    {
+        siginfo_t info{};
+        return pid > 0 && ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0
+            && info.si_pid == 0;
+    }
+
+    // The launcher's window as the X server lists it for the launcher's process.
+    Window findWindow()
+    {
+        Window found = 0;
+        waitFor(
+            [&] {
+                const Shell s = shell("xdotool search --onlyvisible --pid " + std::to_string(pid)
+                                      + " --class DornavelLauncherWnd");
+                found = std::strtoul(s.out.c_str(), nullptr, 10);
+                return found != 0;
+            },
+            10s);
+        return found;
+    }
+
+    std::string id() const { return std::to_string(window); }
+
+    // Clicks a point of the window (window coordinates) until the launcher ends
+    // or the check says the click was taken; another program may move the
+    // shared pointer between the move and the click.
+    void click(int32_t cx, int32_t cy, const std::function<bool()>& taken)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            shell("xdotool mousemove --window " + id() + " " + std::to_string(cx) + " " + std::to_string(cy)
+                  + " click --window " + id() + " 1");
+            if (waitFor(taken, 2s))
+                return;
+        }
+        ADD_FAILURE() << "the click at " << cx << "," << cy << " was not taken";
+    }
+
+    static UiRect centre(const UiRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, 0}; }
+
+    void publish(const Files& files, int gen)
+    {
+        fs::remove_all(server);
+        fs::create_directories(server / "files");
+        std::string json = "{\n  \"schema\": 1,\n  \"channel\": \"release\",\n  \"version\": \"v" + std::to_string(gen)
+            + "\",\n  \"generation\": " + std::to_string(gen) + ",\n  \"minimumGeneration\": 1,\n  \"files\": [";
+        bool first = true;
+        for (const auto& [path, content] : files) {
+            writeFile(server / "files" / path, content);
+            json += std::string(first ? "\n" : ",\n") + "    {\"path\": \"" + path + "\", \"sha256\": \""
+                + sha256Hex(content) + "\", \"size\": " + std::to_string(content.size()) + "}";
+            first = false;
+        }
+        json += "\n  ]\n}\n";
+        writeFile(server / "manifest.json", json);
+        opensslSign(DV_TEST_PRIVATE_KEY, server / "manifest.json", server / "manifest.sig");
+    }
+
+    std::string log() const { return readFile(logFile); }
+    bool logHas(const std::string& text) const { return log().find(text) != std::string::npos; }
+
+    // Waits until the outcome is logged and its frame has been drawn.
+    void waitForOutcome(const std::string& logged)
+    {
+        ASSERT_TRUE(waitFor([&] { return logHas(logged); }, 20s)) << log();
+        std::this_thread::sleep_for(300ms);
+    }
+
+    UiWorkArea geometry()
+    {
+        const std::string info = shell("xwininfo -id " + id()).out;
+        return {static_cast<int32_t>(field(info, "Absolute upper-left X:")),
+                static_cast<int32_t>(field(info, "Absolute upper-left Y:")),
+                static_cast<int32_t>(field(info, "Width:")), static_cast<int32_t>(field(info, "Height:"))};
+    }
+
+    Display* x = nullptr;
+    int lockFd = -1;
+    pid_t pid = -1;
+    Window window = 0;
+    TempDir dir;
+    const fs::path& base = dir.path();
+    fs::path client, server, logFile;
+    std::string stubClient;
+};
+
+TEST_F(LauncherWindowWorld, OfflineWindowIsSeenDrawnAndPlays)
+{
+    // No manifest in the update folder: the installed client may be played.
+    writeFile(client / "Dornavel", stubClient);
+    fs::permissions(client / "Dornavel", static_cast<fs::perms>(0755));
+    fs::remove_all(server);
+    fs::create_directories(server);
+    start({});
+    window = findWindow();
+    ASSERT_NE(window, 0u) << log();
+    waitForOutcome("nao foi possivel ler manifesto local");
+
+    const std::string root = shell("xwininfo -root").out;
+    const UiWorkArea screen{0, 0, static_cast<int32_t>(field(root, "Width:")),
+                            static_cast<int32_t>(field(root, "Height:"))};
+    const UiWorkArea expected = launcherWindowPlacement(screen, 96, 1024, 576);
+    const UiWorkArea got = geometry();
+    EXPECT_EQ(got.width, expected.width);
+    EXPECT_EQ(got.height, expected.height);
+    EXPECT_EQ(got.x, expected.x);
+    EXPECT_EQ(got.y, expected.y);
+
+    const std::string props = shell("xprop -id " + id() + " WM_CLASS WM_NAME _NET_WM_NAME _NET_WM_PID").out;
+    EXPECT_NE(props.find("WM_CLASS(STRING) = \"DornavelLauncher\", \"DornavelLauncherWnd\""), std::string::npos)
+        << props;
+    EXPECT_NE(props.find("WM_NAME(STRING) = \"Dornavel\""), std::string::npos) << props;
+    EXPECT_NE(props.find("_NET_WM_NAME(UTF8_STRING) = \"Dornavel\""), std::string::npos) << props;
+    EXPECT_NE(props.find("_NET_WM_PID(CARDINAL) = " + std::to_string(pid)), std::string::npos) << props;
+    const std::string icon = shell("xprop -id " + id() + " _NET_WM_ICON").out;
+    EXPECT_NE(icon.find("Icon (16 x 16)"), std::string::npos);
+    EXPECT_NE(icon.find("Icon (48 x 48)"), std::string::npos);
+
+    // Without a compositor the shape cuts the dark surround away: the corners are
+    // outside it, the middle and the buttons inside.
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(x, window, ShapeBounding, &count, &ordering);
+    auto inShape = [&](int px, int py) {
+        for (int i = 0; i < count; ++i)
+            if (px >= rects[i].x && px < rects[i].x + rects[i].width && py >= rects[i].y
+                && py < rects[i].y + rects[i].height)
+                return true;
+        return false;
+    };
+    const UiButtonRects buttons = launcherButtonRects(got.width, got.height, {true, true, true});
+    EXPECT_GT(count, 1);
+    EXPECT_FALSE(inShape(0, 0));
+    EXPECT_FALSE(inShape(got.width - 1, got.height - 1));
+    EXPECT_FALSE(inShape(got.width / 2, 2));
+    EXPECT_TRUE(inShape(got.width / 2, got.height / 2));
+    EXPECT_TRUE(inShape(centre(buttons.close).left, centre(buttons.close).top));
+    if (rects)
+        XFree(rects);
+    const std::string shapeInfo = shell("xwininfo -shape -id " + id()).out;
+    EXPECT_LT(field(shapeInfo, "Window shape extents:"), got.width) << shapeInfo;
+
+    // The status line holds bright text where the picture alone has none.
+    const fs::path shot = base / "shot.png";
+    shell("import -window " + id() + " " + quote(shot));
+    ASSERT_TRUE(fs::exists(shot));
+    const std::string crop = std::to_string(static_cast<int>(0.56 * got.width)) + "x"
+        + std::to_string(static_cast<int>(0.032 * got.height) + 2) + "+" + std::to_string(static_cast<int>(0.22 * got.width))
+        + "+" + std::to_string(static_cast<int>(0.805 * got.height));
+    const std::string measure = " -crop " + crop + " +repage -colorspace Gray -threshold 70% -format %[fx:mean] info:";
+    const double text = std::atof(shell("convert " + quote(shot) + measure).out.c_str());
+    const double picture = std::atof(shell("convert " + quote(DV_BACKGROUND_PNG) + " -resize "
+                                           + std::to_string(got.width) + "x" + std::to_string(got.height) + "!"
+                                           + measure)
+                                         .out.c_str());
+    EXPECT_GT(text, 0.02) << crop;
+    EXPECT_LT(picture, 0.005) << crop;
+
+    // PLAY starts the installed client and ends the launcher with the run's result.
+    const UiRect play = centre(buttons.play);
+    click(play.left, play.top, [&] { return !running(); });
+    EXPECT_EQ(exitCode(), 0) << readFile(base / "stderr.txt");
+    EXPECT_TRUE(waitFor([&] { return fs::exists(base / "stub.out"); }, 10s));
+}
+
+TEST_F(LauncherWindowWorld, CloseEndsAFailedMandatoryCheck)
+{
+    writeFile(client / "Dornavel", stubClient);
+    fs::permissions(client / "Dornavel", static_cast<fs::perms>(0755));
+    fs::remove_all(server);
+    fs::create_directories(server);
+    start({"--require-update"});
+    window = findWindow();
+    ASSERT_NE(window, 0u) << log();
+    waitForOutcome("Nao foi possivel verificar atualizacoes.");
+    const UiWorkArea got = geometry();
+    const UiButtonRects buttons = launcherButtonRects(got.width, got.height, {true, false, true});
+    // Only RETRY and CLOSE: where PLAY would be, a click is a press on the picture.
+    const UiRect play = centre(launcherButtonRects(got.width, got.height, {false, true, false}).play);
+    shell("xdotool mousemove --window " + id() + " " + std::to_string(play.left) + " " + std::to_string(play.top)
+          + " click --window " + id() + " 1");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(running());
+    const UiRect close = centre(buttons.close);
+    click(close.left, close.top, [&] { return !running(); });
+    EXPECT_EQ(exitCode(), 27);
+    EXPECT_FALSE(fs::exists(base / "stub.out"));
+}
+
+TEST_F(LauncherWindowWorld, RetryRunsAgainThenLaunchesAndFadesOut)
+{
+    start({});
+    window = findWindow();
+    ASSERT_NE(window, 0u) << log();
+    waitForOutcome("nao foi possivel ler manifesto local");
+    const UiWorkArea got = geometry();
+    // The update appears; RETRY runs it on a new worker, the client starts and the
+    // window fades out and closes by itself.
+    const Files files = {{"Dornavel", stubClient}, {"data/a.dat", "a"}};
+    publish(files, 2);
+    const UiRect retry = centre(launcherButtonRects(got.width, got.height, {true, true, true}).retry);
+    click(retry.left, retry.top, [&] { return logHas("UPDATE_OK"); });
+    EXPECT_EQ(exitCode(), 0) << log();
+    EXPECT_NE(log().find("Dornavel iniciado"), std::string::npos) << log();
+    EXPECT_TRUE(waitFor([&] { return fs::exists(base / "stub.out"); }, 10s));
+    for (const auto& [path, content] : files)
+        EXPECT_EQ(readFile(client / path), content) << path;
+}
+
+TEST_F(LauncherWindowWorld, DragMovesTheWindow)
+{
+    fs::remove_all(server);
+    fs::create_directories(server);
+    start({"--require-update"});
+    window = findWindow();
+    ASSERT_NE(window, 0u) << log();
+    waitForOutcome("Nao foi possivel verificar atualizacoes.");
+    const UiWorkArea before = geometry();
+    // A press on the picture (not on a button) drags it with the pointer.
+    const int px = before.x + before.width / 2, py = before.y + before.height / 2;
+    shell("xdotool windowraise " + id() + " mousemove " + std::to_string(px) + " " + std::to_string(py)
+          + " mousedown 1 mousemove " + std::to_string(px - 30) + " " + std::to_string(py - 20)
+          + " sleep 0.2 mousemove " + std::to_string(px - 60) + " " + std::to_string(py - 40) + " sleep 0.2 mouseup 1");
+    ASSERT_TRUE(waitFor([&] { return geometry().x != before.x; }, 3s));
+    const UiWorkArea after = geometry();
+    EXPECT_EQ(after.x, before.x - 60);
+    EXPECT_EQ(after.y, before.y - 40);
+    const UiRect close = centre(launcherButtonRects(after.width, after.height, {true, false, true}).close);
+    click(close.left, close.top, [&] { return !running(); });
+    EXPECT_EQ(exitCode(), 27);
+}
+
+// The window manager's close (WM_DELETE_WINDOW) while files are being applied:
+// the apply finishes, then the window goes, and the folder is whole.
+TEST_F(LauncherWindowWorld, CloseDuringApplyWaitsForTheApply)
+{
+    const Files v1 = {{"Dornavel", stubClient}, {"a.dat", "a1"}, {"b.dat", "b1"}, {"c.dat", "c1"}, {"d.dat", "d1"}};
+    publish(v1, 1);
+    start({"--skip-launch"});
+    ASSERT_EQ(exitCode(), 0) << log();
+    const Files v2 = {{"Dornavel", stubClient}, {"a.dat", "a2"}, {"b.dat", "b2"}, {"c.dat", "c2"}, {"d.dat", "d2"}};
+    publish(v2, 2);
+    start({}, {"DV_TEST_SLOW_APPLY_MS=250"});
+    window = findWindow();
+    ASSERT_NE(window, 0u) << log();
+    ASSERT_TRUE(waitFor([&] { return logHas("BACKUP a.dat"); }, 20s)) << log();
+
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, window, False, NoEventMask, &e);
+    XFlush(x);
+
+    ASSERT_TRUE(waitFor([&] { return logHas("fechamento adiado"); }, 5s)) << log();
+    EXPECT_FALSE(logHas("UPDATE_OK arquivos=4")) << "the close came too late to test anything\n" << log();
+    EXPECT_EQ(shell("xwininfo -id " + id()).status, 0) << "the window stays while files are applied";
+    EXPECT_EQ(exitCode(30s), 0) << log();
+
+    const std::string text = log();
+    EXPECT_LT(text.find("fechamento adiado"), text.find("UPDATE_OK arquivos=4")) << text;
+    for (const auto& [path, content] : v2)
+        EXPECT_EQ(readFile(client / path), content) << path;
+    EXPECT_NE(readFile(client / "data" / "update-state.json").find("\"generation\": 2,"), std::string::npos);
+    EXPECT_FALSE(fs::exists(client / ".update-staging"));
+    const fs::path backups = base / "state" / "Dornavel" / "update-backup";
+    EXPECT_TRUE(!fs::exists(backups) || fs::is_empty(backups)) << "no backup is left behind for a finished apply";
+    EXPECT_NE(shell("xwininfo -id " + id()).status, 0) << "the window is gone";
+}
+
+} // namespace
+
+namespace {
+
+// A run that ends on an outcome that sets no button (a path that leads out of
+// the folder) still leaves a failure text with RETRY and CLOSE.
+TEST_F(LauncherWindowWorld, EveryEndOfARunLeavesAWayOut)
+{
+    fs::create_directories(base / "outside");
+    fs::create_directory_symlink(base / "outside", client / "data");
+    publish({{"data/evil.txt", "x"}}, 1);
+    start({});
+    window = findWindow();
+    ASSERT_NE(window, 0u) << log();
+    waitForOutcome("path traversal bloqueado: data/evil.txt");
+    const UiWorkArea got = geometry();
+    const UiButtonRects buttons = launcherButtonRects(got.width, got.height, {true, false, true});
+
+    // The CLOSE button is drawn: its outline colour is in the picture at its place.
+    const fs::path shot = base / "shot.png";
+    shell("import -window " + id() + " " + quote(shot));
+    const UiRect& c = buttons.close;
+    const std::string region = std::to_string(c.right - c.left + 2) + "x" + std::to_string(c.bottom - c.top + 2) + "+"
+        + std::to_string(c.left - 1) + "+" + std::to_string(c.top - 1);
+    // Reddish outline pixels (red well above green and blue) exist only on CLOSE.
+    const std::string fx = " -crop " + region
+        + " +repage -fx \"(r - max(g, b) > 0.2) ? 1 : 0\" -format %[fx:mean] info:";
+    EXPECT_GT(std::atof(shell("convert " + quote(shot) + fx).out.c_str()), 0.01) << region;
+
+    const UiRect close = centre(c);
+    click(close.left, close.top, [&] { return !running(); });
+    EXPECT_EQ(exitCode(), 5);
+    EXPECT_FALSE(fs::exists(base / "outside" / "evil.txt"));
+}
+
+} // namespace
+
+namespace {
+
+// A minimised (unmapped) window draws nothing and its fade stands still: the
+// launcher that has started the client waits until the window is restored.
+TEST_F(LauncherWindowWorld, MinimisedWindowHoldsItsFade)
+{
+    publish({{"Dornavel", stubClient}, {"a.dat", "a"}}, 1);
+    start({}, {"DV_TEST_SLOW_APPLY_MS=400"});
+    window = findWindow();
+    ASSERT_NE(window, 0u) << log();
+    ASSERT_TRUE(waitFor([&] { return logHas("STAGING_OK a.dat"); }, 20s)) << log();
+    shell("xdotool windowunmap " + id());
+    ASSERT_TRUE(waitFor([&] { return logHas("Dornavel iniciado"); }, 20s)) << log();
+    std::this_thread::sleep_for(1500ms); // five times the whole fade
+    EXPECT_TRUE(running()) << "the fade went on while minimised";
+    shell("xdotool windowmap " + id());
+    EXPECT_EQ(exitCode(5s), 0) << log();
+}
+
+} // namespace
+
+namespace {
+
+// The slow-apply hook lives in the test variant only.
+TEST(LauncherWindowHook, ShippedProgramHasNoSlowApplyHook)
+{
+    const std::string shipped = readFile(DV_SHIPPED_LAUNCHER);
+    const std::string variant = readFile(DV_TEST_LAUNCHER);
+    ASSERT_FALSE(shipped.empty());
+    EXPECT_EQ(shipped.find("DV_TEST_SLOW_APPLY_MS"), std::string::npos);
+    EXPECT_NE(variant.find("DV_TEST_SLOW_APPLY_MS"), std::string::npos);
+}
+
+} // namespace

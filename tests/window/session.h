@@ -1,0 +1,65 @@
+#pragma once
+// One window per test program, under the display that the test run provides,
+// with a small EWMH window manager started for it. Outside tools (xdotool,
+// xwininfo, xprop, xclip) act on it and read it back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/window/x11window.h"
+
+namespace wintest {
+
+struct Recorded
+{
+    std::vector<InputEvent> events;
+    std::vector<InputEvent> listened;
+    std::vector<Size> resizes;
+    int closes = 0;
+    void clear()
+    {
+        events.clear();
+        listened.clear();
+        resizes.clear();
+        closes = 0;
+    }
+};
+
+Recorded& recorded();
+X11Window& window();
+// False when there is no display: the tests skip.
+bool haveDisplay();
+// The temporary folder that is the resource search path and write directory.
+const std::filesystem::path& resourceDir();
+std::string windowId(); // decimal
+
+// Runs a command line; its standard output, `status` the exit code.
+std::string run(const std::string& command, int* status = nullptr);
+std::string quote(const std::string& s);
+// Polls the window (and the logic-thread dispatcher) until done() or timeout.
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
+void pumpFor(int ms);
+// Runs a command on another thread while the window keeps being polled, so
+// that the window can answer the tool (selection requests).
+std::string runWhilePumping(const std::string& command, int* status = nullptr, int timeoutMs = 5000);
+// The window gets the keyboard focus and the pointer rests inside it.
+void focusWindow();
+
+// Leaves maximized and fullscreen states through the window manager, then
+// puts the window at `pos` with the size 600 x 480.
+void restoreWindow(const Point& pos);
+
+// "Width: 600" style values from xwininfo.
+int xwininfoValue(const std::string& field);
+
+} // namespace wintest
+
+#define REQUIRE_DISPLAY()                                                                                              \
+    do {                                                                                                               \
+        if (!wintest::haveDisplay())                                                                                   \
+            GTEST_SKIP() << "no DISPLAY";                                                                              \
+    } while (0)
