@@ -67,6 +67,8 @@ bool wantsHelp(const std::vector<std::string>& args)
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv, argv + argc);
+    // A fatal error is shown in a box where there is a display.
+    g_logger.setFatalErrorBox([](std::string_view message) { showX11MessageBox("Fatal error", message); });
 
     g_logger.info("Application started at {}", startTime());
     g_platform.init(args);

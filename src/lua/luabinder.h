@@ -135,10 +135,7 @@ int callMember()
 template<typename Body>
 int entry(lua_State* L, Body&& body)
 {
-    const int results = LuaInterface::guardedNativeCall(L, std::forward<Body>(body));
-    if (results < 0)
-        LuaInterface::raiseError(L);
-    return results;
+    return LuaInterface::nativeEntry(L, std::forward<Body>(body));
 }
 
 } // namespace detail

@@ -1,5 +1,6 @@
 #include "lua/luainterface.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -121,7 +122,7 @@ void pushPrefixedKey(lua_State* L, int cacheUpvalue, const char* prefix, int key
 // Upvalues: 1 fieldmethods, 2 methods, 3 cache of "get_" keys.
 int luaObjectGetEvent(lua_State* L)
 {
-    const int results = LuaInterface::guardedNativeCall(L, [L] {
+    return LuaInterface::nativeEntry(L, [L] {
         lua_settop(L, 2);
         if (lua_type(L, 2) == LUA_TNUMBER)
             lua_tolstring(L, 2, nullptr); // numbers read as their text
@@ -147,16 +148,13 @@ int luaObjectGetEvent(lua_State* L)
         lua_gettable(L, lua_upvalueindex(2));
         return 1;
     });
-    if (results < 0)
-        LuaInterface::raiseError(L);
-    return results;
 }
 
 // __newindex: a field setter when there is one, else the object's own fields.
 // Upvalues: 1 fieldmethods, 2 methods (unused), 3 cache of "set_" keys.
 int luaObjectSetEvent(lua_State* L)
 {
-    const int results = LuaInterface::guardedNativeCall(L, [L] {
+    return LuaInterface::nativeEntry(L, [L] {
         lua_settop(L, 3);
         if (lua_type(L, 2) == LUA_TNUMBER)
             lua_tolstring(L, 2, nullptr);
@@ -186,9 +184,6 @@ int luaObjectSetEvent(lua_State* L)
         g_lua.protectedCall(2, 0);
         return 0;
     });
-    if (results < 0)
-        LuaInterface::raiseError(L);
-    return results;
 }
 
 int luaObjectEqualEvent(lua_State* L)
@@ -201,16 +196,13 @@ int luaObjectEqualEvent(lua_State* L)
 
 int luaObjectCollectEvent(lua_State* L)
 {
-    const int results = LuaInterface::guardedNativeCall(L, [L] {
+    return LuaInterface::nativeEntry(L, [L] {
         if (LuaObjectPtr* slot = objectSlot(L, 1)) {
             // Drops Lua's share; the object may be destroyed here.
             LuaObjectPtr released = std::move(*slot);
         }
         return 0;
     });
-    if (results < 0)
-        LuaInterface::raiseError(L);
-    return results;
 }
 
 int luaCollectCppFunction(lua_State* L)
@@ -227,15 +219,12 @@ int luaCollectCppFunction(lua_State* L)
 
 int luaCppFunctionCallback(lua_State* L)
 {
-    const int results = LuaInterface::guardedNativeCall(L, [L] {
+    return LuaInterface::nativeEntry(L, [L] {
         auto* function = *static_cast<LuaCppFunction**>(lua_touserdata(L, lua_upvalueindex(1)));
         if (!function)
             throw stdext::exception("native function already collected");
         return (*function)(&g_lua);
     });
-    if (results < 0)
-        LuaInterface::raiseError(L);
-    return results;
 }
 
 int luaErrorHandler(lua_State* L)
@@ -251,7 +240,7 @@ int luaErrorHandler(lua_State* L)
 // Lua-visible member "getFieldsTable": the object's fields table or nil.
 int luaGetFieldsTable(lua_State* L)
 {
-    const int results = LuaInterface::guardedNativeCall(L, [] {
+    return LuaInterface::nativeEntry(L, [] {
         LuaObjectPtr object = g_lua.popObject();
         if (object)
             object->luaGetFieldsTable();
@@ -259,9 +248,6 @@ int luaGetFieldsTable(lua_State* L)
             g_lua.pushNil();
         return 1;
     });
-    if (results < 0)
-        LuaInterface::raiseError(L);
-    return results;
 }
 
 } // namespace
@@ -815,6 +801,9 @@ void LuaInterface::fitStack(int n) { lua_settop(L, n); }
 
 void LuaInterface::pop(int n)
 {
+    // Never below the frame: a native entry called with fewer arguments than
+    // it pops would otherwise move the top under the frame's base.
+    n = std::min(n, lua_gettop(L));
     if (n > 0)
         lua_settop(L, -n - 1);
 }

@@ -9,6 +9,7 @@
 #include <typeindex>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 
 #include <cxxabi.h>
 
@@ -267,6 +268,16 @@ public:
     template<typename Body>
     static int guardedNativeCall(lua_State* state, Body&& body);
     [[noreturn]] static void raiseError(lua_State* state);
+    // The whole body of a lua_CFunction: guardedNativeCall, then the error
+    // raised from this frame, after the body's own frames are gone.
+    template<typename Body>
+    static int nativeEntry(lua_State* state, Body&& body)
+    {
+        const int results = guardedNativeCall(state, std::forward<Body>(body));
+        if (results < 0)
+            raiseError(state);
+        return results;
+    }
 
     // What throwError throws inside a native call: the entry raises its
     // message unchanged as the Lua error.

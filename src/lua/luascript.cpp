@@ -134,9 +134,23 @@ std::string LuaInterface::functionSourcePath()
 // Lua entry points. Each runs as a native call: the calling state is current,
 // and a failure becomes a Lua error only after the C++ frames are gone.
 
+namespace {
+// Loads the script named by the argument on top; a failure becomes the Lua
+// error with the loader's message as it is.
+void loadArgumentScript()
+{
+    const std::string name = g_lua.popString();
+    try {
+        g_lua.loadScript(name);
+    } catch (const stdext::exception& e) {
+        throw LuaInterface::RaisedError{e.what()};
+    }
+}
+} // namespace
+
 int luaScriptLoaderEntry(lua_State* state)
 {
-    const int results = LuaInterface::guardedNativeCall(state, [] {
+    return LuaInterface::nativeEntry(state, [] {
         const std::string name = g_lua.popString();
         try {
             g_lua.loadScript(name);
@@ -145,33 +159,22 @@ int luaScriptLoaderEntry(lua_State* state)
         }
         return 1;
     });
-    if (results < 0)
-        LuaInterface::raiseError(state);
-    return results;
 }
 
 int luaDofileEntry(lua_State* state)
 {
-    const int results = LuaInterface::guardedNativeCall(state, [] {
-        const std::string name = g_lua.popString();
-        try {
-            g_lua.loadScript(name);
-        } catch (const stdext::exception& e) {
-            throw LuaInterface::RaisedError{e.what()};
-        }
+    return LuaInterface::nativeEntry(state, [] {
+        loadArgumentScript();
         // Lua errors of the script travel on unchanged.
         const int base = g_lua.getTop() - 1;
         g_lua.call(0, LUA_MULTRET);
         return g_lua.getTop() - base;
     });
-    if (results < 0)
-        LuaInterface::raiseError(state);
-    return results;
 }
 
 int luaDofilesEntry(lua_State* state)
 {
-    const int results = LuaInterface::guardedNativeCall(state, [] {
+    return LuaInterface::nativeEntry(state, [] {
         std::string contextFile;
         bool recursive = false;
         if (g_lua.getTop() > 2)
@@ -186,23 +189,12 @@ int luaDofilesEntry(lua_State* state)
         }
         return 0;
     });
-    if (results < 0)
-        LuaInterface::raiseError(state);
-    return results;
 }
 
 int luaLoadfileEntry(lua_State* state)
 {
-    const int results = LuaInterface::guardedNativeCall(state, [] {
-        const std::string name = g_lua.popString();
-        try {
-            g_lua.loadScript(name);
-        } catch (const stdext::exception& e) {
-            throw LuaInterface::RaisedError{e.what()};
-        }
+    return LuaInterface::nativeEntry(state, [] {
+        loadArgumentScript();
         return 1;
     });
-    if (results < 0)
-        LuaInterface::raiseError(state);
-    return results;
 }

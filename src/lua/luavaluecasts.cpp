@@ -43,6 +43,22 @@ bool fromText(int index, T& out)
     const char* s = lua_tolstring(state(), index, &len);
     return s && stdext::cast(std::string_view(s, len), out);
 }
+
+// The shared shape of the record types: a table read field by field, nil as
+// the type's default, or a text read by the stdext stream rules.
+template<typename T, typename ReadFields>
+bool getRecord(int index, T& out, const T& nilValue, ReadFields readFields)
+{
+    if (lua_istable(state(), index)) {
+        readFields();
+        return true;
+    }
+    if (lua_isnil(state(), index)) {
+        out = nilValue;
+        return true;
+    }
+    return lua_isstring(state(), index) && fromText(index, out);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -140,16 +156,10 @@ void checkStack(int slots)
 
 bool Conv<TPoint<int>>::get(int index, TPoint<int>& out)
 {
-    if (lua_istable(state(), index)) {
+    return getRecord(index, out, TPoint<int>(), [&] {
         out.x = intField(index, "x");
         out.y = intField(index, "y");
-        return true;
-    }
-    if (lua_isnil(state(), index)) {
-        out = TPoint<int>();
-        return true;
-    }
-    return lua_isstring(state(), index) && fromText(index, out);
+    });
 }
 
 int Conv<TPoint<int>>::push(const TPoint<int>& value)
@@ -162,16 +172,10 @@ int Conv<TPoint<int>>::push(const TPoint<int>& value)
 
 bool Conv<TSize<int>>::get(int index, TSize<int>& out)
 {
-    if (lua_istable(state(), index)) {
+    return getRecord(index, out, TSize<int>(0, 0), [&] {
         out.setWidth(intField(index, "width"));
         out.setHeight(intField(index, "height"));
-        return true;
-    }
-    if (lua_isnil(state(), index)) {
-        out = TSize<int>(0, 0);
-        return true;
-    }
-    return lua_isstring(state(), index) && fromText(index, out);
+    });
 }
 
 int Conv<TSize<int>>::push(const TSize<int>& value)
@@ -184,18 +188,12 @@ int Conv<TSize<int>>::push(const TSize<int>& value)
 
 bool Conv<TRect<int>>::get(int index, TRect<int>& out)
 {
-    if (lua_istable(state(), index)) {
+    return getRecord(index, out, TRect<int>(), [&] {
         out.setLeft(intField(index, "x"));
         out.setTop(intField(index, "y"));
         out.setWidth(intField(index, "width"));
         out.setHeight(intField(index, "height"));
-        return true;
-    }
-    if (lua_isnil(state(), index)) {
-        out = TRect<int>();
-        return true;
-    }
-    return lua_isstring(state(), index) && fromText(index, out);
+    });
 }
 
 int Conv<TRect<int>>::push(const TRect<int>& value)
@@ -210,18 +208,12 @@ int Conv<TRect<int>>::push(const TRect<int>& value)
 
 bool Conv<Color>::get(int index, Color& out)
 {
-    if (lua_istable(state(), index)) {
+    return getRecord(index, out, Color(), [&] {
         out.setRed(intField(index, "r"));
         out.setGreen(intField(index, "g"));
         out.setBlue(intField(index, "b"));
         out.setAlpha(intField(index, "a"));
-        return true;
-    }
-    if (lua_isnil(state(), index)) {
-        out = Color();
-        return true;
-    }
-    return lua_isstring(state(), index) && fromText(index, out);
+    });
 }
 
 int Conv<Color>::push(const Color& value)

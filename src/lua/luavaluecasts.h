@@ -288,6 +288,13 @@ concept Sequence = !Associative<C> && !std::is_same_v<C, std::string> && !std::i
                     requires(C& c, typename C::value_type v) { c.insert(v); });
 } // namespace luaconv
 
+namespace luaconv {
+// A view read during a table walk would point at a string that only the
+// popped slot kept alive (a number's text is made in that slot).
+template<typename T>
+inline constexpr bool walkSafe = !std::is_same_v<std::remove_cv_t<T>, std::string_view>;
+} // namespace luaconv
+
 template<luaconv::Sequence C>
 struct Conv<C>
 {
@@ -305,6 +312,7 @@ struct Conv<C>
     }
     static bool get(int index, C& out)
     {
+        static_assert(luaconv::walkSafe<E>, "table elements convert to owned strings, not string views");
         if (!luaconv::isTable(index))
             return false;
         luaconv::checkStack(3);
@@ -342,6 +350,8 @@ struct Conv<C>
     }
     static bool get(int index, C& out)
     {
+        static_assert(luaconv::walkSafe<K> && luaconv::walkSafe<V>,
+                      "table keys and values convert to owned strings, not string views");
         if (!luaconv::isTable(index))
             return false;
         luaconv::checkStack(4);

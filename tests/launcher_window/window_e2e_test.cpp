@@ -491,3 +491,53 @@ TEST(LauncherWindowHook, ShippedProgramHasNoSlowApplyHook)
 }
 
 } // namespace
+
+namespace {
+
+// With a compositor (here: the test owns the compositor's selection) the
+// window keeps its whole rectangle for the picture's own alpha, and only its
+// input region follows the mask, so clicks on the cut-away surround pass by.
+TEST_F(LauncherWindowWorld, UnderACompositorOnlyInputFollowsTheMask)
+{
+    const Atom selection = XInternAtom(x, ("_NET_WM_CM_S" + std::to_string(DefaultScreen(x))).c_str(), False);
+    if (XGetSelectionOwner(x, selection) != 0)
+        GTEST_SKIP() << "a compositor runs on this display";
+    const Window owner = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(x, selection, owner, CurrentTime);
+    XSync(x, False);
+    ASSERT_EQ(XGetSelectionOwner(x, selection), owner);
+
+    fs::remove_all(server);
+    fs::create_directories(server);
+    start({"--require-update"});
+    window = findWindow();
+    ASSERT_NE(window, 0u) << log();
+    waitForOutcome("Nao foi possivel verificar atualizacoes.");
+    const UiWorkArea got = geometry();
+    auto shapeHolds = [&](int kind, int px, int py) {
+        int count = 0, ordering = 0;
+        XRectangle* rects = XShapeGetRectangles(x, window, kind, &count, &ordering);
+        bool inside = false;
+        for (int i = 0; i < count; ++i)
+            inside = inside
+                || (px >= rects[i].x && px < rects[i].x + rects[i].width && py >= rects[i].y
+                    && py < rects[i].y + rects[i].height);
+        if (rects)
+            XFree(rects);
+        return inside;
+    };
+    EXPECT_TRUE(shapeHolds(ShapeBounding, 0, 0));
+    EXPECT_TRUE(shapeHolds(ShapeBounding, got.width - 1, got.height - 1));
+    EXPECT_FALSE(shapeHolds(ShapeInput, 0, 0));
+    EXPECT_FALSE(shapeHolds(ShapeInput, got.width - 1, got.height - 1));
+    EXPECT_TRUE(shapeHolds(ShapeInput, got.width / 2, got.height / 2));
+
+    XSetSelectionOwner(x, selection, 0, CurrentTime);
+    XDestroyWindow(x, owner);
+    XSync(x, False);
+    const UiRect close = centre(launcherButtonRects(got.width, got.height, {true, false, true}).close);
+    click(close.left, close.top, [&] { return !running(); });
+    EXPECT_EQ(exitCode(), 27);
+}
+
+} // namespace

@@ -98,6 +98,21 @@ TEST(StdextCast, GeometryTexts)
     EXPECT_EQ(tryCast<Rect>("10 20 30"), std::nullopt);
     EXPECT_EQ(tryCast<Rect>("10 20 30 40 "), std::nullopt);
     EXPECT_EQ(tryCast<Rect>(" 1 2 3 4"), Rect(1, 2, 3, 4));
+    // Far edges at the very limits of int read; one step beyond fails instead of overflowing.
+    const struct { const char* text; std::optional<Rect> expected; } limits[] = {
+        {"1 0 2147483647 1", Rect(Point(1, 0), Point(INT32_MAX, 0))},
+        {"0 -2147483648 1 2147483647", Rect(Point(0, INT32_MIN), Point(0, -2))},
+        {"-2147483648 0 -2147483647 1", std::nullopt},
+        {"2 0 2147483647 1", std::nullopt},
+        {"0 2147483647 1 2", std::nullopt},
+        {"5 0 -2147483648 1", std::nullopt},
+        {"0 0 1 -2147483648", std::nullopt},
+    };
+    for (const auto& c : limits) {
+        EXPECT_EQ(tryCast<Rect>(c.text), c.expected) << c.text;
+        if (c.expected)
+            EXPECT_EQ(stdext::unsafe_cast<std::string>(*c.expected), c.text);
+    }
 
     EXPECT_EQ(tryCast<Point>("1 2"), Point(1, 2));
     EXPECT_EQ(tryCast<Point>("-1 -2"), Point(-1, -2));

@@ -178,8 +178,6 @@ void Logger::endProcess(std::string_view message)
 
     if (m_fatalBox)
         m_fatalBox(text);
-    else
-        showX11MessageBox("Fatal error", text);
 
     // The other loop may still run: leave without static destructors.
     std::fflush(nullptr);

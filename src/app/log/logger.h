@@ -67,8 +67,8 @@ public:
     void setLevel(Fw::LogLevel level) { m_level.store(level, std::memory_order_relaxed); }
     Fw::LogLevel getLevel() const { return m_level.load(std::memory_order_relaxed); }
 
-    // The box a fatal message is shown in before the process ends. The window
-    // installs its own; until then a small X11 box, or nothing without a display.
+    // The box a fatal message is shown in before the process ends (the client
+    // installs one at start); without one the message goes to standard error only.
     void setFatalErrorBox(const FatalBox& box) { m_fatalBox = box; }
 
 private:

@@ -308,7 +308,19 @@ template<typename T>
 std::istream& operator>>(std::istream& in, TRect<T>& r)
 {
     T x{}, y{}, w{}, h{};
-    if (in >> x >> y >> w >> h)
+    if (!(in >> x >> y >> w >> h))
+        return in;
+    if constexpr (std::is_integral_v<T>) {
+        // Outside text: an edge beyond the integer range is a bad text, not an overflow.
+        T w1{}, h1{}, right{}, bottom{};
+        if (__builtin_sub_overflow(w, T(1), &w1) || __builtin_sub_overflow(h, T(1), &h1) ||
+            __builtin_add_overflow(x, w1, &right) || __builtin_add_overflow(y, h1, &bottom)) {
+            in.setstate(std::ios::failbit);
+            return in;
+        }
+        r.setCoords(x, y, right, bottom);
+    } else {
         r.setRect(x, y, w, h);
+    }
     return in;
 }
