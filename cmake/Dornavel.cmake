@@ -11,12 +11,14 @@ function(dv_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
-# dv_test(<name> [DEPS <targets...>]): one GoogleTest program of every .cpp in
-# the calling folder, registered with CTest.
+# dv_test(<name> [DISPLAY] [DEPS <targets...>]): one GoogleTest program of every
+# .cpp in the calling folder, registered with CTest. DISPLAY: its tests drive the
+# one X display (focus, pointer, window manager), so they run one at a time and
+# never beside another DISPLAY program's tests.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 function(dv_test name)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "DISPLAY" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     message(STATUS "${name}: no sources yet")
@@ -27,6 +29,11 @@ function(dv_test name)
   target_compile_definitions(${name} PRIVATE
     DV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DV_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(A_DISPLAY)
+    set(lock_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_display_lock.cmake)
+    file(WRITE ${lock_file} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK x11-display)\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${lock_file})
+  endif()
 endfunction()
 
 # Add every immediate sub-folder of the calling folder that has a CMakeLists.txt.

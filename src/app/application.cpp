@@ -13,6 +13,7 @@
 #include "app/platform/platform.h"
 #include "app/resources/resourcemanager.h"
 #include "app/standins.h"
+#include "lua/luacallfield.h"
 #include "lua/luaexception.h"
 #include "lua/luainterface.h"
 #include "markup/configmanager.h"
@@ -57,36 +58,17 @@ std::string loggableOptions(const std::vector<std::string>& args)
     return text;
 }
 
-template<typename... Args>
-bool callAppEvent(const char* event, Args... args)
-{
-    if (!g_lua.hasState())
-        return false;
-    const ThreadIndex luaThread = g_luaThreadIndex.load(std::memory_order_acquire);
-    if (luaThread >= 0 && luaThread != currentThreadIndex()) {
-        g_logger.traceError("g_app.{} called off the Lua thread", event);
-        return false;
-    }
-    const int top = g_lua.getTop();
-    bool result = false;
-    g_lua.getGlobalField("g_app", event);
-    if (g_lua.isFunction()) {
-        (g_lua.pushInteger(static_cast<int64_t>(args)), ...);
-        try {
-            g_lua.safeCall(sizeof...(Args), 1);
-            result = g_lua.toBoolean(-1);
-        } catch (const stdext::exception&) {
-            // safeCall has logged the Lua error
-        }
-    }
-    g_lua.pop(g_lua.getTop() - top);
-    return result;
-}
-
 } // namespace
 
-bool raiseAppEvent(const char* event) { return callAppEvent(event); }
-bool raiseAppEvent(const char* event, uint16_t argument) { return callAppEvent(event, argument); }
+bool raiseAppEvent(const char* event)
+{
+    return g_lua.hasState() && g_lua.callGlobalField<bool>("g_app", event);
+}
+
+bool raiseAppEvent(const char* event, uint16_t argument)
+{
+    return g_lua.hasState() && g_lua.callGlobalField<bool>("g_app", event, argument);
+}
 
 Application::Application()
 {

@@ -241,6 +241,7 @@ int luaErrorHandler(lua_State* L)
 int luaGetFieldsTable(lua_State* L)
 {
     return LuaInterface::nativeEntry(L, [] {
+        g_lua.fitStack(1);
         LuaObjectPtr object = g_lua.popObject();
         if (object)
             object->luaGetFieldsTable();

@@ -132,13 +132,16 @@ std::string LuaInterface::functionSourcePath()
 
 // ---------------------------------------------------------------------------
 // Lua entry points. Each runs as a native call: the calling state is current,
-// and a failure becomes a Lua error only after the C++ frames are gone.
+// and a failure becomes a Lua error only after the C++ frames are gone. Each
+// fits its frame to its arguments first: a negative index in an empty frame
+// would address the frame's own link slot.
 
 namespace {
 // Loads the script named by the argument on top; a failure becomes the Lua
 // error with the loader's message as it is.
 void loadArgumentScript()
 {
+    g_lua.fitStack(1);
     const std::string name = g_lua.popString();
     try {
         g_lua.loadScript(name);
@@ -151,6 +154,7 @@ void loadArgumentScript()
 int luaScriptLoaderEntry(lua_State* state)
 {
     return LuaInterface::nativeEntry(state, [] {
+        g_lua.fitStack(1);
         const std::string name = g_lua.popString();
         try {
             g_lua.loadScript(name);
@@ -175,6 +179,10 @@ int luaDofileEntry(lua_State* state)
 int luaDofilesEntry(lua_State* state)
 {
     return LuaInterface::nativeEntry(state, [] {
+        // Read from the top of the frame; a call without any argument reads
+        // the directory as nil.
+        if (g_lua.getTop() == 0)
+            g_lua.pushNil();
         std::string contextFile;
         bool recursive = false;
         if (g_lua.getTop() > 2)

@@ -189,10 +189,19 @@ int Conv<TSize<int>>::push(const TSize<int>& value)
 bool Conv<TRect<int>>::get(int index, TRect<int>& out)
 {
     return getRecord(index, out, TRect<int>(), [&] {
-        out.setLeft(intField(index, "x"));
-        out.setTop(intField(index, "y"));
-        out.setWidth(intField(index, "width"));
-        out.setHeight(intField(index, "height"));
+        const int x = intField(index, "x");
+        const int y = intField(index, "y");
+        const int width = intField(index, "width");
+        const int height = intField(index, "height");
+        // The far edges wrap as 32-bit values: x + width - 1 in int would
+        // overflow for a script's extreme numbers.
+        const auto edge = [](int from, int size) {
+            return static_cast<int>(static_cast<uint32_t>(from) + static_cast<uint32_t>(size) - 1u);
+        };
+        out.setLeft(x);
+        out.setTop(y);
+        out.setRight(edge(x, width));
+        out.setBottom(edge(y, height));
     });
 }
 

@@ -143,3 +143,28 @@ TEST_F(Staging, FailedRollBackKeepsTheBackupForTheNextStart)
     removeBackupFolder(options);
     EXPECT_EQ(recoverInterruptedApply(options), RecoveryNone);
 }
+
+// The same within one run: when the roll-back after a failed apply cannot put a
+// file back, its backup and the journal stay for the next start.
+TEST_F(Staging, RollBackThatFailsKeepsTheBackup)
+{
+    writeFile(options.clientRoot / "a", "old");
+    const ManifestEntry a = offer("a", "new");
+    // A new file in a folder "a.tmp": that folder blocks the restore of "a".
+    const ManifestEntry blocker = offer("a.tmp/x", "x");
+    // A folder where the manifest lists a file cannot be backed up: the apply fails there.
+    writeFile(options.clientRoot / "d" / "y", "y");
+    const ManifestEntry folderEntry = offer("d", "d");
+    manifest.generation = 3;
+    EXPECT_EQ(stageAndApplyUpdate(options, manifest, {a, blocker, folderEntry}), StagingBackupFailed);
+
+    const fs::path folder = backupFolderFor(options.clientRoot);
+    EXPECT_EQ(readFile(folder / "3" / "a"), "old");
+    EXPECT_TRUE(fs::exists(folder / "apply-journal"));
+    EXPECT_FALSE(fs::exists(options.clientRoot / ".update-staging"));
+    EXPECT_EQ(recoverInterruptedApply(options), RecoveryFailed);
+
+    fs::remove_all(options.clientRoot / "a.tmp");
+    EXPECT_EQ(recoverInterruptedApply(options), RecoveryRestored);
+    EXPECT_EQ(readFile(options.clientRoot / "a"), "old");
+}

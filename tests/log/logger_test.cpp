@@ -341,3 +341,16 @@ TEST_F(LoggerDeathTest, WithoutTheLibraryLoggerStandardErrorGetsPrefixes)
         ::testing::ExitedWithCode(7), "WARNING: careful\nplain\n");
     EXPECT_EQ(readFile(file), "WARNING: careful\nplain\n");
 }
+
+TEST_F(LoggerDeathTest, FatalShowsTheInstalledBoxBeforeEnding)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            g_logger.setFatalErrorBox([](std::string_view message) {
+                std::fprintf(stderr, "box shows <%.*s>\n", int(message.size()), message.data());
+            });
+            g_logger.fatal("shown as passed");
+        },
+        ::testing::ExitedWithCode(255), "FATAL ERROR: shown as passed\nbox shows <shown as passed>\n$");
+}

@@ -124,6 +124,24 @@ TEST_F(Scripts, FailuresOfTheLuaVisibleLoaders)
     EXPECT_EQ(g_lua.getCppCallbackDepth(), 0);
 }
 
+// Without their argument the loaders fail like loaders of a missing name;
+// the caller's frame stays intact.
+TEST_F(Scripts, LoadersCalledWithoutArgumentsFail)
+{
+    run("local a, b = 'a', 'b' "
+        "ok1, e1 = pcall(dofile) ok2, e2 = pcall(loadfile) ok3 = pcall(dofiles) r4 = package.loaders[5]() "
+        "kept = a .. b");
+    EXPECT_EQ(eval("ok1"), "false");
+    EXPECT_NE(eval("e1").find("unable to open file"), std::string::npos) << eval("e1");
+    EXPECT_EQ(eval("ok2"), "false");
+    EXPECT_EQ(eval("e2"), eval("e1"));
+    EXPECT_EQ(eval("r4:sub(1, 2)"), "\n\t");
+    EXPECT_EQ(eval("ok3"), "true");
+    EXPECT_EQ(eval("kept"), "ab");
+    EXPECT_EQ(g_lua.getTop(), 0);
+    EXPECT_EQ(g_lua.getCppCallbackDepth(), 0);
+}
+
 TEST_F(Scripts, DofilesRunsTheLuaFilesOfADirectory)
 {
     struct Case { const char* call; std::vector<std::string> ran; };

@@ -18,8 +18,7 @@ TEST_F(Stack, PopOfZeroOrNegativeCountLeavesTheStack)
 }
 
 // A native entry that pops more than it was given must not move the top
-// under its frame (the Lua-visible loaders and getFieldsTable pop their
-// argument without counting them).
+// under its frame, and getFieldsTable without its object reads nil.
 TEST_F(Stack, PopNeverGoesBelowTheFrameOfANativeCall)
 {
     std::vector<int> seen;
@@ -32,12 +31,10 @@ TEST_F(Stack, PopNeverGoesBelowTheFrameOfANativeCall)
     run("local a, b = 'a', 'b' "
         "r1 = {popper()} r2 = {popper(1)} r3 = {popper(1, 2, 3)} "
         "f1 = LuaObject.getFieldsTable() "
-        "ok1 = pcall(dofile) ok2 = pcall(loadfile) pcall(dofiles) "
         "kept = a .. b");
     EXPECT_EQ(seen, (std::vector<int>{0, 0, 1}));
     EXPECT_EQ(eval("#r1 .. #r2 .. #r3 .. r1[1] .. r3[1]"), "11177");
     EXPECT_EQ(eval("f1"), "nil");
-    EXPECT_EQ(eval("tostring(ok1) .. tostring(ok2)"), "falsefalse");
     EXPECT_EQ(eval("kept"), "ab");
     EXPECT_EQ(g_lua.getTop(), 0);
 }

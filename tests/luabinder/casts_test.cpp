@@ -122,6 +122,18 @@ TEST_F(Casts, GeometryColourAndDevice)
     checkCases<Rect>({{"nil", Rect()}, {"{x = 1, y = 2, width = 3, height = 4}", Rect(1, 2, 3, 4)},
                       {"'10 20 30 40'", Rect(10, 20, 30, 40)}, {"'10 20 30'", std::nullopt},
                       {"print", std::nullopt}});
+    // Extreme fields from a script: the far edges wrap as 32-bit values
+    // instead of overflowing (which the sanitizers would stop at).
+    const auto edges = [](int left, int top, int right, int bottom) {
+        Rect r;
+        r.setLeft(left);
+        r.setTop(top);
+        r.setRight(right);
+        r.setBottom(bottom);
+        return r;
+    };
+    checkCases<Rect>({{"{x = 2^31 - 1, y = -2^31, width = 2, height = 0}", edges(INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX)},
+                      {"{x = -2^31, y = 2^31 - 1, width = -1, height = 1}", edges(INT32_MIN, INT32_MAX, INT32_MAX - 1, INT32_MAX)}});
     checkCases<Color>({{"nil", Color()}, {"{r = 255, g = 0, b = 0}", Color(255, 0, 0, 0)},
                        {"{r = 256, g = 0, b = 0, a = 255}", Color(0, 0, 0, 255)},
                        {"{r = -1, g = 1, b = 2, a = 3}", Color(255, 1, 2, 3)},

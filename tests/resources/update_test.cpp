@@ -480,6 +480,26 @@ TEST_F(Update, UpdateFiles)
     EXPECT_TRUE(treeFiles(m_user.path()).empty());
 }
 
+// The file list comes from the server: names that climb out of the work
+// directory write nothing, and the names beside them are still written.
+TEST_F(Update, UpdateFilesNeverWritesOutsideTheWorkDir)
+{
+    const std::string escape = m_work.path().filename().string() + "-escape.txt";
+    const std::vector<std::string> hostile = {"/../" + escape, "/a/../../" + escape, "/./../" + escape,
+                                              "/..\\" + escape};
+    for (const std::string& name : hostile)
+        m_downloads[name.substr(1)] = "outside";
+    m_downloads["ok.txt"] = "inside";
+    std::vector<std::string> files = hostile;
+    files.push_back("/ok.txt");
+    g_resources.updateFiles(files);
+    EXPECT_FALSE(fs::exists(m_work.path().parent_path() / escape));
+    EXPECT_EQ(readFile(m_work / "ok.txt"), "inside");
+    for (const std::string& f : treeFiles(m_work.path()))
+        EXPECT_EQ(f.find("escape"), std::string::npos) << f;
+    EXPECT_TRUE(treeFiles(m_user.path()).empty());
+}
+
 TEST_F(Update, UpdateExecutableWritesAnExecutableCopy)
 {
     m_downloads["bin/Dornavel"] = "#!/bin/sh\necho new\n";
