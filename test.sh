@@ -54,7 +54,8 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 status=0
 ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 600 || status=1
 if [ -n "$tsan_targets" ]; then
-  ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 600 || status=1
+  # Only the programs named in tests/tsan.txt are built there.
+  ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 600 -E '_NOT_BUILT$' || status=1
 fi
 # Short fuzzing runs, when the fuzz targets are present.
 if [ -x tools/fuzz.sh ]; then tools/fuzz.sh || status=1; fi

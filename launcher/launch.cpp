@@ -38,6 +38,12 @@ int launchClient(const LauncherOptions& options, const UpdateState& state, bool 
         logLine("INFO", "skip-launch ativo; Dornavel nao sera aberto");
         return 0;
     }
+    // The window was closed while the run went on (closes wait for an apply):
+    // the user chose not to play.
+    if (closeRequested.load() != 0) {
+        logLine("INFO", "janela fechada; Dornavel nao sera aberto");
+        return 0;
+    }
     setUiStatus("Launching...", "");
     setUiProgress(1, 1);
     if (startClientProcess(options.clientRoot)) {

@@ -158,6 +158,8 @@ int UpdateRun(const LauncherOptions& options)
     bool launcherSelfUpdate = false;
     size_t identical = 0;
     for (const ManifestEntry& entry : manifest.files) {
+        if (closeRequested.load() != 0)
+            return 8; // closed while hashing: nothing was changed
         const fs::path local = root / entry.widePath;
         if (!isInsideRoot(root, local)) {
             logError("path traversal bloqueado: " + entry.path);

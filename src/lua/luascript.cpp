@@ -137,7 +137,7 @@ std::string LuaInterface::functionSourcePath()
 // would address the frame's own link slot.
 
 namespace {
-// Loads the script named by the argument on top; a failure becomes the Lua
+// Loads the script named by the first argument; a failure becomes the Lua
 // error with the loader's message as it is.
 void loadArgumentScript()
 {

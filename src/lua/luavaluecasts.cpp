@@ -44,6 +44,18 @@ bool fromText(int index, T& out)
     return s && stdext::cast(std::string_view(s, len), out);
 }
 
+// A rectangle's far edge and its size, wrapping as 32-bit values the way the
+// edges are stored: in int, x + width - 1 overflows for a script's extreme
+// numbers.
+int rectEdge(int from, int size)
+{
+    return static_cast<int>(static_cast<uint32_t>(from) + static_cast<uint32_t>(size) - 1u);
+}
+int rectSize(int from, int to)
+{
+    return static_cast<int>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from) + 1u);
+}
+
 // The shared shape of the record types: a table read field by field, nil as
 // the type's default, or a text read by the stdext stream rules.
 template<typename T, typename ReadFields>
@@ -193,15 +205,10 @@ bool Conv<TRect<int>>::get(int index, TRect<int>& out)
         const int y = intField(index, "y");
         const int width = intField(index, "width");
         const int height = intField(index, "height");
-        // The far edges wrap as 32-bit values: x + width - 1 in int would
-        // overflow for a script's extreme numbers.
-        const auto edge = [](int from, int size) {
-            return static_cast<int>(static_cast<uint32_t>(from) + static_cast<uint32_t>(size) - 1u);
-        };
         out.setLeft(x);
         out.setTop(y);
-        out.setRight(edge(x, width));
-        out.setBottom(edge(y, height));
+        out.setRight(rectEdge(x, width));
+        out.setBottom(rectEdge(y, height));
     });
 }
 
@@ -210,8 +217,8 @@ int Conv<TRect<int>>::push(const TRect<int>& value)
     lua_createtable(state(), 0, 4);
     setIntField("x", value.left());
     setIntField("y", value.top());
-    setIntField("width", value.width());
-    setIntField("height", value.height());
+    setIntField("width", rectSize(value.left(), value.right()));
+    setIntField("height", rectSize(value.top(), value.bottom()));
     return 1;
 }
 

@@ -418,6 +418,7 @@ TEST_F(LauncherWindowWorld, CloseDuringApplyWaitsForTheApply)
     const fs::path backups = base / "state" / "Dornavel" / "update-backup";
     EXPECT_TRUE(!fs::exists(backups) || fs::is_empty(backups)) << "no backup is left behind for a finished apply";
     EXPECT_NE(shell("xwininfo -id " + id()).status, 0) << "the window is gone";
+    EXPECT_FALSE(fs::exists(base / "stub.out")) << "a closed launcher does not start the client";
 }
 
 } // namespace

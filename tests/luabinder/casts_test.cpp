@@ -134,6 +134,10 @@ TEST_F(Casts, GeometryColourAndDevice)
     };
     checkCases<Rect>({{"{x = 2^31 - 1, y = -2^31, width = 2, height = 0}", edges(INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX)},
                       {"{x = -2^31, y = 2^31 - 1, width = -1, height = 1}", edges(INT32_MIN, INT32_MAX, INT32_MAX - 1, INT32_MAX)}});
+    // And back: the fields the script gave.
+    push_luavalue(edges(INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX));
+    g_lua.setGlobal("r");
+    EXPECT_EQ(eval("r.x .. ' ' .. r.y .. ' ' .. r.width .. ' ' .. r.height"), "2147483647 -2147483648 2 0");
     checkCases<Color>({{"nil", Color()}, {"{r = 255, g = 0, b = 0}", Color(255, 0, 0, 0)},
                        {"{r = 256, g = 0, b = 0, a = 255}", Color(0, 0, 0, 255)},
                        {"{r = -1, g = 1, b = 2, a = 3}", Color(255, 1, 2, 3)},

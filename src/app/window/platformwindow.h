@@ -137,10 +137,10 @@ protected:
     Point m_unmaximizedPosition;
     InputEvent m_inputEvent;
     std::atomic<uint32_t> m_mouseButtonStates{0};
-    bool m_visible = false;
-    bool m_focused = false;
+    std::atomic<bool> m_visible{false};
+    std::atomic<bool> m_focused{false};
     std::atomic<bool> m_fullscreen{false};
-    bool m_maximized = false;
+    std::atomic<bool> m_maximized{false};
     std::atomic<bool> m_verticalSync{false};
     float m_displayDensity = 1.0f;
     OnCloseCallback m_onClose;

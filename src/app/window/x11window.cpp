@@ -431,8 +431,8 @@ void X11Window::swapBuffers()
 
 void X11Window::showFatalErrorBox(std::string_view message)
 {
-    // No toolkit to draw a dialog with: the text goes to the terminal.
-    std::fprintf(stderr, "FATAL ERROR: %.*s\n", int(message.size()), message.data());
+    if (!showX11MessageBox("Fatal error", message))
+        std::fprintf(stderr, "FATAL ERROR: %.*s\n", int(message.size()), message.data());
 }
 
 void X11Window::setTitleBarColor(const Color&)
