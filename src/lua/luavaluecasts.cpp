@@ -44,18 +44,6 @@ bool fromText(int index, T& out)
     return s && stdext::cast(std::string_view(s, len), out);
 }
 
-// A rectangle's far edge and its size, wrapping as 32-bit values the way the
-// edges are stored: in int, x + width - 1 overflows for a script's extreme
-// numbers.
-int rectEdge(int from, int size)
-{
-    return static_cast<int>(static_cast<uint32_t>(from) + static_cast<uint32_t>(size) - 1u);
-}
-int rectSize(int from, int to)
-{
-    return static_cast<int>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from) + 1u);
-}
-
 // The shared shape of the record types: a table read field by field, nil as
 // the type's default, or a text read by the stdext stream rules.
 template<typename T, typename ReadFields>
@@ -207,8 +195,8 @@ bool Conv<TRect<int>>::get(int index, TRect<int>& out)
         const int height = intField(index, "height");
         out.setLeft(x);
         out.setTop(y);
-        out.setRight(rectEdge(x, width));
-        out.setBottom(rectEdge(y, height));
+        out.setRight(stdext::span_end(x, width));
+        out.setBottom(stdext::span_end(y, height));
     });
 }
 
@@ -217,8 +205,8 @@ int Conv<TRect<int>>::push(const TRect<int>& value)
     lua_createtable(state(), 0, 4);
     setIntField("x", value.left());
     setIntField("y", value.top());
-    setIntField("width", rectSize(value.left(), value.right()));
-    setIntField("height", rectSize(value.top(), value.bottom()));
+    setIntField("width", value.width());
+    setIntField("height", value.height());
     return 1;
 }
 

@@ -110,8 +110,9 @@ TEST(StdextCast, GeometryTexts)
     };
     for (const auto& c : limits) {
         EXPECT_EQ(tryCast<Rect>(c.text), c.expected) << c.text;
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(stdext::unsafe_cast<std::string>(*c.expected), c.text);
+        }
     }
 
     EXPECT_EQ(tryCast<Point>("1 2"), Point(1, 2));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "app/stdext/geometry.h"
 
 namespace {
@@ -21,6 +24,30 @@ TEST(StdextGeometry, RectFromPositionAndSize)
     EXPECT_FALSE(r.isEmpty());
     EXPECT_EQ(Size(7), Size(7, 7));
     EXPECT_EQ(Size(0).width(), 0);
+}
+
+// Extreme edges wrap as 32-bit values instead of overflowing (the sanitizer
+// build stops on signed overflow), and width/height read back what was set.
+TEST(StdextGeometry, ExtremeEdgesWrapLikeTheStoredWidth)
+{
+    constexpr int max = std::numeric_limits<int>::max();
+    constexpr int min = std::numeric_limits<int>::min();
+    const struct { int x, w; } cases[] = {{max, 2}, {max - 1, 5}, {min, -1}, {0, min}, {-5, max}, {min, max}};
+    for (const auto& c : cases) {
+        Rect r(c.x, 0, c.w, 1);
+        EXPECT_EQ(r.width(), c.w) << c.x << " " << c.w;
+        EXPECT_EQ(int64_t(r.right()), int64_t(int32_t(uint32_t(c.x) + uint32_t(c.w) - 1u)));
+        Rect s;
+        s.setLeft(c.x);
+        s.setWidth(c.w);
+        s.setHeight(1);
+        EXPECT_EQ(s, r);
+        s.setRect(c.x, c.x, c.w, c.w);
+        EXPECT_EQ(s.height(), c.w);
+    }
+    const Rect far(min, min, 0, 0);
+    EXPECT_EQ(far.right(), max);
+    EXPECT_EQ(far.width(), 0);
 }
 
 TEST(StdextGeometry, Intersects)

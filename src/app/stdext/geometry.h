@@ -108,12 +108,39 @@ private:
 template<typename T>
 constexpr TSize<T> TPoint<T>::toSize() const { return {x, y}; }
 
+namespace stdext {
+// The far edge of a span and a span's length, with integer edges wrapping as
+// their stored width does: start + length - 1 in plain int overflows for
+// extreme values that scripts and texts can give.
+template<typename T>
+constexpr T span_end(T start, T length)
+{
+    if constexpr (std::is_integral_v<T>) {
+        using U = std::make_unsigned_t<T>;
+        return static_cast<T>(static_cast<U>(start) + static_cast<U>(length) - U(1));
+    } else {
+        return start + length - 1;
+    }
+}
+template<typename T>
+constexpr T span_length(T start, T end)
+{
+    if constexpr (std::is_integral_v<T>) {
+        using U = std::make_unsigned_t<T>;
+        return static_cast<T>(static_cast<U>(end) - static_cast<U>(start) + U(1));
+    } else {
+        return end - start + 1;
+    }
+}
+} // namespace stdext
+
 template<typename T>
 class TRect
 {
 public:
     constexpr TRect() = default;
-    constexpr TRect(T x, T y, T width, T height) : x1(x), y1(y), x2(x + width - 1), y2(y + height - 1) {}
+    constexpr TRect(T x, T y, T width, T height)
+        : x1(x), y1(y), x2(stdext::span_end(x, width)), y2(stdext::span_end(y, height)) {}
     constexpr TRect(const TPoint<T>& topLeft, const TPoint<T>& bottomRight)
         : x1(topLeft.x), y1(topLeft.y), x2(bottomRight.x), y2(bottomRight.y) {}
     constexpr TRect(const TPoint<T>& topLeft, const TSize<T>& size)
@@ -136,8 +163,8 @@ public:
     constexpr T y() const { return y1; }
     constexpr T horizontalCenter() const { return x1 + (x2 - x1) / 2; }
     constexpr T verticalCenter() const { return y1 + (y2 - y1) / 2; }
-    constexpr T width() const { return x2 - x1 + 1; }
-    constexpr T height() const { return y2 - y1 + 1; }
+    constexpr T width() const { return stdext::span_length(x1, x2); }
+    constexpr T height() const { return stdext::span_length(y1, y2); }
     constexpr TPoint<T> topLeft() const { return {x1, y1}; }
     constexpr TPoint<T> bottomRight() const { return {x2, y2}; }
     constexpr TPoint<T> topRight() const { return {x2, y1}; }
@@ -156,12 +183,12 @@ public:
     constexpr void setBottomRight(const TPoint<T>& p) { x2 = p.x; y2 = p.y; }
     constexpr void setTopRight(const TPoint<T>& p) { x2 = p.x; y1 = p.y; }
     constexpr void setBottomLeft(const TPoint<T>& p) { x1 = p.x; y2 = p.y; }
-    constexpr void setWidth(T w) { x2 = x1 + w - 1; }
-    constexpr void setHeight(T h) { y2 = y1 + h - 1; }
+    constexpr void setWidth(T w) { x2 = stdext::span_end(x1, w); }
+    constexpr void setHeight(T h) { y2 = stdext::span_end(y1, h); }
     constexpr void setSize(const TSize<T>& s) { setWidth(s.width()); setHeight(s.height()); }
     constexpr void resize(T w, T h) { setWidth(w); setHeight(h); }
     constexpr void resize(const TSize<T>& s) { setSize(s); }
-    constexpr void setRect(T x, T y, T w, T h) { x1 = x; y1 = y; x2 = x + w - 1; y2 = y + h - 1; }
+    constexpr void setRect(T x, T y, T w, T h) { x1 = x; y1 = y; x2 = stdext::span_end(x, w); y2 = stdext::span_end(y, h); }
     constexpr void setCoords(T left, T top, T right, T bottom) { x1 = left; y1 = top; x2 = right; y2 = bottom; }
 
     constexpr void translate(T dx, T dy) { x1 += dx; y1 += dy; x2 += dx; y2 += dy; }
