@@ -67,7 +67,8 @@ int launcherMain(int argc, char** argv)
     }
 
     if (takeSingleInstanceLock() == Instance::Other) {
-        std::fputs("O Dornavel Launcher ja esta em execucao.\n", stderr);
+        if (!raiseExistingLauncherWindow())
+            std::fputs("O Dornavel Launcher ja esta em execucao.\n", stderr);
         return 0;
     }
 

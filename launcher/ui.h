@@ -51,6 +51,8 @@ void runLauncherWindowLoop();
 void requestLauncherWindowClose();
 // Tells the window that the worker has finished its run.
 void notifyLauncherWindow();
+// Brings an already running launcher's window to the front; false when there is none.
+bool raiseExistingLauncherWindow();
 
 // The status line as shown: valid UTF-8, at most 191 characters.
 std::string uiStatusText(std::string_view text);

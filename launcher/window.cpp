@@ -854,3 +854,65 @@ void notifyLauncherWindow()
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
 }
+
+// A second launcher brings the first one's window to the front: the top-level
+// window of class "DornavelLauncherWnd" titled "Dornavel", mapped again (it may
+// be minimised) and activated through the window manager.
+bool raiseExistingLauncherWindow()
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    const Window root = DefaultRootWindow(d);
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(d, root, &rootReturn, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            // Window managers may reparent: look one level down as well.
+            Window candidates[2] = {children[i], 0};
+            Window r2 = 0, p2 = 0, *grand = nullptr;
+            unsigned n2 = 0;
+            if (XQueryTree(d, children[i], &r2, &p2, &grand, &n2) && n2 == 1)
+                candidates[1] = grand[0];
+            if (grand)
+                XFree(grand);
+            for (Window c : candidates) {
+                if (!c)
+                    continue;
+                XClassHint hint{};
+                char* name = nullptr;
+                const bool classMatch = XGetClassHint(d, c, &hint) && hint.res_class
+                                        && std::strcmp(hint.res_class, "DornavelLauncherWnd") == 0;
+                const bool titleMatch = classMatch && XFetchName(d, c, &name) && name && std::strcmp(name, "Dornavel") == 0;
+                if (hint.res_name)
+                    XFree(hint.res_name);
+                if (hint.res_class)
+                    XFree(hint.res_class);
+                if (name)
+                    XFree(name);
+                if (titleMatch) {
+                    found = c;
+                    break;
+                }
+            }
+        }
+        if (children)
+            XFree(children);
+    }
+    if (found) {
+        XMapRaised(d, found);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = found;
+        e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 1; // a normal application asks
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XFlush(d);
+    }
+    XCloseDisplay(d);
+    return found != 0;
+}

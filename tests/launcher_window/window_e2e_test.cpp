@@ -481,6 +481,32 @@ TEST_F(LauncherWindowWorld, MinimisedWindowHoldsItsFade)
 
 namespace {
 
+// A second launcher brings the running one's window back to the front instead
+// of starting another run, and says nothing.
+TEST_F(LauncherWindowWorld, SecondLauncherRaisesTheFirstWindow)
+{
+    publish({{"Dornavel", stubClient}, {"a.dat", "a"}, {"b.dat", "b"}}, 1);
+    start({}, {"DV_TEST_SLOW_APPLY_MS=1500"});
+    window = findWindow();
+    ASSERT_NE(window, 0u) << log();
+    shell("xdotool windowunmap --sync " + id());
+    ASSERT_EQ(shell("xwininfo -id " + id()).out.find("IsViewable"), std::string::npos);
+
+    std::string env = "PATH=/usr/bin:/bin HOME=" + (base / "home").string() + " XDG_STATE_HOME=" + (base / "state").string()
+                      + " XDG_RUNTIME_DIR=" + (base / "run").string();
+    for (const char* name : {"DISPLAY", "XAUTHORITY", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+        if (const char* v = std::getenv(name))
+            env += std::string(" ") + name + "='" + v + "'";
+    const fs::path err = base / "second-stderr.txt";
+    const Shell second = shell("( env -i " + env + " " + DV_TEST_LAUNCHER + " --client-root " + client.string()
+                               + " --local-update-test " + server.string() + " 2>" + err.string() + "; echo $? )");
+    EXPECT_EQ(second.out, "0\n");
+    EXPECT_EQ(readFile(err), "") << "the window was found, so no message";
+    EXPECT_TRUE(waitFor([&] { return shell("xwininfo -id " + id()).out.find("IsViewable") != std::string::npos; }, 5s))
+        << "the first window is shown again";
+    EXPECT_EQ(exitCode(30s), 0) << log();
+}
+
 // The slow-apply hook lives in the test variant only.
 TEST(LauncherWindowHook, ShippedProgramHasNoSlowApplyHook)
 {
