@@ -27,6 +27,15 @@ HttpsSettings& httpsSettings()
     static HttpsSettings settings = [] {
         HttpsSettings s;
         s.allowedUpdateHosts = {DV_LAUNCHER_UPDATE_HOST};
+        const std::string_view extra = DV_LAUNCHER_EXTRA_HOSTS;
+        for (size_t pos = 0; pos < extra.size();) {
+            size_t end = extra.find(',', pos);
+            if (end == std::string_view::npos)
+                end = extra.size();
+            if (end > pos)
+                s.allowedUpdateHosts.emplace_back(extra.substr(pos, end - pos));
+            pos = end + 1;
+        }
         return s;
     }();
     return settings;
