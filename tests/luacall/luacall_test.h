@@ -15,36 +15,7 @@
 #include "lua/luainterface.h"
 #include "lua/luaobject.h"
 
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-    }
-    ~LogCapture() { text(); }
-    const std::string& text()
-    {
-        if (!m_done) {
-            m_done = true;
-            m_text = testing::internal::GetCapturedStdout();
-            m_text += testing::internal::GetCapturedStderr();
-        }
-        return m_text;
-    }
-    int count(std::string_view needle)
-    {
-        int n = 0;
-        for (size_t at = text().find(needle); at != std::string::npos; at = m_text.find(needle, at + needle.size()))
-            ++n;
-        return n;
-    }
-
-private:
-    bool m_done = false;
-    std::string m_text;
-};
+#include "../lua/luatest.h" // LogCapture
 
 // Script-visible classes under the names the statistics must show.
 struct TestWidget : LuaObject {};
