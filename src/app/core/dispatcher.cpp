@@ -111,30 +111,30 @@ EventPtr EventDispatcher::deferEventEx(std::string_view name, Event::Callback ca
     return event;
 }
 
-ScheduledEventPtr EventDispatcher::scheduleEventEx(std::string_view name, Event::Callback callback, int32_t delay)
+// maxCycles 1 is a one-shot scheduled event, 0 a cycle that repeats until cancelled.
+// A disabled dispatcher hands back an event that never runs.
+ScheduledEventPtr EventDispatcher::addScheduled(std::string_view name, Event::Callback callback, int32_t delay,
+                                                int32_t maxCycles)
 {
     if (isDisabled())
-        return std::make_shared<ScheduledEvent>(name, nullptr, delay, 1);
-    auto event = std::make_shared<ScheduledEvent>(name, std::move(callback), delay, 1);
+        return std::make_shared<ScheduledEvent>(name, nullptr, delay, maxCycles);
+    auto event = std::make_shared<ScheduledEvent>(name, std::move(callback), delay, maxCycles);
     EventSlot& slot = currentThreadSlot();
     std::lock_guard lock(slot.lock);
     if (isDisabled())
-        return std::make_shared<ScheduledEvent>(name, nullptr, delay, 1);
+        return std::make_shared<ScheduledEvent>(name, nullptr, delay, maxCycles);
     slot.scheduledEvents.push_back(event);
     return event;
 }
 
+ScheduledEventPtr EventDispatcher::scheduleEventEx(std::string_view name, Event::Callback callback, int32_t delay)
+{
+    return addScheduled(name, std::move(callback), delay, 1);
+}
+
 ScheduledEventPtr EventDispatcher::cycleEventEx(std::string_view name, Event::Callback callback, int32_t delay)
 {
-    if (isDisabled())
-        return std::make_shared<ScheduledEvent>(name, nullptr, delay, 0);
-    auto event = std::make_shared<ScheduledEvent>(name, std::move(callback), delay, 0);
-    EventSlot& slot = currentThreadSlot();
-    std::lock_guard lock(slot.lock);
-    if (isDisabled())
-        return std::make_shared<ScheduledEvent>(name, nullptr, delay, 0);
-    slot.scheduledEvents.push_back(event);
-    return event;
+    return addScheduled(name, std::move(callback), delay, 0);
 }
 
 void EventDispatcher::runOne(Event& event)

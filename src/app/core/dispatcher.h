@@ -66,6 +66,7 @@ public:
     std::size_t scheduledCount() const { return m_scheduledEvents.size(); }
 
 private:
+    ScheduledEventPtr addScheduled(std::string_view name, Event::Callback callback, int32_t delay, int32_t maxCycles);
     void ensureInit() { std::call_once(m_initOnce, [this] { createSlots(0); }); }
     void createSlots(std::size_t count);
     void gather(bool scheduled);
