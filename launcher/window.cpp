@@ -445,6 +445,9 @@ void requestClose()
         if (!g_win.closePending)
             logLine("INFO", "fechamento adiado: aplicando arquivos");
         g_win.closePending = true;
+        // The worker learns of the close now, so nothing after the apply (the
+        // client's start) slips in before the window goes.
+        closeRequested.store(1);
         return;
     }
     g_win.closePending = false;
