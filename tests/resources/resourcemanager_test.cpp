@@ -92,6 +92,18 @@ public:
 };
 [[maybe_unused]] static const auto* g_discoverChild = ::testing::AddGlobalTestEnvironment(new DiscoverChild);
 
+// Teardown runs without a prior init (an early exit) and runs twice.
+TEST(ResourcesLifecycle, TerminateWithoutInitAndTwice)
+{
+    g_resources.terminate();
+    EXPECT_EQ(PHYSFS_isInit(), 0);
+    g_resources.init("test_resources");
+    EXPECT_NE(PHYSFS_isInit(), 0);
+    g_resources.terminate();
+    g_resources.terminate();
+    EXPECT_EQ(PHYSFS_isInit(), 0);
+}
+
 TEST(DiscoverWorkDir, CandidatesInOrder)
 {
     TempDir root;

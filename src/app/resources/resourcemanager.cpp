@@ -66,7 +66,10 @@ void ResourceManager::init(const char* argv0)
 
 void ResourceManager::terminate()
 {
-    PHYSFS_deinit();
+    // Also reached on paths that never initialised the library (an early
+    // fatal exit, a second teardown): PhysicsFS itself crashes on that.
+    if (PHYSFS_isInit())
+        PHYSFS_deinit();
     m_workDir.clear();
     m_writeDir.clear();
     m_searchPaths.clear();
