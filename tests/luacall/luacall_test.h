@@ -22,7 +22,7 @@ struct TestWidget : LuaObject {};
 struct TestPlayer : LuaObject {};
 struct TestItem : LuaObject {};
 
-class LuaCallTest : public testing::Test
+class LuaCallTest : public LuaTest
 {
 protected:
     void SetUp() override
@@ -75,22 +75,6 @@ protected:
         g_lua.terminate();
     }
 
-    void run(std::string_view code)
-    {
-        try {
-            g_lua.runBuffer(code, "=test");
-        } catch (const stdext::exception& e) {
-            ADD_FAILURE() << e.what();
-        }
-    }
-    std::string eval(std::string_view expression)
-    {
-        g_lua.getGlobal("tostring");
-        g_lua.loadBuffer(std::string("return ") + std::string(expression), "=eval");
-        g_lua.safeCall(0, 1);
-        g_lua.safeCall(1, 1);
-        return g_lua.popString();
-    }
     // The recorded calls joined by " | ", and the list emptied.
     std::string takeCalls()
     {

@@ -59,6 +59,19 @@ void ThreadPool::runTask(std::function<void()>& task)
     task = nullptr;
 }
 
+// Takes the front task and runs it without the lock; the caller holds it.
+void ThreadPool::runFront(std::unique_lock<std::mutex>& lock)
+{
+    auto task = std::move(m_queue.front());
+    m_queue.pop_front();
+    ++m_running;
+    lock.unlock();
+    runTask(task);
+    lock.lock();
+    --m_running;
+    m_doneCv.notify_all();
+}
+
 void ThreadPool::workerLoop()
 {
     t_pool = this;
@@ -67,14 +80,7 @@ void ThreadPool::workerLoop()
         m_cv.wait(lock, [this] { return m_stop || !m_queue.empty(); });
         if (m_queue.empty())
             return;
-        auto task = std::move(m_queue.front());
-        m_queue.pop_front();
-        ++m_running;
-        lock.unlock();
-        runTask(task);
-        lock.lock();
-        --m_running;
-        m_doneCv.notify_all();
+        runFront(lock);
     }
 }
 
@@ -86,14 +92,7 @@ void ThreadPool::helpUntil(const std::function<bool()>& done)
             m_doneCv.wait(lock);
             continue;
         }
-        auto task = std::move(m_queue.front());
-        m_queue.pop_front();
-        ++m_running;
-        lock.unlock();
-        runTask(task);
-        lock.lock();
-        --m_running;
-        m_doneCv.notify_all();
+        runFront(lock);
     }
 }
 

@@ -92,6 +92,7 @@ public:
 private:
     void push(std::function<void()> task);
     void workerLoop();
+    void runFront(std::unique_lock<std::mutex>& lock);
     void runTask(std::function<void()>& task);
     // Runs queued tasks on the calling worker until done() holds.
     void helpUntil(const std::function<bool()>& done);
