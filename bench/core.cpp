@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/core/dispatcher.h"
+#include "base/core/dispatcher.h"
 
 namespace {
 constexpr int Batch = 1000;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/stdext/cast.h"
-#include "app/stdext/color.h"
-#include "app/stdext/geometry.h"
+#include "base/stdext/cast.h"
+#include "base/stdext/color.h"
+#include "base/stdext/geometry.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <clocale>
 #include <locale>
 
-#include "app/core/clock.h"
-#include "app/core/dispatcher.h"
-#include "app/core/thread.h"
-#include "app/core/threadpool.h"
+#include "base/core/clock.h"
+#include "base/core/dispatcher.h"
+#include "base/core/thread.h"
+#include "base/core/threadpool.h"
 #include "app/crashhandler.h"
-#include "app/log/logger.h"
-#include "app/platform/platform.h"
-#include "app/resources/resourcemanager.h"
+#include "base/log/logger.h"
+#include "base/platform/platform.h"
+#include "base/resources/resourcemanager.h"
 #include "app/standins.h"
 #include "lua/luacallfield.h"
 #include "lua/luaexception.h"
@@ -126,6 +126,7 @@ void Application::init(std::vector<std::string>& args, ApplicationContext* conte
 
     g_configs.init();
     g_lua.init();
+    g_modules.setAppNameProvider([] { return g_app.getName(); });
     registerLuaFunctions();
     g_proxy.init();
 }

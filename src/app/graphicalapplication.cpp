@@ -7,16 +7,17 @@
 
 #include <GL/gl.h>
 
-#include "app/window/platformwindow.h"
-#include "app/core/clock.h"
-#include "app/core/dispatcher.h"
-#include "app/core/stats.h"
-#include "app/core/thread.h"
-#include "app/core/threadpool.h"
-#include "app/log/logger.h"
+#include "base/window/platformwindow.h"
+#include "base/core/clock.h"
+#include "base/core/dispatcher.h"
+#include "base/core/stats.h"
+#include "base/core/thread.h"
+#include "base/core/threadpool.h"
+#include "base/log/logger.h"
 #include "app/standins.h"
-#include "app/stdext/time.h"
+#include "base/stdext/time.h"
 #include "graphics/image.h"
+#include "graphics/windowpicture.h"
 #include "lua/luainterface.h"
 
 GraphicalApplication g_app;
@@ -61,6 +62,7 @@ void GraphicalApplication::init(std::vector<std::string>& args, ApplicationConte
         spriteSize = graphical->getSpriteSize();
     }
 
+    installWindowPictureLoader();
     g_window.init();
     g_window.hide();
     g_window.setTitleBarColor(Color(0, 0, 0, 255));

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/core/clock.h"
-#include "app/core/framecounter.h"
+#include "base/core/clock.h"
+#include "base/core/framecounter.h"
 #include "app/drawpooltype.h"
-#include "app/stdext/geometry.h"
+#include "base/stdext/geometry.h"
 
 struct InputEvent;
 

@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "app/log/logger.h"
+#include "base/log/logger.h"
 
 Graphics g_graphics;
 DrawPoolManager g_drawPool;

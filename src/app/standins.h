@@ -9,8 +9,8 @@
 
 #include "app/drawpooltype.h"
 #include "app/graphicalapplication.h"
-#include "app/stdext/color.h"
-#include "app/stdext/geometry.h"
+#include "base/stdext/color.h"
+#include "base/stdext/geometry.h"
 
 struct InputEvent;
 

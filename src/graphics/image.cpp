@@ -6,8 +6,8 @@
 
 #include <qrcodegen/qrcodegen.hpp>
 
-#include "app/log/logger.h"
-#include "app/stdext/exception.h"
+#include "base/log/logger.h"
+#include "base/stdext/exception.h"
 #include "graphics/png.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/stdext/color.h"
-#include "app/stdext/geometry.h"
+#include "base/stdext/color.h"
+#include "base/stdext/geometry.h"
 
 class Image;
 using ImagePtr = std::shared_ptr<Image>;

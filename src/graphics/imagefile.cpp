@@ -2,9 +2,9 @@
 // writes into the write directory.
 #include <sstream>
 
-#include "app/log/filestream.h"
-#include "app/resources/resourcemanager.h"
-#include "app/stdext/exception.h"
+#include "base/log/filestream.h"
+#include "base/resources/resourcemanager.h"
+#include "base/stdext/exception.h"
 #include "graphics/image.h"
 #include "graphics/png.h"
 

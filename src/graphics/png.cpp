@@ -13,7 +13,7 @@
 #include <png.h>
 #include <zlib.h>
 
-#include "app/stdext/exception.h"
+#include "base/stdext/exception.h"
 
 // libpng here has no animated-PNG interface: the chunks of the animation are
 // split out here, and each frame is handed to libpng as a small PNG of its own

@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/log/logger.h"
+#include "base/log/logger.h"
 #include "lua/luacallback.h"
 #include "lua/luainterface.h"
 #include "lua/luavaluecasts.h"

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "app/core/event.h"
-#include "app/log/logger.h"
+#include "base/core/event.h"
+#include "base/log/logger.h"
 
 namespace lua_callback_diag {
 

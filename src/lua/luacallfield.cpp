@@ -1,6 +1,6 @@
 #include "lua/luacallfield.h"
 
-#include "app/log/logger.h"
+#include "base/log/logger.h"
 
 namespace luacall {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/stats.h"
-#include "app/core/thread.h"
+#include "base/core/stats.h"
+#include "base/core/thread.h"
 #include "lua/luainterface.h"
-#include "lua/luaobject.h"
+#include "base/core/luaobject.h"
 #include "lua/luavaluecasts.h"
 
 namespace luacall {

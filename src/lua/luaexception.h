@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/stdext/exception.h"
+#include "base/stdext/exception.h"
 
 class LuaException : public stdext::exception
 {

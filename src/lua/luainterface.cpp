@@ -10,10 +10,11 @@
 
 #include <lua.hpp>
 
-#include "app/log/logger.h"
+#include "base/log/logger.h"
+#include "base/resources/resourcemanager.h"
 #include "lua/luabinder.h"
 #include "lua/luaexception.h"
-#include "lua/luaobject.h"
+#include "base/core/luaobject.h"
 
 LuaInterface g_lua;
 
@@ -270,6 +271,17 @@ void LuaInterface::init()
     m_globalEnvironment = ref();
     pop(1);
 
+    // The floors below reach the engine only through what it installs here.
+    LuaObject::setRefOps({[](int reference) {
+                              g_lua.getRef(reference);
+                              return g_lua.ref();
+                          },
+                          [](int reference) { g_lua.unref(reference); }});
+    g_logger.setTracebackProvider([]() -> std::string {
+        return g_lua.isInCppCallback() ? g_lua.traceback("", 1) : std::string();
+    });
+    g_resources.setScriptPathProvider([] { return g_lua.getCurrentSourcePath(); });
+
     registerClass<LuaObject, LuaObject>("LuaObject");
     bindClassMethod<LuaObject, &LuaObject::getClassName>("getClassName");
     bindClassMemberFunction("LuaObject", "getFieldsTable", luaGetFieldsTable);
@@ -277,6 +289,9 @@ void LuaInterface::init()
 
 void LuaInterface::terminate()
 {
+    LuaObject::setRefOps({});
+    g_logger.setTracebackProvider(nullptr);
+    g_resources.setScriptPathProvider(nullptr);
     closeLuaState();
 }
 

@@ -13,7 +13,7 @@
 
 #include <cxxabi.h>
 
-#include "app/stdext/exception.h"
+#include "base/stdext/exception.h"
 
 struct lua_State;
 extern "C" {

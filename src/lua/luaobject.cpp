@@ -1,46 +1,9 @@
-#include "lua/luaobject.h"
+#include "base/core/luaobject.h"
 
 #include <typeindex>
 
-#include "app/stdext/demangle.h"
+#include "base/stdext/demangle.h"
 #include "lua/luainterface.h"
-
-LuaObject::LuaObject(const LuaObject& other)
-    : std::enable_shared_from_this<LuaObject>(), m_eventNames(other.m_eventNames)
-{
-    if (other.m_fieldsTableRef != -1 && g_lua.hasState()) {
-        g_lua.getRef(other.m_fieldsTableRef);
-        m_fieldsTableRef = g_lua.ref();
-    }
-}
-
-LuaObject& LuaObject::operator=(const LuaObject& other)
-{
-    if (this == &other)
-        return *this;
-    m_eventNames = other.m_eventNames;
-    // The target drops its own table and shares the source's through a
-    // reference of its own, so each side can release independently.
-    releaseLuaFieldsTable();
-    if (other.m_fieldsTableRef != -1 && g_lua.hasState()) {
-        g_lua.getRef(other.m_fieldsTableRef);
-        m_fieldsTableRef = g_lua.ref();
-    }
-    return *this;
-}
-
-LuaObject::~LuaObject()
-{
-    releaseLuaFieldsTable();
-}
-
-void LuaObject::releaseLuaFieldsTable()
-{
-    if (m_fieldsTableRef != -1) {
-        g_lua.unref(m_fieldsTableRef);
-        m_fieldsTableRef = -1;
-    }
-}
 
 void LuaObject::luaSetField(std::string_view key)
 {
@@ -98,10 +61,4 @@ std::string LuaObject::getClassName() const
         return name;
     // Never registered: the readable native name, for the messages that say so.
     return stdext::strip_class_keyword(stdext::demangle_name(type.name()));
-}
-
-int LuaObject::getUseCount()
-{
-    const std::shared_ptr<LuaObject> self = weak_from_this().lock();
-    return self ? static_cast<int>(self.use_count()) - 1 : 0;
 }

@@ -2,9 +2,9 @@
 // dofile, dofiles, loadfile and package searcher.
 #include <lua.hpp>
 
-#include "app/core/thread.h"
-#include "app/log/logger.h"
-#include "app/resources/resourcemanager.h"
+#include "base/core/thread.h"
+#include "base/log/logger.h"
+#include "base/resources/resourcemanager.h"
 #include "lua/luaexception.h"
 #include "lua/luainterface.h"
 

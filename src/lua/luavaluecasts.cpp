@@ -5,10 +5,10 @@
 
 #include <lua.hpp>
 
-#include "app/core/device.h"
-#include "app/stdext/cast.h"
-#include "app/stdext/color.h"
-#include "app/stdext/geometry.h"
+#include "base/core/device.h"
+#include "base/stdext/cast.h"
+#include "base/stdext/color.h"
+#include "base/stdext/geometry.h"
 #include "markup/qvml.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include <typeinfo>
 #include <utility>
 
-#include "app/stdext/demangle.h"
+#include "base/stdext/demangle.h"
 #include "lua/luaexception.h"
 #include "lua/luainterface.h"
-#include "lua/luaobject.h"
+#include "base/core/luaobject.h"
 
 template<typename T> class TPoint;
 template<typename T> class TSize;

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/log/logger.h"
-#include "app/resources/resourcemanager.h"
+#include "base/log/logger.h"
+#include "base/resources/resourcemanager.h"
 #include "markup/qvmlparser.h"
 
 Config::Config() : m_document(QVMLDocument::create()) {}

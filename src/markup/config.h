@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lua/luaobject.h"
+#include "base/core/luaobject.h"
 #include "markup/qvml.h"
 
 class Config;

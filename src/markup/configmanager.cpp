@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/log/logger.h"
-#include "app/resources/resourcemanager.h"
+#include "base/log/logger.h"
+#include "base/resources/resourcemanager.h"
 
 ConfigManager g_configs;
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "app/core/clock.h"
-#include "app/log/logger.h"
-#include "app/platform/platform.h"
-#include "app/resources/resourcemanager.h"
-#include "app/stdext/string.h"
+#include "base/core/clock.h"
+#include "base/log/logger.h"
+#include "base/platform/platform.h"
+#include "base/resources/resourcemanager.h"
+#include "base/stdext/string.h"
 #include "lua/luainterface.h"
 #include "markup/modulemanager.h"
 

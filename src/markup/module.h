@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/device.h"
-#include "lua/luaobject.h"
+#include "base/core/device.h"
+#include "base/core/luaobject.h"
 #include "markup/qvml.h"
 
 class LuaInterface;

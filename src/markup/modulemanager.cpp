@@ -5,12 +5,11 @@
 #include <atomic>
 #include <vector>
 
-#include "app/core/dispatcher.h"
-#include "app/graphicalapplication.h"
-#include "app/window/platformwindow.h"
-#include "app/core/threadpool.h"
-#include "app/log/logger.h"
-#include "app/resources/resourcemanager.h"
+#include "base/core/dispatcher.h"
+#include "base/window/platformwindow.h"
+#include "base/core/threadpool.h"
+#include "base/log/logger.h"
+#include "base/resources/resourcemanager.h"
 
 ModuleManager g_modules;
 
@@ -261,7 +260,7 @@ void ModuleManager::enableAutoReload()
 {
     if (m_reloadEnabled)
         return;
-    g_window.setTitle(g_app.getName() + " (LIVE RELOAD ENABLED)");
+    g_window.setTitle((m_appName ? m_appName() : std::string()) + " (LIVE RELOAD ENABLED)");
     m_reloadEnabled = true;
 
     const std::deque<ModulePtr> modules = m_modules;

@@ -26,6 +26,10 @@ public:
     ModulePtr getCurrentModule() { return m_currentModule; }
     // Watches the reloadable modules' files and reloads a module when one changes.
     void enableAutoReload();
+    // The application's name for the window title while live reload is on;
+    // the application sits above this floor and installs it.
+    using AppNameProvider = std::string (*)();
+    void setAppNameProvider(AppNameProvider provider) { m_appName = provider; }
     bool isAutoReloadEnabled() const { return m_reloadEnabled; }
 
     void updateModuleLoadOrder(const ModulePtr& module);
@@ -35,6 +39,7 @@ public:
     void clear();
 
 private:
+    AppNameProvider m_appName = nullptr;
     std::deque<ModulePtr> m_modules;
     std::multimap<int, ModulePtr> m_autoLoadModules;
     ModulePtr m_currentModule;

@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/stdext/cast.h"
-#include "app/stdext/demangle.h"
-#include "app/stdext/exception.h"
+#include "base/stdext/cast.h"
+#include "base/stdext/demangle.h"
+#include "base/stdext/exception.h"
 
 class QVMLNode;
 class QVMLDocument;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/stdext/string.h"
+#include "base/stdext/string.h"
 
 namespace {
 

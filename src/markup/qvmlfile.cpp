@@ -6,8 +6,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/log/logger.h"
-#include "app/resources/resourcemanager.h"
+#include "base/log/logger.h"
+#include "base/resources/resourcemanager.h"
 #include "markup/qvml.h"
 #include "markup/qvmlparser.h"
 

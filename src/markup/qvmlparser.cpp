@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "app/stdext/string.h"
+#include "base/stdext/string.h"
 
 // Syntax, one node a line, two blanks of indentation per level:
 //   tag: value      unique node          tag        non-unique node

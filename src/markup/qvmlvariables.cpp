@@ -2,7 +2,7 @@
 #include <optional>
 #include <unordered_set>
 
-#include "app/log/logger.h"
+#include "base/log/logger.h"
 #include "markup/qvmlparser.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // Installs a ManualClock as g_clock's source for the life of a test.
 #include <gtest/gtest.h>
 
-#include "app/core/clock.h"
+#include "base/core/clock.h"
 
 class ManualClockTest : public ::testing::Test
 {

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "app/stdext/time.h"
+#include "base/stdext/time.h"
 #include "clock_fixture.h"
 
 using ClockTest = ManualClockTest;

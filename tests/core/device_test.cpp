@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/core/device.h"
+#include "base/core/device.h"
 
 TEST(DeviceTables, ByValue)
 {

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/dispatcher.h"
-#include "app/core/stats.h"
-#include "app/core/threadpool.h"
+#include "base/core/dispatcher.h"
+#include "base/core/stats.h"
+#include "base/core/threadpool.h"
 #include "clock_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/core/framecounter.h"
+#include "base/core/framecounter.h"
 #include "clock_fixture.h"
 
 using FrameCounterTest = ManualClockTest;

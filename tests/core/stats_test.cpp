@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/stats.h"
+#include "base/core/stats.h"
 #include "clock_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/thread.h"
+#include "base/core/thread.h"
 
 TEST(ThreadIndex, MainThreadKeepsTheIndexTakenAtStart)
 {

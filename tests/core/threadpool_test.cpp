@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/core/threadpool.h"
+#include "base/core/threadpool.h"
 
 TEST(ThreadPoolSize, ClampsHardwareThreadsMinusOne)
 {

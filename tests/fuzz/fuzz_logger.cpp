@@ -1,6 +1,6 @@
 // The fuzz build leaves out the application (dispatcher, Lua, window) that the
 // real logger reports to: messages are dropped.
-#include "app/log/logger.h"
+#include "base/log/logger.h"
 
 Logger g_logger;
 std::atomic<bool> g_fatalErrorInProgress{false};

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/stdext/exception.h"
+#include "base/stdext/exception.h"
 #include "graphics/image.h"
 #include "graphics/png.h"
 #include "testutil.h"

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <random>
 
-#include "app/resources/resourcemanager.h"
-#include "app/stdext/exception.h"
+#include "base/resources/resourcemanager.h"
+#include "base/stdext/exception.h"
 #include "graphics/image.h"
 #include "testutil.h"
 

@@ -10,7 +10,7 @@
 
 #include <zlib.h>
 
-#include "app/stdext/exception.h"
+#include "base/stdext/exception.h"
 #include "graphics/image.h"
 #include "graphics/png.h"
 #include "testutil.h"

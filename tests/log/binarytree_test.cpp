@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/log/binarytree.h"
-#include "app/stdext/exception.h"
+#include "base/log/binarytree.h"
+#include "base/stdext/exception.h"
 
 namespace {
 

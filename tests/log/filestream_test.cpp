@@ -7,9 +7,9 @@
 
 #include <physfs.h>
 
-#include "app/log/binarytree.h"
-#include "app/log/filestream.h"
-#include "app/stdext/exception.h"
+#include "base/log/binarytree.h"
+#include "base/log/filestream.h"
+#include "base/stdext/exception.h"
 
 namespace fs = std::filesystem;
 

@@ -10,9 +10,9 @@
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
 
-#include "app/core/dispatcher.h"
-#include "app/core/thread.h"
-#include "app/log/logger.h"
+#include "base/core/dispatcher.h"
+#include "base/core/thread.h"
+#include "base/log/logger.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 
 #include "lua/luaexception.h"
 #include "lua/luainterface.h"
-#include "lua/luaobject.h"
+#include "base/core/luaobject.h"
 
 class LogCapture
 {

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <thread>
 
-#include "app/core/thread.h"
-#include "app/resources/resourcemanager.h"
+#include "base/core/thread.h"
+#include "base/resources/resourcemanager.h"
 
 namespace {
 

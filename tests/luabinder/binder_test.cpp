@@ -5,8 +5,8 @@
 #include <deque>
 #include <vector>
 
-#include "app/stdext/color.h"
-#include "app/stdext/geometry.h"
+#include "base/stdext/color.h"
+#include "base/stdext/geometry.h"
 #include "lua/luabinder.h"
 #include "markup/qvml.h"
 

@@ -1,8 +1,8 @@
 // Lua functions as native callbacks: calls, copies, expiry and failures.
 #include "../lua/luatest.h"
 
-#include "app/core/event.h"
-#include "app/log/loglevel.h"
+#include "base/core/event.h"
+#include "base/log/loglevel.h"
 #include "lua/luacallback.h"
 
 namespace {

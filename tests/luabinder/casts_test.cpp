@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/core/device.h"
-#include "app/stdext/color.h"
-#include "app/stdext/geometry.h"
+#include "base/core/device.h"
+#include "base/stdext/color.h"
+#include "base/stdext/geometry.h"
 #include "lua/luavaluecasts.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/stdext/geometry.h"
+#include "base/stdext/geometry.h"
 #include "lua/luavaluecasts.h"
 #include "markup/qvml.h"
 

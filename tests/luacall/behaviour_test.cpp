@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/stdext/geometry.h"
+#include "base/stdext/geometry.h"
 
 namespace {
 // An argument that counts its conversions; a throwing one fails after

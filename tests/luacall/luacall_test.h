@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/stats.h"
-#include "app/core/thread.h"
+#include "base/core/stats.h"
+#include "base/core/thread.h"
 #include "lua/luacallfield.h"
 #include "lua/luacallrecords.h"
 #include "lua/luaexception.h"
 #include "lua/luainterface.h"
-#include "lua/luaobject.h"
+#include "base/core/luaobject.h"
 
 #include "../lua/luatest.h" // LogCapture
 

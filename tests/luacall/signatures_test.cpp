@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/stdext/geometry.h"
+#include "base/stdext/geometry.h"
 
 namespace {
 

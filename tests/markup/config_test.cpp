@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/resources/resourcemanager.h"
+#include "base/resources/resourcemanager.h"
 #include "markup/configmanager.h"
 
 namespace fs = std::filesystem;

@@ -1,8 +1,8 @@
 // The node tree: lookups, the add rule, copies, typed values and messages.
 #include "helpers.h"
 
-#include "app/stdext/color.h"
-#include "app/stdext/geometry.h"
+#include "base/stdext/color.h"
+#include "base/stdext/geometry.h"
 
 using qvmltest::dump;
 using qvmltest::parseText;

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/core/clock.h"
-#include "app/core/dispatcher.h"
-#include "app/core/threadpool.h"
-#include "app/platform/platform.h"
-#include "app/resources/resourcemanager.h"
+#include "base/core/clock.h"
+#include "base/core/dispatcher.h"
+#include "base/core/threadpool.h"
+#include "base/platform/platform.h"
+#include "base/resources/resourcemanager.h"
 #include "lua/luainterface.h"
 #include "markup/modulemanager.h"
 

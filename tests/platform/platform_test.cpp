@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 
 #include "../resources/testutil.h"
-#include "app/core/clock.h"
-#include "app/core/dispatcher.h"
-#include "app/platform/platform.h"
+#include "base/core/clock.h"
+#include "base/core/dispatcher.h"
+#include "base/platform/platform.h"
 
 using namespace testutil;
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/resources/resourcemanager.h"
+#include "base/resources/resourcemanager.h"
 #include "testutil.h"
 
 using namespace testutil;

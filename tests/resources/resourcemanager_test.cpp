@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 #include <physfs.h>
 
-#include "app/log/filestream.h"
-#include "app/resources/resourcemanager.h"
-#include "app/platform/platform.h"
-#include "app/stdext/exception.h"
+#include "base/log/filestream.h"
+#include "base/resources/resourcemanager.h"
+#include "base/platform/platform.h"
+#include "base/stdext/exception.h"
 #include "testutil.h"
 
 using namespace testutil;

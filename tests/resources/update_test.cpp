@@ -6,9 +6,9 @@
 #include <physfs.h>
 #include <sys/stat.h>
 
-#include "app/core/dispatcher.h"
-#include "app/log/logger.h"
-#include "app/resources/resourcemanager.h"
+#include "base/core/dispatcher.h"
+#include "base/log/logger.h"
+#include "base/resources/resourcemanager.h"
 #include "testutil.h"
 
 using namespace testutil;

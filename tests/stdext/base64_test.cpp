@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/stdext/base64.h"
+#include "base/stdext/base64.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "app/stdext/cast.h"
-#include "app/stdext/color.h"
-#include "app/stdext/demangle.h"
-#include "app/stdext/geometry.h"
+#include "base/stdext/cast.h"
+#include "base/stdext/color.h"
+#include "base/stdext/demangle.h"
+#include "base/stdext/geometry.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/stdext/cast.h"
-#include "app/stdext/color.h"
+#include "base/stdext/cast.h"
+#include "base/stdext/color.h"
 
 namespace {
 

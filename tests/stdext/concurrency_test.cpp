@@ -5,11 +5,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/stdext/cast.h"
-#include "app/stdext/color.h"
-#include "app/stdext/demangle.h"
-#include "app/stdext/random.h"
-#include "app/stdext/string.h"
+#include "base/stdext/cast.h"
+#include "base/stdext/color.h"
+#include "base/stdext/demangle.h"
+#include "base/stdext/random.h"
+#include "base/stdext/string.h"
 
 namespace {
 

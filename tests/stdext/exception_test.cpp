@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/stdext/exception.h"
+#include "base/stdext/exception.h"
 
 TEST(StdextException, FormatsAtConstruction)
 {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/stdext/geometry.h"
+#include "base/stdext/geometry.h"
 
 namespace {
 

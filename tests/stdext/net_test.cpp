@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/stdext/net.h"
+#include "base/stdext/net.h"
 
 namespace {
 

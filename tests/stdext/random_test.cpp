@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/stdext/random.h"
+#include "base/stdext/random.h"
 
 namespace {
 

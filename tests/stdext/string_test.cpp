@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/stdext/exception.h"
-#include "app/stdext/string.h"
+#include "base/stdext/exception.h"
+#include "base/stdext/string.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <climits>
 #include <ctime>
 
-#include "app/stdext/time.h"
+#include "base/stdext/time.h"
 
 namespace {
 

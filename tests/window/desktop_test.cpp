@@ -10,9 +10,10 @@
 #include <cstring>
 #include <thread>
 
-#include "app/core/clock.h"
-#include "app/core/dispatcher.h"
+#include "base/core/clock.h"
+#include "base/core/dispatcher.h"
 #include "graphics/image.h"
+#include "graphics/windowpicture.h"
 #include "session.h"
 
 using namespace wintest;
@@ -212,7 +213,7 @@ TEST_F(Desktop, ColouredCursorShowsWithItsHotSpot)
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
             image->setPixel(x, y, x < 16 ? 0xFF0000FFu : 0x800000FFu); // opaque red, half-transparent red
-    const int id = window().createColoredCursor(image, Point(3, 5));
+    const int id = window().createColoredCursor(toWindowPicture(*image), Point(3, 5));
     ASSERT_GE(id, 0);
     window().setMouseCursor(id);
     run("xdotool mousemove --window " + windowId() + " 40 40");
@@ -313,7 +314,7 @@ TEST_F(Desktop, CursorsMadeOnAnotherThreadWhileThePumpRuns)
     std::atomic<bool> done{false};
     std::thread maker([&] {
         for (int& id : ids)
-            id = window().createColoredCursor(image, Point(1, 1));
+            id = window().createColoredCursor(toWindowPicture(*image), Point(1, 1));
         done = true;
     });
     pumpUntil([&] { return done.load(); }, 5000);

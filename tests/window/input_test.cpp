@@ -5,7 +5,7 @@
 
 #include <X11/Xlib.h>
 
-#include "app/core/clock.h"
+#include "base/core/clock.h"
 #include "session.h"
 
 using namespace wintest;

@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include "graphics/windowpicture.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,9 +13,9 @@
 #include <future>
 #include <thread>
 
-#include "app/core/clock.h"
-#include "app/core/dispatcher.h"
-#include "app/resources/resourcemanager.h"
+#include "base/core/clock.h"
+#include "base/core/dispatcher.h"
+#include "base/resources/resourcemanager.h"
 
 #include <X11/Xlib.h>
 
@@ -78,6 +80,7 @@ public:
         g_resources.addSearchPath(g_dir.string());
 
         X11Window& w = window();
+        installWindowPictureLoader();
         w.init();
         w.setOnInputEvent([](const InputEvent& e) { recorded().events.push_back(e); });
         w.setOnResize([](const Size& s) { recorded().resizes.push_back(s); });

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window/x11window.h"
+#include "base/window/x11window.h"
 
 namespace wintest {
 

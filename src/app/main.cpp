@@ -1,0 +1,111 @@
+// The client's entry point: start-up, the run, and teardown in a fixed order.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/graphicalapplication.h"
+#include "base/log/logger.h"
+#include "base/platform/platform.h"
+#include "base/resources/resourcemanager.h"
+#include "app/standins.h"
+#include "lua/luainterface.h"
+
+namespace {
+
+constexpr const char* USAGE_BODY =
+    "\n"
+    "General options:\n"
+    "  --help, -h, /?              Show this help message and exit\n"
+    "  --user-dir=<path>           Use <path> for configs/profiles instead of the default user dir\n"
+    "  --encrypt <password>        Encrypt assets (requires ENABLE_ENCRYPTION == 1 && ENABLE_ENCRYPTION_BUILDER == 1 build)\n"
+    "\n"
+    "DAT debugging:\n"
+    "  --dump-dat-to-json=<path|ver> Dump the specified Morva DAT file or version as JSON (requires FRAMEWORK_EDITOR build)\n"
+    "    --dump-dat-output=<path>    Write JSON to file instead of stdout\n"
+    "    --dump-dat-compact          Emit compact (single-line) JSON\n";
+
+std::string startTime()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char buffer[64];
+    if (!localtime_r(&now, &local) || std::strftime(buffer, sizeof(buffer), "%b %d %Y %H:%M:%S", &local) == 0)
+        return "unknown";
+    return buffer;
+}
+
+std::string userDirOption(const std::vector<std::string>& args)
+{
+    for (const std::string& arg : args)
+        if (arg.starts_with("--user-dir="))
+            return arg.substr(11);
+    return {};
+}
+
+bool wantsHelp(const std::vector<std::string>& args)
+{
+    for (const std::string& arg : args)
+        if (arg == "--help" || arg == "-h" || arg == "/?")
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Test-only: a fault in an exported function of its own, so a test can check
+// the crash report's frames against the symbols.
+[[gnu::noinline]] __attribute__((no_sanitize("address", "undefined"))) void dornavelCrashForTest()
+{
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv, argv + argc);
+    // A fatal error is shown in a box where there is a display.
+    g_logger.setFatalErrorBox([](std::string_view message) { showX11MessageBox("Fatal error", message); });
+
+    g_logger.info("Application started at {}", startTime());
+    g_platform.init(args);
+    g_resources.init(args.empty() ? "" : args[0].c_str());
+
+    if (const std::string userDir = userDirOption(args); !userDir.empty())
+        g_resources.setCustomUserDir(userDir);
+
+    if (g_resources.launchNewerExecutable(args))
+        return 0;
+
+    if (!g_resources.discoverWorkDir("init.lua"))
+        g_logger.fatal("Unable to find work directory, the application cannot be initialized.");
+
+    if (wantsHelp(args)) {
+        std::fputs(("Usage: " + (args.empty() ? std::string() : args[0]) + " [options]\n").c_str(), stdout);
+        std::fputs(USAGE_BODY, stdout);
+        std::fflush(stdout);
+        return 0;
+    }
+
+    std::shared_ptr<ApplicationDrawEvents> drawEvents(&g_client, [](ApplicationDrawEvents*) {});
+    g_app.init(args, new GraphicalApplicationContext(g_gameConfig.getSpriteSize(), drawEvents));
+    g_client.init();
+    g_http.init();
+
+    if (const char* crash = std::getenv("DORNAVEL_TEST_CRASH"); crash && std::string_view(crash) == "1")
+        dornavelCrashForTest();
+
+    if (!g_lua.safeRunScript("init.lua"))
+        g_logger.fatal("Unable to run script init.lua!");
+
+    g_app.run();
+    g_app.deinit();
+    g_client.terminate();
+    g_app.terminate();
+    g_http.terminate();
+    drawEvents.reset();
+    return 0;
+}

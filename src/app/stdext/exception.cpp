@@ -1,1 +1,0 @@
-#include "app/stdext/exception.h"

@@ -1,0 +1,251 @@
+#include "base/core/dispatcher.h"
+
+#include <exception>
+#include <iterator>
+#include <utility>
+
+#include "base/core/clock.h"
+#include "base/core/stats.h"
+#include "base/core/threadpool.h"
+#include "base/log/logger.h"
+
+namespace {
+constexpr std::size_t ReservedEvents = 2000;
+
+void logFailure(const std::string& name, const char* what)
+{
+    g_logger.error("event '{}' failed: {}", name, what);
+}
+
+// Moves from's entries to the end of to; when from is the longer list the two
+// are exchanged first so the long one is not copied.
+template<typename T>
+void moveInto(std::vector<T>& to, std::vector<T>& from)
+{
+    if (from.empty())
+        return;
+    if (to.size() < from.size())
+        to.swap(from);
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    from.clear();
+}
+}
+
+EventSlot::EventSlot()
+{
+    events.reserve(ReservedEvents);
+    scheduledEvents.reserve(ReservedEvents);
+}
+
+EventDispatcher::EventDispatcher(int pollStatType, bool runInlineOnMainThread)
+    : m_pollStatType(pollStatType), m_runInlineOnMainThread(runInlineOnMainThread)
+{
+}
+
+EventDispatcher::~EventDispatcher() = default;
+
+void EventDispatcher::init(std::size_t slots)
+{
+    std::call_once(m_initOnce, [this, slots] { createSlots(slots); });
+}
+
+void EventDispatcher::createSlots(std::size_t count)
+{
+    if (count == 0)
+        count = g_threadPool.size();
+    if (count == 0)
+        count = 1;
+    m_slots.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        m_slots.push_back(std::make_unique<EventSlot>());
+}
+
+std::size_t EventDispatcher::slotIndexOf(ThreadIndex index) const
+{
+    return static_cast<std::size_t>(index) % m_slots.size();
+}
+
+EventSlot& EventDispatcher::currentThreadSlot()
+{
+    ensureInit();
+    return *m_slots[slotIndexOf(currentThreadIndex())];
+}
+
+EventPtr EventDispatcher::addEventEx(std::string_view name, Event::Callback callback)
+{
+    if (isDisabled())
+        return std::make_shared<Event>("Event", nullptr);
+
+    if (m_runInlineOnMainThread && currentThreadIndex() == g_mainThreadIndex) {
+        if (callback) {
+            try {
+                callback();
+            } catch (const std::exception& e) {
+                logFailure(std::string(name), e.what());
+            } catch (...) {
+                logFailure(std::string(name), "unknown exception");
+            }
+        }
+        return std::make_shared<Event>("Event", nullptr);
+    }
+
+    auto event = std::make_shared<Event>(name, std::move(callback));
+    EventSlot& slot = currentThreadSlot();
+    std::lock_guard lock(slot.lock);
+    if (isDisabled())
+        return std::make_shared<Event>("Event", nullptr);
+    slot.events.push_back(event);
+    return event;
+}
+
+EventPtr EventDispatcher::deferEventEx(std::string_view name, Event::Callback callback)
+{
+    if (isDisabled())
+        return std::make_shared<Event>("Event", nullptr);
+    auto event = std::make_shared<Event>(name, std::move(callback));
+    EventSlot& slot = currentThreadSlot();
+    std::lock_guard lock(slot.lock);
+    if (isDisabled())
+        return std::make_shared<Event>("Event", nullptr);
+    slot.deferredEvents.push_back(event);
+    return event;
+}
+
+// maxCycles 1 is a one-shot scheduled event, 0 a cycle that repeats until cancelled.
+// A disabled dispatcher hands back an event that never runs.
+ScheduledEventPtr EventDispatcher::addScheduled(std::string_view name, Event::Callback callback, int32_t delay,
+                                                int32_t maxCycles)
+{
+    if (isDisabled())
+        return std::make_shared<ScheduledEvent>(name, nullptr, delay, maxCycles);
+    auto event = std::make_shared<ScheduledEvent>(name, std::move(callback), delay, maxCycles);
+    EventSlot& slot = currentThreadSlot();
+    std::lock_guard lock(slot.lock);
+    if (isDisabled())
+        return std::make_shared<ScheduledEvent>(name, nullptr, delay, maxCycles);
+    slot.scheduledEvents.push_back(event);
+    return event;
+}
+
+ScheduledEventPtr EventDispatcher::scheduleEventEx(std::string_view name, Event::Callback callback, int32_t delay)
+{
+    return addScheduled(name, std::move(callback), delay, 1);
+}
+
+ScheduledEventPtr EventDispatcher::cycleEventEx(std::string_view name, Event::Callback callback, int32_t delay)
+{
+    return addScheduled(name, std::move(callback), delay, 0);
+}
+
+void EventDispatcher::runOne(Event& event)
+{
+    ScopedStat stat(3, event.getName());
+    try {
+        event.execute();
+    } catch (const std::exception& e) {
+        logFailure(event.getName(), e.what());
+    } catch (...) {
+        logFailure(event.getName(), "unknown exception");
+    }
+}
+
+void EventDispatcher::gather(bool scheduled)
+{
+    for (auto& slot : m_slots) {
+        std::lock_guard lock(slot->lock);
+        moveInto(m_events, slot->events);
+        if (scheduled) {
+            for (auto& event : slot->scheduledEvents) {
+                const int64_t due = event->dueTime();
+                m_scheduledEvents.emplace(due, std::move(event));
+            }
+            slot->scheduledEvents.clear();
+        }
+    }
+}
+
+void EventDispatcher::gatherDeferred()
+{
+    for (auto& slot : m_slots) {
+        std::lock_guard lock(slot->lock);
+        moveInto(m_deferredEvents, slot->deferredEvents);
+    }
+}
+
+void EventDispatcher::runQueued()
+{
+    if (m_events.empty())
+        return;
+    // Callbacks post to the slots, never to this list, so indexes stay valid.
+    for (std::size_t i = 0; i < m_events.size(); ++i)
+        runOne(*m_events[i]);
+    m_events.clear();
+}
+
+void EventDispatcher::runScheduled()
+{
+    if (m_scheduledEvents.empty())
+        return;
+    EventSlot& slot = currentThreadSlot();
+    auto it = m_scheduledEvents.begin();
+    for (; it != m_scheduledEvents.end(); ++it) {
+        ScheduledEvent& event = *it->second;
+        if (event.remainingMillis() > 0)
+            break;
+        runOne(event);
+        if (event.nextCycle()) {
+            std::lock_guard lock(slot.lock);
+            slot.scheduledEvents.push_back(it->second);
+        }
+    }
+    m_scheduledEvents.erase(m_scheduledEvents.begin(), it);
+}
+
+void EventDispatcher::runDeferred()
+{
+    for (;;) {
+        for (std::size_t i = 0; i < m_deferredEvents.size(); ++i)
+            runOne(*m_deferredEvents[i]);
+        m_deferredEvents.clear();
+        gatherDeferred();
+        if (m_deferredEvents.empty())
+            break;
+    }
+}
+
+void EventDispatcher::poll()
+{
+    ensureInit();
+    ScopedStat stat(m_pollStatType, "PollDispatcher");
+    gather(true);
+    runQueued();
+    runScheduled();
+    runDeferred();
+}
+
+void EventDispatcher::shutdown()
+{
+    ensureInit();
+    if (isDisabled())
+        return;
+    do {
+        runQueued();
+        gather(true);
+    } while (!m_events.empty());
+
+    m_disabled.store(true, std::memory_order_release);
+    m_scheduledEvents.clear();
+    m_deferredEvents.clear();
+    // The slot objects stay: a poster that read the flag before it was set
+    // still finds its slot, and sees the flag under the lock.
+    for (auto& slot : m_slots) {
+        std::vector<EventPtr> events, deferred;
+        std::vector<ScheduledEventPtr> scheduled;
+        {
+            std::lock_guard lock(slot->lock);
+            events.swap(slot->events);
+            deferred.swap(slot->deferredEvents);
+            scheduled.swap(slot->scheduledEvents);
+        }
+    }
+}

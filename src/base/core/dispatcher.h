@@ -1,0 +1,92 @@
+#pragma once
+// The hand-over queues between threads. Any thread posts; one thread at a time
+// polls. Posting locks only the poster's slot (one slot per pool worker,
+// picked by thread index).
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "base/core/event.h"
+#include "base/core/thread.h"
+
+struct alignas(64) EventSlot
+{
+    EventSlot();
+    std::vector<EventPtr> events;
+    std::vector<EventPtr> deferredEvents;
+    std::vector<ScheduledEventPtr> scheduledEvents;
+    SpinLock lock;
+};
+
+class EventDispatcher
+{
+public:
+    // pollStatType: the statistic type of the "PollDispatcher" scope.
+    // runInlineOnMainThread: addEvent from the main thread runs at once.
+    explicit EventDispatcher(int pollStatType = 2, bool runInlineOnMainThread = false);
+    ~EventDispatcher();
+    EventDispatcher(const EventDispatcher&) = delete;
+    EventDispatcher& operator=(const EventDispatcher&) = delete;
+
+    EventPtr addEvent(Event::Callback callback) { return addEventEx("Event", std::move(callback)); }
+    EventPtr addEventEx(std::string_view name, Event::Callback callback);
+    EventPtr deferEvent(Event::Callback callback) { return deferEventEx("DeferEvent", std::move(callback)); }
+    EventPtr deferEventEx(std::string_view name, Event::Callback callback);
+    ScheduledEventPtr scheduleEvent(Event::Callback callback, int32_t delay)
+    {
+        return scheduleEventEx("ScheduledEvent", std::move(callback), delay);
+    }
+    ScheduledEventPtr scheduleEventEx(std::string_view name, Event::Callback callback, int32_t delay);
+    ScheduledEventPtr cycleEvent(Event::Callback callback, int32_t delay)
+    {
+        return cycleEventEx("CycleEvent", std::move(callback), delay);
+    }
+    ScheduledEventPtr cycleEventEx(std::string_view name, Event::Callback callback, int32_t delay);
+
+    // Creates the slots: one per worker of g_threadPool when slots is 0. Only
+    // the first call counts; posting or polling before it calls init().
+    void init(std::size_t slots = 0);
+    // One pass: queued events, due scheduled events, then deferred events
+    // until none is left. A throwing callback is logged and the pass goes on.
+    void poll();
+    // Runs what is queued (and what that queues) until nothing is, drops
+    // scheduled and deferred events, and refuses all later posting.
+    void shutdown();
+
+    bool isDisabled() const { return m_disabled.load(std::memory_order_acquire); }
+    std::size_t slotCount() const { return m_slots.size(); }
+    EventSlot& currentThreadSlot();
+    std::size_t slotIndexOf(ThreadIndex index) const;
+    // Scheduled events waiting in the ordered set (for diagnostics and tests).
+    std::size_t scheduledCount() const { return m_scheduledEvents.size(); }
+
+private:
+    ScheduledEventPtr addScheduled(std::string_view name, Event::Callback callback, int32_t delay, int32_t maxCycles);
+    void ensureInit() { std::call_once(m_initOnce, [this] { createSlots(0); }); }
+    void createSlots(std::size_t count);
+    void gather(bool scheduled);
+    void gatherDeferred();
+    void runQueued();
+    void runScheduled();
+    void runDeferred();
+    static void runOne(Event& event);
+
+    const int m_pollStatType;
+    const bool m_runInlineOnMainThread;
+    std::atomic<bool> m_disabled{false};
+    std::once_flag m_initOnce;
+    std::vector<std::unique_ptr<EventSlot>> m_slots;
+    std::vector<EventPtr> m_events;
+    std::vector<EventPtr> m_deferredEvents;
+    // Keyed by the full due time; equal keys keep insertion order.
+    std::multimap<int64_t, ScheduledEventPtr> m_scheduledEvents;
+};
+
+extern EventDispatcher g_dispatcher;
+extern EventDispatcher g_renderDispatcher;
+extern EventDispatcher g_mapTextDispatcher;

@@ -1,0 +1,89 @@
+#include "base/core/event.h"
+
+#include <utility>
+
+#include "base/core/clock.h"
+
+namespace {
+thread_local std::string t_currentEventName;
+}
+
+const std::string& currentEventName() { return t_currentEventName; }
+
+Event::Event(std::string_view name, Callback callback) : m_name(name), m_callback(std::move(callback)) {}
+
+Event::~Event() = default;
+
+void Event::run()
+{
+    // Restores the name and the running flag even when the callback throws.
+    struct Scope
+    {
+        Event& event;
+        std::string previous;
+        ~Scope()
+        {
+            t_currentEventName = std::move(previous);
+            event.m_running = false;
+        }
+    } scope{*this, std::exchange(t_currentEventName, m_name)};
+    m_running = true;
+    m_callback();
+    m_executed = true;
+}
+
+void Event::execute()
+{
+    struct Release
+    {
+        Callback& callback;
+        ~Release() { callback = nullptr; }
+    } release{m_callback};
+    if (!m_canceled && !m_executed && m_callback)
+        run();
+}
+
+void Event::cancel()
+{
+    m_canceled = true;
+    // A callback that cancels its own event must not destroy itself while it
+    // runs; it is released when the run returns.
+    if (!m_running)
+        m_callback = nullptr;
+}
+
+ScheduledEvent::ScheduledEvent(std::string_view name, Callback callback, int32_t delay, int32_t maxCycles)
+    : Event(name, std::move(callback)), m_ticks(g_clock.millis() + delay), m_delay(delay), m_maxCycles(maxCycles)
+{
+}
+
+void ScheduledEvent::execute()
+{
+    struct Count
+    {
+        int32_t& cycles;
+        ~Count() { ++cycles; }
+    } count{m_cyclesExecuted};
+    if (!m_canceled && m_callback && (m_maxCycles == 0 || m_cyclesExecuted < m_maxCycles))
+        run();
+    else
+        m_callback = nullptr;
+}
+
+bool ScheduledEvent::nextCycle()
+{
+    if (m_callback && !m_canceled && (m_maxCycles == 0 || m_cyclesExecuted < m_maxCycles)) {
+        m_ticks += m_delay;
+        return true;
+    }
+    m_callback = nullptr;
+    return false;
+}
+
+int32_t ScheduledEvent::remainingTicks() const
+{
+    const uint32_t now = static_cast<uint32_t>(g_clock.millis());
+    return static_cast<int32_t>(static_cast<uint32_t>(m_ticks) - now);
+}
+
+int64_t ScheduledEvent::remainingMillis() const { return m_ticks - g_clock.millis(); }

@@ -1,0 +1,72 @@
+#pragma once
+// Work handed to a dispatcher: a callback run at most once (Event), or at a due
+// time, possibly repeatedly (ScheduledEvent). Script-visible objects.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/core/luaobject.h"
+
+class Event : public LuaObject
+{
+public:
+    using Callback = std::function<void()>;
+
+    Event(std::string_view name, Callback callback);
+    ~Event() override;
+
+    virtual void execute();
+    void cancel();
+
+    bool isCanceled() const { return m_canceled; }
+    bool isExecuted() const { return m_executed; }
+    const std::string& getName() const { return m_name; }
+    bool hasCallback() const { return static_cast<bool>(m_callback); }
+
+protected:
+    // Runs the callback with the thread's current-event name set.
+    void run();
+
+    std::string m_name;
+    Callback m_callback;
+    bool m_canceled = false;
+    bool m_executed = false;
+    bool m_running = false;
+};
+
+class ScheduledEvent : public Event
+{
+public:
+    // Due at g_clock.millis() + delay; maxCycles 0 repeats for ever.
+    ScheduledEvent(std::string_view name, Callback callback, int32_t delay, int32_t maxCycles);
+
+    void execute() override;
+    // Moves the due time one delay on and returns true when another cycle may
+    // run; otherwise releases the callback and returns false.
+    bool nextCycle();
+
+    // The due time's low 32 bits, and what is left of it, as the scripts see
+    // them. Ordering uses the full 64-bit due time.
+    int32_t ticks() const { return static_cast<int32_t>(static_cast<uint32_t>(m_ticks)); }
+    int32_t remainingTicks() const;
+    int64_t dueTime() const { return m_ticks; }
+    int64_t remainingMillis() const;
+    int32_t delay() const { return m_delay; }
+    int32_t cyclesExecuted() const { return m_cyclesExecuted; }
+    int32_t maxCycles() const { return m_maxCycles; }
+
+private:
+    int64_t m_ticks;
+    int32_t m_delay;
+    int32_t m_maxCycles;
+    int32_t m_cyclesExecuted = 0;
+};
+
+using EventPtr = std::shared_ptr<Event>;
+using ScheduledEventPtr = std::shared_ptr<ScheduledEvent>;
+
+// The name of the event whose callback runs on this thread now; empty between
+// events.
+const std::string& currentEventName();

@@ -1,0 +1,59 @@
+#include "base/core/luaobject.h"
+
+#include <atomic>
+
+namespace {
+
+// Set once by the Lua engine's init and cleared by its terminate, both on the
+// logic thread; objects die on other threads too, hence atomics.
+std::atomic<int (*)(int)> g_copyRef{nullptr};
+std::atomic<void (*)(int)> g_releaseRef{nullptr};
+
+int copyRef(int reference)
+{
+    auto copy = g_copyRef.load(std::memory_order_acquire);
+    return reference != -1 && copy ? copy(reference) : -1;
+}
+
+} // namespace
+
+void LuaObject::setRefOps(RefOps ops)
+{
+    g_copyRef.store(ops.copy, std::memory_order_release);
+    g_releaseRef.store(ops.release, std::memory_order_release);
+}
+
+LuaObject::LuaObject(const LuaObject& other)
+    : std::enable_shared_from_this<LuaObject>(), m_fieldsTableRef(copyRef(other.m_fieldsTableRef)),
+      m_eventNames(other.m_eventNames)
+{
+}
+
+LuaObject& LuaObject::operator=(const LuaObject& other)
+{
+    if (this == &other)
+        return *this;
+    m_eventNames = other.m_eventNames;
+    // The target drops its own table and shares the source's through a
+    // reference of its own, so each side can release independently.
+    releaseLuaFieldsTable();
+    m_fieldsTableRef = copyRef(other.m_fieldsTableRef);
+    return *this;
+}
+
+LuaObject::~LuaObject() { releaseLuaFieldsTable(); }
+
+void LuaObject::releaseLuaFieldsTable()
+{
+    if (m_fieldsTableRef == -1)
+        return;
+    if (auto release = g_releaseRef.load(std::memory_order_acquire))
+        release(m_fieldsTableRef);
+    m_fieldsTableRef = -1;
+}
+
+int LuaObject::getUseCount()
+{
+    const std::shared_ptr<LuaObject> self = weak_from_this().lock();
+    return self ? static_cast<int>(self.use_count()) - 1 : 0;
+}

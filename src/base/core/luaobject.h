@@ -1,0 +1,70 @@
+#pragma once
+// The base of every script-visible object: held by shared pointers, with an
+// optional table of Lua fields of its own that scripts write through the
+// object's userdata.
+// The object's lifetime lives on this floor; everything that touches the Lua
+// stack is defined by the Lua engine (lua/luaobject.cpp), which also lends the
+// two reference operations a copy and a destruction need.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+class LuaObject : public std::enable_shared_from_this<LuaObject>
+{
+public:
+    LuaObject() = default;
+    // A copy shares the source's fields table through a reference of its own.
+    LuaObject(const LuaObject& other);
+    LuaObject& operator=(const LuaObject& other);
+    virtual ~LuaObject();
+
+    void releaseLuaFieldsTable();
+
+    // Installed by the Lua engine while its state exists: `copy` takes a new
+    // reference to a referenced value, `release` drops one. Without them an
+    // object has no fields table to copy or release.
+    struct RefOps
+    {
+        int (*copy)(int reference) = nullptr;
+        void (*release)(int reference) = nullptr;
+    };
+    static void setRefOps(RefOps ops);
+
+    // Pops the top value into the fields table (creating it on first use).
+    void luaSetField(std::string_view key);
+    // Pushes the field's value, nil without a fields table.
+    void luaGetField(std::string_view key);
+    bool hasLuaField(std::string_view key);
+    void clearLuaField(std::string_view key);
+    // Pushes the fields table, or nil.
+    void luaGetFieldsTable();
+    bool hasFieldsTable() const { return m_fieldsTableRef != -1; }
+
+    // The Lua name of the object's dynamic class as registered.
+    std::string getClassName() const;
+    int getUseCount();
+
+    template<typename T = LuaObject>
+    std::shared_ptr<T> sharedFromThis() { return std::static_pointer_cast<T>(shared_from_this()); }
+    template<typename T = LuaObject>
+    std::shared_ptr<const T> sharedFromThis() const { return std::static_pointer_cast<const T>(shared_from_this()); }
+
+    void addEventName(std::string_view name) { m_eventNames[std::string(name)] = true; }
+    const std::unordered_map<std::string, bool>& getEventNames() const { return m_eventNames; }
+
+    // Guarded calls of the object's Lua fields; their definitions live with
+    // the guarded calls (lua/luacallfield*.h).
+    template<typename... T>
+    int luaCallLuaField(std::string_view field, const T&... args);
+    template<typename... T>
+    void callLuaField(std::string_view field, const T&... args);
+    template<typename R, typename... T>
+    R callLuaField(std::string_view field, const T&... args);
+
+private:
+    int m_fieldsTableRef = -1;
+    std::unordered_map<std::string, bool> m_eventNames;
+};
+
+using LuaObjectPtr = std::shared_ptr<LuaObject>;

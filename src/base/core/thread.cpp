@@ -1,0 +1,16 @@
+#include "base/core/thread.h"
+
+namespace {
+std::atomic<ThreadIndex> s_lastThreadIndex{-1};
+thread_local ThreadIndex t_threadIndex = -1;
+}
+
+ThreadIndex currentThreadIndex()
+{
+    if (t_threadIndex == -1)
+        t_threadIndex = s_lastThreadIndex.fetch_add(1, std::memory_order_relaxed) + 1;
+    return t_threadIndex;
+}
+
+std::atomic<ThreadIndex> g_luaThreadIndex{-1};
+std::atomic<ThreadIndex> g_dispatcherThreadIndex{-1};

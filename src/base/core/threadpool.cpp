@@ -1,0 +1,136 @@
+#include "base/core/threadpool.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "base/log/logger.h"
+
+namespace {
+thread_local const ThreadPool* t_pool = nullptr;
+}
+
+uint8_t threadPoolSize(unsigned hardwareThreads)
+{
+    const long v = static_cast<long>(hardwareThreads) - 1;
+    return static_cast<uint8_t>(std::clamp<long>(v, 2, 12));
+}
+
+uint8_t threadPoolSize() { return threadPoolSize(std::thread::hardware_concurrency()); }
+
+ThreadPool::ThreadPool(unsigned workers)
+{
+    workers = std::max(workers, 1u);
+    m_size = workers;
+    m_threads.reserve(workers);
+    for (unsigned i = 0; i < workers; ++i)
+        m_threads.emplace_back([this] { workerLoop(); });
+}
+
+ThreadPool::~ThreadPool() { shutdown(); }
+
+bool ThreadPool::isWorkerThread() const { return t_pool == this; }
+
+void ThreadPool::push(std::function<void()> task)
+{
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_stop) {
+            m_queue.push_back(std::move(task));
+            lock.unlock();
+            m_cv.notify_one();
+            // Workers waiting on futures may take it too.
+            m_doneCv.notify_all();
+            return;
+        }
+    }
+    // After shutdown nothing is lost: the task runs here.
+    runTask(task);
+}
+
+void ThreadPool::runTask(std::function<void()>& task)
+{
+    try {
+        task();
+    } catch (const std::exception& e) {
+        g_logger.error("thread pool task failed: {}", e.what());
+    } catch (...) {
+        g_logger.error("thread pool task failed with an unknown exception");
+    }
+    task = nullptr;
+}
+
+// Takes the front task and runs it without the lock; the caller holds it.
+void ThreadPool::runFront(std::unique_lock<std::mutex>& lock)
+{
+    auto task = std::move(m_queue.front());
+    m_queue.pop_front();
+    ++m_running;
+    lock.unlock();
+    runTask(task);
+    lock.lock();
+    --m_running;
+    m_doneCv.notify_all();
+}
+
+void ThreadPool::workerLoop()
+{
+    t_pool = this;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_cv.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+        if (m_queue.empty())
+            return;
+        runFront(lock);
+    }
+}
+
+void ThreadPool::helpUntil(const std::function<bool()>& done)
+{
+    std::unique_lock lock(m_mutex);
+    while (!done()) {
+        if (m_queue.empty()) {
+            m_doneCv.wait(lock);
+            continue;
+        }
+        runFront(lock);
+    }
+}
+
+void ThreadPool::wait()
+{
+    if (isWorkerThread()) {
+        // The tasks that are themselves waiting here count as finished, so
+        // two tasks waiting for all do not wait for each other.
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_inWait;
+        }
+        m_doneCv.notify_all();
+        helpUntil([this] { return m_queue.empty() && m_running == m_inWait; });
+        std::lock_guard lock(m_mutex);
+        --m_inWait;
+        return;
+    }
+    std::unique_lock lock(m_mutex);
+    m_doneCv.wait(lock, [this] { return m_queue.empty() && m_running == 0; });
+}
+
+void ThreadPool::shutdown()
+{
+    if (isWorkerThread()) {
+        g_logger.error("thread pool shutdown called from its own worker; ignored");
+        return;
+    }
+    std::vector<std::thread> threads;
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_stop)
+            return;
+        m_doneCv.wait(lock, [this] { return m_queue.empty() && m_running == 0; });
+        m_stop = true;
+        threads.swap(m_threads);
+    }
+    m_cv.notify_all();
+    for (auto& t : threads)
+        t.join();
+}

@@ -1,0 +1,598 @@
+// Downloads written out as files, archives unpacked, checksums, and the
+// client's self-update of its files and executable.
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <fstream>
+#include <system_error>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <lzma.h>
+#include <openssl/evp.h>
+#include <physfs.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include "base/log/logger.h"
+#include "base/platform/platform.h"
+#include "base/resources/resourcemanager.h"
+#include "base/stdext/exception.h"
+
+namespace {
+
+constexpr size_t CHUNK = 8192;
+
+std::string crc32Hex(std::string_view data)
+{
+    uLong crc = crc32(0L, Z_NULL, 0);
+    const auto* bytes = reinterpret_cast<const Bytef*>(data.data());
+    size_t left = data.size();
+    while (left > 0) {
+        const uInt step = static_cast<uInt>(std::min<size_t>(left, 1u << 30));
+        crc = crc32(crc, bytes, step);
+        bytes += step;
+        left -= step;
+    }
+    return fmt::format("{:x}", static_cast<uint32_t>(crc));
+}
+
+std::string sha256Hex(std::string_view data)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr))
+        return {};
+    std::string out;
+    out.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i)
+        out += fmt::format("{:02x}", digest[i]);
+    return out;
+}
+
+// A relative path that stays inside its folder, in '/' form, or empty.
+std::string containedPath(const std::string& text)
+{
+    const std::filesystem::path normal = std::filesystem::path(text).lexically_normal();
+    if (normal.has_root_name() || normal.has_root_directory())
+        return {};
+    const std::string generic = normal.generic_string();
+    if (generic.empty() || generic == "." || generic == ".." || generic.rfind("../", 0) == 0)
+        return {};
+    // A drive letter names no folder of ours either.
+    const std::string first = generic.substr(0, generic.find('/'));
+    if (first.size() == 2 && first[1] == ':' && std::isalpha(static_cast<unsigned char>(first[0])))
+        return {};
+    return generic;
+}
+
+bool hasExtension(std::string_view path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (last == "." || last == "..")
+        return false;
+    return last.size() > 1 && last.find('.', 1) != std::string_view::npos;
+}
+
+struct ArchiveReader
+{
+    archive* a = archive_read_new();
+    ~ArchiveReader()
+    {
+        if (a)
+            archive_read_free(a);
+    }
+};
+
+// The disk path of a file of the PhysicsFS write directory.
+std::filesystem::path writeDirDiskPath(const std::string& virtualPath)
+{
+    const char* dir = PHYSFS_getWriteDir();
+    return std::filesystem::path(dir ? dir : "") / virtualPath;
+}
+
+// Writes a file of the write directory under a temporary name beside it and
+// moves it into place only once it is complete, so a failure leaves no
+// partial file and never destroys the previous version.
+class AtomicWrite
+{
+public:
+    explicit AtomicWrite(std::string path) : m_path(std::move(path))
+    {
+        const size_t slash = m_path.rfind('/');
+        const std::string dir = slash == std::string::npos ? "" : m_path.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+        m_temp = dir + "." + name + ".part";
+        m_file = PHYSFS_openWrite(m_temp.c_str());
+    }
+    ~AtomicWrite() { abandon(); }
+    AtomicWrite(const AtomicWrite&) = delete;
+    AtomicWrite& operator=(const AtomicWrite&) = delete;
+
+    bool isOpen() const { return m_file != nullptr; }
+    const std::string& error() const { return m_error; }
+
+    bool write(const void* data, size_t size)
+    {
+        const PHYSFS_sint64 written = PHYSFS_writeBytes(m_file, data, size);
+        if (written == static_cast<PHYSFS_sint64>(size))
+            return true;
+        m_error = written < 0 ? PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()) : "short write";
+        return false;
+    }
+
+    bool commit(std::filesystem::perms mode = std::filesystem::perms::none)
+    {
+        if (!PHYSFS_close(m_file)) {
+            m_error = PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
+            return false;
+        }
+        m_file = nullptr;
+        std::error_code ec;
+        if (mode != std::filesystem::perms::none)
+            std::filesystem::permissions(writeDirDiskPath(m_temp), mode, ec);
+        if (!ec)
+            std::filesystem::rename(writeDirDiskPath(m_temp), writeDirDiskPath(m_path), ec);
+        if (ec) {
+            m_error = ec.message();
+            return false;
+        }
+        m_committed = true;
+        return true;
+    }
+
+private:
+    void abandon()
+    {
+        if (m_file)
+            PHYSFS_close(m_file);
+        m_file = nullptr;
+        if (!m_committed)
+            PHYSFS_delete(m_temp.c_str());
+    }
+
+    std::string m_path;
+    std::string m_temp;
+    std::string m_error;
+    PHYSFS_File* m_file = nullptr;
+    bool m_committed = false;
+};
+
+// Copies of the executable are named <stem>-<digits> with the program's own
+// extension; the program's own name counts as well.
+struct ExecutableFamily
+{
+    explicit ExecutableFamily(const std::filesystem::path& binary)
+    {
+        extension = binary.extension().string();
+        stem = binary.stem().string();
+        const size_t dash = stem.rfind('-');
+        if (dash != std::string::npos && isDigits(std::string_view(stem).substr(dash + 1)))
+            stem.erase(dash);
+    }
+
+    static bool isDigits(std::string_view text)
+    {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    }
+
+    bool counts(const std::string& fileName) const
+    {
+        if (fileName.size() < stem.size() + extension.size() || fileName.compare(0, stem.size(), stem) != 0 ||
+            fileName.compare(fileName.size() - extension.size(), extension.size(), extension) != 0)
+            return false;
+        const std::string_view middle =
+            std::string_view(fileName).substr(stem.size(), fileName.size() - stem.size() - extension.size());
+        return middle.empty() || (middle.front() == '-' && isDigits(middle.substr(1)));
+    }
+
+    std::string stem;
+    std::string extension;
+};
+
+// Only a regular file of the program's owner that no one else can change is
+// ever started.
+bool safeToStart(const std::filesystem::path& path, uid_t owner)
+{
+    struct stat st{};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return st.st_uid == owner && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+} // namespace
+
+bool ResourceManager::lzmaDecompress(std::string_view input, std::string& output)
+{
+    lzma_stream stream = LZMA_STREAM_INIT;
+    const lzma_ret init = lzma_auto_decoder(&stream, LZMA_MEMORY_LIMIT, 0);
+    if (init != LZMA_OK) {
+        g_logger.error("Unable to initialize LZMA decoder: {}", static_cast<int>(init));
+        return false;
+    }
+    // The decoder writes straight into the output, which grows by doubling
+    // up to one byte past the cap: reaching that byte means the cap is exceeded.
+    output.clear();
+    stream.next_in = reinterpret_cast<const uint8_t*>(input.data());
+    stream.avail_in = input.size();
+    size_t used = 0;
+    const auto fail = [&](const std::string& message) {
+        lzma_end(&stream);
+        output = std::string();
+        g_logger.error(message);
+        return false;
+    };
+    while (true) {
+        if (used == output.size())
+            output.resize(static_cast<size_t>(
+                std::min<uint64_t>(std::max<size_t>(output.size() * 2, CHUNK), LZMA_OUTPUT_LIMIT + 1)));
+        stream.next_out = reinterpret_cast<uint8_t*>(output.data()) + used;
+        stream.avail_out = output.size() - used;
+        const lzma_ret ret = lzma_code(&stream, LZMA_FINISH);
+        used = output.size() - stream.avail_out;
+        if (ret != LZMA_OK && ret != LZMA_STREAM_END)
+            return fail(fmt::format("LZMA decompression failed: {}", static_cast<int>(ret)));
+        if (used > LZMA_OUTPUT_LIMIT)
+            return fail(fmt::format("LZMA decompression output exceeded limit ({} bytes)", LZMA_OUTPUT_LIMIT));
+        if (ret == LZMA_STREAM_END) {
+            lzma_end(&stream);
+            output.resize(used);
+            return true;
+        }
+    }
+}
+
+bool ResourceManager::writeDownloadedFile(const std::string& downloadName, const std::string& targetPath, bool lzma)
+{
+    const auto download = findDownloadedFileByPath(downloadName);
+    if (!download) {
+        g_logger.error("Cannot find downloaded file '{}'", downloadName);
+        return false;
+    }
+    std::string decompressed;
+    if (lzma && !lzmaDecompress(*download, decompressed))
+        return false;
+    const std::string& data = lzma ? decompressed : *download;
+    if (data.size() > UINT32_MAX) {
+        g_logger.error("Unable to write file '{}': data is too large", targetPath);
+        return false;
+    }
+    return writeFileContents(normalizePath(targetPath), data.data(), static_cast<uint32_t>(data.size()), true);
+}
+
+std::string ResourceManager::archiveEntryTarget(std::string_view entryPath, std::string_view subPath, bool strip)
+{
+    std::string entry(entryPath);
+    std::string sub(subPath);
+    std::replace(entry.begin(), entry.end(), '\\', '/');
+    std::replace(sub.begin(), sub.end(), '\\', '/');
+    while (entry.rfind("./", 0) == 0)
+        entry.erase(0, 2);
+    sub.erase(0, sub.find_first_not_of('/'));
+
+    if (!sub.empty() && !hasExtension(sub) && sub.back() != '/')
+        sub += '/';
+
+    std::string text;
+    if (!sub.empty()) {
+        size_t pos = entry.find(sub);
+        while (pos != std::string::npos && pos != 0 && entry[pos - 1] != '/')
+            pos = entry.find(sub, pos + 1);
+        if (pos == std::string::npos)
+            return {};
+        text = strip ? entry.substr(pos + sub.size()) : entry.substr(pos);
+    } else {
+        text = entry;
+        if (strip) {
+            const size_t slash = text.find('/');
+            if (slash != std::string::npos)
+                text.erase(0, slash + 1);
+        }
+    }
+    if (text.empty())
+        return {};
+    return containedPath(text);
+}
+
+bool ResourceManager::extractDownloadedArchive(const std::string& name, const std::string& targetFolder,
+                                               const std::string& subPath, bool strip)
+{
+    const auto download = findDownloadedFileByPath(name);
+    if (!download) {
+        g_logger.error("Cannot find downloaded archive '{}'", name);
+        return false;
+    }
+    if (download->empty()) {
+        g_logger.error("Downloaded archive '{}' is empty", name);
+        return false;
+    }
+    ArchiveReader reader;
+    if (!reader.a) {
+        g_logger.error("Unable to initialize archive reader for '{}'", name);
+        return false;
+    }
+    archive_read_support_format_zip(reader.a);
+    archive_read_support_format_rar(reader.a);
+    archive_read_support_format_rar5(reader.a);
+    archive_read_support_filter_all(reader.a);
+    if (archive_read_open_memory(reader.a, download->data(), download->size()) != ARCHIVE_OK) {
+        g_logger.error("Unable to open downloaded archive '{}': {}", name, archive_error_string(reader.a));
+        return false;
+    }
+
+    std::string target = normalizePath(targetFolder);
+    if (!target.empty() && target.back() != '/')
+        target += '/';
+
+    size_t filesWritten = 0;
+    uint64_t totalBytes = 0;
+    char buffer[CHUNK];
+    while (true) {
+        archive_entry* entry = nullptr;
+        const int rc = archive_read_next_header(reader.a, &entry);
+        if (rc == ARCHIVE_EOF)
+            return filesWritten > 0;
+        if (rc != ARCHIVE_OK) {
+            g_logger.error("Unable to read archive '{}': {}", name, archive_error_string(reader.a));
+            return false;
+        }
+        const char* utf8 = archive_entry_pathname_utf8(entry);
+        const char* raw = archive_entry_pathname(entry);
+        const std::string entryPath = utf8 ? utf8 : raw ? raw : "";
+        const bool directory = (!entryPath.empty() && (entryPath.back() == '/' || entryPath.back() == '\\')) ||
+                               archive_entry_filetype(entry) == AE_IFDIR;
+        const std::string relative = archiveEntryTarget(entryPath, subPath, strip);
+        // Links and devices are not files of ours: only regular entries are written.
+        if (directory || relative.empty() || archive_entry_filetype(entry) != AE_IFREG) {
+            archive_read_data_skip(reader.a);
+            continue;
+        }
+
+        const std::string path = target + relative;
+        const std::string parent = std::filesystem::path(path).parent_path().generic_string();
+        if (!parent.empty() && !makeDirectories(parent))
+            return false;
+        AtomicWrite out(path);
+        if (!out.isOpen()) {
+            g_logger.error("{}", physfsError());
+            return false;
+        }
+        uint64_t entryBytes = 0;
+        while (true) {
+            const la_ssize_t got = archive_read_data(reader.a, buffer, sizeof(buffer));
+            if (got == 0)
+                break;
+            if (got < 0) {
+                g_logger.error("Unable to read archive entry '{}' from '{}': {}", entryPath, name,
+                               archive_error_string(reader.a));
+                return false;
+            }
+            entryBytes += static_cast<uint64_t>(got);
+            totalBytes += static_cast<uint64_t>(got);
+            if (entryBytes > m_archiveEntryLimit || totalBytes > m_archiveTotalLimit) {
+                g_logger.error("Unable to extract '{}' from '{}': entry or archive larger than allowed", entryPath,
+                               name);
+                return false;
+            }
+            if (!out.write(buffer, static_cast<size_t>(got))) {
+                g_logger.error("Unable to write file '{}': {}", path, out.error());
+                return false;
+            }
+        }
+        if (!out.commit()) {
+            g_logger.error("Unable to write file '{}': {}", path, out.error());
+            return false;
+        }
+        ++filesWritten;
+    }
+}
+
+bool ResourceManager::extractDownloadedZip(const std::string& name, const std::string& targetFolder,
+                                           const std::string& subPath, bool strip)
+{
+    return extractDownloadedArchive(name, targetFolder, subPath, strip);
+}
+
+bool ResourceManager::withWorkDirAsWriteDir(const std::function<bool()>& work)
+{
+    // Only PhysicsFS's write directory moves; the search path, the work
+    // directory's place in it included, stays exactly as it was.
+    if (m_workDir.empty() || !PHYSFS_setWriteDir(m_workDir.c_str())) {
+        g_logger.error("Unable to set write directory '{}': {}", m_workDir, physfsError());
+        return false;
+    }
+    const bool result = work();
+    if (!PHYSFS_setWriteDir(m_writeDir.empty() ? nullptr : m_writeDir.c_str()))
+        g_logger.error("Unable to set write directory '{}': {}", m_writeDir, physfsError());
+    return result;
+}
+
+bool ResourceManager::writeDownloadedFileToWorkDir(const std::string& downloadName, const std::string& targetPath,
+                                                   bool lzma)
+{
+    return withWorkDirAsWriteDir([&] { return writeDownloadedFile(downloadName, targetPath, lzma); });
+}
+
+bool ResourceManager::extractDownloadedArchiveToWorkDir(const std::string& name, const std::string& targetFolder,
+                                                        const std::string& subPath, bool strip)
+{
+    return withWorkDirAsWriteDir([&] { return extractDownloadedArchive(name, targetFolder, subPath, strip); });
+}
+
+bool ResourceManager::writeFileContentsToWorkDir(const std::string& fileName, const std::string& data)
+{
+    if (data.size() > UINT32_MAX)
+        return false;
+    return withWorkDirAsWriteDir(
+        [&] { return writeFileContents(fileName, data.data(), static_cast<uint32_t>(data.size()), true); });
+}
+
+std::string ResourceManager::fileChecksum(const std::string& path)
+{
+    {
+        std::lock_guard lock(m_checksumMutex);
+        auto it = m_checksumCache.find(path);
+        if (it != m_checksumCache.end())
+            return it->second;
+    }
+    std::optional<std::string> data;
+    try {
+        data = readWhole(path);
+    } catch (const stdext::exception&) {
+        return {};
+    }
+    if (!data)
+        return {};
+    std::string checksum = crc32Hex(*data);
+    std::lock_guard lock(m_checksumMutex);
+    m_checksumCache.emplace(path, checksum);
+    return checksum;
+}
+
+std::unordered_map<std::string, std::string> ResourceManager::filesChecksums()
+{
+    std::unordered_map<std::string, std::string> result;
+    for (const std::string& path : listDirectoryFiles("/", true, false, true)) {
+        if (std::optional<std::string> data = readWhole(path))
+            result[path] = crc32Hex(*data);
+    }
+    return result;
+}
+
+std::string ResourceManager::selfChecksum()
+{
+    std::lock_guard lock(m_checksumMutex);
+    if (!m_selfChecksum.empty())
+        return m_selfChecksum;
+    std::ifstream in(m_binaryPath, std::ios::binary);
+    if (!in)
+        return {};
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return {};
+    m_selfChecksum = crc32Hex(data);
+    return m_selfChecksum;
+}
+
+std::string ResourceManager::fileSha256(const std::string& fileName)
+{
+    try {
+        return sha256Hex(readFileContents(fileName));
+    } catch (const std::exception& e) {
+        g_logger.debug("Unable to read '{}' for SHA-256: {}", fileName, e.what());
+        return {};
+    }
+}
+
+std::string ResourceManager::fileSha256InWorkDir(const std::string& fileName)
+{
+    try {
+        return sha256Hex(readFileContentsFromWorkDir(fileName));
+    } catch (const std::exception& e) {
+        g_logger.debug("Unable to read workdir file '{}' for SHA-256: {}", fileName, e.what());
+        return {};
+    }
+}
+
+void ResourceManager::updateFiles(const std::vector<std::string>& files)
+{
+    std::vector<std::string> sorted = files;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    g_logger.info("Updating client, {} files", sorted.size());
+    withWorkDirAsWriteDir([&] {
+        for (const std::string& name : sorted) {
+            const std::string dst = name.size() >= 2 && name.front() == '/' ? name.substr(1) : name;
+            const auto download = findDownloadedFile(dst);
+            if (!download) {
+                g_logger.error("Cannot find file: {} in downloads", dst);
+                continue;
+            }
+            if (download->size() > UINT32_MAX ||
+                !writeFileContents(dst, download->data(), static_cast<uint32_t>(download->size()), true))
+                g_logger.error("Cannot write file: {}", dst);
+        }
+        return true;
+    });
+}
+
+void ResourceManager::updateExecutable(std::string fileName)
+{
+    if (fileName.size() <= 2) {
+        g_logger.fatal("Invalid executable name");
+        return;
+    }
+    if (fileName.front() == '/')
+        fileName.erase(0, 1);
+    const auto download = findDownloadedFile(fileName);
+    if (!download) {
+        g_logger.fatal(fmt::format("Cannot find executable: {} in downloads", fileName));
+        return;
+    }
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    // Named after the family, not the running name: a running copy must not
+    // write a name that the start-up check no longer recognises.
+    const ExecutableFamily family(m_binaryPath);
+    const std::string copyName = family.stem + "-" + std::to_string(now) + family.extension;
+    withWorkDirAsWriteDir([&] {
+        g_logger.info("Updating binary file: {}", copyName);
+        AtomicWrite out(copyName);
+        if (!out.isOpen()) {
+            g_logger.fatal(fmt::format("Can't open {} for writing: {}", copyName, physfsError()));
+            return false;
+        }
+        using std::filesystem::perms;
+        if (!out.write(download->data(), download->size()) ||
+            !out.commit(perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                        perms::others_exec)) {
+            g_logger.fatal(fmt::format("Can't open {} for writing: {}", copyName, out.error()));
+            return false;
+        }
+        return true;
+    });
+}
+
+bool ResourceManager::launchNewerExecutable(const std::vector<std::string>& args)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = m_binaryPath.parent_path();
+    std::error_code ec;
+    if (dir.empty() || !fs::is_directory(dir, ec))
+        return false;
+
+    const ExecutableFamily family(m_binaryPath);
+    struct stat self{};
+    if (stat(m_binaryPath.c_str(), &self) != 0)
+        return false;
+
+    fs::path newest = m_binaryPath;
+    fs::file_time_type newestTime = fs::last_write_time(m_binaryPath, ec);
+    if (ec)
+        newestTime = fs::file_time_type::min();
+
+    std::vector<fs::path> copies;
+    fs::directory_iterator it(dir, ec);
+    if (ec)
+        return false;
+    for (const fs::directory_entry& entry : it) {
+        if (entry.is_directory(ec) || !family.counts(entry.path().filename().string()))
+            continue;
+        copies.push_back(entry.path());
+        const fs::file_time_type time = fs::last_write_time(entry.path(), ec);
+        if (!ec && time > newestTime && safeToStart(entry.path(), self.st_uid)) {
+            newest = entry.path();
+            newestTime = time;
+        }
+    }
+    for (const fs::path& copy : copies) {
+        // The running program stays, as it would where a running program
+        // cannot be deleted.
+        if (copy != newest && copy != m_binaryPath)
+            fs::remove(copy, ec);
+    }
+    if (newest == m_binaryPath)
+        return false;
+    return g_platform.spawnProcess(newest.string(), args);
+}

@@ -1,0 +1,153 @@
+#pragma once
+// The one top-level window with its OpenGL context, seen by the rest of the
+// program through g_window. The main thread owns the system window: calls
+// that change it from other threads post their work to g_renderDispatcher.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/core/clock.h"
+#include "base/stdext/color.h"
+#include "base/stdext/geometry.h"
+#include "base/window/inputevent.h"
+#include "base/window/windowpicture.h"
+
+class PlatformWindow
+{
+public:
+    using OnCloseCallback = std::function<void()>;
+    using OnResizeCallback = std::function<void(const Size&)>;
+    using OnInputEventCallback = std::function<void(const InputEvent&)>;
+
+    struct KeyState
+    {
+        int64_t firstPressTime = 0;
+        int64_t lastPressTime = 0;
+        bool pressed = false;
+        uint8_t repeatDelay = 30;
+    };
+
+    PlatformWindow();
+    virtual ~PlatformWindow() = default;
+    PlatformWindow(const PlatformWindow&) = delete;
+    PlatformWindow& operator=(const PlatformWindow&) = delete;
+
+    virtual void init() = 0;
+    virtual void terminate() = 0;
+    virtual void move(const Point& pos) = 0;
+    virtual void resize(const Size& size) = 0;
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    virtual void maximize() = 0;
+    virtual void poll() = 0;
+    virtual void swapBuffers() = 0;
+    virtual void showMouse() = 0;
+    virtual void hideMouse() = 0;
+    virtual void showFatalErrorBox(std::string_view) {}
+    // -1 after logging when the image cannot be loaded or has no 4 channels.
+    virtual int loadMouseCursor(const std::string& file, const Point& hotSpot);
+    virtual void setMouseCursor(int cursorId) = 0;
+    virtual void restoreMouseCursor() = 0;
+    virtual void setSystemCursor(const std::string&) {}
+    virtual void setTitle(std::string_view title) = 0;
+    virtual void setMinimumSize(const Size& minimumSize) = 0;
+    virtual void setFullscreen(bool fullscreen) = 0;
+    virtual void setVerticalSync(bool enable) = 0;
+    virtual void setIcon(const std::string& file) = 0;
+    virtual void setClipboardText(std::string_view text) = 0;
+    virtual void setTitleBarColor(const Color&) {}
+    virtual Size getDisplaySize() = 0;
+    virtual std::string getClipboardText() = 0;
+    virtual std::string getPlatformType() = 0;
+    virtual int createColoredCursor(const WindowPicture& picture, const Point& hotSpot) = 0;
+    // How icon and cursor files are decoded (installed by the graphics layer).
+    static void setPictureLoader(WindowPictureLoader loader);
+    static std::optional<WindowPicture> loadPicture(const std::string& file);
+    virtual void displayDensityChanged() {}
+
+    // The Part's own name for the cursor entry.
+    int loadCursorImage(const std::string& file, const Point& hotSpot) { return loadMouseCursor(file, hotSpot); }
+    void setTitleBarColor(int r, int g, int b) { setTitleBarColor(Color(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f)); }
+    void setTitleBarColor(float r, float g, float b) { setTitleBarColor(Color(r, g, b, 1.0f)); }
+    void setTitleBarColor(uint8_t r, uint8_t g, uint8_t b) { setTitleBarColor(int(r), int(g), int(b)); }
+
+    void setOnClose(const OnCloseCallback& cb) { m_onClose = cb; }
+    void setOnResize(const OnResizeCallback& cb) { m_onResize = cb; }
+    void setOnInputEvent(const OnInputEventCallback& cb) { m_onInputEvent = cb; }
+    void addKeyEventListener(const OnInputEventCallback& listener) { m_keyEventListeners.push_back(listener); }
+
+    const Size& getSize() const { return m_size; }
+    int getWidth() const { return m_size.width(); }
+    int getHeight() const { return m_size.height(); }
+    const Size& getMinimumSize() const { return m_minimumSize; }
+    const Point& getPosition() const { return m_position; }
+    int getX() const { return m_position.x; }
+    int getY() const { return m_position.y; }
+    const Size& getUnmaximizedSize() const { return m_unmaximizedSize; }
+    const Point& getUnmaximizedPos() const { return m_unmaximizedPosition; }
+    int getDisplayWidth() { return getDisplaySize().width(); }
+    int getDisplayHeight() { return getDisplaySize().height(); }
+    float getDisplayDensity() const { return m_displayDensity; }
+    void setDisplayDensity(float density) { m_displayDensity = density; }
+    const Point& getMousePosition() const { return m_inputEvent.mousePosition; }
+    uint32_t getKeyboardModifiers() const { return m_inputEvent.keyboardModifiers; }
+    bool isKeyPressed(uint8_t keyCode) const { return keyCode <= Fw::KeyLast && m_keyStates[keyCode].pressed; }
+    bool isMouseButtonPressed(uint8_t button) const
+    {
+        const uint32_t states = m_mouseButtonStates.load(std::memory_order_relaxed);
+        return button == Fw::MouseNoButton ? states != 0 : (states & (1u << button)) != 0;
+    }
+    uint32_t getMouseButtonStates() const { return m_mouseButtonStates.load(std::memory_order_relaxed); }
+    void setKeyDelay(uint8_t keyCode, uint8_t delay)
+    {
+        if (keyCode <= Fw::KeyLast)
+            m_keyStates[keyCode].repeatDelay = delay;
+    }
+
+    bool isVisible() const { return m_visible; }
+    bool isFullscreen() const { return m_fullscreen; }
+    bool isMaximized() const { return m_maximized; }
+    bool hasFocus() const { return m_focused; }
+    bool isVerticalSync() const { return m_verticalSync; }
+
+protected:
+    // Input bookkeeping shared by the implementations; main thread.
+    void pressKey(uint8_t keyCode);
+    void releaseKey(uint8_t keyCode);
+    void releaseHeldKeys();
+    void repeatHeldKeys();
+    void rememberUnmaximizedGeometry();
+    void processKeyText(uint8_t character);
+    void processMouseButton(uint8_t button, bool pressed);
+    void processMouseMove(int x, int y);
+    void processWheel(bool up);
+    void callInputCallback();
+    void callKeyListeners();
+
+    std::array<KeyState, Fw::KeyLast + 1> m_keyStates{};
+    Stopwatch m_keyRepeatStopwatch;
+    Size m_size;
+    Size m_minimumSize;
+    Point m_position;
+    Size m_unmaximizedSize;
+    Point m_unmaximizedPosition;
+    InputEvent m_inputEvent;
+    std::atomic<uint32_t> m_mouseButtonStates{0};
+    std::atomic<bool> m_visible{false};
+    std::atomic<bool> m_focused{false};
+    std::atomic<bool> m_fullscreen{false};
+    std::atomic<bool> m_maximized{false};
+    std::atomic<bool> m_verticalSync{false};
+    float m_displayDensity = 1.0f;
+    OnCloseCallback m_onClose;
+    OnResizeCallback m_onResize;
+    OnInputEventCallback m_onInputEvent;
+    std::vector<OnInputEventCallback> m_keyEventListeners;
+};
+
+extern PlatformWindow& g_window;
