@@ -6,6 +6,8 @@ root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
 t0=$(date +%s)
 ./tools/setup.sh
+# Every program the tests start comes from a package that setup.sh installs.
+./tools/check-tools.sh
 
 export CCACHE_BASEDIR="$root"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"

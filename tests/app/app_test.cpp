@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <csignal>
+#include <map>
 #include <sstream>
 
-#include "child.h"
+#include "support/support.h"
 
-using namespace apptest;
+using namespace dvtest;
 using namespace std::chrono_literals;
 
 namespace {
@@ -38,16 +40,35 @@ std::string withoutLogLines(const std::string& out)
     return kept;
 }
 
+std::string binary() { return std::string(DV_BINARY_DIR) + "/src/Dornavel"; }
+
+// The client's command line with these arguments.
+std::vector<std::string> client(std::vector<std::string> args)
+{
+    args.insert(args.begin(), binary());
+    return args;
+}
+
+size_t count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
 bool haveDisplay()
 {
     const char* display = std::getenv("DISPLAY");
     return display && *display;
 }
 
-// A private home for the child, so it never touches the real user's folders.
-std::map<std::string, std::string> isolated(const TempDir& home, bool display)
+// The child runs in `cwd` with a private home, so it never touches the real user's folders.
+RunOptions isolated(const fs::path& cwd, const TempDir& home, bool display)
 {
-    std::map<std::string, std::string> env = {
+    RunOptions options;
+    options.cwd = cwd;
+    options.env = {
         {"HOME", home.path().string()},
         {"XDG_CONFIG_HOME", (home.path() / ".config").string()},
         {"XDG_DATA_HOME", (home.path() / ".local/share").string()},
@@ -56,12 +77,12 @@ std::map<std::string, std::string> isolated(const TempDir& home, bool display)
         {"ALSOFT_DRIVERS", "null"},
     };
     if (!display)
-        env["DISPLAY"] = "";
-    return env;
+        options.unset.push_back("DISPLAY");
+    return options;
 }
 
 // Closes the child's message box whenever one shows up.
-std::function<void()> closeMessageBoxes(const Child& child)
+std::function<void()> closeMessageBoxes(const Process& child)
 {
     const std::string command = fmt::format(
         "xdotool search --all --pid {} --name '^(Fatal error|FATAL ERROR)$' key --window %@ Escape >/dev/null 2>&1", child.pid());
@@ -73,12 +94,12 @@ std::function<void()> closeMessageBoxes(const Child& child)
 TEST(Application, UsageTextAndStatusZero)
 {
     TempDir work("usage"), home("usage_home");
-    work.write("init.lua", "error('never run')\n");
+    writeFile(work / "init.lua", "error('never run')\n");
     const std::vector<std::vector<std::string>> cases = {
         {"--help"}, {"-h"}, {"/?"}, {"--user-dir=" + (home.path() / "u").string(), "-x", "--help"}};
     for (const auto& args : cases) {
         SCOPED_TRACE(args.back());
-        Child child(args, work.path(), isolated(home, false));
+        Process child(client(args), isolated(work.path(), home, false));
         const auto result = child.wait(60s);
         ASSERT_TRUE(result);
         EXPECT_TRUE(result->exited);
@@ -92,7 +113,7 @@ TEST(Application, NoWorkDirectoryIsFatal)
 {
     TempDir work("nowork"), home("nowork_home");
     // "--help" does not help: the work directory comes first.
-    Child child({"--help"}, work.path(), isolated(home, false));
+    Process child(client({"--help"}), isolated(work.path(), home, false));
     const auto result = child.wait(60s);
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->exited);
@@ -108,10 +129,10 @@ TEST(Application, FatalMessageBoxBlocksUntilClosed)
     if (!haveDisplay())
         GTEST_SKIP() << "needs DISPLAY";
     TempDir work("box"), home("box_home");
-    Child child({}, work.path(), isolated(home, true));
+    Process child(client({}), isolated(work.path(), home, true));
     // The box holds the process until it is closed.
     ASSERT_FALSE(child.wait(1500ms));
-    ASSERT_NE(run(fmt::format("timeout 20 xdotool search --sync --all --pid {} --name '^Fatal error$' 2>/dev/null", child.pid())), "");
+    ASSERT_NE(run(fmt::format("timeout 20 xdotool search --sync --all --pid {} --name '^Fatal error$' 2>/dev/null", child.pid())).out, "");
     const auto result = child.wait(30s, closeMessageBoxes(child));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 255);
@@ -124,8 +145,8 @@ TEST(Application, FailingInitScriptIsFatal)
         GTEST_SKIP() << "needs DISPLAY";
     TempDir work("badinit"), home("badinit_home");
     // Text from scripts is never a format: the braces are printed as they are.
-    work.write("init.lua", "g_logger.info('before the error {} {:x} %s')\nerror('sample failure')\n");
-    Child child({}, work.path(), isolated(home, true));
+    writeFile(work / "init.lua", "g_logger.info('before the error {} {:x} %s')\nerror('sample failure')\n");
+    Process child(client({}), isolated(work.path(), home, true));
     const auto result = child.wait(60s, closeMessageBoxes(child));
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->exited);
@@ -140,8 +161,7 @@ TEST(Application, SampleRunsAndExitsByItself)
     if (!haveDisplay())
         GTEST_SKIP() << "needs DISPLAY";
     TempDir home("sample_home");
-    Child child({"--sample-exit-after=2", "--encrypt", "secret-word"}, fs::path(DV_SOURCE_DIR) / "sample",
-                isolated(home, true));
+    Process child(client({"--sample-exit-after=2", "--encrypt", "secret-word"}), isolated(fs::path(DV_SOURCE_DIR) / "sample", home, true));
     const auto result = child.wait(120s, closeMessageBoxes(child));
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->exited);
@@ -165,13 +185,13 @@ TEST(Application, SecondTerminationSignalIsIgnored)
     if (!haveDisplay())
         GTEST_SKIP() << "needs DISPLAY";
     TempDir work("signal"), home("signal_home");
-    work.write("init.lua", R"(
+    writeFile(work / "init.lua", R"(
 g_app.onRun = function() g_logger.info("ready for signals") end
 g_app.onClose = function() g_logger.info("onClose heard") end
 g_app.onExit = function() g_logger.info("onExit heard") end
 )");
-    Child child({}, work.path(), isolated(home, true));
-    ASSERT_TRUE(child.waitFor("ready for signals", 60s)) << child.sofar().out << child.sofar().err;
+    Process child(client({}), isolated(work.path(), home, true));
+    ASSERT_TRUE(child.waitForOutput("ready for signals", 60s)) << child.out() << child.err();
     ::kill(child.pid(), SIGTERM);
     ::kill(child.pid(), SIGTERM);
     const auto result = child.wait(60s, closeMessageBoxes(child));
@@ -189,7 +209,7 @@ TEST(Application, ScreenshotHoldsTheClearColour)
     if (!haveDisplay())
         GTEST_SKIP() << "needs DISPLAY";
     TempDir work("shot"), home("shot_home"), user("shot_user");
-    work.write("init.lua", R"(
+    writeFile(work / "init.lua", R"(
 g_resources.setupUserWriteDir("dornavel/")
 local reports = 0
 g_app.onFps = function()
@@ -198,16 +218,16 @@ g_app.onFps = function()
   if reports == 2 then g_app.exit() end
 end
 )");
-    Child child({"--user-dir=" + user.path().string()}, work.path(), isolated(home, true));
+    Process child(client({"--user-dir=" + user.path().string()}), isolated(work.path(), home, true));
     const auto result = child.wait(120s, closeMessageBoxes(child));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 0) << result->err;
     const fs::path png = user.path() / "screenshot.png";
     ASSERT_TRUE(fs::exists(png)) << result->out << result->err;
     // Python's imaging library reads the file: every pixel is the clear colour, opaque.
-    const std::string report = run("/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
-                                   "print(im.format, im.mode, im.size[0] > 0 and im.size[1] > 0, sorted(set(im.getdata())))\" '" +
-                                   png.string() + "'");
+    const std::string report = sh("/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                                  "print(im.format, im.mode, im.size[0] > 0 and im.size[1] > 0, sorted(set(im.getdata())))\" " +
+                                  quote(png));
     EXPECT_EQ(report, "PNG RGBA True [(32, 64, 96, 255)]\n");
 }
 
@@ -216,15 +236,15 @@ TEST(Application, CrashWritesAReportWithSymbolisedFrames)
     if (!haveDisplay())
         GTEST_SKIP() << "needs DISPLAY";
     TempDir work("crash"), home("crash_home");
-    work.write("init.lua", "g_logger.info('not reached')\n");
-    work.write("crashreport.log", "earlier report\n");
-    auto env = isolated(home, true);
-    env["DORNAVEL_TEST_CRASH"] = "1";
-    Child child({}, work.path(), env);
+    writeFile(work / "init.lua", "g_logger.info('not reached')\n");
+    writeFile(work / "crashreport.log", "earlier report\n");
+    RunOptions options = isolated(work.path(), home, true);
+    options.env["DORNAVEL_TEST_CRASH"] = "1";
+    Process child(client({}), options);
     const auto result = child.wait(60s, closeMessageBoxes(child));
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->exited);
-    EXPECT_EQ(result->status, SIGSEGV);
+    EXPECT_EQ(result->signal, SIGSEGV);
 
     const std::string report = readFile(work.path() / "crashreport.log");
     ASSERT_EQ(report.rfind("earlier report\n== application crashed\napp name: Pallirex - Sarvane\napp version: 4.x\n", 0), 0u)
@@ -237,7 +257,7 @@ TEST(Application, CrashWritesAReportWithSymbolisedFrames)
 
     // Each frame of the binary names a symbol and an offset; addr2line, given
     // the symbol's address from nm plus that offset, must agree.
-    const std::string nm = run("nm --defined-only '" + binary() + "'");
+    const std::string nm = sh("nm --defined-only " + quote(binary()));
     std::map<std::string, unsigned long> symbols;
     {
         std::istringstream lines(nm);
@@ -265,7 +285,7 @@ TEST(Application, CrashWritesAReportWithSymbolisedFrames)
         // instruction itself.
         const unsigned long delta = std::stoul(offset, nullptr, 16);
         const unsigned long address = symbols[symbol] + (delta > 0 ? delta - 1 : 0);
-        const std::string names = run(fmt::format("addr2line -f -i -e '{}' 0x{:x}", binary(), address));
+        const std::string names = sh(fmt::format("addr2line -f -i -e {} 0x{:x}", quote(binary()), address));
         EXPECT_NE(names.find(symbol + "\n"), std::string::npos) << line << "\n" << names;
         sawCrashFunction |= symbol == "_Z20dornavelCrashForTestv";
         ++checked;
@@ -279,7 +299,7 @@ TEST(Application, RestartStartsTheNewProcessAfterTeardown)
     if (!haveDisplay())
         GTEST_SKIP() << "needs DISPLAY";
     TempDir work("restart"), home("restart_home");
-    work.write("init.lua", R"(
+    writeFile(work / "init.lua", R"(
 local function exists(name) local f = io.open(name, "r") if f then f:close() end return f ~= nil end
 local function write(name, text) local f = io.open(name, "w") f:write(text) f:close() end
 if exists("first.txt") then
@@ -293,7 +313,7 @@ g_app.onRun = function() g_app.restart() end
 g_app.onRestart = function() g_logger.info("onRestart heard") end
 g_app.onTerminate = function() write("first-terminated.txt", "") end
 )");
-    Child child({"-x", "two words"}, work.path(), isolated(home, true));
+    Process child(client({"-x", "two words"}), isolated(work.path(), home, true));
     const auto result = child.wait(60s, closeMessageBoxes(child));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 0) << result->err;

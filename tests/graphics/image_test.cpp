@@ -7,9 +7,9 @@
 #include "base/stdext/exception.h"
 #include "graphics/image.h"
 #include "graphics/png.h"
-#include "testutil.h"
+#include "support/support.h"
 
-using namespace gtest_util;
+using namespace dvtest;
 namespace fs = std::filesystem;
 
 namespace {
@@ -188,7 +188,7 @@ TEST(Image, NextMipmapTable)
 
 TEST(Image, QRCodeDecodesWithZbar)
 {
-    const fs::path dir = makeTempDir("qr");
+    const TempDir dir("qr");
     const std::string texts[] = {"https://dornavel.example/login?x=1&y=2", "Grüße, 世界 — ünïcode"};
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
@@ -199,16 +199,15 @@ TEST(Image, QRCodeDecodesWithZbar)
         EXPECT_EQ(std::memcmp(qr->getPixel(0, 0), (const uint8_t[]){255, 255, 255, 255}, 4), 0); // border
         EXPECT_EQ(std::memcmp(qr->getPixel(4, 4), (const uint8_t[]){0, 0, 0, 255}, 4), 0);       // finder corner
         writeFile(dir / "qr.png", encode(qr));
-        int status = 0;
-        run("convert " + quote((dir / "qr.png").string()) + " -scale 400% " + quote((dir / "big.png").string()), &status);
-        ASSERT_EQ(status, 0);
-        std::string decoded = run("zbarimg -q --raw " + quote((dir / "big.png").string()), &status);
-        ASSERT_EQ(status, 0);
+        const CommandResult scaled = run("convert " + quote(dir / "qr.png") + " -scale 400% " + quote(dir / "big.png"));
+        ASSERT_TRUE(scaled.ok()) << scaled.err;
+        const CommandResult zbar = run("zbarimg -q --raw " + quote(dir / "big.png"));
+        ASSERT_TRUE(zbar.ok()) << zbar.err;
+        std::string decoded = zbar.out;
         while (!decoded.empty() && decoded.back() == '\n')
             decoded.pop_back();
         EXPECT_EQ(decoded, text);
     }
-    fs::remove_all(dir);
 
     EXPECT_EQ(Image::fromQRCode(std::string(4000, 'x'), 2), nullptr); // above the capacity of any version
 }

@@ -6,9 +6,9 @@
 #include "base/resources/resourcemanager.h"
 #include "base/stdext/exception.h"
 #include "graphics/image.h"
-#include "testutil.h"
+#include "support/support.h"
 
-using namespace gtest_util;
+using namespace dvtest;
 namespace fs = std::filesystem;
 
 namespace {
@@ -20,7 +20,6 @@ class ImageFile : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dir = makeTempDir("imagefile");
         g_resources.init("test_graphics");
         ASSERT_TRUE(g_resources.setWriteDir(dir.string()));
         ASSERT_TRUE(g_resources.addSearchPath(dir.string()));
@@ -28,9 +27,8 @@ protected:
     void TearDown() override
     {
         g_resources.terminate();
-        fs::remove_all(dir);
     }
-    fs::path dir;
+    const TempDir dir{"imagefile"};
 };
 
 TEST_F(ImageFile, SavedFileReadsBackThroughPillowAndLoad)
@@ -40,14 +38,12 @@ TEST_F(ImageFile, SavedFileReadsBackThroughPillowAndLoad)
     for (auto& b : image.getPixels())
         b = uint8_t(rng());
     image.savePNG("/shot.png");
-    int status = 0;
-    const std::string pillow = run("/usr/bin/python3 -c " +
-                                       quote("import sys\nfrom PIL import Image\n"
-                                             "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGBA').tobytes())") +
-                                       " " + quote((dir / "shot.png").string()),
-                                   &status);
-    ASSERT_EQ(status, 0);
-    EXPECT_EQ(pillow, std::string(image.getPixels().begin(), image.getPixels().end()));
+    const CommandResult pillow = run("/usr/bin/python3 -c " +
+                                     quote("import sys\nfrom PIL import Image\n"
+                                           "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGBA').tobytes())") +
+                                     " " + quote(dir / "shot.png"));
+    ASSERT_TRUE(pillow.ok()) << pillow.err;
+    EXPECT_EQ(pillow.out, std::string(image.getPixels().begin(), image.getPixels().end()));
 
     for (const char* name : {"/shot", "/shot.png"}) {
         SCOPED_TRACE(name);

@@ -5,6 +5,7 @@
 #include <thread>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -13,9 +14,9 @@
 #include "base/stdext/exception.h"
 #include "graphics/image.h"
 #include "graphics/png.h"
-#include "testutil.h"
+#include "support/support.h"
 
-using namespace gtest_util;
+using namespace dvtest;
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,11 +34,11 @@ class PngSuite : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        dir = makeTempDir("pngsuite");
-        int status = 0;
-        run("/usr/bin/python3 " + quote(DV_SOURCE_DIR "/tests/graphics/make_pngs.py") + " " + quote(dir.string()),
-            &status);
-        ASSERT_EQ(status, 0);
+        folder = std::make_unique<TempDir>("pngsuite");
+        dir = folder->path();
+        const CommandResult made =
+            run("/usr/bin/python3 " + quote(DV_SOURCE_DIR "/tests/graphics/make_pngs.py") + " " + quote(dir));
+        ASSERT_TRUE(made.ok()) << made.err;
         std::istringstream manifest(readFile(dir / "manifest.txt"));
         std::string line;
         while (std::getline(manifest, line)) {
@@ -50,8 +51,9 @@ protected:
             cases.push_back(c);
         }
     }
-    static void TearDownTestSuite() { fs::remove_all(dir); }
+    static void TearDownTestSuite() { folder.reset(); }
 
+    static inline std::unique_ptr<TempDir> folder;
     static inline fs::path dir;
     static inline std::vector<SuiteCase> cases;
 };
@@ -224,7 +226,7 @@ TEST(PngBlend, OverMatchesAlphaComposite)
             s[3] = uint8_t(x);
             d[3] = uint8_t(dstAlphas[y]);
         }
-    const fs::path dir = makeTempDir("blend");
+    const TempDir dir("blend");
     writeFile(dir / "src.rgba", std::string(src.begin(), src.end()));
     writeFile(dir / "dst.rgba", std::string(dst.begin(), dst.end()));
     const std::string script =
@@ -234,10 +236,9 @@ TEST(PngBlend, OverMatchesAlphaComposite)
         "t=Image.frombytes('RGBA',(256,24),open(d+'/dst.rgba','rb').read())\n"
         "sys.stdout.buffer.write(Image.alpha_composite(t,s).tobytes())\n";
     writeFile(dir / "blend.py", script);
-    int status = 0;
-    const std::string expected = run("/usr/bin/python3 " + quote((dir / "blend.py").string()) + " " + quote(dir.string()), &status);
-    fs::remove_all(dir);
-    ASSERT_EQ(status, 0);
+    const CommandResult pillow = run("/usr/bin/python3 " + quote(dir / "blend.py") + " " + quote(dir.path()));
+    ASSERT_TRUE(pillow.ok()) << pillow.err;
+    const std::string& expected = pillow.out;
     ASSERT_EQ(expected.size(), dst.size());
 
     std::vector<uint8_t> out = dst;
@@ -299,7 +300,7 @@ std::vector<uint8_t> randomPixels(uint32_t w, uint32_t h, unsigned seed)
 TEST(PngWrite, OutputReadsBackThroughPillowAndOurDecoder)
 {
     const struct { uint32_t w, h; } sizes[] = {{1, 1}, {37, 19}, {256, 3}};
-    const fs::path dir = makeTempDir("pngwrite");
+    const TempDir dir("pngwrite");
     for (const auto& s : sizes) {
         SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
         const auto px = randomPixels(s.w, s.h, s.w * 31 + s.h);
@@ -307,14 +308,12 @@ TEST(PngWrite, OutputReadsBackThroughPillowAndOurDecoder)
         savePNG(out, s.w, s.h, px.data());
         const fs::path file = dir / "out.png";
         writeFile(file, out.str());
-        int status = 0;
-        const std::string pillow = run("/usr/bin/python3 -c " +
-                                           quote("import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1])\n"
-                                                 "assert im.mode=='RGBA', im.mode\nsys.stdout.buffer.write(im.tobytes())") +
-                                           " " + quote(file.string()),
-                                       &status);
-        ASSERT_EQ(status, 0);
-        EXPECT_EQ(pillow, std::string(px.begin(), px.end()));
+        const CommandResult pillow = run("/usr/bin/python3 -c " +
+                                         quote("import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1])\n"
+                                               "assert im.mode=='RGBA', im.mode\nsys.stdout.buffer.write(im.tobytes())") +
+                                         " " + quote(file));
+        ASSERT_TRUE(pillow.ok()) << pillow.err;
+        EXPECT_EQ(pillow.out, std::string(px.begin(), px.end()));
 
         std::istringstream in(out.str());
         DecodedPNG png;
@@ -322,7 +321,6 @@ TEST(PngWrite, OutputReadsBackThroughPillowAndOurDecoder)
         EXPECT_EQ(std::memcmp(png.pixels, px.data(), px.size()), 0);
         png.release();
     }
-    fs::remove_all(dir);
 }
 
 TEST(PngWrite, FailuresCarryTheirMessage)

@@ -5,37 +5,21 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "../resources/testutil.h"
+#include "support/support.h"
 #include "base/core/clock.h"
 #include "base/core/dispatcher.h"
 #include "base/platform/platform.h"
 
-using namespace testutil;
+using namespace dvtest;
 
 namespace {
 
 IsolatedHome g_home;
 
 // Waits until the file exists (the writer renames it into place when done).
-bool waitForFile(const fs::path& path, int ms = 5000)
+bool waitForFile(const fs::path& path)
 {
-    for (int i = 0; i < ms / 10; ++i) {
-        if (fs::exists(path))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-template<typename F>
-bool waitFor(F condition, int ms = 5000)
-{
-    for (int i = 0; i < ms / 10; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return waitUntil([&] { return fs::exists(path); }, std::chrono::seconds(5));
 }
 
 std::vector<std::string> splitNul(const std::string& data)
@@ -310,11 +294,11 @@ TEST(Platform, FindsAndEndsProcessesByName)
         EXPECT_FALSE(running());
         EXPECT_EQ(pgrep(), "0\n");
         ASSERT_TRUE(g_platform.spawnProcess(exe.string(), {"30"}));
-        ASSERT_TRUE(waitFor(running));
+        ASSERT_TRUE(waitUntil(running, std::chrono::seconds(5)));
         EXPECT_EQ(pgrep(), "1\n");
         EXPECT_TRUE(g_platform.killProcess(name));
-        EXPECT_TRUE(waitFor([&] { return !running(); }));
-        EXPECT_TRUE(waitFor([&] { return pgrep() == "0\n"; }));
+        EXPECT_TRUE(waitUntil([&] { return !running(); }, std::chrono::seconds(5)));
+        EXPECT_TRUE(waitUntil([&] { return pgrep() == "0\n"; }, std::chrono::seconds(5)));
         EXPECT_FALSE(g_platform.killProcess(name));
     }
     EXPECT_FALSE(g_platform.isProcessRunning(""));

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 
 #include "base/resources/resourcemanager.h"
-#include "testutil.h"
+#include "support/support.h"
 
-using namespace testutil;
+using namespace dvtest;
 
 namespace {
 
@@ -157,8 +157,8 @@ TEST(LaunchNewerExecutable, KeepsAndStartsOnlyTheNewestCopy)
             stamp(p, e.age);
         }
 
-        const RunResult res = run({exe.string()}, d.path(), {"DV_RELAUNCH_CHILD=1"});
-        ASSERT_EQ(res.status, 0) << res.out;
+        const CommandResult res = runProgram({exe.string()}, {.cwd = d.path(), .env = {{"DV_RELAUNCH_CHILD", "1"}}});
+        ASSERT_EQ(res.status, 0) << res.out << res.err;
         EXPECT_NE(res.out.find(std::string("RESULT=") + (c.result ? "1" : "0")), std::string::npos) << res.out;
 
         if (!c.started.empty()) {
@@ -195,8 +195,8 @@ TEST(UpdateExecutable, RunningCopyWritesACopyOfTheFamily)
     const fs::path exe = d / "Dornavel-1000";
     fs::copy_file("/proc/self/exe", exe);
     writeFile(d / "init.lua", "");
-    const RunResult res = run({exe.string()}, d.path(), {"DV_UPDATE_CHILD=1"});
-    ASSERT_EQ(res.status, 0) << res.out;
+    const CommandResult res = runProgram({exe.string()}, {.cwd = d.path(), .env = {{"DV_UPDATE_CHILD", "1"}}});
+    ASSERT_EQ(res.status, 0) << res.out << res.err;
     std::vector<std::string> copies;
     for (const auto& entry : fs::directory_iterator(d.path())) {
         const std::string name = entry.path().filename().string();

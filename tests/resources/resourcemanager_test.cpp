@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -14,9 +15,9 @@
 #include "base/resources/resourcemanager.h"
 #include "base/platform/platform.h"
 #include "base/stdext/exception.h"
-#include "testutil.h"
+#include "support/support.h"
 
-using namespace testutil;
+using namespace dvtest;
 
 namespace {
 
@@ -139,9 +140,9 @@ TEST(DiscoverWorkDir, CandidatesInOrder)
         for (const std::string& name : c.holders)
             writeFile(places.at(name) / "init.lua", "");
         // A folder that mounts but lacks the file must be unmounted again.
-        const RunResult res = run({exe.string()}, root / "cwd",
-                                  {"DV_DISCOVER_CHILD=1"});
-        ASSERT_EQ(res.status, 0) << res.out;
+        const CommandResult res =
+            runProgram({exe.string()}, {.cwd = root / "cwd", .env = {{"DV_DISCOVER_CHILD", "1"}}});
+        ASSERT_EQ(res.status, 0) << res.out << res.err;
         std::map<std::string, std::string> values;
         for (const std::string& line : lines(res.out)) {
             const size_t eq = line.find('=');

@@ -9,9 +9,9 @@
 #include "base/core/dispatcher.h"
 #include "base/log/logger.h"
 #include "base/resources/resourcemanager.h"
-#include "testutil.h"
+#include "support/support.h"
 
-using namespace testutil;
+using namespace dvtest;
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "graphics/windowpicture.h"
 #include "session.h"
 
+using namespace dvtest;
 using namespace wintest;
 
 namespace {
@@ -58,7 +59,7 @@ ShownCursor shownCursor()
 TEST_F(Desktop, PlatformAndDisplay)
 {
     EXPECT_EQ(window().getPlatformType(), "X11-GLX");
-    const std::string info = run("xdpyinfo");
+    const std::string info = run("xdpyinfo").out;
     const Size display = window().getDisplaySize();
     EXPECT_NE(info.find("dimensions:    " + std::to_string(display.width()) + "x" + std::to_string(display.height())),
               std::string::npos)
@@ -100,7 +101,7 @@ TEST_F(Desktop, MinimumSizeReachesTheHints)
 {
     window().setMinimumSize(Size(320, 240));
     pumpFor(50);
-    const std::string hints = run("xprop -id " + windowId() + " WM_NORMAL_HINTS");
+    const std::string hints = run("xprop -id " + windowId() + " WM_NORMAL_HINTS").out;
     EXPECT_NE(hints.find("program specified minimum size: 320 by 240"), std::string::npos) << hints;
     window().setMinimumSize(Size(600, 480));
     pumpFor(50);
@@ -110,10 +111,10 @@ TEST_F(Desktop, TitleInBothForms)
 {
     window().setTitle("Dornavel \xe9t\xe9"); // Latin-1
     pumpFor(50);
-    EXPECT_EQ(run("xdotool getwindowname " + windowId()), "Dornavel \xc3\xa9t\xc3\xa9\n");
-    const std::string wmName = run("xprop -id " + windowId() + " WM_NAME");
+    EXPECT_EQ(run("xdotool getwindowname " + windowId()).out, "Dornavel \xc3\xa9t\xc3\xa9\n");
+    const std::string wmName = run("xprop -id " + windowId() + " WM_NAME").out;
     EXPECT_NE(wmName.find("WM_NAME(STRING) = "), std::string::npos) << wmName;
-    const std::string netName = run("xprop -id " + windowId() + " _NET_WM_NAME");
+    const std::string netName = run("xprop -id " + windowId() + " _NET_WM_NAME").out;
     EXPECT_NE(netName.find("_NET_WM_NAME(UTF8_STRING) = "), std::string::npos) << netName;
 }
 
@@ -125,7 +126,7 @@ TEST_F(Desktop, IconFromAnImageFile)
     icon.savePNG("/icon.png");
     window().setIcon("/icon");
     pumpFor(50);
-    const std::string out = run("xprop -id " + windowId() + " -notype -f _NET_WM_ICON 32c _NET_WM_ICON");
+    const std::string out = run("xprop -id " + windowId() + " -notype -f _NET_WM_ICON 32c _NET_WM_ICON").out;
     // ARGB per pixel after the width and height.
     EXPECT_NE(out.find("= 2, 2, 4294901760, 2147548928, 255, 671749150"), std::string::npos) << out;
 
@@ -136,7 +137,7 @@ TEST_F(Desktop, IconFromAnImageFile)
     window().setIcon("/missing");
     window().setIcon("/bad");
     pumpFor(50);
-    EXPECT_EQ(run("xprop -id " + windowId() + " -notype -f _NET_WM_ICON 32c _NET_WM_ICON"), out);
+    EXPECT_EQ(run("xprop -id " + windowId() + " -notype -f _NET_WM_ICON 32c _NET_WM_ICON").out, out);
 }
 
 TEST_F(Desktop, ClipboardBothWays)
@@ -144,10 +145,9 @@ TEST_F(Desktop, ClipboardBothWays)
     // Latin-1 text in, UTF-8 on the clipboard.
     window().setClipboardText("caf\xe9 na\xefve");
     pumpFor(20);
-    int status = 0;
-    const std::string pasted = runWhilePumping("xclip -selection clipboard -o -target UTF8_STRING", &status);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(pasted, "caf\xc3\xa9 na\xc3\xafve");
+    const CommandResult pasted = runWhilePumping("xclip -selection clipboard -o -target UTF8_STRING");
+    EXPECT_EQ(pasted.status, 0) << pasted.err;
+    EXPECT_EQ(pasted.out, "caf\xc3\xa9 na\xc3\xafve");
     EXPECT_EQ(window().getClipboardText(), "caf\xe9 na\xefve");
 
     struct Case { const char* put; const char* expected; };
@@ -158,13 +158,13 @@ TEST_F(Desktop, ClipboardBothWays)
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.put);
-        run("printf '%s' " + quote(c.put) + " | xclip -selection clipboard -i -loops 1 >/dev/null");
+        run("printf '%s' " + quote(c.put) + " | xclip -selection clipboard -i -loops 1 >/dev/null 2>&1");
         pumpFor(100);
         EXPECT_EQ(window().getClipboardText(), c.expected);
     }
 
     // From another thread: the main thread reads it while it keeps polling.
-    run("printf 'from xclip' | xclip -selection clipboard -i -loops 1 >/dev/null");
+    run("printf 'from xclip' | xclip -selection clipboard -i -loops 1 >/dev/null 2>&1");
     pumpFor(100);
     std::string fromThread;
     std::atomic<bool> done{false};
@@ -254,14 +254,12 @@ TEST_F(Desktop, AnimatedCursorAdvancesAtPoll)
 {
     // An animated PNG of three frames, 100, 50 and 100 ms, written by Pillow.
     const std::string file = (resourceDir() / "anim.png").string();
-    int status = 0;
-    run("/usr/bin/python3 -c " +
+    const CommandResult made = run("/usr/bin/python3 -c " +
             quote("import sys\nfrom PIL import Image\n"
                   "f=[Image.new('RGBA',(8,8),c) for c in [(255,0,0,255),(0,255,0,255),(0,0,255,255)]]\n"
                   "f[0].save(sys.argv[1],save_all=True,append_images=f[1:],duration=[100,50,100],loop=0)") +
-            " " + quote(file),
-        &status);
-    ASSERT_EQ(status, 0);
+            " " + quote(file));
+    ASSERT_TRUE(made.ok()) << made.err;
     const int id = window().loadMouseCursor("/anim", Point(1, 1));
     ASSERT_GE(id, 0);
     const auto frames = window().getCursorFrames(id);
@@ -351,7 +349,7 @@ TEST_F(Desktop, SystemCursorNamesAreCaseSensitive)
 
 bool netState(const char* atom)
 {
-    return run("xprop -id " + windowId() + " _NET_WM_STATE").find(atom) != std::string::npos;
+    return run("xprop -id " + windowId() + " _NET_WM_STATE").out.find(atom) != std::string::npos;
 }
 
 TEST_F(Desktop, MaximizeAndFullscreenThroughTheWindowManager)

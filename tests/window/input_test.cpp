@@ -8,6 +8,7 @@
 #include "base/core/clock.h"
 #include "session.h"
 
+using namespace dvtest;
 using namespace wintest;
 
 namespace {
@@ -54,7 +55,7 @@ void send(const std::string& xdotoolArgs)
 
 bool numLockOn()
 {
-    const std::string q = run("xset q");
+    const std::string q = run("xset q").out;
     const auto pos = q.find("Num Lock:");
     return pos != std::string::npos && q.compare(q.find_first_not_of(' ', pos + 9), 2, "on") == 0;
 }

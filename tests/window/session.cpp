@@ -2,15 +2,10 @@
 
 #include "graphics/windowpicture.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "base/core/clock.h"
@@ -19,13 +14,12 @@
 
 #include <X11/Xlib.h>
 
-extern char** environ;
-
 namespace wintest {
 namespace {
 
+std::unique_ptr<dvtest::TempDir> g_folder;
 std::filesystem::path g_dir;
-pid_t g_windowManager = 0;
+std::unique_ptr<dvtest::Process> g_windowManager;
 bool g_ready = false;
 bool g_resourcesUp = false;
 
@@ -37,40 +31,25 @@ public:
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display)
             return;
-        char pattern[] = "/tmp/dv-window-XXXXXX";
-        if (!mkdtemp(pattern))
-            return;
-        g_dir = pattern;
+        g_folder = std::make_unique<dvtest::TempDir>("window");
+        g_dir = g_folder->path();
 
         // The window manager, unless one already runs on this display.
-        int status = 0;
-        const bool haveManager = run("xprop -root _NET_SUPPORTING_WM_CHECK", &status).find("window id") != std::string::npos;
-        if (!haveManager) {
+        const auto haveManager = [] {
+            return dvtest::run("xprop -root _NET_SUPPORTING_WM_CHECK").out.find("window id") != std::string::npos;
+        };
+        if (!haveManager()) {
             // Only the one binding the tests use, so that every other key reaches the window.
-            const std::string config = (g_dir / "rc.xml").string();
-            if (FILE* f = std::fopen(config.c_str(), "w")) {
-                std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                           "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
-                           "<focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>\n"
-                           "<keyboard><keybind key=\"A-F4\"><action name=\"Close\"/></keybind></keyboard>\n"
-                           "<mouse></mouse>\n"
-                           "</openbox_config>\n",
-                           f);
-                std::fclose(f);
-            }
-            const char* argv[] = {"openbox", "--sm-disable", "--config-file", config.c_str(), nullptr};
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-            if (posix_spawnp(&g_windowManager, "openbox", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
-                g_windowManager = 0;
-            posix_spawn_file_actions_destroy(&actions);
-            for (int i = 0; i < 100; ++i) {
-                if (run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos)
-                    break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
+            const std::filesystem::path config = g_dir / "rc.xml";
+            dvtest::writeFile(config, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                      "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+                                      "<focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>\n"
+                                      "<keyboard><keybind key=\"A-F4\"><action name=\"Close\"/></keybind></keyboard>\n"
+                                      "<mouse></mouse>\n"
+                                      "</openbox_config>\n");
+            g_windowManager = std::make_unique<dvtest::Process>(
+                std::vector<std::string>{"openbox", "--sm-disable", "--config-file", config.string()});
+            dvtest::waitUntil(haveManager, std::chrono::seconds(5), std::chrono::milliseconds(50));
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
 
@@ -97,12 +76,10 @@ public:
             window().terminate();
         if (g_resourcesUp)
             g_resources.terminate();
-        if (g_windowManager > 0) {
-            kill(g_windowManager, SIGTERM);
-            waitpid(g_windowManager, nullptr, 0);
-        }
-        if (!g_dir.empty())
-            std::filesystem::remove_all(g_dir);
+        if (g_windowManager)
+            g_windowManager->stop();
+        g_windowManager.reset();
+        g_folder.reset();
     }
 };
 
@@ -120,33 +97,6 @@ X11Window& window() { return static_cast<X11Window&>(g_window); }
 bool haveDisplay() { return g_ready; }
 const std::filesystem::path& resourceDir() { return g_dir; }
 std::string windowId() { return std::to_string(window().getWindowId()); }
-
-std::string run(const std::string& command, int* status)
-{
-    std::string out;
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) {
-        if (status)
-            *status = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
-        out.append(buf, n);
-    const int rc = pclose(pipe);
-    if (status)
-        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
-}
-
-std::string quote(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs)
 {
@@ -169,25 +119,20 @@ void pumpFor(int ms)
     pumpUntil([] { return false; }, ms);
 }
 
-std::string runWhilePumping(const std::string& command, int* status, int timeoutMs)
+dvtest::CommandResult runWhilePumping(const std::string& command, int timeoutMs)
 {
-    auto result = std::async(std::launch::async, [command] {
-        int rc = 0;
-        std::string out = run(command, &rc);
-        return std::make_pair(out, rc);
+    auto result = std::async(std::launch::async, [command, timeoutMs] {
+        return dvtest::run(command, {.timeout = std::chrono::milliseconds(timeoutMs)});
     });
     pumpUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, timeoutMs);
-    auto [out, rc] = result.get();
-    if (status)
-        *status = rc;
-    return out;
+    return result.get();
 }
 
 void focusWindow()
 {
-    run("xdotool windowactivate --sync " + windowId());
-    run("xdotool windowfocus --sync " + windowId());
-    run("xdotool mousemove --window " + windowId() + " 50 50");
+    dvtest::run("xdotool windowactivate --sync " + windowId());
+    dvtest::run("xdotool windowfocus --sync " + windowId());
+    dvtest::run("xdotool mousemove --window " + windowId() + " 50 50");
     pumpUntil([] { return window().hasFocus(); }, 2000);
     pumpFor(50);
 }
@@ -220,7 +165,7 @@ void restoreWindow(const Point& pos)
 
 int xwininfoValue(const std::string& field)
 {
-    const std::string out = run("xwininfo -id " + windowId());
+    const std::string out = dvtest::run("xwininfo -id " + windowId()).out;
     const auto pos = out.find(field + ":");
     if (pos == std::string::npos)
         return -100000;

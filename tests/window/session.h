@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/window/x11window.h"
+#include "support/support.h"
 
 namespace wintest {
 
@@ -37,15 +38,12 @@ bool haveDisplay();
 const std::filesystem::path& resourceDir();
 std::string windowId(); // decimal
 
-// Runs a command line; its standard output, `status` the exit code.
-std::string run(const std::string& command, int* status = nullptr);
-std::string quote(const std::string& s);
 // Polls the window (and the logic-thread dispatcher) until done() or timeout.
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
 void pumpFor(int ms);
 // Runs a command on another thread while the window keeps being polled, so
 // that the window can answer the tool (selection requests).
-std::string runWhilePumping(const std::string& command, int* status = nullptr, int timeoutMs = 5000);
+dvtest::CommandResult runWhilePumping(const std::string& command, int timeoutMs = 5000);
 // The window gets the keyboard focus and the pointer rests inside it.
 void focusWindow();
 

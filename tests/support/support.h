@@ -1,0 +1,15 @@
+#pragma once
+// Test support: every helper a test program needs to drive outside tools and
+// files. Link `dv_test_support`; include "support/support.h" (or one of the
+// small headers) and use namespace `dvtest`.
+//
+//   command.h  run a shell command or a program, capture its output and status
+//   process.h  a program that keeps running while the test talks to it
+//   tempdir.h  temporary folders, a changed work directory, an isolated HOME
+//   files.h    read and write a whole file
+//   wait.h     wait for a condition with a time-out
+#include "support/command.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/tempdir.h"
+#include "support/wait.h"
