@@ -6,11 +6,18 @@
 //
 // The arguments stay on the Lua stack until the call returns, so an object
 // argument stays alive and a string view keeps pointing at a live Lua string;
-// the results are pushed above them.
+// the results are pushed above them. A nested failure that empties the frame
+// (a LuaException) leaves the values anchored until the call returns.
+//
+// The path of a call is written for the common case: one Lua C call fits the
+// frame, the object check compares the metatable with the one that passed
+// last, and the guard costs nothing until something throws.
 #include <functional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+
+#include <lua.hpp>
 
 #include "base/log/logger.h"
 #include "lua/luacallback.h"
@@ -77,6 +84,10 @@ int pushResult(Call&& call)
     if constexpr (std::is_void_v<R>) {
         call();
         return 0;
+    } else if constexpr (std::is_arithmetic_v<std::remove_cvref_t<R>> && !std::is_same_v<std::remove_cvref_t<R>, bool>) {
+        // Conv<T>::push of every integer and floating type: a number.
+        lua_pushnumber(g_lua.getLuaState(), static_cast<lua_Number>(call()));
+        return 1;
     } else {
         // A reference result is pushed as the referenced value.
         return push_luavalue(call());
@@ -92,39 +103,61 @@ int pushDefault()
         return push_luavalue(std::remove_cvref_t<R>{});
 }
 
+// The slot of one of our object userdata at the index, null for any other
+// value; a userdata with the metatable that passed last is checked here.
+inline const LuaObjectPtr* objectAt(lua_State* L, int index)
+{
+    void* block = lua_touserdata(L, index);
+    if (!block || !lua_getmetatable(L, index))
+        return nullptr;
+    const void* metatable = lua_topointer(L, -1);
+    lua_settop(L, -2);
+    if (metatable == LuaInterface::lastObjectMetatable() && lua_objlen(L, index) == sizeof(LuaObjectPtr)) [[likely]]
+        return static_cast<const LuaObjectPtr*>(block);
+    return LuaInterface::objectSlot(L, index);
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] inline void throwBadObject(lua_State* L, const std::string& nativeType)
+{
+    throw LuaBadValueCastException(lua_typename(L, lua_type(L, 1)), nativeType);
+}
+
 // The object of a member call: a userdata of ours taken as C (null for nil or
 // another class); any other value is a cast failure.
 template<typename C>
-C* selfObject()
+C* selfObject(lua_State* L)
 {
-    LuaObject* object = nullptr;
-    if (!luaconv::getObject(1, object))
-        throw LuaBadValueCastException(g_lua.typeName(1), stdext::demangle_type<std::shared_ptr<C>>());
-    return luaconv::downCast<C>(object);
+    if (const LuaObjectPtr* slot = objectAt(L, 1)) [[likely]]
+        return luaconv::downCast<C>(slot->get());
+    if (!lua_isnil(L, 1))
+        throwBadObject(L, stdext::demangle_type<std::shared_ptr<C>>());
+    return nullptr;
 }
 
 // Frame fitted to the tuple, arguments converted, callable invoked, result pushed.
 template<typename R, typename Args, typename F>
-int callFunction(F&& function)
+int callFunction(lua_State* L, F&& function)
 {
     constexpr int N = static_cast<int>(std::tuple_size_v<Args>);
-    g_lua.fitStack(N);
+    // Without arguments surplus values may stay: the results go above them.
+    if constexpr (N > 0)
+        lua_settop(L, N);
     Args args;
     unpack<1>(args, std::make_index_sequence<N>());
     return pushResult<R>([&] { return std::apply(function, args); });
 }
 
 template<auto M, typename C>
-int callMember()
+int callMember(lua_State* L)
 {
     using S = Signature<decltype(M)>;
     using Args = typename S::Args;
     constexpr int N = static_cast<int>(std::tuple_size_v<Args>);
-    g_lua.fitStack(N + 1);
+    lua_settop(L, N + 1);
     Args args;
     unpack<2>(args, std::make_index_sequence<N>());
-    C* object = selfObject<C>();
-    if (!object) {
+    C* object = selfObject<C>(L);
+    if (!object) [[unlikely]] {
         g_logger.warning(NIL_OBJECT_WARNING);
         return pushDefault<typename S::Result>();
     }
@@ -148,7 +181,7 @@ template<auto F>
 int function(lua_State* L)
 {
     using S = Signature<decltype(F)>;
-    return detail::entry(L, [] { return detail::callFunction<typename S::Result, typename S::Args>(F); });
+    return detail::entry(L, [L] { return detail::callFunction<typename S::Result, typename S::Args>(L, F); });
 }
 
 // A member of a bound class: the object is the first Lua argument. A nil
@@ -157,7 +190,7 @@ int function(lua_State* L)
 template<auto M, typename C = typename Signature<decltype(M)>::Class>
 int member(lua_State* L)
 {
-    return detail::entry(L, [] { return detail::callMember<M, C>(); });
+    return detail::entry(L, [L] { return detail::callMember<M, C>(L); });
 }
 
 // A member of a singleton, called on the object Instance points to.
@@ -165,9 +198,9 @@ template<auto M, auto Instance>
 int singleton(lua_State* L)
 {
     using S = Signature<decltype(M)>;
-    return detail::entry(L, [] {
+    return detail::entry(L, [L] {
         return detail::callFunction<typename S::Result, typename S::Args>(
-            [](const auto&... a) -> decltype(auto) { return (Instance->*M)(a...); });
+            L, [](const auto&... a) -> decltype(auto) { return (Instance->*M)(a...); });
     });
 }
 
@@ -177,7 +210,7 @@ template<typename Lambda>
 int lambda(lua_State* L)
 {
     using S = Signature<Lambda>;
-    return detail::entry(L, [] { return detail::callFunction<typename S::Result, typename S::Args>(Lambda{}); });
+    return detail::entry(L, [L] { return detail::callFunction<typename S::Result, typename S::Args>(L, Lambda{}); });
 }
 
 // A member that reads and pushes its values itself: int (C::*)(LuaInterface*).
@@ -201,9 +234,9 @@ int raw(lua_State* L)
 template<typename T, typename... Args>
 int create(lua_State* L)
 {
-    return detail::entry(L, [] {
+    return detail::entry(L, [L] {
         return detail::callFunction<std::shared_ptr<T>, std::tuple<Args...>>(
-            [](const Args&... a) { return std::make_shared<T>(a...); });
+            L, [](const Args&... a) { return std::make_shared<T>(a...); });
     });
 }
 
@@ -213,8 +246,8 @@ template<typename F>
 LuaCppFunction bind_fun(F callable)
 {
     using S = Signature<std::remove_cvref_t<F>>;
-    return [callable = std::move(callable)](LuaInterface*) {
-        return detail::callFunction<typename S::Result, typename S::Args>(callable);
+    return [callable = std::move(callable)](LuaInterface* lua) {
+        return detail::callFunction<typename S::Result, typename S::Args>(lua->getLuaState(), callable);
     };
 }
 

@@ -8,13 +8,16 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <cxxabi.h>
 #include <lua.hpp>
 
 #include "base/log/logger.h"
 #include "base/resources/resourcemanager.h"
 #include "lua/luabinder.h"
-#include "lua/luaexception.h"
 #include "base/core/luaobject.h"
+#include "base/core/thread.h"
+#include "lua/luaexception.h"
+#include "lua/luaobjectindex.h"
 
 LuaInterface g_lua;
 
@@ -38,7 +41,6 @@ struct ObjectMetatables
 {
     std::unordered_map<std::type_index, int> byType;
     std::unordered_set<const void*> known;
-    const void* last = nullptr; // the last metatable that passed the check
 };
 ObjectMetatables g_objectMetatables;
 ObjectMetatables& metatables() { return g_objectMetatables; }
@@ -59,11 +61,10 @@ LuaObjectPtr* LuaInterface::objectSlot(lua_State* L, int index)
         return nullptr;
     const void* mt = lua_topointer(L, -1);
     lua_settop(L, -2);
-    ObjectMetatables& tables = g_objectMetatables;
-    if (mt != tables.last) {
-        if (!tables.known.contains(mt))
+    if (mt != s_lastObjectMetatable) {
+        if (!g_objectMetatables.known.contains(mt))
             return nullptr;
-        tables.last = mt;
+        s_lastObjectMetatable = mt;
     }
     if (lua_objlen(L, index) != sizeof(LuaObjectPtr))
         return nullptr;
@@ -86,8 +87,8 @@ std::string_view keyText(lua_State* L, int index)
     return {s, len};
 }
 
-// Pushes prefix .. key through a per-closure cache table (upvalue 3 or 4), so
-// that the hot lookups do not build a new string each time.
+// Pushes prefix .. key through a per-closure cache table (upvalue 3), so that
+// assignments do not build a new string each time.
 void pushPrefixedKey(lua_State* L, int cacheUpvalue, const char* prefix, int keyIndex)
 {
     const int cache = lua_upvalueindex(cacheUpvalue);
@@ -116,39 +117,6 @@ void pushPrefixedKey(lua_State* L, int cacheUpvalue, const char* prefix, int key
     lua_pushvalue(L, keyIndex);
     lua_pushvalue(L, -2);
     lua_rawset(L, cache);
-}
-
-// __index of object userdata: field getter, then the object's own fields,
-// then the class functions (through the base classes).
-// Upvalues: 1 fieldmethods, 2 methods, 3 cache of "get_" keys.
-int luaObjectGetEvent(lua_State* L)
-{
-    return LuaInterface::nativeEntry(L, [L] {
-        lua_settop(L, 2);
-        if (lua_type(L, 2) == LUA_TNUMBER)
-            lua_tolstring(L, 2, nullptr); // numbers read as their text
-        else if (lua_type(L, 2) != LUA_TSTRING) {
-            lua_pushliteral(L, "");
-            lua_replace(L, 2);
-        }
-        pushPrefixedKey(L, 3, "get_", 2);
-        lua_gettable(L, lua_upvalueindex(1));
-        if (!lua_isnil(L, -1)) {
-            lua_pushvalue(L, 1);
-            g_lua.protectedCall(1, 1);
-            return 1;
-        }
-        lua_pop(L, 1);
-        if (LuaObjectPtr* slot = objectSlot(L, 1); slot && *slot && (*slot)->hasFieldsTable()) {
-            (*slot)->luaGetField(keyText(L, 2));
-            if (!lua_isnil(L, -1))
-                return 1;
-            lua_pop(L, 1);
-        }
-        lua_pushvalue(L, 2);
-        lua_gettable(L, lua_upvalueindex(2));
-        return 1;
-    });
 }
 
 // __newindex: a field setter when there is one, else the object's own fields.
@@ -272,11 +240,18 @@ void LuaInterface::init()
     pop(1);
 
     // The floors below reach the engine only through what it installs here.
+    // An object whose fields table changes may have userdata whose lookups
+    // remember the old one.
     LuaObject::setRefOps({[](int reference) {
                               g_lua.getRef(reference);
-                              return g_lua.ref();
+                              const int copy = g_lua.ref();
+                              g_lua.forgetOwnFields();
+                              return copy;
                           },
-                          [](int reference) { g_lua.unref(reference); }});
+                          [](int reference) {
+                              g_lua.unref(reference);
+                              g_lua.forgetOwnFields();
+                          }});
     g_logger.setTracebackProvider([]() -> std::string {
         return g_lua.isInCppCallback() ? g_lua.traceback("", 1) : std::string();
     });
@@ -311,6 +286,8 @@ void LuaInterface::createLuaState()
     setField("__mode", -2);
     setMetatable(-2);
     m_weakTableRef = ref();
+    newTable();
+    m_anchorsRef = ref();
 
     getGlobal("package");
     getField("loaders", -1);
@@ -324,6 +301,8 @@ void LuaInterface::createLuaState()
     setGlobal("dofiles");
     pushCFunction(luaLoadfileEntry, 0);
     setGlobal("loadfile");
+
+    luaobjectindex::install(L);
 }
 
 void LuaInterface::closeLuaState()
@@ -331,17 +310,28 @@ void LuaInterface::closeLuaState()
     if (!m_mainState)
         return;
     L = m_mainState;
+    luaobjectindex::uninstall();
     // Finalizers of objects run inside lua_close and may still use the state.
     lua_close(m_mainState);
     L = nullptr;
     m_mainState = nullptr;
     m_weakTableRef = -1;
+    m_anchorsRef = -1;
+    m_anchorDepth = 0;
     m_globalEnvironment = -1;
     m_cppCallbackDepth = 0;
     ObjectMetatables& tables = metatables();
     tables.byType.clear();
     tables.known.clear();
-    tables.last = nullptr;
+    s_lastObjectMetatable = nullptr;
+}
+
+void LuaInterface::forgetOwnFields()
+{
+    // Objects released on other threads have no userdata left to look up.
+    const ThreadIndex luaThread = g_luaThreadIndex.load(std::memory_order_acquire);
+    if (L && (luaThread < 0 || luaThread == currentThreadIndex()))
+        luaobjectindex::forgetOwnFields(L);
 }
 
 void LuaInterface::collectGarbage()
@@ -401,10 +391,7 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
     pushValue(-1);
     ref();
 
-    lua_pushvalue(L, -2);
-    lua_pushvalue(L, -4);
-    newTable();
-    lua_pushcclosure(L, luaObjectGetEvent, 3);
+    luaobjectindex::push(L, -2, -3);
     setField("__index", -2);
     lua_pushvalue(L, -2);
     lua_pushvalue(L, -4);
@@ -420,18 +407,31 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
     pushValue(-2);
     setField("fieldmethods", -2);
 
+    // The metatables of the class tables carry the hook that lets lookups
+    // remember where a key lives. The root class table has none.
     if (!name.empty() && name != "LuaObject") {
         const std::string base(baseClass);
         pushValue(-3);
         newTable();
         getGlobal(base);
         setField("__index", -2);
+        luaobjectindex::pushHook(L);
+        setField("__newindex", -2);
         setMetatable(-2);
         pop(1);
         pushValue(-2);
         newTable();
         getGlobal(base + "_fieldmethods");
         setField("__index", -2);
+        luaobjectindex::pushHook(L);
+        setField("__newindex", -2);
+        setMetatable(-2);
+        pop(1);
+    } else {
+        pushValue(-2);
+        newTable();
+        luaobjectindex::pushHook(L);
+        setField("__newindex", -2);
         setMetatable(-2);
         pop(1);
     }
@@ -596,8 +596,37 @@ void LuaInterface::pushCppFunction(const LuaCppFunction& function)
 
 int LuaInterface::liveCppFunctions() { return liveCppFunctionCount; }
 
-void LuaInterface::pushNativeErrorText(int kind, const std::string& what)
+void LuaInterface::failNativeCall(int depth)
 {
+    --m_cppCallbackDepth;
+    m_failureKind = 3;
+    m_failureText.clear();
+    try {
+        throw;
+    } catch (RaisedError& e) {
+        m_failureKind = 0;
+        m_failureText = std::move(e.message);
+    } catch (const stdext::exception& e) {
+        m_failureKind = 1;
+        m_failureText = e.what();
+    } catch (const std::exception& e) {
+        m_failureKind = 2;
+        m_failureText = e.what();
+    } catch (...) {
+        // A Lua error of Lua code that the body called unprotected is a
+        // foreign exception to C++: let it go on unwinding.
+        if (!abi::__cxa_current_exception_type())
+            throw;
+    }
+    if (m_anchorDepth >= depth)
+        releaseAnchors(depth);
+}
+
+void LuaInterface::pushNativeErrorText()
+{
+    const int kind = m_failureKind;
+    const std::string what = std::move(m_failureText);
+    m_failureText.clear();
     lua_settop(L, 0);
     std::string text;
     switch (kind) {
@@ -768,6 +797,58 @@ void LuaInterface::unref(int reference)
 }
 
 void LuaInterface::getRef(int reference) { lua_rawgeti(L, LUA_REGISTRYINDEX, reference); }
+
+// The anchors table holds, per native-call depth, the list of frames that
+// clearStack took from that call.
+void LuaInterface::anchorFrame(int top)
+{
+    if (m_anchorsRef < 0 || !lua_checkstack(L, 3))
+        return;
+    const int depth = m_cppCallbackDepth;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_anchorsRef);
+    lua_rawgeti(L, -1, depth);
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, -2);
+        lua_createtable(L, 1, 0);
+        lua_pushvalue(L, -1);
+        lua_rawseti(L, -3, depth);
+    }
+    lua_createtable(L, top, 0);
+    for (int i = 1; i <= top; ++i) {
+        lua_pushvalue(L, i);
+        lua_rawseti(L, -2, i);
+    }
+    lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+    lua_settop(L, top);
+    m_anchorDepth = std::max(m_anchorDepth, depth);
+}
+
+void LuaInterface::releaseAnchors(int depth)
+{
+    if (m_anchorsRef >= 0 && L) {
+        if (!lua_checkstack(L, 2))
+            return; // an enclosing call releases them
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_anchorsRef);
+        for (int d = depth; d <= m_anchorDepth; ++d) {
+            lua_pushnil(L);
+            lua_rawseti(L, -2, d);
+        }
+        lua_settop(L, -2);
+    }
+    m_anchorDepth = depth - 1;
+}
+
+void LuaInterface::clearStack()
+{
+    if (!L)
+        return;
+    const int top = lua_gettop(L);
+    if (top == 0)
+        return;
+    if (m_cppCallbackDepth > 0)
+        anchorFrame(top);
+    lua_settop(L, 0);
+}
 
 int LuaInterface::weakRef()
 {

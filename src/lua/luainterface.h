@@ -11,8 +11,6 @@
 #include <typeinfo>
 #include <utility>
 
-#include <cxxabi.h>
-
 #include "base/stdext/exception.h"
 
 struct lua_State;
@@ -94,6 +92,8 @@ public:
 
     // Objects
     void pushObject(const LuaObjectPtr& object);
+    // An object's fields table appeared, was replaced or was released.
+    void forgetOwnFields();
     // The object held by an object userdata at the index; null for any other
     // value, including userdata that are not ours.
     LuaObjectPtr toObject(int index = -1);
@@ -151,7 +151,10 @@ public:
     int getTop();
     int stackSize() { return getTop(); }
     void pop(int n = 1);
-    void clearStack() { pop(getTop()); }
+    // Empties the current frame. Inside a native call the values are kept
+    // alive until that call returns: its arguments (an object, the bytes of a
+    // string view) must outlive a nested failure that empties its frame.
+    void clearStack();
     void insert(int index);
     void remove(int index);
     void pushValue(int index);
@@ -234,6 +237,9 @@ public:
     // The slot of one of our object userdata at the index of that state;
     // null for any other value.
     static LuaObjectPtr* objectSlot(lua_State* state, int index);
+    // The class metatable that passed the object check last: a userdata
+    // carrying it needs only its size checked (the binder's fast path).
+    static const void* lastObjectMetatable() { return s_lastObjectMetatable; }
 
     // Guarded calls of global fields and of object fields; their definitions
     // live with the guarded calls (lua/luacallfield*.h).
@@ -274,7 +280,7 @@ public:
     static int nativeEntry(lua_State* state, Body&& body)
     {
         const int results = guardedNativeCall(state, std::forward<Body>(body));
-        if (results < 0)
+        if (results < 0) [[unlikely]]
             raiseError(state);
         return results;
     }
@@ -288,13 +294,32 @@ public:
 
 private:
     friend class LuaObject;
-    void pushNativeErrorText(int kind, const std::string& what);
+    // The end of the native call at `depth`: values its frame lost to
+    // clearStack are released.
+    void endNativeCall(int depth)
+    {
+        if (m_anchorDepth >= depth) [[unlikely]]
+            releaseAnchors(depth);
+        --m_cppCallbackDepth;
+    }
+    // The same for a call left by an exception, which it classifies; Lua's
+    // own errors unwind on (their anchors go with an enclosing call).
+    void failNativeCall(int depth);
+    void pushNativeErrorText();
+    void anchorFrame(int top);
+    void releaseAnchors(int depth);
+
+    static inline const void* s_lastObjectMetatable = nullptr;
 
     lua_State* L = nullptr;
     lua_State* m_mainState = nullptr;
     int m_weakTableRef = -1;
     int m_cppCallbackDepth = 0;
     int m_globalEnvironment = -1;
+    int m_anchorsRef = -1;
+    int m_anchorDepth = 0; // the deepest native call holding anchored values
+    int m_failureKind = 0;
+    std::string m_failureText;
 };
 
 extern LuaInterface g_lua;
@@ -303,34 +328,15 @@ template<typename Body>
 int LuaInterface::guardedNativeCall(lua_State* state, Body&& body)
 {
     StateScope scope(g_lua, state);
-    struct Depth
-    {
-        Depth() { ++g_lua.m_cppCallbackDepth; }
-        ~Depth() { --g_lua.m_cppCallbackDepth; }
-    };
-    int kind = 0;
-    std::string what;
-    {
-        Depth depth;
-        try {
-            return body();
-        } catch (RaisedError& e) {
-            what = std::move(e.message);
-        } catch (const stdext::exception& e) {
-            kind = 1;
-            what = e.what();
-        } catch (const std::exception& e) {
-            kind = 2;
-            what = e.what();
-        } catch (...) {
-            // A Lua error of Lua code that the body called unprotected is a
-            // foreign exception to C++: let it go on unwinding.
-            if (!abi::__cxa_current_exception_type())
-                throw;
-            kind = 3;
-        }
+    const int depth = ++g_lua.m_cppCallbackDepth;
+    try {
+        const int results = body();
+        g_lua.endNativeCall(depth);
+        return results;
+    } catch (...) {
+        g_lua.failNativeCall(depth);
     }
     // Outside the handlers: building the text calls Lua.
-    g_lua.pushNativeErrorText(kind, what);
+    g_lua.pushNativeErrorText();
     return -1;
 }

@@ -10,6 +10,7 @@ void LuaObject::luaSetField(std::string_view key)
     if (m_fieldsTableRef == -1) {
         g_lua.newTable();
         m_fieldsTableRef = g_lua.ref();
+        g_lua.forgetOwnFields();
     }
     g_lua.getRef(m_fieldsTableRef);
     g_lua.insert(-2);

@@ -66,11 +66,12 @@ bool getRecord(int index, T& out, const T& nilValue, ReadFields readFields)
 
 namespace luaconv {
 
+// One Lua call in the common case: a number that is not 0.
 bool getInteger(int index, int64_t& out)
 {
     lua_State* L = state();
-    if (lua_isnumber(L, index)) {
-        const double value = lua_tonumber(L, index);
+    const double value = lua_tonumber(L, index);
+    if (value != 0 || lua_isnumber(L, index)) [[likely]] {
         // Range and NaN first: the cast of such a double is undefined.
         if (std::isnan(value) || value >= 9223372036854775808.0 || value < -9223372036854775808.0)
             out = 0;
@@ -85,8 +86,9 @@ bool getInteger(int index, int64_t& out)
 bool getNumber(int index, double& out)
 {
     lua_State* L = state();
-    if (lua_isnumber(L, index)) {
-        out = lua_tonumber(L, index);
+    const double value = lua_tonumber(L, index);
+    if (value != 0 || lua_isnumber(L, index)) [[likely]] {
+        out = value;
         return true;
     }
     out = 0;
@@ -106,19 +108,20 @@ bool getUnsigned64(int index, uint64_t& out)
 
 bool getBoolean(int index) { return lua_toboolean(state(), index) != 0; }
 
+// lua_tolstring gives strings and numbers (converting the slot), null for
+// everything else.
 void getString(int index, std::string& out)
 {
     size_t len = 0;
-    const int type = lua_type(state(), index);
-    const char* s = type == LUA_TSTRING || type == LUA_TNUMBER ? lua_tolstring(state(), index, &len) : nullptr;
+    const char* s = lua_tolstring(state(), index, &len);
     out.assign(s ? s : "", s ? len : 0);
 }
 
 std::string_view getStringView(int index)
 {
-    const int type = lua_type(state(), index);
-    const char* s = type == LUA_TSTRING || type == LUA_TNUMBER ? lua_tolstring(state(), index, nullptr) : nullptr;
-    return s ? std::string_view(s) : std::string_view();
+    size_t len = 0;
+    const char* s = lua_tolstring(state(), index, &len);
+    return s ? std::string_view(s, len) : std::string_view();
 }
 
 void pushInteger(int64_t value) { lua_pushnumber(state(), static_cast<lua_Number>(value)); }

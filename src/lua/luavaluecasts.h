@@ -4,6 +4,7 @@
 // state (never throws; false when the value is not acceptable) and push(value)
 // pushes it and returns the number of Lua values pushed.
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,8 +42,8 @@ bool getUnsigned64(int index, uint64_t& out);
 bool getBoolean(int index);
 // A string's bytes, a number's text (the slot becomes that string), else empty.
 void getString(int index, std::string& out);
-// The same as a view up to the first zero byte; valid while the value stays
-// on the stack.
+// The same as a view of all its bytes; valid while the value stays on the
+// stack (inside a bound call: for the whole call).
 std::string_view getStringView(int index);
 void pushInteger(int64_t value);
 void pushNumber(double value);
@@ -50,17 +51,6 @@ void pushBoolean(bool value);
 void pushString(std::string_view value);
 void pushNil();
 bool isNil(int index);
-// The object of one of our userdata (null pointer for nil); false for any
-// other value. The pointer stays valid while the value is on the stack.
-inline bool getObject(int index, LuaObject*& out)
-{
-    if (const LuaObjectPtr* slot = LuaInterface::objectSlot(g_lua.getLuaState(), index)) {
-        out = slot->get();
-        return true;
-    }
-    out = nullptr;
-    return isNil(index);
-}
 bool isTable(int index);
 // Table walks: pushNil + next with the table index adjusted for the key.
 void beginTable(int index, int& tableIndex);
@@ -185,6 +175,8 @@ struct Conv<lua_CFunction>
 // another class gives null and still succeeds); nil gives null.
 
 namespace luaconv {
+// The offset from the LuaObject part to the T part is fixed per dynamic
+// type, so the dynamic cast is made once per type in a row.
 template<typename T>
 T* downCast(LuaObject* object)
 {
@@ -193,9 +185,21 @@ T* downCast(LuaObject* object)
     else {
         if (!object)
             return nullptr;
-        if (typeid(*object) == typeid(T))
+        const std::type_info& type = typeid(*object);
+        if (type == typeid(T))
             return static_cast<T*>(object);
-        return dynamic_cast<T*>(object);
+        struct Last
+        {
+            const std::type_info* type = nullptr;
+            std::ptrdiff_t offset = 0;
+            bool ok = false;
+        };
+        static thread_local Last last;
+        if (&type != last.type) {
+            T* cast = dynamic_cast<T*>(object);
+            last = {&type, cast ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(object) : 0, cast != nullptr};
+        }
+        return last.ok ? reinterpret_cast<T*>(reinterpret_cast<char*>(object) + last.offset) : nullptr;
     }
 }
 } // namespace luaconv

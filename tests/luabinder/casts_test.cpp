@@ -102,7 +102,9 @@ TEST_F(Casts, Strings)
 {
     checkCases<std::string>({{"'abc'", "abc"}, {"'a\\0b'", std::string("a\0b", 3)}, {"5", "5"}, {"1.5", "1.5"},
                              {"nil", ""}, {"true", ""}, {"{}", ""}});
-    checkCases<std::string_view>({{"'abc'", "abc"}, {"'a\\0b'", "a"}, {"12", "12"}, {"false", ""}});
+    // A view carries the length: zero bytes are kept.
+    checkCases<std::string_view>(
+        {{"'abc'", "abc"}, {"'a\\0b'", std::string_view("a\0b", 3)}, {"12", "12"}, {"false", ""}});
     // The string cast of a number leaves a string in that slot.
     g_lua.pushNumber(5);
     std::string text;

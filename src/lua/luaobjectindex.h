@@ -1,0 +1,29 @@
+#pragma once
+// The __index of object userdata: field getter, then the object's own
+// fields, then the class functions through the base classes. It is Lua code,
+// so LuaJIT compiles a lookup into the trace of the loop that makes it
+// instead of leaving the trace for a native call on every method call.
+//
+// Per class, each key's lookup is remembered (which class table on the chain
+// holds it, and whether the chain has any getter); the value itself is read
+// live, and any addition to a class table (assignment or rawset) makes every
+// class start over. Scripts keep plain tables: pairs, rawget and rawset
+// behave as always. Per userdata, which fields table (or none) its object
+// has is remembered too, forgotten whenever any object's fields table
+// appears, is replaced or is released.
+struct lua_State;
+
+namespace luaobjectindex {
+
+// Compiles the lookup once per state.
+void install(lua_State* L);
+// Pushes a new __index closure over the class's accessor and function tables.
+void push(lua_State* L, int fieldmethodsIndex, int methodsIndex);
+// Pushes the __newindex of class table metatables: additions are seen.
+void pushHook(lua_State* L);
+// An object's fields table appeared, was replaced or was released.
+void forgetOwnFields(lua_State* L);
+// The state is closing: nothing of it is kept.
+void uninstall();
+
+} // namespace luaobjectindex
