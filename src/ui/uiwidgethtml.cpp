@@ -1,0 +1,84 @@
+// The widget side of the HTML binding. Until the HTML layout exists the
+// deferred tasks are only recorded: the flag on the widget, the automatic
+// size request on its node.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+
+#include "ui/htmlnode.h"
+#include "ui/uiwidget.h"
+
+namespace {
+
+SizeUnit sizeUnitOf(std::string_view text)
+{
+    if (text == "auto")
+        return SizeUnit::Auto;
+    if (text == "fit-content")
+        return SizeUnit::FitContent;
+    if (text.ends_with("em"))
+        return SizeUnit::Em;
+    if (text.ends_with("%"))
+        return SizeUnit::Percent;
+    return SizeUnit::Pixels;
+}
+
+std::string_view withoutUnit(std::string_view text)
+{
+    if (text.ends_with("px") || text.ends_with("em"))
+        return text.substr(0, text.size() - 2);
+    if (text.ends_with("%"))
+        return text.substr(0, text.size() - 1);
+    return text;
+}
+
+int roundedInt(std::string_view text)
+{
+    try {
+        return static_cast<int>(std::lround(std::stod(std::string(text))));
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // namespace
+
+void UIWidget::scheduleHtmlTask(uint32_t flag)
+{
+    if (isOnHtml())
+        setFlag(flag, true);
+}
+
+void UIWidget::refreshHtmlAutoSize(bool)
+{
+    if (isOnHtml())
+        m_htmlNode->requestAutoSize();
+}
+
+void UIWidget::updateHtmlLayout() {}
+
+void UIWidget::setSizeFromText(bool width, std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto first = lower.find_first_not_of(" \t\r\n");
+    const auto last = lower.find_last_not_of(" \t\r\n");
+    lower = first == std::string::npos ? std::string() : lower.substr(first, last - first + 1);
+
+    CssLength& length = width ? m_css.width : m_css.height;
+    length.unit = sizeUnitOf(lower);
+    length.value = roundedInt(withoutUnit(lower));
+    length.changed = true;
+    if (length.unit == SizeUnit::Pixels) {
+        if (width)
+            setPixelWidth(length.value);
+        else
+            setPixelHeight(length.value);
+    }
+    if (isOnHtml())
+        m_htmlNode->setStyle(width ? "width" : "height", lower);
+}
+
+void UIWidget::setWidth(std::string_view cssLength) { setSizeFromText(true, cssLength); }
+void UIWidget::setHeight(std::string_view cssLength) { setSizeFromText(false, cssLength); }

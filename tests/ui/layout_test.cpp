@@ -1,0 +1,145 @@
+// The layout update protocol: immediate and deferred passes, re-entry and
+// disabling.
+#include "uitest.h"
+
+namespace {
+
+class CountingLayout : public UILayout
+{
+public:
+    using UILayout::UILayout;
+    int passes = 0;
+    std::function<void()> during;
+
+protected:
+    bool internalUpdate() override
+    {
+        ++passes;
+        if (during)
+            during();
+        return false;
+    }
+};
+
+class Layouts : public UITest
+{
+protected:
+    UIWidgetPtr owner;
+    std::shared_ptr<CountingLayout> layout;
+    void SetUp() override
+    {
+        UITest::SetUp();
+        owner = make("owner", root);
+        layout = std::make_shared<CountingLayout>(nullptr);
+        owner->setLayout(layout);
+        poll();
+        layout->passes = 0;
+    }
+};
+
+TEST_F(Layouts, DeferredUpdatesCoalesce)
+{
+    layout->updateLater();
+    layout->updateLater();
+    EXPECT_TRUE(layout->isUpdateScheduled());
+    EXPECT_EQ(layout->passes, 0);
+    poll();
+    EXPECT_EQ(layout->passes, 1);
+    layout->updateLater();
+    poll();
+    EXPECT_EQ(layout->passes, 2);
+}
+
+TEST_F(Layouts, UpdateInsideAPassIsServedOnceLater)
+{
+    layout->during = [&] {
+        layout->update();
+        layout->update();
+    };
+    layout->update();
+    EXPECT_EQ(layout->passes, 1);
+    layout->during = nullptr;
+    poll();
+    EXPECT_EQ(layout->passes, 2);
+}
+
+TEST_F(Layouts, DisabledLayoutsDropRequests)
+{
+    layout->disableUpdates();
+    layout->disableUpdates();
+    layout->enableUpdates();
+    EXPECT_TRUE(layout->isUpdateDisabled());
+    layout->update();
+    layout->updateLater();
+    poll();
+    EXPECT_EQ(layout->passes, 0);
+    layout->enableUpdates();
+    layout->enableUpdates(); // never below zero
+    EXPECT_FALSE(layout->isUpdateDisabled());
+    layout->disableUpdates();
+    EXPECT_TRUE(layout->isUpdateDisabled());
+    layout->enableUpdates();
+
+    // A deferred pass that runs while disabled does nothing and re-arms.
+    layout->updateLater();
+    layout->disableUpdates();
+    poll();
+    EXPECT_EQ(layout->passes, 0);
+    EXPECT_FALSE(layout->isUpdateScheduled());
+    layout->enableUpdates();
+    layout->updateLater();
+    poll();
+    EXPECT_EQ(layout->passes, 1);
+}
+
+TEST_F(Layouts, TheDisableCounterDoesNotWrap)
+{
+    for (int i = 0; i < 256; ++i)
+        layout->disableUpdates();
+    EXPECT_TRUE(layout->isUpdateDisabled());
+    layout->update();
+    EXPECT_EQ(layout->passes, 0);
+}
+
+TEST_F(Layouts, DetachedAndBaseLayouts)
+{
+    auto detached = std::make_shared<CountingLayout>(nullptr);
+    detached->update();
+    detached->updateLater();
+    poll();
+    EXPECT_EQ(detached->passes, 0);
+    UILayout base(nullptr);
+    EXPECT_FALSE(base.isUIAnchorLayout() || base.isUIBoxLayout() || base.isUIHorizontalLayout() ||
+                 base.isUIVerticalLayout() || base.isUIGridLayout());
+}
+
+TEST_F(Layouts, WidgetRequests)
+{
+    expose("o", owner);
+    run("o.onLayoutUpdate = function() calls[#calls+1] = 'layout' end");
+    const auto child = make("c", owner);
+    layout->passes = 0;
+    clearCalls();
+    child->setRect(Rect(0, 0, 5, 5)); // the parent's layout runs later
+    EXPECT_EQ(layout->passes, 0);
+    poll();
+    EXPECT_EQ(layout->passes, 1);
+    EXPECT_EQ(calls(), "layout");
+    owner->setPadding(3); // its own layout at once
+    EXPECT_EQ(layout->passes, 2);
+    child->setMarginTop(2); // the parent's layout at once
+    EXPECT_EQ(layout->passes, 3);
+}
+
+TEST_F(Layouts, DisableUpdateTemporarilyRunsOnePassAfterTheBurst)
+{
+    owner->disableUpdateTemporarily();
+    for (int i = 0; i < 5; ++i)
+        owner->setPadding(i);
+    EXPECT_EQ(layout->passes, 0);
+    poll();
+    EXPECT_EQ(layout->passes, 1);
+    EXPECT_FALSE(layout->isUpdateDisabled());
+}
+
+} // namespace
