@@ -19,6 +19,8 @@
 #include "graphics/image.h"
 #include "graphics/windowpicture.h"
 #include "lua/luainterface.h"
+#include "sound/soundmanager.h"
+#include "ui/uimanager.h"
 
 GraphicalApplication g_app;
 
@@ -138,7 +140,7 @@ void GraphicalApplication::resize(const Size& size)
 void GraphicalApplication::inputEvent(const InputEvent& event)
 {
     m_onInputEvent = true;
-    g_ui.inputEvent(event);
+    g_ui.handleInputEvent(event);
     m_onInputEvent = false;
 }
 
@@ -249,6 +251,7 @@ void GraphicalApplication::recordFrame()
         if (interfaceNeedsRecording) {
             ScopedStat s(2, "DrawForegroundUI");
             g_ui.render(DrawPoolType::FOREGROUND);
+            g_drawPool.commit(DrawPoolType::FOREGROUND);
         }
         return;
     }
@@ -260,6 +263,7 @@ void GraphicalApplication::recordFrame()
         tasks.push_back(g_threadPool.submit([] {
             ScopedStat s(2, "DrawForegroundUI");
             g_ui.render(DrawPoolType::FOREGROUND);
+            g_drawPool.commit(DrawPoolType::FOREGROUND);
         }));
     }
     if (m_drawEvents) {

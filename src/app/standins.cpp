@@ -8,9 +8,7 @@ Graphics g_graphics;
 DrawPoolManager g_drawPool;
 TextureManager g_textures;
 ParticleManager g_particles;
-UIManager g_ui;
 HtmlManager g_html;
-SoundManager g_sounds;
 ThingTypeManager g_things;
 Mouse g_mouse;
 ProxyManager g_proxy;
@@ -62,9 +60,4 @@ void DrawPoolManager::draw()
         pending.store(false, std::memory_order_release);
     glClearColor(BACKGROUND[0] / 255.0f, BACKGROUND[1] / 255.0f, BACKGROUND[2] / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-}
-
-void UIManager::render(DrawPoolType type)
-{
-    g_drawPool.commit(type);
 }

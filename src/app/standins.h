@@ -65,33 +65,10 @@ public:
     void terminate() {}
 };
 
-class UIManager
-{
-public:
-    void init() {}
-    void terminate() {}
-    void resize(const Size& size) { m_rootSize = size; }
-    const Size& getRootSize() const { return m_rootSize; }
-    // Records the interface pool; without widgets it is the background.
-    void render(DrawPoolType type);
-    void inputEvent(const InputEvent&) {}
-
-private:
-    Size m_rootSize;
-};
-
 class HtmlManager
 {
 public:
     void terminate() {}
-};
-
-class SoundManager
-{
-public:
-    void init() {}
-    void terminate() {}
-    void poll() {}
 };
 
 class ThingTypeManager
@@ -158,9 +135,7 @@ extern Graphics g_graphics;
 extern DrawPoolManager g_drawPool;
 extern TextureManager g_textures;
 extern ParticleManager g_particles;
-extern UIManager g_ui;
 extern HtmlManager g_html;
-extern SoundManager g_sounds;
 extern ThingTypeManager g_things;
 extern Mouse g_mouse;
 extern ProxyManager g_proxy;
