@@ -8,6 +8,10 @@
 #include "lua/luainterface.h"
 #include "markup/modulemanager.h"
 
+namespace bindings {
+void registerUIWidget();
+}
+
 namespace {
 
 using Fn = LuaCppFunction;
@@ -64,6 +68,7 @@ Fn logAt(Fw::LogLevel level)
 
 void Application::registerLuaFunctions()
 {
+    bindings::registerUIWidget();
     g_lua.createGlobalTable("g_app");
     bind("g_app", "setName", [](LuaInterface* lua) { g_app.setName(argString(lua, 1)); return 0; });
     bind("g_app", "setCompactName", [](LuaInterface* lua) { g_app.setCompactName(argString(lua, 1)); return 0; });
