@@ -1,0 +1,86 @@
+#pragma once
+// A game message built field by field. The body is written from the maximum
+// header size on; the framing then writes its header fields backwards in
+// front of it. Every write that does not fit throws stdext::exception
+// "OutputMessage max buffer size reached" and writes nothing.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "base/core/luaobject.h"
+#include "net/byteorder.h"
+
+class OutputMessage : public LuaObject
+{
+public:
+    static constexpr uint32_t BUFFER_MAXSIZE = 65536;
+
+    OutputMessage();
+
+    void reset();
+    // Reset, then the bytes of the text as the body.
+    void setBuffer(std::string_view text);
+    std::string getBuffer() const;
+
+    void addU8(uint8_t value) { writeValue(value); }
+    void addU16(uint16_t value) { writeValue(value); }
+    void addU32(uint32_t value) { writeValue(value); }
+    void addU64(uint64_t value) { writeValue(value); }
+    // A 16-bit length, then the bytes.
+    void addString(std::string_view text);
+    void addBytes(std::string_view bytes);
+    void addPaddingBytes(int64_t count, uint8_t byte = 0);
+
+    // Unchecked setters, as scripts use them to rewrite fields in place;
+    // later writes and reads still check the buffer's bounds.
+    uint32_t getMessageSize() const { return m_messageSize; }
+    void setMessageSize(uint32_t size) { m_messageSize = size; }
+    uint32_t getWritePos() const { return m_writePos; }
+    void setWritePos(uint32_t pos) { m_writePos = pos; }
+    uint32_t getHeaderPos() const { return m_headerPos; }
+    uint8_t getMaxHeaderSize() const { return m_maxHeaderSize; }
+
+    // RSA-encrypts in place the last rsaGetSize() bytes written.
+    void encryptRsa();
+
+    // Header fields, written in front of the header position. Each checks the
+    // room in front and the bytes it covers.
+    void writeChecksum();
+    void writeSequence(uint32_t sequence);
+    void writeMessageSize();
+    void writeBlockCount();
+    void writePaddingAmount();
+
+    uint8_t* buffer() { return m_buffer; }
+    const uint8_t* buffer() const { return m_buffer; }
+    // The message's bytes from the header position, clamped to the buffer.
+    const uint8_t* data() const { return m_buffer + std::min(m_headerPos, BUFFER_MAXSIZE); }
+    uint32_t size() const;
+
+private:
+    bool canWrite(uint64_t bytes) const { return uint64_t(m_writePos) + bytes <= BUFFER_MAXSIZE; }
+    void checkWrite(uint64_t bytes) const
+    {
+        if (!canWrite(bytes)) [[unlikely]]
+            throwFull();
+    }
+    [[noreturn, gnu::cold]] static void throwFull();
+    template<typename T>
+    void writeValue(T value)
+    {
+        checkWrite(sizeof(T));
+        value = littleEndian(value);
+        std::memcpy(m_buffer + m_writePos, &value, sizeof(T));
+        m_writePos += sizeof(T);
+        m_messageSize += sizeof(T);
+    }
+    template<typename T> void writeHeader(T value);
+
+    uint8_t m_maxHeaderSize;
+    uint32_t m_headerPos;
+    uint32_t m_writePos;
+    uint32_t m_messageSize = 0;
+    uint8_t m_buffer[BUFFER_MAXSIZE] = {};
+};

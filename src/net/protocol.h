@@ -1,0 +1,103 @@
+#pragma once
+// The message layer of a game connection: frames every OutputMessage (size
+// field, checksum or sequence number, XTEA, padding) and unframes every
+// received frame into its one InputMessage (checks, XTEA, raw inflate), then
+// hands it to onRecv. Client version 1405 and later use the block framing,
+// earlier ones the length framing. A frame that fails a check is logged,
+// reported once through onError and the protocol disconnects.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "base/core/luaobject.h"
+#include "net/xtea.h"
+
+class Connection;
+class InputMessage;
+class OutputMessage;
+class PacketPlayer;
+class PacketRecorder;
+struct z_stream_s;
+
+class Protocol : public LuaObject
+{
+public:
+    using ConnectionPtr = std::shared_ptr<Connection>;
+    using InputMessagePtr = std::shared_ptr<InputMessage>;
+    using OutputMessagePtr = std::shared_ptr<OutputMessage>;
+
+    Protocol();
+    ~Protocol() override;
+
+    void connect(std::string_view host, uint16_t port);
+    void disconnect();
+    bool isConnected() const;
+    bool isConnecting() const;
+    ConnectionPtr getConnection() const { return m_connection; }
+    void setConnection(const ConnectionPtr& connection);
+
+    // Raw messages go out exactly as built, without any header.
+    virtual void send(const OutputMessagePtr& message, bool raw = false);
+    // Starts reading one message.
+    virtual void recv();
+
+    void setXteaKey(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { m_xteaKey = {a, b, c, d}; }
+    std::vector<uint32_t> getXteaKey() const { return {m_xteaKey.begin(), m_xteaKey.end()}; }
+    void generateXteaKey();
+    void enableXteaEncryption() { m_xteaEncryptionEnabled = true; }
+    void enabledSequencedPackets() { m_sequencedPackets = true; }
+    void enableChecksum() { m_checksumEnabled = true; }
+
+    // Milliseconds since the connection's last connect or read; -1 without one.
+    int64_t getElapsedSinceActivity() const;
+
+    // Recording and replay: the recorder sees every message; a player
+    // replaces the connection.
+    void setRecorder(const std::shared_ptr<PacketRecorder>& recorder) { m_recorder = recorder; }
+    void playRecord(const std::shared_ptr<PacketPlayer>& player);
+
+protected:
+    // The base operations raise the Lua events "onConnect", "onRecv" and
+    // "onError"; the game protocol overrides them.
+    virtual void onConnect();
+    virtual void onRecv(const InputMessagePtr& message);
+    virtual void onError(const std::error_code& error);
+    virtual void onSend() {}
+
+private:
+    bool blockFraming() const;
+    uint32_t receiveHeaderSize() const;
+    void internalRecvHeader(const uint8_t* bytes, uint16_t size);
+    void internalRecvData(const uint8_t* bytes, uint16_t size);
+    bool checkFrame(bool& compressed);
+    bool xteaDecrypt();
+    bool stripBlockPadding(uint32_t length);
+    void xteaEncrypt(OutputMessage& message);
+    bool inflateBody();
+    enum class Inflated { Ok, TooBig, Failed };
+    Inflated inflateInto(int flush, uint32_t& produced, bool& ended);
+    std::string inflateError() const;
+    // Logs the reason, reports it once and disconnects.
+    void refuse(std::string_view reason);
+    void onPlayerPacket(const std::shared_ptr<std::vector<uint8_t>>& packet);
+    void onPlayerDisconnected(const std::error_code& error);
+
+    bool m_disconnected = false;
+    std::shared_ptr<PacketPlayer> m_player;
+    std::shared_ptr<PacketRecorder> m_recorder;
+    XteaKey m_xteaKey{};
+    uint32_t m_packetNumber = 0;
+    bool m_checksumEnabled = false;
+    bool m_sequencedPackets = false;
+    bool m_xteaEncryptionEnabled = false;
+    ConnectionPtr m_connection;
+    InputMessagePtr m_inputMessage;
+    uint8_t m_compressionMode = 0;
+    std::unique_ptr<z_stream_s> m_inflateStream;
+};
+
+using ProtocolPtr = std::shared_ptr<Protocol>;

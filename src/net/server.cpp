@@ -1,0 +1,88 @@
+#include "net/server.h"
+
+#include "base/log/logger.h"
+#include "lua/luacallfield.h"
+#include "net/connection.h"
+
+Server::Server() : m_acceptor(Connection::context()) {}
+
+Server::~Server()
+{
+    std::error_code ignored;
+    m_acceptor.close(ignored);
+}
+
+std::shared_ptr<Server> Server::create(int64_t port, bool allInterfaces)
+{
+    auto server = std::make_shared<Server>();
+    try {
+        server->listen(static_cast<uint16_t>(port), allInterfaces);
+    } catch (const std::system_error& e) {
+        g_logger.error("Failed to initialize server: {}", e.what());
+        return nullptr;
+    }
+    return server;
+}
+
+void Server::listen(uint16_t port, bool allInterfaces)
+{
+    using asio::ip::tcp;
+    const tcp::endpoint endpoint(allInterfaces ? asio::ip::address(asio::ip::address_v4::any())
+                                               : asio::ip::address(asio::ip::address_v4::loopback()),
+                                 port);
+    std::error_code error;
+    const auto step = [&error](const char* name) {
+        if (error)
+            throw std::system_error(error, name);
+    };
+    m_acceptor.open(endpoint.protocol(), error);
+    step("open");
+    m_acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+    step("set_option");
+    m_acceptor.bind(endpoint, error);
+    step("bind");
+    m_acceptor.listen(asio::socket_base::max_listen_connections, error);
+    step("listen");
+    if (allInterfaces)
+        g_logger.info("Script server listening on all interfaces, port {}", localPort());
+    m_open = true;
+}
+
+uint16_t Server::localPort() const
+{
+    std::error_code error;
+    const auto endpoint = m_acceptor.local_endpoint(error);
+    return error ? 0 : endpoint.port();
+}
+
+void Server::acceptNext()
+{
+    auto connection = std::make_shared<Connection>();
+    connection->setConnecting(true);
+    m_acceptor.async_accept(connection->socket(), [self = sharedFromThis<Server>(), connection](const std::error_code& error) {
+        try {
+            if (!error)
+                connection->setAccepted(true);
+            self->onAccept(connection, error);
+        } catch (const std::exception& e) {
+            g_logger.error("Script server accept failed: {}", e.what());
+        }
+    });
+}
+
+void Server::close()
+{
+    m_open = false;
+    std::error_code error;
+    m_acceptor.cancel(error);
+    if (error)
+        throw std::system_error(error, "cancel");
+    m_acceptor.close(error);
+    if (error)
+        throw std::system_error(error, "close");
+}
+
+void Server::onAccept(const std::shared_ptr<Connection>& connection, const std::error_code& error)
+{
+    callLuaField("onAccept", connection, error.message(), error.value());
+}

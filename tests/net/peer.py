@@ -1,0 +1,174 @@
+"""Loopback game-server peer for the network tests.
+
+argv[1] is a JSON list of scenarios; the n-th accepted connection plays the
+n-th one. Frames are built and checked with this file's own framing (zlib's
+Adler-32 and raw deflate, a small XTEA). Every line printed starts with the
+scenario's index.
+"""
+import asyncio
+import hashlib
+import json
+import struct
+import sys
+import zlib
+
+DELTA = 0x9E3779B9
+MASK = 0xFFFFFFFF
+
+
+def xtea_encrypt(data, key):
+    out = bytearray()
+    for at in range(0, len(data), 8):
+        v0, v1 = struct.unpack_from('<II', data, at)
+        total = 0
+        for _ in range(32):
+            v0 = (v0 + ((((v1 << 4) ^ (v1 >> 5)) + v1) ^ (total + key[total & 3]))) & MASK
+            total = (total + DELTA) & MASK
+            v1 = (v1 + ((((v0 << 4) ^ (v0 >> 5)) + v0) ^ (total + key[(total >> 11) & 3]))) & MASK
+        out += struct.pack('<II', v0, v1)
+    return bytes(out)
+
+
+def frame(body, cfg, number, compressed=False):
+    key = cfg.get('xtea')
+    if cfg['block']:
+        pad = 7 - len(body) % 8
+        inner = bytes([pad]) + body + bytes(pad)
+    else:
+        inner = body
+        if key:
+            inner = struct.pack('<H', len(body)) + body
+            inner += bytes(-len(inner) % 8)
+    if key:
+        inner = xtea_encrypt(inner, key)
+    if cfg.get('sequence'):
+        check = struct.pack('<I', number | (0x80000000 if compressed else 0))
+    elif cfg.get('checksum'):
+        check = struct.pack('<I', zlib.adler32(inner))
+    else:
+        check = b''
+    rest = check + inner
+    size = (len(rest) - 4) // 8 if cfg['block'] else len(rest)
+    return struct.pack('<H', size) + rest
+
+
+def payload(spec, cfg):
+    """Bytes from a spec: hex text, "N*hh" (N copies of byte hh), or a dict."""
+    if isinstance(spec, str):
+        if '*' in spec:
+            count, byte = spec.split('*')
+            return bytes([int(byte, 16)]) * int(count)
+        return bytes.fromhex(spec)
+    if 'zeros' in spec:
+        return bytes(spec['zeros'])
+    if 'deflate_zeros' in spec:
+        one = zlib.compressobj(wbits=-15)
+        return one.compress(bytes(spec['deflate_zeros'])) + one.flush(zlib.Z_FINISH)
+    if 'cut_deflate' in spec:
+        one = zlib.compressobj(wbits=-15)
+        data = bytes((i * 7919) % 251 for i in range(spec['cut_deflate']))
+        packed = one.compress(data) + one.flush(zlib.Z_FINISH)
+        return packed[:len(packed) // 2]
+    if 'xtea' in spec:
+        return xtea_encrypt(bytes.fromhex(spec['xtea']), cfg['xtea'])
+    if 'framed' in spec:
+        return frame(payload(spec['framed'], cfg), cfg, len(cfg.get('replies', [])), spec.get('compressed', False))
+    raise ValueError(spec)
+
+
+def client_bytes(cfg):
+    """What the client must send: the world line, then its framed bodies."""
+    out = b''
+    if cfg.get('world') is not None:
+        out += cfg['world'].encode() + b'\n'
+    for number, body in enumerate(cfg.get('bodies', [])):
+        out += frame(payload(body, cfg), cfg, number)
+    return out
+
+
+def server_bytes(cfg):
+    mode = cfg.get('compression', 0)
+    stream = zlib.compressobj(wbits=-15)
+    out = b''
+    for number, body in enumerate(cfg.get('replies', [])):
+        body = payload(body, cfg)
+        if mode == 0:
+            out += frame(body, cfg, number)
+            continue
+        if mode == 1:
+            one = zlib.compressobj(wbits=-15)
+            packed = one.compress(body) + one.flush(zlib.Z_FINISH)
+        else:
+            packed = stream.compress(body) + stream.flush(zlib.Z_SYNC_FLUSH)
+            if cfg.get('strip_tail'):
+                assert packed.endswith(b'\x00\x00\xff\xff')
+                packed = packed[:-4]
+        out += frame(packed, cfg, number, compressed=True)
+    return out
+
+
+async def wait_close(index, reader, timeout):
+    try:
+        while True:
+            chunk = await asyncio.wait_for(reader.read(65536), timeout)
+            if not chunk:
+                print(index, 'CLOSED', flush=True)
+                return
+    except asyncio.TimeoutError:
+        print(index, 'OPEN', flush=True)
+    except ConnectionError:
+        print(index, 'CLOSED', flush=True)
+
+
+async def play(index, cfg, reader, writer):
+    kind = cfg['kind']
+    if kind == 'frames':
+        want = client_bytes(cfg)
+        try:
+            got = await asyncio.wait_for(reader.readexactly(len(want)), 5)
+        except (asyncio.IncompleteReadError, asyncio.TimeoutError) as error:
+            got = getattr(error, 'partial', b'')
+        print(index, 'RECEIVED', 'ok' if got == want else 'bad ' + got.hex() + ' want ' + want.hex(), flush=True)
+        writer.write(server_bytes(cfg))
+        await writer.drain()
+    elif kind == 'hostile':
+        writer.write(server_bytes(cfg) + b''.join(payload(item, cfg) for item in cfg['send']))
+        await writer.drain()
+    elif kind == 'collect':
+        data = bytearray()
+        while True:
+            chunk = await reader.read(1 << 20)
+            if not chunk:
+                break
+            data += chunk
+        data = bytes(data)
+        if cfg.get('digest'):
+            print(index, 'SIZE', len(data), hashlib.sha256(data).hexdigest(), flush=True)
+        else:
+            print(index, 'DATA', data.hex(), flush=True)
+        print(index, 'CLOSED', flush=True)
+        writer.close()
+        return
+    await wait_close(index, reader, cfg.get('wait', 5))
+    writer.close()
+
+
+async def main():
+    scenarios = json.loads(sys.argv[1])
+    accepted = 0
+
+    async def handle(reader, writer):
+        nonlocal accepted
+        index = accepted
+        accepted += 1
+        if index < len(scenarios):
+            await play(index, scenarios[index], reader, writer)
+        else:
+            writer.close()
+
+    server = await asyncio.start_server(handle, '127.0.0.1', 0)
+    print('PORT', server.sockets[0].getsockname()[1], flush=True)
+    await asyncio.sleep(120)
+
+
+asyncio.run(main())
