@@ -18,6 +18,7 @@
 #include "lua/luainterface.h"
 #include "markup/configmanager.h"
 #include "markup/modulemanager.h"
+#include "net/connection.h"
 
 namespace {
 
@@ -126,6 +127,8 @@ void Application::init(std::vector<std::string>& args, ApplicationContext* conte
 
     g_configs.init();
     g_lua.init();
+    // The network context ignores SIGPIPE from its creation on.
+    Connection::context();
     g_modules.setAppNameProvider([] { return g_app.getName(); });
     registerLuaFunctions();
     g_proxy.init();
@@ -149,7 +152,7 @@ void Application::deinit()
 
 void Application::terminate()
 {
-    g_connections.terminate();
+    Connection::terminate();
     g_configs.terminate();
     // The settings are saved: a requested restart may start the new process.
     if (m_restartRequested.exchange(false)) {
@@ -175,9 +178,9 @@ void Application::terminate()
 void Application::poll()
 {
     g_clock.update();
-    g_connections.poll();
+    Connection::poll();
     g_dispatcher.poll();
-    g_connections.poll();
+    Connection::poll();
     g_clock.update();
 }
 

@@ -12,7 +12,6 @@ HtmlManager g_html;
 ThingTypeManager g_things;
 Mouse g_mouse;
 ProxyManager g_proxy;
-Connections g_connections;
 Http g_http;
 Game g_game;
 GameConfig g_gameConfig;

@@ -90,13 +90,6 @@ public:
     void terminate() {}
 };
 
-class Connections
-{
-public:
-    void poll() {}
-    void terminate() {}
-};
-
 class Http
 {
 public:
@@ -139,7 +132,6 @@ extern HtmlManager g_html;
 extern ThingTypeManager g_things;
 extern Mouse g_mouse;
 extern ProxyManager g_proxy;
-extern Connections g_connections;
 extern Http g_http;
 extern Game g_game;
 extern GameConfig g_gameConfig;
