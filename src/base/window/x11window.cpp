@@ -227,11 +227,8 @@ void X11Window::createGLContext()
 {
     if (!glXMakeCurrent(m_display, asWindow(m_window), static_cast<GLXContext>(m_glContext)))
         g_logger.fatal("Unable to make current GLX context");
-    glewExperimental = GL_TRUE;
-    const GLenum status = glewInit();
-    if (status != GLEW_OK)
-        g_logger.fatal(fmt::format("Unable to initialise GLEW: {}",
-                                   reinterpret_cast<const char*>(glewGetErrorString(status))));
+    // The GL and GLX entry points (swap control too) come from the graphics
+    // layer's glewInit, which runs once this context is current.
 }
 
 void X11Window::applySizeHints()

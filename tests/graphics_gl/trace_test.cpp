@@ -1,0 +1,85 @@
+#include <GL/glew.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "glsession.h"
+#include "graphics/coordsbuffer.h"
+#include "graphics/painter.h"
+
+namespace {
+
+constexpr int DRAWS = 1000;
+
+// Run by PainterTrace under apitrace: a warm-up draw, then DRAWS draws with
+// unchanged state between two glFinish calls that mark the stretch.
+TEST(PainterTraceChild, DrawLoop)
+{
+    if (!std::getenv("DV_TRACE_CHILD"))
+        GTEST_SKIP() << "runs under apitrace, started by PainterTrace";
+    GL_TEST_SETUP();
+    gltest::Target target({64, 64});
+    const uint8_t texels[16 * 4] = {255, 128, 0, 255};
+    gltest::GLTexture texture(4, 4, texels);
+    g_painter->setColor(Color(10, 20, 30, 255));
+    g_painter->setTexture(texture.name, texture.matrixId);
+    CoordsBuffer buffer;
+    buffer.addRect(Rect(0, 0, 16, 16), Rect(0, 0, 4, 4));
+    for (int i = 0; i <= DRAWS; ++i) {
+        if (i <= 1)
+            glFinish();
+        g_painter->setColor(Color(10, 20, 30, 255));
+        g_painter->setCompositionMode(CompositionMode::Normal);
+        g_painter->setClipRect(Rect());
+        g_painter->setTexture(texture.name, texture.matrixId);
+        g_painter->drawCoords(buffer, GL_TRIANGLES);
+    }
+    glFinish();
+}
+
+TEST(PainterTrace, UnchangedStateIssuesOnlyPointersAndDraws)
+{
+    GL_TEST_SETUP();
+    int status = -1;
+    if (gltest::run("command -v apitrace", &status).empty())
+        GTEST_SKIP() << "apitrace is not installed";
+    const auto dir = gltest::tempDir();
+    const std::string trace = (dir / "draws.trace").string(), dump = (dir / "draws.txt").string();
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    // The tracer is preloaded ahead of the sanitizer runtime.
+    const std::string out = gltest::run(
+        "DV_TRACE_CHILD=1 ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 apitrace trace --api gl -o " + trace +
+            " " + self + " --gtest_filter=PainterTraceChild.DrawLoop 2>&1",
+        &status);
+    ASSERT_EQ(status, 0) << out;
+    ASSERT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    gltest::run("apitrace dump --color=never " + trace + " > " + dump, &status);
+    ASSERT_EQ(status, 0);
+
+    // Call names, in order, of the numbered call lines.
+    std::vector<std::string> calls;
+    std::ifstream in(dump);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        unsigned long number;
+        std::string call;
+        if (!(words >> number >> call))
+            continue;
+        calls.push_back(call.substr(0, call.find('(')));
+    }
+    std::vector<size_t> finishes;
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i] == "glFinish")
+            finishes.push_back(i);
+    ASSERT_GE(finishes.size(), 3u);
+    const size_t first = finishes[finishes.size() - 2], last = finishes.back();
+    ASSERT_EQ(last - first - 1, size_t(DRAWS * 3));
+    for (size_t i = first + 1; i < last; i += 3) {
+        ASSERT_EQ(calls[i], "glVertexAttribPointer") << "call " << i;
+        ASSERT_EQ(calls[i + 1], "glVertexAttribPointer") << "call " << i + 1;
+        ASSERT_EQ(calls[i + 2], "glDrawArrays") << "call " << i + 2;
+    }
+}
+
+} // namespace
