@@ -16,6 +16,7 @@
 #include "base/log/logger.h"
 #include "app/standins.h"
 #include "base/stdext/time.h"
+#include "graphics/graphics.h"
 #include "graphics/image.h"
 #include "graphics/windowpicture.h"
 #include "lua/luainterface.h"

@@ -4,7 +4,6 @@
 
 #include "base/log/logger.h"
 
-Graphics g_graphics;
 DrawPoolManager g_drawPool;
 TextureManager g_textures;
 ParticleManager g_particles;
@@ -16,24 +15,6 @@ Http g_http;
 Game g_game;
 GameConfig g_gameConfig;
 Client g_client;
-
-void Graphics::init()
-{
-    const auto text = [](GLenum name) {
-        const GLubyte* value = glGetString(name);
-        return value ? reinterpret_cast<const char*>(value) : "unknown";
-    };
-    g_logger.info("GPU {}", text(GL_RENDERER));
-    g_logger.info("OpenGL {}", text(GL_VERSION));
-}
-
-void Graphics::terminate() {}
-
-void Graphics::resize(const Size& size)
-{
-    m_viewportSize = size;
-    glViewport(0, 0, size.width(), size.height());
-}
 
 void DrawPoolManager::init(uint8_t spriteSize)
 {

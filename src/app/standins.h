@@ -14,19 +14,6 @@
 
 struct InputEvent;
 
-class Graphics
-{
-public:
-    void init();
-    void terminate();
-    // The viewport in pixels; needs the GL context of the main thread.
-    void resize(const Size& size);
-    const Size& getViewportSize() const { return m_viewportSize; }
-
-private:
-    Size m_viewportSize;
-};
-
 // Double-buffered pools: the logic loop records a frame, the drawing loop
 // takes it. Until painters exist a frame is the background of the window.
 class DrawPoolManager
@@ -124,7 +111,6 @@ public:
     void doMapScreenshot(std::string) override {}
 };
 
-extern Graphics g_graphics;
 extern DrawPoolManager g_drawPool;
 extern TextureManager g_textures;
 extern ParticleManager g_particles;
