@@ -30,25 +30,6 @@ std::vector<LogLine>& lines()
 std::unique_ptr<dvtest::TempDir> g_temp;
 std::filesystem::path g_dir;
 
-// Mesa unloads its driver when the display closes; its few allocations that
-// live to the exit would then show as leaks in an unknown module, out of
-// reach of the suppressions by library name. Keep the driver libraries loaded.
-void pinDriverLibraries()
-{
-    std::vector<std::string> names;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* out) {
-            const std::string name = info->dlpi_name ? info->dlpi_name : "";
-            if (name.find("LLVM") != std::string::npos || name.find("_dri") != std::string::npos ||
-                name.find("gallium") != std::string::npos)
-                static_cast<std::vector<std::string>*>(out)->push_back(name);
-            return 0;
-        },
-        &names);
-    for (const std::string& name : names)
-        dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
-
 class Session : public ::testing::Environment
 {
 public:
@@ -67,7 +48,6 @@ public:
         g_resourcesUp = true;
         g_window.init();
         g_graphics.init();
-        pinDriverLibraries();
         g_ready = g_painter != nullptr;
     }
 

@@ -10,6 +10,8 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <dlfcn.h>
+#include <link.h>
 #include <poll.h>
 
 #include <chrono>
@@ -223,10 +225,37 @@ void X11Window::createWindow()
     m_glContext = context;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+// Mesa unloads its driver when the display closes; the driver's allocations
+// that live to the exit would then show as leaks of an unknown module, out of
+// reach of the leak suppressions that name the driver's libraries. Sanitizer
+// builds keep those libraries loaded.
+void pinDriverLibraries()
+{
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("LLVM") != std::string::npos || name.find("_dri") != std::string::npos ||
+                name.find("gallium") != std::string::npos)
+                static_cast<std::vector<std::string>*>(out)->push_back(name);
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names)
+        dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+} // namespace
+#endif
+
 void X11Window::createGLContext()
 {
     if (!glXMakeCurrent(m_display, asWindow(m_window), static_cast<GLXContext>(m_glContext)))
         g_logger.fatal("Unable to make current GLX context");
+#if defined(__SANITIZE_ADDRESS__)
+    pinDriverLibraries();
+#endif
     // The GL and GLX entry points (swap control too) come from the graphics
     // layer's glewInit, which runs once this context is current.
 }
