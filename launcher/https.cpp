@@ -15,11 +15,13 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <unistd.h>
 
+#include "launcher/files.h"
 #include "launcher/manifest.h"
 
 HttpsSettings& httpsSettings()
@@ -46,6 +48,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kScheme = "https://";
+constexpr uint64_t kMaxDiscardedBody = 65536;
 
 void initCurlOnce()
 {
@@ -98,6 +101,9 @@ struct Transfer
     int fd = -1;
     bool sinkOpen = false;
     uint64_t received = 0;
+    uint64_t maxBytes = UINT64_MAX;
+    uint64_t discarded = 0;   // bytes of the bodies of redirects and error answers
+    bool skippedBody = false; // such a body was too long and was not read to its end
 
     std::string failure;          // an error text set by a callback
     std::exception_ptr exception; // an error to raise once the handles are closed
@@ -132,7 +138,11 @@ struct Transfer
             exception = std::current_exception();
             return false;
         }
-        fd = ::open(targetFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        struct stat st{};
+        if (::lstat(targetFile->c_str(), &st) == 0 && S_ISCHR(st.st_mode))
+            fd = ::open(targetFile->c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC); // a device is written as it is
+        else
+            fd = createFreshFile(*targetFile, 0644);
         if (fd < 0) {
             failure = "nao foi possivel criar staging";
             return false;
@@ -170,11 +180,21 @@ long responseCode(CURL* curl)
 size_t onBody(char* data, size_t, size_t size, void* user)
 {
     auto& t = *static_cast<Transfer*>(user);
-    // Bodies of redirects and error answers are not the download.
-    if (responseCode(t.curl) != 200)
-        return size;
+    // Bodies of redirects and error answers are not the download; a long one is
+    // cut off (a redirect then fails with its status).
+    if (responseCode(t.curl) != 200) {
+        t.discarded += size;
+        if (t.discarded <= kMaxDiscardedBody)
+            return size;
+        t.skippedBody = true;
+        return 0;
+    }
     if (!t.sinkOpen && !t.openSink())
         return 0; // ends the transfer with a write error
+    if (size > t.maxBytes - t.received) {
+        t.failure = kHttpsTooLarge;
+        return 0;
+    }
     if (!t.write(data, size))
         return 0;
     t.received += size;
@@ -274,6 +294,7 @@ HopResult requestOnce(const Target& target, Transfer& t, std::string& redirect, 
     t.answerStarted = false;
     t.chunked = false;
     t.closeNotify = false;
+    t.skippedBody = false;
     const HttpsSettings& s = httpsSettings();
     const std::string url = target.url();
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -290,6 +311,10 @@ HopResult requestOnce(const Target& target, Transfer& t, std::string& redirect, 
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &t);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, s.resolveTimeoutMs + s.connectTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, s.lowSpeedBytesPerSecond);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, s.lowSpeedTimeS);
+    if (t.maxBytes < static_cast<uint64_t>(INT64_MAX)) // an announced length over the cap fails at once
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
@@ -303,7 +328,10 @@ HopResult requestOnce(const Target& target, Transfer& t, std::string& redirect, 
     HopResult result = HopResult::Done;
     if (t.exception || !t.failure.empty()) {
         result = HopResult::Failed;
-    } else if (rc != CURLE_OK) {
+    } else if (rc == CURLE_FILESIZE_EXCEEDED && status == 200) {
+        t.failure = kHttpsTooLarge;
+        result = HopResult::Failed;
+    } else if (rc != CURLE_OK && (status == 200 || (rc != CURLE_WRITE_ERROR && rc != CURLE_FILESIZE_EXCEEDED))) {
         // Name resolution, connection, TLS, certificate, time-out, or a
         // connection that broke, also in the middle of the body.
         t.failure = "HTTPS request falhou (TLS/rede)";
@@ -334,7 +362,8 @@ HopResult requestOnce(const Target& target, Transfer& t, std::string& redirect, 
 
 } // namespace
 
-bool httpsGet(const std::string& url, std::string* body, const std::filesystem::path* targetFile, std::string& error)
+bool httpsGet(const std::string& url, std::string* body, const std::filesystem::path* targetFile, std::string& error,
+              uint64_t maxBytes)
 {
     if (url.compare(0, kScheme.size(), kScheme) != 0) {
         error = "URL nao HTTPS";
@@ -354,6 +383,7 @@ bool httpsGet(const std::string& url, std::string* body, const std::filesystem::
     Transfer t;
     t.memory = body;
     t.targetFile = targetFile;
+    t.maxBytes = maxBytes;
     long status = 0;
     for (int hop = 0;; ++hop) {
         std::string redirect;

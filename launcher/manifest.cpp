@@ -2,6 +2,7 @@
 
 #include "launcher/crypto.h"
 #include "launcher/json.h"
+#include "launcher/names.h"
 
 #include <unordered_set>
 
@@ -33,6 +34,10 @@ bool parseEntry(const JsonValue& object, ManifestEntry& entry, std::string& erro
     entry.widePath = toRelativeWidePath(path);
     if (!isSafeRelativePath(entry.widePath)) {
         error = "path inseguro no manifesto: " + path;
+        return false;
+    }
+    if (isReservedPath(entry.widePath)) {
+        error = "path reservado do launcher no manifesto: " + path;
         return false;
     }
     entry.path = std::move(path);

@@ -1,5 +1,11 @@
 #include "launcher/paths.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 bool existsOrThrow(const fs::path& path)
@@ -52,4 +58,30 @@ std::string percentEncodePath(std::string_view utf8Path)
         }
     }
     return out;
+}
+
+std::filesystem::path launcherStateFolder()
+{
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/')
+        return fs::path(xdg) / "Dornavel";
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        if (const passwd* pw = ::getpwuid(::getuid()))
+            home = pw->pw_dir;
+    }
+    if (!home || !*home)
+        return {};
+    return fs::path(home) / ".local" / "state" / "Dornavel";
+}
+
+std::string clientFolderKey(const std::filesystem::path& clientRoot)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : clientRoot.native()) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char name[17];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+    return name;
 }

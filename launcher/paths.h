@@ -15,6 +15,13 @@ bool isInsideRoot(const std::filesystem::path& root, const std::filesystem::path
 // file-system error "exists".
 bool existsOrThrow(const std::filesystem::path& path);
 
+// The launcher's own folder outside every client folder: $XDG_STATE_HOME (by
+// default ~/.local/state) joined with "Dornavel"; empty without a home folder.
+std::filesystem::path launcherStateFolder();
+// 16 lower-case hexadecimal digits of the 64-bit FNV-1a hash of the client
+// folder's path bytes: the name of what the launcher keeps for that folder.
+std::string clientFolderKey(const std::filesystem::path& clientRoot);
+
 // Percent-encodes a manifest path for a download address: letters, digits and
 // "-._~/" are kept, every other byte becomes %XX (upper-case hex).
 std::string percentEncodePath(std::string_view utf8Path);

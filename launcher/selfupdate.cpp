@@ -72,9 +72,13 @@ int selfUpdateLauncher(const LauncherOptions& options, const ManifestEntry& entr
     } else {
         const std::string address = fileDownloadUrl(options.filesBaseUrl, entry.path);
         std::string error;
-        if (!httpsGet(address, nullptr, &newFile, error)) {
-            logError("self-update: download do novo launcher falhou: " + error);
+        if (!httpsGet(address, nullptr, &newFile, error, entryDownloadLimit(entry))) {
             removeQuietly(newFile);
+            if (error == kHttpsTooLarge) {
+                logError("self-update: tamanho do novo launcher invalido");
+                return 2;
+            }
+            logError("self-update: download do novo launcher falhou: " + error);
             return 1;
         }
     }

@@ -12,104 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kJournalName = "apply-journal";
-constexpr const char* kJournalMagic = "dornavel-apply-journal 1\n";
-
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Creates the folders of path with mode 0700 (for the private backup tree).
-void createPrivateFolders(const fs::path& path)
-{
-    fs::path current;
-    for (const fs::path& part : path) {
-        current /= part;
-        if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST)
-            return;
-    }
-}
-
-fs::path stateHome()
-{
-    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/')
-        return xdg;
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-        if (const passwd* pw = ::getpwuid(::getuid()))
-            home = pw->pw_dir;
-    }
-    if (!home || !*home)
-        return {};
-    return fs::path(home) / ".local" / "state";
-}
-
-// The apply journal: a header, the generation, then one record per file about to
-// be replaced (its relative path and a NUL), each synced before the file is touched.
-class ApplyJournal
-{
-public:
-    bool open(const fs::path& folder, int32_t generation)
-    {
-        createPrivateFolders(folder);
-        m_path = folder / kJournalName;
-        m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (m_fd < 0)
-            return false;
-        const std::string header = std::string(kJournalMagic) + std::to_string(generation) + "\n";
-        if (!writeAll(m_fd, header.data(), header.size()) || ::fdatasync(m_fd) != 0)
-            return false;
-        syncFolder(folder);
-        return true;
-    }
-
-    bool record(const fs::path& relative)
-    {
-        const std::string& s = relative.native();
-        return m_fd >= 0 && writeAll(m_fd, s.c_str(), s.size() + 1) && ::fdatasync(m_fd) == 0;
-    }
-
-    // The commit point: once the journal is gone, nothing is rolled back.
-    void remove()
-    {
-        close();
-        if (!m_path.empty()) {
-            ::unlink(m_path.c_str());
-            syncFolder(m_path.parent_path());
-        }
-    }
-
-    void close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-    ~ApplyJournal() { close(); }
-
-private:
-    fs::path m_path;
-    int m_fd = -1;
-};
 
 std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string formatText(const char* format, ...)
@@ -144,59 +52,23 @@ std::string fileDownloadUrl(const std::string& filesBaseUrl, const std::string& 
     return filesBaseUrl + percentEncodePath(path);
 }
 
+uint64_t entryDownloadLimit(const ManifestEntry& entry)
+{
+    return static_cast<uint64_t>(entry.hasSize ? entry.size : kMaxEntrySize);
+}
+
 bool isProgramFile(const fs::path& relative)
 {
     const std::string& s = relative.native();
     return s == kClientProgram || s == kLauncherProgram;
 }
 
-bool copyFileDurably(const fs::path& source, const fs::path& target)
-{
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    struct stat st{};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return false;
-    }
-    const mode_t mode = st.st_mode & 0777;
-    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = ::fchmod(out, mode) == 0;
-    std::vector<char> buffer(262144);
-    while (ok) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ok = false;
-        if (n <= 0)
-            break;
-        ok = writeAll(out, buffer.data(), static_cast<size_t>(n));
-    }
-    ok = ok && ::fsync(out) == 0;
-    ok = (::close(out) == 0) && ok;
-    ::close(in);
-    return ok;
-}
-
 fs::path backupFolderFor(const fs::path& clientRoot)
 {
-    uint64_t hash = 14695981039346656037ull;
-    for (const char c : clientRoot.native()) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    char name[17];
-    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
-    const fs::path base = stateHome();
+    const fs::path base = launcherStateFolder();
     if (base.empty())
         return {};
-    return base / "Dornavel" / "update-backup" / name;
+    return base / "update-backup" / clientFolderKey(clientRoot);
 }
 
 void removeBackupFolder(const LauncherOptions& options)
@@ -221,16 +93,15 @@ bool replaceFileAtomically(const fs::path& source, const fs::path& target, bool 
     fs::create_directories(target.parent_path(), ec);
     fs::path tmp = target;
     tmp += ".tmp";
-    if (!copyFileDurably(source, tmp) || (executable && ::chmod(tmp.c_str(), 0755) != 0)) {
-        ::unlink(tmp.c_str());
+    const int fd = copyToFreshFile(source, tmp);
+    if (fd < 0)
         return false;
-    }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    bool ok = !executable || ::fchmod(fd, 0755) == 0;
+    ok = ok && installFreshFile(fd, tmp, target);
+    if (!ok)
         ::unlink(tmp.c_str());
-        return false;
-    }
-    syncFolder(target.parent_path());
-    return true;
+    ::close(fd);
+    return ok;
 }
 
 bool restoreFilesFrom(const fs::path& backupRoot, const LauncherOptions& options,
@@ -248,54 +119,8 @@ bool restoreFilesFrom(const fs::path& backupRoot, const LauncherOptions& options
     return ok;
 }
 
-RecoveryResult recoverInterruptedApply(const LauncherOptions& options)
-{
-    const fs::path folder = backupFolderFor(options.clientRoot);
-    if (folder.empty())
-        return RecoveryNone;
-    std::string journal;
-    if (!readWholeFile(folder / kJournalName, journal))
-        return RecoveryNone;
-    const std::string_view magic = kJournalMagic;
-    const size_t headerEnd = journal.find('\n', magic.size());
-    if (journal.compare(0, magic.size(), magic) != 0 || headerEnd == std::string::npos) {
-        logError("journal de apply ilegivel; nada restaurado");
-        return RecoveryRestored;
-    }
-    const std::string generation = journal.substr(magic.size(), headerEnd - magic.size());
-    logLine("INFO", "apply interrompido encontrado (generation=" + generation + "); restaurando backup");
-    const fs::path backupRoot = folder / generation;
-    size_t pos = headerEnd + 1;
-    std::vector<ManifestEntry> applied;
-    while (pos < journal.size()) {
-        const size_t end = journal.find('\0', pos);
-        if (end == std::string::npos)
-            break; // a record cut short: its file was never touched
-        ManifestEntry entry;
-        entry.path = journal.substr(pos, end - pos);
-        entry.widePath = entry.path;
-        pos = end + 1;
-        if (!isSafeRelativePath(entry.widePath) || !isInsideRoot(options.clientRoot, options.clientRoot / entry.widePath)
-            || !isInsideRoot(backupRoot, backupRoot / entry.widePath)) {
-            logError("journal: caminho recusado: " + entry.path);
-            continue;
-        }
-        // A replacement cut short leaves its temporary copy beside the target.
-        fs::path tmp = options.clientRoot / entry.widePath;
-        tmp += ".tmp";
-        ::unlink(tmp.c_str());
-        applied.push_back(std::move(entry));
-    }
-    if (!restoreFilesFrom(backupRoot, options, applied)) {
-        logError("falha ao restaurar backup do apply interrompido");
-        return RecoveryFailed;
-    }
-    logLine("INFO", "ROLLBACK_OK arquivos=" + std::to_string(applied.size()));
-    return RecoveryRestored;
-}
-
 int stageAndApplyUpdate(const LauncherOptions& options, const UpdateManifest& manifest,
-                        const std::vector<ManifestEntry>& entries)
+                        const std::vector<ManifestEntry>& entries, RunEnd* runEnd)
 {
     const fs::path staging = options.clientRoot / kStagingFolder;
     const fs::path backupFolder = backupFolderFor(options.clientRoot);
@@ -348,9 +173,14 @@ int stageAndApplyUpdate(const LauncherOptions& options, const UpdateManifest& ma
             const std::string address = fileDownloadUrl(options.filesBaseUrl, entry.path);
             std::string error;
             fs::create_directories(staged.parent_path(), ec);
-            fetched = httpsGet(address, nullptr, &staged, error);
-            if (!fetched)
+            fetched = httpsGet(address, nullptr, &staged, error, entryDownloadLimit(entry));
+            if (!fetched) {
                 logError("download HTTPS falhou " + entry.path + ": " + error);
+                if (error == kHttpsTooLarge) {
+                    removeStaging(staging);
+                    return StagingBadFile; // longer than the manifest allows
+                }
+            }
         }
         if (!fetched) {
             removeStaging(staging);
@@ -385,11 +215,12 @@ int stageAndApplyUpdate(const LauncherOptions& options, const UpdateManifest& ma
     setUiStatus("Finalizing...", "");
     setUiProgress(1, 1);
     std::vector<ManifestEntry> applied;
-    ApplyJournal journal;
+    ApplyJournal ownJournal;
+    ApplyJournal& journal = runEnd ? runEnd->journal : ownJournal;
     int failure = StagingOk;
     bool restored = true;
     try {
-        if (!entries.empty() && (backupFolder.empty() || !journal.open(backupFolder, manifest.generation))) {
+        if ((!entries.empty() || runEnd) && (backupFolder.empty() || !journal.open(backupFolder, manifest.generation))) {
             logError("falha no backup: journal de apply");
             failure = StagingBackupFailed;
         }
@@ -436,6 +267,11 @@ int stageAndApplyUpdate(const LauncherOptions& options, const UpdateManifest& ma
             }
             logLine("INFO", "APPLY_OK " + entry.path);
         }
+        // The commit point: from here on a crash is completed, not rolled back.
+        if (failure == StagingOk && runEnd && !journal.commit(runEnd->commit)) {
+            logError("falha no backup: journal de apply");
+            failure = StagingBackupFailed;
+        }
         if (failure != StagingOk)
             restored = restoreFilesFrom(backupRoot, options, applied);
     } catch (...) {
@@ -443,10 +279,10 @@ int stageAndApplyUpdate(const LauncherOptions& options, const UpdateManifest& ma
         throw;
     }
 
-    if (restored) {
+    if (restored && (failure != StagingOk || !runEnd)) {
         journal.remove();
         removeBackupFolder(options);
-    } else {
+    } else if (!restored) {
         // The user's files live only in the backup now: keep it and its journal so
         // the next start tries the roll-back again.
         journal.close();
@@ -455,7 +291,8 @@ int stageAndApplyUpdate(const LauncherOptions& options, const UpdateManifest& ma
     removeStaging(staging);
     if (failure != StagingOk)
         return failure;
-    applyInProgress.exchange(0);
+    if (!runEnd)
+        applyInProgress.exchange(0);
     logLine("INFO", "UPDATE_OK arquivos=" + std::to_string(applied.size()));
     return StagingOk;
 }

@@ -1,20 +1,15 @@
-// The state file data/update-state.json, the launcher's fixed names and the
-// start-of-run clean-up of leftovers.
+// The state file data/update-state.json.
 #pragma once
 
+#include "launcher/files.h"
 #include "launcher/manifest.h"
+#include "launcher/names.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// Names of the client folder.
-inline constexpr const char* kClientProgram = "Dornavel";
-inline constexpr const char* kLauncherProgram = "DornavelLauncher";
-inline constexpr const char* kStagingFolder = ".update-staging";
-inline constexpr const char* kWriteProbe = ".dornavel-write-probe";
 
 struct UpdateState
 {
@@ -31,18 +26,15 @@ std::filesystem::path updateStatePath(const std::filesystem::path& clientRoot);
 // Never fails: defaults when the file is missing, unreadable, empty or malformed.
 // Integers beyond 64 bits throw std::out_of_range.
 UpdateState readUpdateState(const std::filesystem::path& path);
+// The same for the text of a state file.
+UpdateState parseUpdateState(std::string_view text);
 // The exact bytes of the state file for a state.
 std::string formatUpdateState(const UpdateState& state);
-// Writes the state through a synced temporary file and a rename; false on failure.
+// The state that records a manifest.
+UpdateState stateOfManifest(const UpdateManifest& manifest);
+// Writes the state through a fresh synced temporary file and a rename; false on
+// failure (also when the state file's name is a symbolic link).
 bool writeUpdateState(const std::filesystem::path& path, const UpdateState& state);
 bool writeUpdateState(const std::filesystem::path& path, const UpdateManifest& manifest);
 
-void cleanStrayFiles(const std::filesystem::path& clientRoot);
-bool readWholeFile(const std::filesystem::path& path, std::string& out);
 bool isSha256Hex(std::string_view text);
-
-// Writes bytes to path through path + ".tmp", fsync and rename, then syncs the
-// folder; mode is the new file's permission bits.
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0644);
-// fsync of a folder, so that a rename inside it is durable.
-void syncFolder(const std::filesystem::path& folder);

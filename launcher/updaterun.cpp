@@ -1,7 +1,9 @@
 #include "launcher/updaterun.h"
 
+#include "launcher/anchor.h"
 #include "launcher/crypto.h"
 #include "launcher/https.h"
+#include "launcher/journal.h"
 #include "launcher/launch.h"
 #include "launcher/log.h"
 #include "launcher/manifest.h"
@@ -37,6 +39,15 @@ bool probeWritable(const fs::path& root)
     ::close(fd);
     ::unlink(probe.c_str());
     return true;
+}
+
+// The state file is written only where it belongs: not through a folder that
+// leads out of the client folder.
+void writeStateFile(const fs::path& root, const UpdateState& state)
+{
+    const fs::path path = updateStatePath(root);
+    if (!isInsideRoot(root, path) || !writeUpdateState(path, state))
+        logError("falha ao gravar " + path.string());
 }
 
 } // namespace
@@ -76,6 +87,9 @@ int UpdateRun(const LauncherOptions& options)
         return 23;
     }
     const UpdateState previous = readUpdateState(statePath);
+    const GenerationAnchor anchor = readAnchor(root);
+    // The larger of the state file's and the anchor's generations holds.
+    const UpdateState trusted = trustedState(previous, anchor);
     fs::remove_all(root / kStagingFolder, ec);
     removeBackupFolder(options);
     const fs::path stray = root / "data" / "autopublish-validation.txt";
@@ -94,22 +108,22 @@ int UpdateRun(const LauncherOptions& options)
 
     std::string manifestBytes, signature;
     if (options.localUpdateTest) {
-        if (!readWholeFile(options.localUpdateRoot / "manifest.json", manifestBytes)) {
+        if (!readWholeFile(options.localUpdateRoot / "manifest.json", manifestBytes, kManifestDownloadLimit)) {
             logError("nao foi possivel ler manifesto local");
-            return launchClient(options, previous, true);
+            return launchClient(options, trusted, true);
         }
-        if (!readWholeFile(options.localUpdateRoot / "manifest.sig", signature)) {
+        if (!readWholeFile(options.localUpdateRoot / "manifest.sig", signature, kSignatureDownloadLimit)) {
             refuseCheck("manifest.sig ausente");
             return 21;
         }
     } else {
         std::string error;
-        if (!httpsGet(options.manifestUrl, &manifestBytes, nullptr, error)) {
+        if (!httpsGet(options.manifestUrl, &manifestBytes, nullptr, error, kManifestDownloadLimit)) {
             logError("Nao foi possivel verificar atualizacoes: " + error);
-            return launchClient(options, previous, true);
+            return launchClient(options, trusted, true);
         }
         error.clear();
-        if (!httpsGet(signatureUrlFor(options.manifestUrl), &signature, nullptr, error)) {
+        if (!httpsGet(signatureUrlFor(options.manifestUrl), &signature, nullptr, error, kSignatureDownloadLimit)) {
             refuseCheck("manifest.sig ausente: " + error);
             return 21;
         }
@@ -132,25 +146,30 @@ int UpdateRun(const LauncherOptions& options)
                         + " files=" + std::to_string(manifest.files.size()) + " sha256=" + manifest.manifestSha256);
 
     // A genuine but older manifest (a replay) never takes the folder back.
-    if (previous.valid && manifest.generation < previous.generation) {
+    if (trusted.valid && manifest.generation < trusted.generation) {
         refuseCheck("manifesto invalido: generation " + std::to_string(manifest.generation) + " menor que a instalada "
-                    + std::to_string(previous.generation));
+                    + std::to_string(trusted.generation));
         return 4;
     }
     // Remember the newest minimum generation, so that a later offline start can
-    // tell that the installed client is no longer allowed.
+    // tell that the installed client is no longer allowed. The anchor takes only
+    // what the launcher itself applied or a signed manifest said.
     if (previous.valid && manifest.minimumGeneration > previous.minimumGeneration) {
         UpdateState raised = previous;
         raised.minimumGeneration = manifest.minimumGeneration;
-        writeUpdateState(statePath, raised);
+        writeStateFile(root, raised);
     }
+    if (manifest.minimumGeneration > (anchor.present ? anchor.minimumGeneration : 1))
+        raiseAnchor(root, anchor.present ? anchor.generation : -1, manifest.minimumGeneration);
 
     if (!options.fullScan && previous.valid && previous.generation == manifest.generation
         && previous.manifestSha256 == manifest.manifestSha256) {
         logLine("INFO", "generation inalterada; skip hash completo");
+        // The pair is the signed manifest's: an anchor missing so far is made.
+        raiseAnchor(root, manifest.generation, manifest.minimumGeneration);
         setUiStatus("Client is up to date", "");
         setUiProgress(1, 1);
-        return launchClient(options, previous, false);
+        return launchClient(options, trusted, false);
     }
 
     std::vector<ManifestEntry> updates;
@@ -210,8 +229,17 @@ int UpdateRun(const LauncherOptions& options)
             setUiButtons(true, false, true);
             return 26;
         }
+    }
+
+    // From the first replaced file to the state write the journal covers the run:
+    // a crash in between is rolled back or completed at the next start.
+    RunEnd end;
+    end.commit.next = stateOfManifest(manifest);
+    end.commit.writeState = !launcherSelfUpdate;
+    end.commit.previousFiles = previous.files;
+    if (!updates.empty()) {
         setUiStatus("Updating...", "");
-        const int staged = stageAndApplyUpdate(options, manifest, updates);
+        const int staged = stageAndApplyUpdate(options, manifest, updates, &end);
         if (staged != StagingOk) {
             applyInProgress.exchange(0);
             if (staged == StagingBadFile) {
@@ -228,11 +256,23 @@ int UpdateRun(const LauncherOptions& options)
             setUiButtons(false, false, true);
             return 23;
         }
+    } else {
+        const fs::path backupFolder = backupFolderFor(root);
+        if (backupFolder.empty() || !end.journal.open(backupFolder, manifest.generation) || !end.journal.commit(end.commit)) {
+            logError("falha no backup: journal de apply");
+            end.journal.remove();
+            setUiStatus("Nao foi possivel aplicar a atualizacao.", "");
+            setUiButtons(false, false, true);
+            return 23;
+        }
     }
+    applyInProgress.exchange(1);
     setUiStatus("Client is up to date", "");
     setUiProgress(1, 1);
-
-    pruneRemovedFiles(root, previous.files, manifest);
+    finishCommittedRun(options, end.commit);
+    end.journal.remove();
+    removeBackupFolder(options);
+    applyInProgress.exchange(0);
 
     if (launcherSelfUpdate) {
         setUiStatus("Updating launcher...", "");
@@ -242,14 +282,12 @@ int UpdateRun(const LauncherOptions& options)
             // place: its run scans again, so a failed finalizer is retried.
             logLine("INFO", "self-update do launcher em andamento; encerrando instancia atual");
             setUiStatus("Restarting...", "");
-            applyInProgress.exchange(0);
             requestLauncherWindowClose();
             return 0;
         }
         logError("self-update do launcher falhou (rc=" + std::to_string(rc) + "); mantendo launcher atual e seguindo");
+        writeStateFile(root, end.commit.next);
     }
-
-    writeUpdateState(statePath, manifest);
-    const UpdateState written = readUpdateState(statePath);
+    const UpdateState written = trustedState(readUpdateState(statePath), readAnchor(root));
     return launchClient(options, written, false);
 }

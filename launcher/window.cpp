@@ -492,14 +492,24 @@ void onRetry()
     }
 }
 
+// PLAY starts the installed client and closes; a client that cannot start is
+// said so in the window, which stays with RETRY and CLOSE.
 void onPlay()
 {
+    bool started = false;
     try {
-        startClientProcess(launcherOptions().clientRoot);
+        started = startClientProcess(launcherOptions().clientRoot);
     } catch (const std::exception& e) {
         logError(std::string("excecao: ") + e.what());
     }
-    destroyLauncherWindow();
+    if (started) {
+        destroyLauncherWindow();
+        return;
+    }
+    logError("falha ao abrir Dornavel");
+    launcherExitCode.store(14);
+    setUiStatus("Nao foi possivel iniciar o Dornavel.", "");
+    setUiButtons(true, false, true);
 }
 
 void startDrag(const XButtonEvent& e)

@@ -98,47 +98,15 @@ void Child::stop()
     pid = -1;
 }
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::string& bytes)
-{
-    if (path.has_parent_path())
-        fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path.string());
-}
-
 std::string run(const std::string& command, int* status)
 {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        throw std::runtime_error("popen failed");
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    const int rc = ::pclose(pipe);
-    const int code = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    const dvtest::CommandResult result = dvtest::run(command);
+    const int code = result.exited ? result.status : -1;
     if (status)
         *status = code;
     else if (code != 0)
-        throw std::runtime_error("command failed: " + command + "\n" + out);
-    return out;
-}
-
-std::string quote(const fs::path& p)
-{
-    std::string out = "'";
-    for (const char c : p.string())
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
+        throw std::runtime_error("command failed: " + command + "\n" + result.out + result.err);
+    return result.out;
 }
 
 bool waitForPort(int port, int ms)
@@ -296,16 +264,18 @@ void TlsWorld::startNginx()
 void TlsWorld::startFaulty()
 {
     const fs::path pki = m_dir / "pki";
+    fs::create_directories(faultyRoot());
     m_faulty = spawn({"/usr/bin/python3", DV_HTTPS_TEST_DIR "/faulty_server.py", (pki / "server.pem").string(),
-                      (pki / "server.key").string()},
+                      (pki / "server.key").string(), faultyRoot().string()},
                      m_dir / "faulty.log", &faultyPort);
 }
 
-int TlsWorld::startProxy(const std::string& authority, const fs::path& log)
+int TlsWorld::startProxy(const std::string& authority, const fs::path& log, int targetPort)
 {
     int port = 0;
     m_proxy.stop();
-    m_proxy = spawn({"/usr/bin/python3", DV_HTTPS_TEST_DIR "/connect_proxy.py", authority, std::to_string(goodPort),
+    m_proxy = spawn({"/usr/bin/python3", DV_HTTPS_TEST_DIR "/connect_proxy.py", authority,
+                     std::to_string(targetPort ? targetPort : goodPort),
                      log.string()},
                     m_dir / "proxy.log", &port);
     return port;

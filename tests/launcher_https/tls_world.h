@@ -4,6 +4,9 @@
 // small Python TLS server whose answers break, and a CONNECT proxy.
 #pragma once
 
+#include "support/command.h"
+#include "support/files.h"
+
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
@@ -30,6 +33,8 @@ public:
     fs::path www() const { return m_dir / "www"; }
     fs::path caFile() const { return m_dir / "pki" / "ca.pem"; }
     fs::path accessLog() const { return m_dir / "nginx" / "access.log"; }
+    // What the faulty server serves under /client/update/ (see faulty_server.py).
+    fs::path faultyRoot() const { return m_dir / "faulty-www"; }
 
     int goodPort = 0, otherCaPort = 0, expiredPort = 0, wrongNamePort = 0, httpPort = 0, tls11Port = 0,
         tls12Port = 0, http2Port = 0, faultyPort = 0;
@@ -39,8 +44,9 @@ public:
         return "https://" + host + ":" + std::to_string(port) + path;
     }
 
-    // Starts a CONNECT proxy that tunnels `authority` to the good port; returns its port.
-    int startProxy(const std::string& authority, const fs::path& log);
+    // Starts a CONNECT proxy that tunnels `authority` to a loopback port (the
+    // good port unless given); returns its port.
+    int startProxy(const std::string& authority, const fs::path& log, int targetPort = 0);
 
     // The openssl verdict on a certificate against the test CA.
     std::string verify(const std::string& certName) const;
@@ -56,11 +62,12 @@ private:
     Child m_nginx, m_faulty, m_proxy;
 };
 
-std::string readFile(const fs::path& path);
-void writeFile(const fs::path& path, const std::string& bytes);
-// Runs a shell command; its standard output and exit status.
+using dvtest::quote;
+using dvtest::readFile;
+using dvtest::writeFile;
+// Runs a shell command; its standard output, and its exit status when asked
+// for (without, a failure throws).
 std::string run(const std::string& command, int* status = nullptr);
-std::string quote(const fs::path& p);
 // Waits until something accepts connections on the loopback port.
 bool waitForPort(int port, int ms);
 

@@ -39,17 +39,8 @@ struct Shell
 
 Shell shell(const std::string& command)
 {
-    Shell r;
-    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe)
-        return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        r.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    const dvtest::CommandResult r = dvtest::run(command);
+    return {r.exited ? r.status : -1, r.out};
 }
 
 // The number after "label" in a tool's output, or -1.
@@ -61,13 +52,7 @@ long field(const std::string& text, const std::string& label)
 
 bool waitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (ready())
-            return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return ready();
+    return dvtest::waitUntil(ready, limit, 20ms);
 }
 
 class LauncherWindowWorld : public ::testing::Test
@@ -565,6 +550,71 @@ TEST_F(LauncherWindowWorld, UnderACompositorOnlyInputFollowsTheMask)
     const UiRect close = centre(launcherButtonRects(got.width, got.height, {true, false, true}).close);
     click(close.left, close.top, [&] { return !running(); });
     EXPECT_EQ(exitCode(), 27);
+}
+
+} // namespace
+
+namespace {
+
+// PLAY when there is no client to start: the window stays, says so as a run
+// whose client cannot start does (its picture is the reference), offers RETRY
+// and CLOSE, and CLOSE ends the launcher with that outcome's code.
+TEST_F(LauncherWindowWorld, PlayThatCannotStartTheClientSaysSo)
+{
+    publish({{"a.dat", "a"}}, 1);
+    start({});
+    window = findWindow();
+    ASSERT_NE(window, 0u) << log();
+    waitForOutcome("falha ao abrir Dornavel");
+    std::this_thread::sleep_for(700ms); // the particles have risen out of the status line
+    const fs::path reference = base / "reference.png";
+    shell("import -window " + id() + " " + quote(reference));
+    const UiWorkArea got = geometry();
+    const UiButtonRects two = launcherButtonRects(got.width, got.height, {true, false, true});
+    click(centre(two.close).left, centre(two.close).top, [&] { return !running(); });
+    ASSERT_EQ(exitCode(), 14);
+
+    // A fresh, empty client folder and no update to be had.
+    fs::remove_all(client);
+    fs::create_directories(client);
+    fs::remove_all(server);
+    fs::create_directories(server);
+    logFile = base / "second.log";
+    start({});
+    window = findWindow();
+    ASSERT_NE(window, 0u) << log();
+    waitForOutcome("nao foi possivel ler manifesto local");
+    std::this_thread::sleep_for(700ms);
+    const fs::path offline = base / "offline.png";
+    shell("import -window " + id() + " " + quote(offline));
+    const UiRect play = centre(launcherButtonRects(got.width, got.height, {true, true, true}).play);
+    click(play.left, play.top, [&] { return logHas("falha ao abrir Dornavel"); });
+    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(running()) << "the launcher ended on a PLAY that started nothing";
+    ASSERT_NE(shell("xwininfo -id " + id()).out.find("IsViewable"), std::string::npos);
+    EXPECT_NE(readFile(base / "stderr.txt").find("falha ao abrir Dornavel"), std::string::npos);
+
+    // The status line and the button row look as in the reference, and the
+    // offline picture before PLAY differs from it in both.
+    const fs::path shot = base / "shot.png";
+    shell("import -window " + id() + " " + quote(shot));
+    auto differing = [&](const fs::path& picture, double top, double height) {
+        const std::string crop = " -crop " + std::to_string(got.width) + "x"
+            + std::to_string(static_cast<int>(height * got.height)) + "+0+"
+            + std::to_string(static_cast<int>(top * got.height)) + " +repage";
+        const std::string cmd = "convert " + quote(picture) + crop + " " + quote(base / "a.png") + " && convert "
+            + quote(reference) + crop + " " + quote(base / "b.png") + " && compare -metric AE -fuzz 12% "
+            + quote(base / "a.png") + " " + quote(base / "b.png") + " null: 2>&1 | cat";
+        return std::atol(shell(cmd).out.c_str());
+    };
+    const double statusArea = got.width * 0.045 * got.height, buttonArea = got.width * 0.06 * got.height;
+    EXPECT_LT(differing(shot, 0.80, 0.045), statusArea * 0.01) << "status line";
+    EXPECT_LT(differing(shot, 0.91, 0.06), buttonArea * 0.01) << "RETRY and CLOSE, no PLAY";
+    EXPECT_GT(differing(offline, 0.80, 0.045), statusArea * 0.03) << "the offline text";
+    EXPECT_GT(differing(offline, 0.91, 0.06), buttonArea * 0.03) << "the offline buttons";
+    const UiRect close = centre(launcherButtonRects(got.width, got.height, {true, false, true}).close);
+    click(close.left, close.top, [&] { return !running(); });
+    EXPECT_EQ(exitCode(), 14);
 }
 
 } // namespace

@@ -1,0 +1,210 @@
+// A hostile update server against the launcher program: bodies that never end
+// and bodies that arrive one byte a second. The program reaches the faulty
+// server through a CONNECT proxy under its built-in update host.
+#include "launcher/crypto.h"
+#include "launcher/https.h"
+#include "tls_world.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace ht;
+using namespace std::chrono_literals;
+
+namespace {
+
+class HostileServer : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { world = std::make_unique<TlsWorld>(); }
+    static void TearDownTestSuite() { world.reset(); }
+
+    void SetUp() override
+    {
+        base = world->dir() / "bounds";
+        std::error_code ec;
+        fs::remove_all(base, ec);
+        fs::remove_all(world->faultyRoot(), ec);
+        client = base / "client";
+        for (const fs::path& d : {client, base / "home", base / "state", base / "run", world->faultyRoot()})
+            fs::create_directories(d);
+        fs::permissions(base / "run", fs::perms::owner_all, fs::perm_options::replace);
+        HttpsSettings& s = httpsSettings();
+        s = HttpsSettings();
+        s.allowedUpdateHosts = {"localhost"};
+        s.extraCaFile = world->caFile();
+    }
+
+    fs::path served(const std::string& path) const { return world->faultyRoot() / path; }
+
+    // manifest.json (entries: path, content, whether the size is listed) and its signature.
+    void publish(const std::vector<std::tuple<std::string, std::string, bool>>& files)
+    {
+        std::string json = "{\"schema\": 1, \"channel\": \"release\", \"generation\": 3, \"files\": [";
+        for (size_t i = 0; i < files.size(); ++i) {
+            const auto& [path, content, sized] = files[i];
+            writeFile(served("files/" + path), content);
+            json += std::string(i ? ", " : "") + "{\"path\": \"" + path + "\", \"sha256\": \"" + sha256Hex(content)
+                + "\"" + (sized ? ", \"size\": " + std::to_string(content.size()) : std::string()) + "}";
+        }
+        writeFile(served("manifest.json"), json + "]}");
+        run("openssl pkeyutl -sign -rawin -inkey " + quote(DV_HTTPS_TEST_PRIVATE_KEY) + " -in "
+            + quote(served("manifest.json")) + " -out " + quote(served("manifest.sig")) + " 2>&1");
+    }
+
+    // What the server sends in place of path.
+    void fault(const std::string& path, const std::string& kind)
+    {
+        fs::remove(served(path));
+        writeFile(served(path + ".fault"), kind);
+    }
+
+    // Body bytes the server got out for path before the other side went (-1: none recorded).
+    long long sentFor(const std::string& path)
+    {
+        const fs::path record = served(path + ".sent");
+        for (int i = 0; i < 500 && !fs::exists(record); ++i)
+            std::this_thread::sleep_for(10ms);
+        return fs::exists(record) ? std::stoll(readFile(record)) : -1;
+    }
+
+    struct Outcome
+    {
+        int code = -1;
+        std::string out;
+        std::chrono::milliseconds took{0};
+    };
+
+    // The launcher program, headless, killed when it outlives limit.
+    Outcome runLauncher(std::chrono::seconds limit = 60s)
+    {
+        const int proxy = world->startProxy(std::string(DV_LAUNCHER_UPDATE_HOST) + ":443", base / "proxy.log",
+                                            world->faultyPort);
+        std::vector<std::string> args = {DV_HTTPS_TEST_LAUNCHER, "--client-root", client.string(), "--skip-launch",
+                                         "--log-file", (base / "launcher.log").string()};
+        std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + (base / "home").string(),
+                                        "XDG_STATE_HOME=" + (base / "state").string(),
+                                        "XDG_RUNTIME_DIR=" + (base / "run").string(),
+                                        "https_proxy=http://127.0.0.1:" + std::to_string(proxy),
+                                        "SSL_CERT_FILE=" + world->caFile().string()};
+        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (const char* v = std::getenv(name))
+                env.push_back(std::string(name) + "=" + v);
+        std::vector<char*> cargs, cenv;
+        for (std::string& a : args)
+            cargs.push_back(a.data());
+        cargs.push_back(nullptr);
+        for (std::string& e : env)
+            cenv.push_back(e.data());
+        cenv.push_back(nullptr);
+        const fs::path out = base / "launcher.out";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        Outcome o;
+        pid_t pid = -1;
+        const auto begin = std::chrono::steady_clock::now();
+        if (::posix_spawn(&pid, cargs[0], &actions, nullptr, cargs.data(), cenv.data()) != 0) {
+            posix_spawn_file_actions_destroy(&actions);
+            ADD_FAILURE() << "cannot start the launcher";
+            return o;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() - begin > limit) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                ADD_FAILURE() << "the launcher was still running after " << limit.count() << " s";
+                break;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        o.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+        o.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        o.out = readFile(out);
+        return o;
+    }
+
+    static std::unique_ptr<TlsWorld> world;
+    fs::path base, client;
+};
+
+std::unique_ptr<TlsWorld> HostileServer::world;
+
+constexpr long long kMiB = 1 << 20;
+
+} // namespace
+
+// Endless bodies stop at their caps: the size of a listed file (+1), 200 MiB
+// for a file without a size, 16 MiB for the manifest, 4 KiB for its signature.
+TEST_F(HostileServer, EndlessBodiesStopAtTheirCaps)
+{
+    struct Case { const char* name; const char* endless; bool sized; int code; const char* logText; long long most; };
+    const Case cases[] = {
+        {"manifest", "manifest.json", true, 0, "Nao foi possivel verificar atualizacoes: resposta maior que o limite",
+         40 * kMiB},
+        {"signature", "manifest.sig", true, 21, "manifest.sig ausente: resposta maior que o limite", 20 * kMiB},
+        {"file with a size", "files/a.txt", true, 22, "download HTTPS falhou a.txt: resposta maior que o limite",
+         20 * kMiB},
+        {"file without a size", "files/a.txt", false, 22, "download HTTPS falhou a.txt: resposta maior que o limite",
+         230 * kMiB},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        publish({{"a.txt", "the real a", c.sized}});
+        fault(c.endless, "endless");
+        const Outcome o = runLauncher();
+        EXPECT_EQ(o.code, c.code) << c.name << "\n" << o.out;
+        EXPECT_NE(o.out.find(c.logText), std::string::npos) << c.name << "\n" << o.out;
+        const long long sent = sentFor(c.endless);
+        EXPECT_GT(sent, 0) << c.name;
+        EXPECT_LT(sent, c.most) << c.name << ": the launcher went on reading";
+        EXPECT_FALSE(fs::exists(client / "a.txt")) << c.name;
+        EXPECT_FALSE(fs::exists(client / ".update-staging")) << c.name;
+    }
+}
+
+// A server that sends one byte a second is cut off after the low-speed time
+// (3 s in this test build) with the time-out's text.
+TEST_F(HostileServer, OneByteASecondIsATimeOut)
+{
+    struct Case { const char* name; const char* slow; int code; const char* logText; };
+    const Case cases[] = {
+        {"manifest", "manifest.json", 0, "Nao foi possivel verificar atualizacoes: HTTPS request falhou (TLS/rede)"},
+        {"file", "files/a.txt", 20, "download HTTPS falhou a.txt: HTTPS request falhou (TLS/rede)"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        publish({{"a.txt", "the real a", true}});
+        fault(c.slow, "drip");
+        const Outcome o = runLauncher();
+        EXPECT_EQ(o.code, c.code) << c.name << "\n" << o.out;
+        EXPECT_NE(o.out.find(c.logText), std::string::npos) << c.name << "\n" << o.out;
+        EXPECT_LT(o.took, 15s) << c.name;
+    }
+}
+
+// The body of a redirect (or of an error answer) is not the download, and a
+// long one is not read to its end either.
+TEST_F(HostileServer, EndlessRedirectBodyIsCutOff)
+{
+    fault("files/r", "redirect-endless");
+    std::string body = "untouched", error;
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(httpsGet(world->url(world->faultyPort, "/client/update/files/r"), &body, nullptr, error));
+    EXPECT_EQ(error, "HTTP status 302");
+    EXPECT_EQ(body, "untouched");
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 10s);
+    EXPECT_LT(sentFor("files/r"), 20 * kMiB);
+}
