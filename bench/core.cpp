@@ -1,15 +1,21 @@
 // Events posted and polled per second, from 1 and 4 posting threads, against
-// a plain mutex-guarded queue of callbacks as the baseline. Every thread posts
-// a batch per iteration; thread 0 also polls once per iteration and drains
-// what is left at the end.
+// a plain mutex-guarded queue of callbacks as the baseline, and on one thread
+// against a bare std::deque of std::function. Every thread posts a batch per
+// iteration; thread 0 also polls once per iteration and drains what is left at
+// the end. Scheduled events are compared with a std::multimap of functions.
+// The dispatcher runs with statistics paused (argument 0) and collected (1).
 #include <benchmark/benchmark.h>
 
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "base/core/clock.h"
 #include "base/core/dispatcher.h"
+#include "base/core/stats.h"
 
 namespace {
 constexpr int Batch = 1000;
@@ -17,9 +23,18 @@ constexpr int Batch = 1000;
 std::unique_ptr<EventDispatcher> s_dispatcher;
 long s_ran = 0; // touched only by the polling thread
 
+void setStats(const benchmark::State& state)
+{
+    if (state.range(0))
+        g_stats.resume();
+    else
+        g_stats.pause();
+}
+
 void BM_DispatcherPostPoll(benchmark::State& state)
 {
     if (state.thread_index() == 0) {
+        setStats(state);
         s_dispatcher = std::make_unique<EventDispatcher>(2, false);
         s_dispatcher->init();
         s_ran = 0;
@@ -85,6 +100,7 @@ void BM_BaselineMutexQueue(benchmark::State& state)
 // Scheduled events: posting, ordering by due time and running them.
 void BM_DispatcherScheduledPoll(benchmark::State& state)
 {
+    setStats(state);
     EventDispatcher d(2, false);
     d.init();
     long ran = 0;
@@ -96,8 +112,44 @@ void BM_DispatcherScheduledPoll(benchmark::State& state)
     benchmark::DoNotOptimize(ran);
     state.SetItemsProcessed(state.iterations() * Batch);
 }
+
+void BM_BaselineDeque(benchmark::State& state)
+{
+    std::deque<std::function<void()>> queue;
+    long ran = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < Batch; ++i)
+            queue.emplace_back([&ran] { ++ran; });
+        while (!queue.empty()) {
+            queue.front()();
+            queue.pop_front();
+        }
+    }
+    benchmark::DoNotOptimize(ran);
+    state.SetItemsProcessed(state.iterations() * Batch);
 }
 
+// The same due times as BM_DispatcherScheduledPoll, run in order and erased.
+void BM_BaselineMultimap(benchmark::State& state)
+{
+    std::multimap<int64_t, std::function<void()>> scheduled;
+    long ran = 0;
+    for (auto _ : state) {
+        const int64_t now = g_clock.millis();
+        for (int i = 0; i < Batch; ++i)
+            scheduled.emplace(now - (i % 7), [&ran] { ++ran; });
+        auto it = scheduled.begin();
+        for (; it != scheduled.end() && it->first <= now; ++it)
+            it->second();
+        scheduled.erase(scheduled.begin(), it);
+    }
+    benchmark::DoNotOptimize(ran);
+    state.SetItemsProcessed(state.iterations() * Batch);
+}
+}
+
+BENCHMARK(BM_BaselineDeque);
 BENCHMARK(BM_BaselineMutexQueue)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(BM_DispatcherPostPoll)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(BM_DispatcherScheduledPoll);
+BENCHMARK(BM_DispatcherPostPoll)->Arg(0)->Arg(1)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_BaselineMultimap);
+BENCHMARK(BM_DispatcherScheduledPoll)->Arg(0)->Arg(1);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build/fuzz and runs each for a
-# short fixed number of runs from a small seed corpus. Non-zero on a crash.
+# short fixed number of runs from a small seed corpus made here. Non-zero on a
+# crash, a sanitizer report, a time-out or a broken property.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
@@ -12,24 +13,42 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 CC=clang CXX=clang++ cmake -S "$root/tests/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None "${launcher[@]}" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target qvml_fuzz
+cmake --build "$build" -j "$(nproc)" --target qvml_fuzz png_fuzz html_fuzz
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-corpus="$work/qvml"
-mkdir -p "$corpus"
-cp "$root"/tests/fixtures/markup/*.qvml "$corpus"/ 2>/dev/null || true
-printf 'a: 1\n  b: [x, y]\n  - item\nc: |\n  text\n' >"$corpus/seed1"
-printf '&v: 5\nx: $v\nhttp://h:80/p: v\n"a:b": ~\n' >"$corpus/seed2"
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+mkdir -p "$work/qvml"
+cp "$root"/tests/fixtures/markup/*.qvml "$work/qvml"/ 2>/dev/null || true
+printf 'a: 1\n  b: [x, y]\n  - item\nc: |\n  text\n' >"$work/qvml/seed1"
+printf '&v: 5\nx: $v\nhttp://h:80/p: v\n"a:b": ~\n' >"$work/qvml/seed2"
+
+# Stills and animations of every colour type, from the decoder's own test suite.
+mkdir -p "$work/png" "$work/pngsuite"
+/usr/bin/python3 "$root/tests/graphics/make_pngs.py" "$work/pngsuite" >/dev/null
+cp "$work"/pngsuite/*.png "$work/png"/
+
+mkdir -p "$work/html"
+printf '<!DOCTYPE html><div id=a class="b c"><p>one<p>t&amp;w&#x41;<ul><li>x<li>{{ y }}</ul></div>' >"$work/html/seed1"
+printf '<table><tr><td>a<td>b</table><script>if (a<b) f();</script><select><option>o</select><!--c' >"$work/html/seed2"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-echo "fuzzing qvml_fuzz for $runs runs"
-"$build/qvml_fuzz" -runs="$runs" -max_len=4096 -seed=1 -print_final_stats=1 \
-  -artifact_prefix="$work/" "$corpus" >"$work/log" 2>&1 || {
-  tail -n 60 "$work/log"
-  mkdir -p "$build/crashes" && cp "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$build/crashes/" 2>/dev/null || true
-  echo "qvml_fuzz failed (artifacts in $build/crashes)"
-  exit 1
+# target, max input length, per-input time-out (s), RSS limit (MB)
+fuzz() {
+  local target=$1 maxlen=$2 timeout=$3 rss=$4
+  echo "fuzzing $target for $runs runs"
+  "$build/$target" -runs="$runs" -max_len="$maxlen" -seed=1 -timeout="$timeout" -rss_limit_mb="$rss" \
+    -print_final_stats=1 -artifact_prefix="$work/$target-" "$work/${target%_fuzz}" >"$work/$target.log" 2>&1 || {
+    tail -n 60 "$work/$target.log"
+    mkdir -p "$build/crashes" && cp "$work"/"$target"-* "$build/crashes/" 2>/dev/null || true
+    echo "$target failed (artifacts in $build/crashes)"
+    return 1
+  }
+  tail -n 3 "$work/$target.log"
 }
-tail -n 3 "$work/log"
+status=0
+fuzz qvml_fuzz 4096 10 2048 || status=1
+fuzz png_fuzz 65536 10 2048 || status=1
+fuzz html_fuzz 4096 10 2048 || status=1
+exit $status

@@ -6,8 +6,10 @@
 #include <istream>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <png.h>
@@ -20,9 +22,56 @@
 // (the image header with the frame's size, the chunks before the image data,
 // the frame's data as IDAT).
 
+namespace {
+// The pixel block of the last released animation, kept for the next decode:
+// its pages are already mapped, so the next animation does not fault in a
+// fresh block of hundreds of frames. Blocks above the cap go back at once.
+constexpr size_t kKeptBlockCap = 128u << 20;
+struct KeptBlock
+{
+    std::mutex mutex;
+    void* block = nullptr;
+    size_t bytes = 0;
+};
+KeptBlock& keptBlock()
+{
+    static KeptBlock* kept = new KeptBlock; // outlives every decoder thread
+    return *kept;
+}
+
+void keepBlock(void* block, size_t bytes)
+{
+    if (bytes > kKeptBlockCap) {
+        std::free(block);
+        return;
+    }
+    KeptBlock& k = keptBlock();
+    std::unique_lock lock(k.mutex);
+    void* old = std::exchange(k.block, block);
+    k.bytes = bytes;
+    lock.unlock();
+    std::free(old);
+}
+
+// The kept block when it holds at least `bytes`, else null.
+void* takeBlock(size_t bytes)
+{
+    KeptBlock& k = keptBlock();
+    std::lock_guard lock(k.mutex);
+    if (!k.block || k.bytes < bytes)
+        return nullptr;
+    k.bytes = 0;
+    return std::exchange(k.block, nullptr);
+}
+}
+
 void DecodedPNG::release()
 {
-    std::free(pixels);
+    // Only an animation's block is worth keeping; still images stay cheap.
+    if (pixels && frameCount > 1)
+        keepBlock(pixels, size_t(frameCount) * width * height * 4);
+    else
+        std::free(pixels);
     std::free(delays);
     pixels = nullptr;
     delays = nullptr;
@@ -227,7 +276,7 @@ struct Animation
     uint32_t plays = 0;
     bool firstHidden = true;
     std::vector<AnimationFrame> list;
-    std::vector<Chunk> header; // chunks between IHDR and the image data, kept for every frame
+    std::vector<Chunk> header; // palette and transparency chunks, repeated in every frame
     const Chunk* ihdr = nullptr;
 };
 
@@ -276,7 +325,11 @@ bool parseAnimation(const std::vector<Chunk>& chunks, Animation& anim)
             f.isDefaultImage = true;
             anim.list.push_back(std::move(f));
             anim.firstHidden = false;
-        } else if (!isType(c.type, "fdAT")) {
+        } else if (isType(c.type, "PLTE") || isType(c.type, "tRNS")) {
+            // The only chunks before the image data that change its pixels
+            // here; text, colour-space and other chunks are not repeated in
+            // every frame (a compressed text chunk would be inflated again
+            // for each one).
             anim.header.push_back(c);
         }
     }
@@ -308,15 +361,15 @@ bool parseAnimation(const std::vector<Chunk>& chunks, Animation& anim)
     return true;
 }
 
-// A stand-alone PNG of one animation frame.
-std::vector<uint8_t> framePng(const Animation& anim, const AnimationFrame& frame)
+// A stand-alone PNG of one animation frame, built in `out`.
+void framePng(const Animation& anim, const AnimationFrame& frame, std::vector<uint8_t>& out)
 {
     size_t size = 8 + 25 + 12;
     for (const Chunk& c : anim.header)
         size += c.fullSize();
     for (const Chunk& c : frame.data)
         size += c.fullSize() - 4;
-    std::vector<uint8_t> out;
+    out.clear();
     out.reserve(size);
     auto addChunk = [&out](const char* type, const uint8_t* data, uint32_t length) {
         uint8_t head[8];
@@ -342,7 +395,6 @@ std::vector<uint8_t> framePng(const Animation& anim, const AnimationFrame& frame
     for (const Chunk& c : frame.data)
         addChunk("IDAT", c.data + 4, c.length - 4);
     addChunk("IEND", nullptr, 0);
-    return out;
 }
 
 struct MallocDeleter
@@ -379,6 +431,66 @@ void decodeStill(const uint8_t* data, size_t size, DecodedPNG& out)
     out.animationFrames = 1;
 }
 
+// Buffers of the frame composer, kept per thread from frame to frame and from
+// one decode to the next.
+struct FrameScratch
+{
+    std::vector<uint8_t> canvas, frame, saved, png;
+    // Big buffers left by an unusually large image are not kept.
+    void trim()
+    {
+        constexpr size_t Keep = 64u << 20;
+        for (std::vector<uint8_t>* v : {&canvas, &frame, &saved, &png})
+            if (v->capacity() > Keep)
+                std::vector<uint8_t>().swap(*v);
+    }
+};
+thread_local FrameScratch t_scratch;
+
+// The images of an animation, grown as frames are decoded so that a small
+// file cannot make the decoder reserve more than the frames it holds.
+class FrameStore
+{
+public:
+    FrameStore(uint64_t frameBytes, uint64_t images) : m_frameBytes(size_t(frameBytes)), m_images(size_t(images)) {}
+    uint8_t* next()
+    {
+        if (m_count == 0 && m_capacity == 0) {
+            if (void* kept = takeBlock(m_images * m_frameBytes)) {
+                m_block.reset(static_cast<uint8_t*>(kept));
+                m_capacity = m_images;
+            }
+        }
+        if (m_count == m_capacity) {
+            const size_t capacity = std::min(m_capacity ? m_capacity * 2 : 4, m_images);
+            void* p = std::realloc(m_block.get(), capacity * m_frameBytes);
+            if (!p)
+                throw std::bad_alloc();
+            m_block.release();
+            m_block.reset(static_cast<uint8_t*>(p));
+            m_capacity = capacity;
+        }
+        return m_block.get() + m_count++ * m_frameBytes;
+    }
+    uint8_t* release() { return m_block.release(); }
+
+private:
+    MallocPtr<uint8_t> m_block;
+    size_t m_frameBytes;
+    size_t m_images;
+    size_t m_count = 0;
+    size_t m_capacity = 0;
+};
+
+void copyRegion(uint8_t* to, const uint8_t* from, uint32_t canvasWidth, const FrameControl& fc)
+{
+    const size_t row = size_t(fc.width) * 4;
+    for (uint32_t i = 0; i < fc.height; ++i) {
+        const size_t at = ((size_t(fc.y) + i) * canvasWidth + fc.x) * 4;
+        std::memcpy(to + at, from + at, row);
+    }
+}
+
 void decodeAnimated(const uint8_t* data, size_t size, const Animation& anim, DecodedPNG& out)
 {
     PngReader base(data, size);
@@ -387,14 +499,20 @@ void decodeAnimated(const uint8_t* data, size_t size, const Animation& anim, Dec
     const uint64_t images = uint64_t(anim.frames) + (anim.firstHidden ? 1 : 0);
     if (anim.list.size() < images)
         throw PngError("missing animation frames");
-    // Output, canvas and one frame buffer, all before the first allocation.
+    // Output, canvas and one frame buffer, checked before the first allocation.
     if (frameBytes * (images + 2) / (images + 2) != frameBytes || frameBytes * (images + 2) > kMaxPngDecodedBytes)
         throw PngError("image too large");
 
-    auto output = allocZeroed<uint8_t>(images * frameBytes);
+    FrameStore output(frameBytes, images);
     auto delays = allocZeroed<uint16_t>(anim.frames);
-    std::vector<uint8_t> canvas(frameBytes, 0);
-    std::vector<uint8_t> frame;
+    FrameScratch& scratch = t_scratch;
+    struct Trim
+    {
+        FrameScratch& s;
+        ~Trim() { s.trim(); }
+    } trim{scratch};
+    std::vector<uint8_t>& canvas = scratch.canvas;
+    canvas.assign(frameBytes, 0);
     uint32_t recorded = 0;
 
     for (uint64_t n = 0; n < images; ++n) {
@@ -410,38 +528,42 @@ void decodeAnimated(const uint8_t* data, size_t size, const Animation& anim, Dec
                 fc.disposeOp = 1;
         }
 
-        const uint64_t bytes = uint64_t(fc.width) * fc.height * 4;
-        frame.assign(bytes, 0);
+        std::vector<uint8_t>& frame = scratch.frame;
+        frame.resize(uint64_t(fc.width) * fc.height * 4);
         if (src.isDefaultImage) {
             if (fc.width != width || fc.height != height || fc.x != 0 || fc.y != 0)
                 throw PngError("invalid frame dimensions");
             base.read(frame.data(), false);
         } else {
-            const std::vector<uint8_t> png = framePng(anim, src);
-            PngReader reader(png.data(), png.size());
+            framePng(anim, src, scratch.png);
+            PngReader reader(scratch.png.data(), scratch.png.size());
             if (reader.width() != fc.width || reader.height() != fc.height)
                 throw PngError("invalid frame dimensions");
             reader.read(frame.data());
         }
 
-        uint8_t* next = output.get() + n * frameBytes;
+        uint8_t* next = output.next();
         if (hidden) {
             // The default image is shown only where the animation is not
             // played; the animation starts from a transparent canvas.
             std::memcpy(next, frame.data(), frameBytes);
             continue;
         }
+        // The frame is composed on the canvas and copied out once; what the
+        // disposal needs of the canvas before it is kept aside.
+        if (fc.disposeOp == 2) {
+            scratch.saved.resize(frameBytes);
+            copyRegion(scratch.saved.data(), canvas.data(), width, fc);
+        }
+        blendFrame(canvas.data(), frame.data(), width, fc.width, fc.height, fc.x, fc.y, fc.blendOp);
         std::memcpy(next, canvas.data(), frameBytes);
-        blendFrame(next, frame.data(), width, fc.width, fc.height, fc.x, fc.y, fc.blendOp);
         if (recorded < anim.frames)
             delays.get()[recorded] = frameDelayMs(fc.delayNum, fc.delayDen);
         ++recorded;
-        if (fc.disposeOp == 1) {
-            std::memcpy(canvas.data(), next, frameBytes);
+        if (fc.disposeOp == 1)
             clearFrameRegion(canvas.data(), width, fc.width, fc.height, fc.x, fc.y);
-        } else if (fc.disposeOp != 2) {
-            std::memcpy(canvas.data(), next, frameBytes);
-        }
+        else if (fc.disposeOp == 2)
+            copyRegion(canvas.data(), scratch.saved.data(), width, fc);
     }
 
     out.pixels = output.release();

@@ -33,7 +33,7 @@ public:
 class QVMLNode : public std::enable_shared_from_this<QVMLNode>
 {
 public:
-    virtual ~QVMLNode() = default;
+    virtual ~QVMLNode();
 
     static QVMLNodePtr create(std::string tag = {}, bool unique = false);
     // A tag and a value: the node is unique.
@@ -47,11 +47,12 @@ public:
     bool isUnique() const { return m_unique; }
     bool isNull() const { return m_null; }
 
-    void setTag(std::string tag) { m_tag = std::move(tag); }
+    // Tag, uniqueness and null flag are what a parent's child index holds.
+    void setTag(std::string tag);
     void setRawValue(std::string value) { m_value = std::move(value); }
     void setSource(std::string source) { m_source = std::move(source); }
-    void setUnique(bool unique) { m_unique = unique; }
-    void setNull(bool null) { m_null = null; }
+    void setUnique(bool unique);
+    void setNull(bool null);
 
     // Number of children, null ones included.
     int size() const { return static_cast<int>(m_children.size()); }
@@ -71,7 +72,7 @@ public:
     void addChild(const QVMLNodePtr& newChild);
     bool removeChild(const QVMLNodePtr& oldChild);
     bool replaceChild(const QVMLNodePtr& oldChild, const QVMLNodePtr& newChild);
-    void clearChildren() { m_children.clear(); }
+    void clearChildren();
 
     // Takes over tag, value, flags and source of `node`, and clones of its children.
     void copy(const QVMLNodePtr& node);
@@ -129,7 +130,17 @@ protected:
     QVMLNode() = default;
 
 private:
+    struct ChildIndex;
     [[noreturn]] void throwCastError(const std::string& typeName) const;
+    // The index of the children by tag, built once the node is wide enough to
+    // need one; null for a narrow node, which is searched in order.
+    ChildIndex* childIndex() const;
+    void dropChildIndex() const;
+    void replaceByUnique(QVMLNode* old, const QVMLNodePtr& newChild);
+    void attach(QVMLNode& child);
+    void detach(QVMLNode& child);
+    // Called before this node's tag or flags change.
+    void touchParent();
 
     template<typename T>
     static std::string toText(const T& value)
@@ -146,6 +157,11 @@ private:
     }
 
     QVMLNodeList m_children;
+    mutable std::unique_ptr<ChildIndex> m_index;
+    // The node whose children hold this one (not an owner), so that it can
+    // update its index; a node held by several parents is marked shared.
+    QVMLNode* m_parent = nullptr;
+    bool m_sharedChild = false;
     std::string m_tag;
     std::string m_value;
     std::string m_source;

@@ -79,10 +79,10 @@ void QVMLParser::parse()
     m_parents.assign(1, m_doc);
     std::string line;
     while (readLine(line))
-        parseLine(std::move(line));
+        parseLine(line);
 }
 
-void QVMLParser::parseLine(std::string line)
+void QVMLParser::parseLine(const std::string& line)
 {
     const int depth = getLineDepth(line, false);
     const std::string_view text = trimQVML(line);

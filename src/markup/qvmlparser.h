@@ -22,7 +22,7 @@ public:
 private:
     bool readLine(std::string& line);
     int getLineDepth(const std::string& line, bool multiline) const;
-    void parseLine(std::string line);
+    void parseLine(const std::string& line);
     void parseNode(std::string_view line);
     std::string readBlock(std::string_view header);
     [[noreturn]] void fail(std::string_view message, int line) const;

@@ -77,13 +77,33 @@ struct Pass
         return !node.tag().empty() && node.tag().front() == '&' && !literalTags.contains(&node);
     }
 
+    // Definitions are unique: one written without a value ("&x") is made so
+    // here, and then follows the rule the parser applies to unique nodes (a
+    // later one of the same name replaces an earlier one), so that the tree
+    // reads back from its own text unchanged.
+    void makeDefinitionsUnique(QVMLNode& node)
+    {
+        bool changed = false;
+        for (const QVMLNodePtr& child : node.allChildren())
+            changed |= !child->isNull() && isDefinition(*child) && !child->isUnique();
+        if (!changed)
+            return;
+        const QVMLNodeList children = node.allChildren();
+        node.clearChildren();
+        for (const QVMLNodePtr& child : children) {
+            if (!child->isNull() && isDefinition(*child))
+                child->setUnique(true);
+            node.addChild(child);
+        }
+    }
+
     void run(QVMLNode& node, const Scope& inherited, QVMLDocument* doc)
     {
         std::optional<Scope> own;
+        makeDefinitionsUnique(node);
         for (const QVMLNodePtr& child : node.allChildren()) {
             if (child->isNull() || !isDefinition(*child))
                 continue;
-            child->setUnique(true);
             const std::string name(trimQVML(std::string_view(child->tag()).substr(1)));
             if (name.empty()) {
                 g_logger.error("Malformed QVML variable: {}", child->tag());

@@ -1,32 +1,11 @@
 // libFuzzer target: any bytes parse into a tree or fail with QVMLException,
-// and whatever parses is emitted and read back into the same text.
+// and whatever parses is emitted and read back into the same text, every time.
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include "markup/qvml.h"
-
-namespace {
-
-// The add rule keeps at most one node per tag among siblings when one of them
-// is unique. The variable pass marks definitions unique in place, so two
-// tag-only definitions of one name break that; the text cannot hold such a tree.
-bool keepsAddRule(const QVMLNode& node)
-{
-    const QVMLNodeList& children = node.allChildren();
-    for (size_t i = 0; i < children.size(); ++i) {
-        for (size_t j = i + 1; j < children.size(); ++j)
-            if (!children[i]->tag().empty() && children[i]->tag() == children[j]->tag() &&
-                (children[i]->isUnique() || children[j]->isUnique()))
-                return false;
-        if (!keepsAddRule(*children[i]))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -57,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Emitted text must always parse.
         std::abort();
     }
-    if (keepsAddRule(*doc) && back->emit() != emitted)
+    if (back->emit() != emitted)
         std::abort();
     return 0;
 }

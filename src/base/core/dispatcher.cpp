@@ -1,5 +1,6 @@
 #include "base/core/dispatcher.h"
 
+#include <algorithm>
 #include <exception>
 #include <iterator>
 #include <utility>
@@ -37,16 +38,28 @@ EventSlot::EventSlot()
     scheduledEvents.reserve(ReservedEvents);
 }
 
+bool EventDispatcher::Due::operator<(const Due& other) const
+{
+    // std::push_heap keeps the largest on top: the earliest due time, and
+    // among equal ones the earliest entry, count as the largest.
+    return due != other.due ? due > other.due : order > other.order;
+}
+
 EventDispatcher::EventDispatcher(int pollStatType, bool runInlineOnMainThread)
     : m_pollStatType(pollStatType), m_runInlineOnMainThread(runInlineOnMainThread)
 {
+    m_events.reserve(ReservedEvents);
+    m_scheduledEvents.reserve(ReservedEvents);
 }
 
 EventDispatcher::~EventDispatcher() = default;
 
 void EventDispatcher::init(std::size_t slots)
 {
-    std::call_once(m_initOnce, [this, slots] { createSlots(slots); });
+    std::call_once(m_initOnce, [this, slots] {
+        createSlots(slots);
+        m_ready.store(true, std::memory_order_release);
+    });
 }
 
 void EventDispatcher::createSlots(std::size_t count)
@@ -74,7 +87,7 @@ EventSlot& EventDispatcher::currentThreadSlot()
 EventPtr EventDispatcher::addEventEx(std::string_view name, Event::Callback callback)
 {
     if (isDisabled())
-        return std::make_shared<Event>("Event", nullptr);
+        return makeEvent("Event", nullptr);
 
     if (m_runInlineOnMainThread && currentThreadIndex() == g_mainThreadIndex) {
         if (callback) {
@@ -86,14 +99,14 @@ EventPtr EventDispatcher::addEventEx(std::string_view name, Event::Callback call
                 logFailure(std::string(name), "unknown exception");
             }
         }
-        return std::make_shared<Event>("Event", nullptr);
+        return makeEvent("Event", nullptr);
     }
 
-    auto event = std::make_shared<Event>(name, std::move(callback));
+    auto event = makeEvent(name, std::move(callback));
     EventSlot& slot = currentThreadSlot();
     std::lock_guard lock(slot.lock);
     if (isDisabled())
-        return std::make_shared<Event>("Event", nullptr);
+        return makeEvent("Event", nullptr);
     slot.events.push_back(event);
     return event;
 }
@@ -101,12 +114,12 @@ EventPtr EventDispatcher::addEventEx(std::string_view name, Event::Callback call
 EventPtr EventDispatcher::deferEventEx(std::string_view name, Event::Callback callback)
 {
     if (isDisabled())
-        return std::make_shared<Event>("Event", nullptr);
-    auto event = std::make_shared<Event>(name, std::move(callback));
+        return makeEvent("Event", nullptr);
+    auto event = makeEvent(name, std::move(callback));
     EventSlot& slot = currentThreadSlot();
     std::lock_guard lock(slot.lock);
     if (isDisabled())
-        return std::make_shared<Event>("Event", nullptr);
+        return makeEvent("Event", nullptr);
     slot.deferredEvents.push_back(event);
     return event;
 }
@@ -117,12 +130,12 @@ ScheduledEventPtr EventDispatcher::addScheduled(std::string_view name, Event::Ca
                                                 int32_t maxCycles)
 {
     if (isDisabled())
-        return std::make_shared<ScheduledEvent>(name, nullptr, delay, maxCycles);
-    auto event = std::make_shared<ScheduledEvent>(name, std::move(callback), delay, maxCycles);
+        return makeScheduledEvent(name, nullptr, delay, maxCycles);
+    auto event = makeScheduledEvent(name, std::move(callback), delay, maxCycles);
     EventSlot& slot = currentThreadSlot();
     std::lock_guard lock(slot.lock);
     if (isDisabled())
-        return std::make_shared<ScheduledEvent>(name, nullptr, delay, maxCycles);
+        return makeScheduledEvent(name, nullptr, delay, maxCycles);
     slot.scheduledEvents.push_back(event);
     return event;
 }
@@ -157,7 +170,8 @@ void EventDispatcher::gather(bool scheduled)
         if (scheduled) {
             for (auto& event : slot->scheduledEvents) {
                 const int64_t due = event->dueTime();
-                m_scheduledEvents.emplace(due, std::move(event));
+                m_scheduledEvents.push_back({due, m_scheduledOrder++, std::move(event)});
+                std::push_heap(m_scheduledEvents.begin(), m_scheduledEvents.end());
             }
             slot->scheduledEvents.clear();
         }
@@ -187,18 +201,18 @@ void EventDispatcher::runScheduled()
     if (m_scheduledEvents.empty())
         return;
     EventSlot& slot = currentThreadSlot();
-    auto it = m_scheduledEvents.begin();
-    for (; it != m_scheduledEvents.end(); ++it) {
-        ScheduledEvent& event = *it->second;
-        if (event.remainingMillis() > 0)
-            break;
-        runOne(event);
-        if (event.nextCycle()) {
+    // An entry's due time is its event's until the event runs (see nextCycle).
+    while (!m_scheduledEvents.empty() && m_scheduledEvents.front().due <= g_clock.millis()) {
+        std::pop_heap(m_scheduledEvents.begin(), m_scheduledEvents.end());
+        ScheduledEventPtr event = std::move(m_scheduledEvents.back().event);
+        m_scheduledEvents.pop_back();
+        runOne(*event);
+        // A cycle comes back through the slot, so it runs again on the next pass at the earliest.
+        if (event->nextCycle()) {
             std::lock_guard lock(slot.lock);
-            slot.scheduledEvents.push_back(it->second);
+            slot.scheduledEvents.push_back(std::move(event));
         }
     }
-    m_scheduledEvents.erase(m_scheduledEvents.begin(), it);
 }
 
 void EventDispatcher::runDeferred()

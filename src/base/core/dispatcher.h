@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -67,7 +66,11 @@ public:
 
 private:
     ScheduledEventPtr addScheduled(std::string_view name, Event::Callback callback, int32_t delay, int32_t maxCycles);
-    void ensureInit() { std::call_once(m_initOnce, [this] { createSlots(0); }); }
+    void ensureInit()
+    {
+        if (!m_ready.load(std::memory_order_acquire))
+            init(0);
+    }
     void createSlots(std::size_t count);
     void gather(bool scheduled);
     void gatherDeferred();
@@ -80,11 +83,20 @@ private:
     const bool m_runInlineOnMainThread;
     std::atomic<bool> m_disabled{false};
     std::once_flag m_initOnce;
+    std::atomic<bool> m_ready{false};
     std::vector<std::unique_ptr<EventSlot>> m_slots;
     std::vector<EventPtr> m_events;
     std::vector<EventPtr> m_deferredEvents;
-    // Keyed by the full due time; equal keys keep insertion order.
-    std::multimap<int64_t, ScheduledEventPtr> m_scheduledEvents;
+    // A binary heap on the full due time; equal due times keep insertion order.
+    struct Due
+    {
+        int64_t due;
+        uint64_t order;
+        ScheduledEventPtr event;
+        bool operator<(const Due& other) const;
+    };
+    std::vector<Due> m_scheduledEvents;
+    uint64_t m_scheduledOrder = 0;
 };
 
 extern EventDispatcher g_dispatcher;

@@ -3,12 +3,15 @@
 #include <utility>
 
 #include "base/core/clock.h"
+#include "base/core/eventpool.h"
 
 namespace {
-thread_local std::string t_currentEventName;
+// Points at the running event's name: no copy per event.
+thread_local const std::string* t_currentEventName = nullptr;
+const std::string s_noName;
 }
 
-const std::string& currentEventName() { return t_currentEventName; }
+const std::string& currentEventName() { return t_currentEventName ? *t_currentEventName : s_noName; }
 
 Event::Event(std::string_view name, Callback callback) : m_name(name), m_callback(std::move(callback)) {}
 
@@ -20,13 +23,13 @@ void Event::run()
     struct Scope
     {
         Event& event;
-        std::string previous;
+        const std::string* previous;
         ~Scope()
         {
-            t_currentEventName = std::move(previous);
+            t_currentEventName = previous;
             event.m_running = false;
         }
-    } scope{*this, std::exchange(t_currentEventName, m_name)};
+    } scope{*this, std::exchange(t_currentEventName, &m_name)};
     m_running = true;
     m_callback();
     m_executed = true;
@@ -87,3 +90,14 @@ int32_t ScheduledEvent::remainingTicks() const
 }
 
 int64_t ScheduledEvent::remainingMillis() const { return m_ticks - g_clock.millis(); }
+
+EventPtr makeEvent(std::string_view name, Event::Callback callback)
+{
+    return std::allocate_shared<Event>(EventAllocator<Event>(), name, std::move(callback));
+}
+
+ScheduledEventPtr makeScheduledEvent(std::string_view name, Event::Callback callback, int32_t delay, int32_t maxCycles)
+{
+    return std::allocate_shared<ScheduledEvent>(EventAllocator<ScheduledEvent>(), name, std::move(callback), delay,
+                                                maxCycles);
+}

@@ -2,17 +2,17 @@
 // Work handed to a dispatcher: a callback run at most once (Event), or at a due
 // time, possibly repeatedly (ScheduledEvent). Script-visible objects.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "base/core/eventcallback.h"
 #include "base/core/luaobject.h"
 
 class Event : public LuaObject
 {
 public:
-    using Callback = std::function<void()>;
+    using Callback = EventCallback;
 
     Event(std::string_view name, Callback callback);
     ~Event() override;
@@ -66,6 +66,11 @@ private:
 
 using EventPtr = std::shared_ptr<Event>;
 using ScheduledEventPtr = std::shared_ptr<ScheduledEvent>;
+
+// Events with their control block in one pooled block (see eventpool.h).
+EventPtr makeEvent(std::string_view name, Event::Callback callback);
+ScheduledEventPtr makeScheduledEvent(std::string_view name, Event::Callback callback, int32_t delay,
+                                     int32_t maxCycles);
 
 // The name of the event whose callback runs on this thread now; empty between
 // events.

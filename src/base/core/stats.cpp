@@ -260,17 +260,27 @@ std::string Stats::getWidgetsInfo(int limit, bool pretty)
 }
 
 ScopedStat::ScopedStat(int type, std::string_view name, std::string_view extra)
-    : m_type(type), m_record{0, std::string(name), std::string(extra)}, m_startMicros(g_clock.realMicros())
+    : m_type(type), m_active(!g_stats.isPaused())
 {
+    if (!m_active)
+        return;
+    m_record.name = name;
+    m_record.extra = extra;
+    m_startMicros = g_clock.realMicros();
 }
 
-ScopedStat::ScopedStat(int type, std::string&& name)
-    : m_type(type), m_record{0, std::move(name), {}}, m_startMicros(g_clock.realMicros())
+ScopedStat::ScopedStat(int type, std::string&& name) : m_type(type), m_active(!g_stats.isPaused())
 {
+    if (!m_active)
+        return;
+    m_record.name = std::move(name);
+    m_startMicros = g_clock.realMicros();
 }
 
 ScopedStat::~ScopedStat()
 {
+    if (!m_active)
+        return;
     m_record.time = static_cast<uint64_t>(g_clock.realMicros() - m_startMicros);
     g_stats.add(m_type, std::move(m_record));
 }

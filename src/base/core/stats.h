@@ -97,6 +97,7 @@ private:
 extern Stats g_stats;
 
 // Measures from construction to destruction and hands the record to g_stats.
+// While statistics are paused a scope reads no clock and records nothing.
 class ScopedStat
 {
 public:
@@ -110,6 +111,7 @@ public:
 
 private:
     int m_type;
+    bool m_active;
     StatRecord m_record;
-    int64_t m_startMicros;
+    int64_t m_startMicros = 0;
 };

@@ -18,6 +18,8 @@
 #include <vector>
 
 class FileStream;
+class StagedFiles;
+struct archive;
 using FileStreamPtr = std::shared_ptr<FileStream>;
 
 class ResourceManager
@@ -130,6 +132,9 @@ public:
     }
 
     bool lzmaDecompress(std::string_view input, std::string& output);
+    // Decodes in chunks of LZMA_CHUNK bytes handed to `sink` (false stops).
+    static constexpr size_t LZMA_CHUNK = 1u << 20;
+    bool lzmaDecode(std::string_view input, const std::function<bool(const uint8_t*, size_t)>& sink);
     static std::string archiveEntryTarget(std::string_view entryPath, std::string_view subPath, bool strip);
 
     // Checksums (lower-case hexadecimal); empty text on failure.
@@ -155,6 +160,8 @@ private:
     // but cannot be read whole.
     std::optional<std::string> readWhole(const std::string& physfsPath);
     std::string physfsError() const;
+    bool extractEntries(archive* a, const std::string& name, const std::string& target, const std::string& subPath,
+                        bool strip, StagedFiles& staged, size_t& filesWritten);
 
     std::string m_workDir;
     std::string m_writeDir;

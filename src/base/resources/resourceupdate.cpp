@@ -17,6 +17,7 @@
 #include "base/log/logger.h"
 #include "base/platform/platform.h"
 #include "base/resources/resourcemanager.h"
+#include "base/resources/stagedfiles.h"
 #include "base/stdext/exception.h"
 
 namespace {
@@ -203,7 +204,7 @@ bool safeToStart(const std::filesystem::path& path, uid_t owner)
 
 } // namespace
 
-bool ResourceManager::lzmaDecompress(std::string_view input, std::string& output)
+bool ResourceManager::lzmaDecode(std::string_view input, const std::function<bool(const uint8_t*, size_t)>& sink)
 {
     lzma_stream stream = LZMA_STREAM_INIT;
     const lzma_ret init = lzma_auto_decoder(&stream, LZMA_MEMORY_LIMIT, 0);
@@ -211,36 +212,47 @@ bool ResourceManager::lzmaDecompress(std::string_view input, std::string& output
         g_logger.error("Unable to initialize LZMA decoder: {}", static_cast<int>(init));
         return false;
     }
-    // The decoder writes straight into the output, which grows by doubling
-    // up to one byte past the cap: reaching that byte means the cap is exceeded.
-    output.clear();
+    struct End
+    {
+        lzma_stream& s;
+        ~End() { lzma_end(&s); }
+    } end{stream};
+    // Fixed chunks: memory stays the decoder's own whatever the output's size.
+    std::vector<uint8_t> chunk(LZMA_CHUNK);
     stream.next_in = reinterpret_cast<const uint8_t*>(input.data());
     stream.avail_in = input.size();
-    size_t used = 0;
-    const auto fail = [&](const std::string& message) {
-        lzma_end(&stream);
-        output = std::string();
-        g_logger.error(message);
-        return false;
-    };
+    uint64_t total = 0;
     while (true) {
-        if (used == output.size())
-            output.resize(static_cast<size_t>(
-                std::min<uint64_t>(std::max<size_t>(output.size() * 2, CHUNK), LZMA_OUTPUT_LIMIT + 1)));
-        stream.next_out = reinterpret_cast<uint8_t*>(output.data()) + used;
-        stream.avail_out = output.size() - used;
+        stream.next_out = chunk.data();
+        stream.avail_out = chunk.size();
         const lzma_ret ret = lzma_code(&stream, LZMA_FINISH);
-        used = output.size() - stream.avail_out;
-        if (ret != LZMA_OK && ret != LZMA_STREAM_END)
-            return fail(fmt::format("LZMA decompression failed: {}", static_cast<int>(ret)));
-        if (used > LZMA_OUTPUT_LIMIT)
-            return fail(fmt::format("LZMA decompression output exceeded limit ({} bytes)", LZMA_OUTPUT_LIMIT));
-        if (ret == LZMA_STREAM_END) {
-            lzma_end(&stream);
-            output.resize(used);
-            return true;
+        if (ret != LZMA_OK && ret != LZMA_STREAM_END) {
+            g_logger.error("LZMA decompression failed: {}", static_cast<int>(ret));
+            return false;
         }
+        const size_t got = chunk.size() - stream.avail_out;
+        total += got;
+        if (total > LZMA_OUTPUT_LIMIT) {
+            g_logger.error("LZMA decompression output exceeded limit ({} bytes)", LZMA_OUTPUT_LIMIT);
+            return false;
+        }
+        if (got > 0 && !sink(chunk.data(), got))
+            return false;
+        if (ret == LZMA_STREAM_END)
+            return true;
     }
+}
+
+bool ResourceManager::lzmaDecompress(std::string_view input, std::string& output)
+{
+    output.clear();
+    const bool ok = lzmaDecode(input, [&output](const uint8_t* data, size_t size) {
+        output.append(reinterpret_cast<const char*>(data), size);
+        return true;
+    });
+    if (!ok)
+        output = std::string();
+    return ok;
 }
 
 bool ResourceManager::writeDownloadedFile(const std::string& downloadName, const std::string& targetPath, bool lzma)
@@ -250,15 +262,37 @@ bool ResourceManager::writeDownloadedFile(const std::string& downloadName, const
         g_logger.error("Cannot find downloaded file '{}'", downloadName);
         return false;
     }
-    std::string decompressed;
-    if (lzma && !lzmaDecompress(*download, decompressed))
+    if (!lzma) {
+        if (download->size() > UINT32_MAX) {
+            g_logger.error("Unable to write file '{}': data is too large", targetPath);
+            return false;
+        }
+        return writeFileContents(normalizePath(targetPath), download->data(), static_cast<uint32_t>(download->size()),
+                                 true);
+    }
+    const std::string path = normalizePath(targetPath);
+    const std::string parent = std::filesystem::path(path).parent_path().generic_string();
+    if (!parent.empty() && !makeDirectories(parent))
         return false;
-    const std::string& data = lzma ? decompressed : *download;
-    if (data.size() > UINT32_MAX) {
-        g_logger.error("Unable to write file '{}': data is too large", targetPath);
+    StagedFiles staged;
+    if (!staged.open(writeDirDiskPath(path))) {
+        g_logger.error("Unable to write file '{}': {}", path, staged.error());
         return false;
     }
-    return writeFileContents(normalizePath(targetPath), data.data(), static_cast<uint32_t>(data.size()), true);
+    bool written = true;
+    const bool decoded = lzmaDecode(*download, [&](const uint8_t* data, size_t size) {
+        written = staged.write(data, size);
+        return written;
+    });
+    if (!written)
+        g_logger.error("Unable to write file '{}': {}", path, staged.error());
+    if (!decoded || !written)
+        return false;
+    if (!staged.finish() || !staged.commit()) {
+        g_logger.error("Unable to write file '{}': {}", path, staged.error());
+        return false;
+    }
+    return true;
 }
 
 std::string ResourceManager::archiveEntryTarget(std::string_view entryPath, std::string_view subPath, bool strip)
@@ -325,16 +359,30 @@ bool ResourceManager::extractDownloadedArchive(const std::string& name, const st
     if (!target.empty() && target.back() != '/')
         target += '/';
 
+    // Entries are staged and moved into place together at the end, also when
+    // a later entry fails: what was complete is kept, as it would be file by file.
+    StagedFiles staged;
     size_t filesWritten = 0;
+    const bool read = extractEntries(reader.a, name, target, subPath, strip, staged, filesWritten);
+    if (!staged.commit()) {
+        g_logger.error("Unable to write files of '{}': {}", name, staged.error());
+        return false;
+    }
+    return read && filesWritten > 0;
+}
+
+bool ResourceManager::extractEntries(archive* a, const std::string& name, const std::string& target,
+                                     const std::string& subPath, bool strip, StagedFiles& staged, size_t& filesWritten)
+{
     uint64_t totalBytes = 0;
     char buffer[CHUNK];
     while (true) {
         archive_entry* entry = nullptr;
-        const int rc = archive_read_next_header(reader.a, &entry);
+        const int rc = archive_read_next_header(a, &entry);
         if (rc == ARCHIVE_EOF)
-            return filesWritten > 0;
+            return true;
         if (rc != ARCHIVE_OK) {
-            g_logger.error("Unable to read archive '{}': {}", name, archive_error_string(reader.a));
+            g_logger.error("Unable to read archive '{}': {}", name, archive_error_string(a));
             return false;
         }
         const char* utf8 = archive_entry_pathname_utf8(entry);
@@ -345,7 +393,7 @@ bool ResourceManager::extractDownloadedArchive(const std::string& name, const st
         const std::string relative = archiveEntryTarget(entryPath, subPath, strip);
         // Links and devices are not files of ours: only regular entries are written.
         if (directory || relative.empty() || archive_entry_filetype(entry) != AE_IFREG) {
-            archive_read_data_skip(reader.a);
+            archive_read_data_skip(a);
             continue;
         }
 
@@ -353,19 +401,18 @@ bool ResourceManager::extractDownloadedArchive(const std::string& name, const st
         const std::string parent = std::filesystem::path(path).parent_path().generic_string();
         if (!parent.empty() && !makeDirectories(parent))
             return false;
-        AtomicWrite out(path);
-        if (!out.isOpen()) {
-            g_logger.error("{}", physfsError());
+        if (!staged.open(writeDirDiskPath(path))) {
+            g_logger.error("Unable to write file '{}': {}", path, staged.error());
             return false;
         }
         uint64_t entryBytes = 0;
         while (true) {
-            const la_ssize_t got = archive_read_data(reader.a, buffer, sizeof(buffer));
+            const la_ssize_t got = archive_read_data(a, buffer, sizeof(buffer));
             if (got == 0)
                 break;
             if (got < 0) {
                 g_logger.error("Unable to read archive entry '{}' from '{}': {}", entryPath, name,
-                               archive_error_string(reader.a));
+                               archive_error_string(a));
                 return false;
             }
             entryBytes += static_cast<uint64_t>(got);
@@ -375,13 +422,13 @@ bool ResourceManager::extractDownloadedArchive(const std::string& name, const st
                                name);
                 return false;
             }
-            if (!out.write(buffer, static_cast<size_t>(got))) {
-                g_logger.error("Unable to write file '{}': {}", path, out.error());
+            if (!staged.write(buffer, static_cast<size_t>(got))) {
+                g_logger.error("Unable to write file '{}': {}", path, staged.error());
                 return false;
             }
         }
-        if (!out.commit()) {
-            g_logger.error("Unable to write file '{}': {}", path, out.error());
+        if (!staged.finish()) {
+            g_logger.error("Unable to write file '{}': {}", path, staged.error());
             return false;
         }
         ++filesWritten;

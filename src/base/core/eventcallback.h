@@ -1,0 +1,105 @@
+#pragma once
+// A callable with no arguments and no result, like std::function<void()>, but
+// kept inside the object up to InlineSize bytes whenever it can be moved
+// without throwing: the usual callbacks (a few pointers, a shared pointer, a
+// Lua reference) never touch the heap.
+#include <cstddef>
+#include <functional>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+class EventCallback
+{
+public:
+    static constexpr std::size_t InlineSize = 48;
+
+    EventCallback() noexcept = default;
+    EventCallback(std::nullptr_t) noexcept {}
+    template<typename F, typename D = std::decay_t<F>,
+             typename = std::enable_if_t<!std::is_same_v<D, EventCallback> && std::is_invocable_r_v<void, D&>>>
+    EventCallback(F&& f)
+    {
+        if constexpr (std::is_constructible_v<bool, const D&>) {
+            if (!static_cast<bool>(f)) // an empty std::function or a null function pointer
+                return;
+        }
+        if constexpr (fitsInline<D>()) {
+            ::new (static_cast<void*>(m_storage)) D(std::forward<F>(f));
+            m_ops = &inlineOps<D>;
+        } else {
+            *reinterpret_cast<D**>(m_storage) = new D(std::forward<F>(f));
+            m_ops = &heapOps<D>;
+        }
+    }
+    EventCallback(EventCallback&& other) noexcept { take(other); }
+    EventCallback& operator=(EventCallback&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            take(other);
+        }
+        return *this;
+    }
+    EventCallback& operator=(std::nullptr_t) noexcept
+    {
+        reset();
+        return *this;
+    }
+    EventCallback(const EventCallback&) = delete;
+    EventCallback& operator=(const EventCallback&) = delete;
+    ~EventCallback() { reset(); }
+
+    explicit operator bool() const noexcept { return m_ops != nullptr; }
+    void operator()() { m_ops->call(m_storage); }
+
+private:
+    struct Ops
+    {
+        void (*call)(void* storage);
+        void (*moveTo)(void* from, void* to) noexcept;
+        void (*destroy)(void* storage) noexcept;
+    };
+
+    template<typename D>
+    static constexpr bool fitsInline()
+    {
+        return sizeof(D) <= InlineSize && alignof(D) <= alignof(std::max_align_t) &&
+               std::is_nothrow_move_constructible_v<D>;
+    }
+
+    template<typename D>
+    static constexpr Ops inlineOps{
+        [](void* s) { (*std::launder(static_cast<D*>(s)))(); },
+        [](void* from, void* to) noexcept {
+            D* f = std::launder(static_cast<D*>(from));
+            ::new (to) D(std::move(*f));
+            f->~D();
+        },
+        [](void* s) noexcept { std::launder(static_cast<D*>(s))->~D(); },
+    };
+    template<typename D>
+    static constexpr Ops heapOps{
+        [](void* s) { (**static_cast<D**>(s))(); },
+        [](void* from, void* to) noexcept { *static_cast<D**>(to) = *static_cast<D**>(from); },
+        [](void* s) noexcept { delete *static_cast<D**>(s); },
+    };
+
+    void take(EventCallback& other) noexcept
+    {
+        if (other.m_ops) {
+            other.m_ops->moveTo(other.m_storage, m_storage);
+            m_ops = std::exchange(other.m_ops, nullptr);
+        }
+    }
+    void reset() noexcept
+    {
+        // Cleared first: a callable whose destructor drops the last reference
+        // to its own event must find it already empty.
+        if (const Ops* ops = std::exchange(m_ops, nullptr))
+            ops->destroy(m_storage);
+    }
+
+    const Ops* m_ops = nullptr;
+    alignas(std::max_align_t) unsigned char m_storage[InlineSize];
+};

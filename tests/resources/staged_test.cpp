@@ -1,0 +1,114 @@
+// Staged files: a process killed (SIGKILL) at any moment while it replaces a
+// batch of files leaves each target whole, old or new, never a mix.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "base/resources/stagedfiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Version v of file i: its size and every byte depend on both.
+size_t contentSize(int i, int v) { return size_t(1000 + (i * 7919 + v * 104729) % 60000); }
+std::string content(int i, int v) { return std::string(contentSize(i, v), char('a' + (i + v) % 26)); }
+
+std::string readAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+constexpr int Files = 40;
+
+// Writes versions 1, 2, ... of every file in batches until killed.
+[[noreturn]] void replaceForever(const fs::path& dir)
+{
+    for (int v = 1;; ++v) {
+        StagedFiles staged;
+        for (int i = 0; i < Files; ++i) {
+            const std::string data = content(i, v);
+            if (!staged.open(dir / std::to_string(i)) || !staged.write(data.data(), data.size()) || !staged.finish())
+                _exit(2);
+        }
+        if (!staged.commit())
+            _exit(3);
+    }
+}
+
+TEST(StagedFiles, KilledMidBatchLeavesOnlyWholeFiles)
+{
+    const fs::path dir = fs::temp_directory_path() / ("dv-staged-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    for (int round = 0; round < 12; ++round) {
+        for (int i = 0; i < Files; ++i)
+            std::ofstream(dir / std::to_string(i), std::ios::binary) << content(i, 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            replaceForever(dir);
+        usleep(useconds_t(3000 + round * 7000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
+        for (int i = 0; i < Files; ++i) {
+            const std::string got = readAll(dir / std::to_string(i));
+            bool whole = false;
+            for (int v = 0; v < 100000 && !whole; ++v)
+                whole = got.size() == contentSize(i, v) && got == content(i, v);
+            ASSERT_TRUE(whole) << "file " << i << " round " << round << " holds " << got.size() << " bytes of no version";
+        }
+        // Temporary files of the killed batch may stay; they never carry a target's name.
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            if (name.front() == '.')
+                fs::remove(e.path());
+        }
+    }
+    fs::remove_all(dir);
+}
+
+TEST(StagedFiles, AbandonedAndUncommittedFilesLeaveNoTrace)
+{
+    const fs::path dir = fs::temp_directory_path() / ("dv-staged2-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "keep") << "old";
+    {
+        StagedFiles staged;
+        ASSERT_TRUE(staged.open(dir / "keep"));
+        ASSERT_TRUE(staged.write("new", 3));
+        ASSERT_TRUE(staged.finish());
+        ASSERT_TRUE(staged.open(dir / "other"));
+        ASSERT_TRUE(staged.write("x", 1));
+        // Destroyed without commit.
+    }
+    EXPECT_EQ(readAll(dir / "keep"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    {
+        StagedFiles staged;
+        ASSERT_TRUE(staged.open(dir / "keep"));
+        ASSERT_TRUE(staged.write("first", 5));
+        ASSERT_TRUE(staged.finish());
+        ASSERT_TRUE(staged.open(dir / "keep")); // the same target twice: the later wins
+        ASSERT_TRUE(staged.write("second", 6));
+        ASSERT_TRUE(staged.finish());
+        ASSERT_TRUE(staged.commit());
+    }
+    EXPECT_EQ(readAll(dir / "keep"), "second");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_FALSE(StagedFiles().open(dir / "no-such-folder" / "f"));
+    fs::remove_all(dir);
+}
+
+} // namespace
