@@ -6,7 +6,7 @@
 #include "base/stdext/exception.h"
 #include "base/stdext/string.h"
 #include "net/crypt.h"
-#include "net/gameinfo.h"
+#include "base/core/gameinfo.h"
 
 uint8_t messageMaxHeaderSize()
 {

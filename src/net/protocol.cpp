@@ -12,7 +12,7 @@
 #include "base/stdext/time.h"
 #include "lua/luacallfield.h"
 #include "net/connection.h"
-#include "net/gameinfo.h"
+#include "base/core/gameinfo.h"
 #include "net/inputmessage.h"
 #include "net/neterror.h"
 #include "net/outputmessage.h"

@@ -9,7 +9,7 @@
 
 #include "base/core/dispatcher.h"
 #include "base/log/logger.h"
-#include "net/gameinfo.h"
+#include "base/core/gameinfo.h"
 
 class ClientVersion
 {

@@ -1,4 +1,4 @@
-#include "net/gameinfo.h"
+#include "base/core/gameinfo.h"
 
 #include <stdexcept>
 
