@@ -1,0 +1,191 @@
+#pragma once
+// The shared description of one appearance (item, creature outfit, effect or
+// missile): geometry, the sprite ids of its frames, the attribute word with
+// the payloads of the attributes that carry values. Filled once by a loader
+// and read-only afterwards (except setPathable); a default-constructed type
+// is the null type and answers every query with these construction values.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/animator.h"
+#include "assets/thingtypedata.h"
+#include "base/core/clock.h"
+#include "base/core/luaobject.h"
+
+class FileStream;
+class QVMLNode;
+using QVMLNodePtr = std::shared_ptr<QVMLNode>;
+
+class ThingType : public LuaObject
+{
+public:
+    // One legacy record at the stream's position; throws stdext::exception on
+    // malformed data and keeps what it reached.
+    void unserialize(uint16_t clientId, ThingCategory category, FileStream& stream);
+    // "opacity", "image" and "full-ground" children override the loaded values.
+    void unserializeQvml(const QVMLNodePtr& node);
+
+    bool hasAttribute(uint8_t attr) const;
+    // Index into getSprites() of one sprite (w, h -1: of one whole frame).
+    int getSpriteIndex(int w, int h, int layer, int xPattern, int yPattern, int zPattern, int animationPhase) const;
+    int getAnimationPhases() const;
+    int getIdleAnimationPhases() const;
+    bool isTall(bool useRealSize = false) const;
+    int64_t getMeanPrice() const;
+    void setPathable(bool pathable);
+
+    bool isNull() const { return m_null; }
+    uint16_t getId() const { return m_id; }
+    uint8_t getCategory() const { return m_category; }
+    const Size& getSize() const { return m_size; }
+    int getWidth() const { return m_size.width(); }
+    int getHeight() const { return m_size.height(); }
+    const Point& getDisplacement() const { return m_displacement; }
+    int getDisplacementX() const { return m_displacement.x; }
+    int getDisplacementY() const { return m_displacement.y; }
+    int getRealSize() const { return m_realSize; }
+    int getLayers() const { return m_layers; }
+    int getNumPatternX() const { return m_numPatternX; }
+    int getNumPatternY() const { return m_numPatternY; }
+    int getNumPatternZ() const { return m_numPatternZ; }
+    int getTotalAnimationPhases() const { return m_animationPhases; }
+    const Animator* getAnimator() const { return m_animator.get(); }
+    const Animator* getIdleAnimator() const { return m_idleAnimator.get(); }
+    int getOpaque() const { return m_opaque; }
+    uint16_t getGroundSpeed() const { return m_groundSpeed; }
+    uint16_t getMaxTextLength() const { return m_maxTextLength; }
+    const Light& getLight() const { return m_light; }
+    int getMinimapColor() const { return m_minimapColor; }
+    int getLensHelp() const { return m_lensHelp; }
+    int getElevation() const { return m_elevation; }
+    int getClothSlot() const { return m_clothSlot; }
+    int getDefaultAction() const { return m_defaultAction; }
+    uint16_t getClassification() const { return m_classification; }
+    const MarketData& getMarketData() const { return m_marketData; }
+    const std::vector<NPCData>& getNpcSaleData() const { return m_npcSaleData; }
+    const std::vector<uint32_t>& getSprites() const { return m_spritesIndex; }
+    const std::vector<TextureData>& getTextureData() const { return m_textureData; }
+    uint64_t getFlags() const { return m_flags; }
+    float getOpacity() const { return m_opacity; }
+    const std::string& getCustomImage() const { return m_customImage; }
+    std::string getName() const { return m_name; }
+    std::string getDescription() const { return m_description; }
+    uint32_t getSkillWheelGemQualityId() const { return m_skillWheelGemQualityId; }
+    uint32_t getSkillWheelGemVocationId() const { return m_skillWheelGemVocationId; }
+    uint32_t getCyclopediaType() const { return m_cyclopediaType; }
+    uint32_t getProficiencyId() const { return m_proficiencyId; }
+    uint32_t getWeaponType() const { return m_weaponType; }
+    uint32_t getMinimumLevel() const { return m_minimumLevel; }
+    uint32_t getImbueSlots() const { return m_imbueSlots; }
+    const std::vector<uint32_t>& getRestrictVocation() const { return m_restrictVocation; }
+
+    bool isGround() const { return hasAttribute(ThingAttrGround); }
+    bool isGroundBorder() const { return hasAttribute(ThingAttrGroundBorder); }
+    bool isOnBottom() const { return hasAttribute(ThingAttrOnBottom); }
+    bool isOnTop() const { return hasAttribute(ThingAttrOnTop); }
+    bool isContainer() const { return hasAttribute(ThingAttrContainer); }
+    bool isStackable() const { return hasAttribute(ThingAttrStackable); }
+    bool isForceUse() const { return hasAttribute(ThingAttrForceUse); }
+    bool isMultiUse() const { return hasAttribute(ThingAttrMultiUse); }
+    bool isWritable() const { return hasAttribute(ThingAttrWritable); }
+    bool isChargeable() const { return hasAttribute(ThingAttrChargeable); }
+    bool isWritableOnce() const { return hasAttribute(ThingAttrWritableOnce); }
+    bool isFluidContainer() const { return hasAttribute(ThingAttrFluidContainer); }
+    bool isSplash() const { return hasAttribute(ThingAttrSplash); }
+    bool isNotWalkable() const { return hasAttribute(ThingAttrNotWalkable); }
+    bool isNotMoveable() const { return hasAttribute(ThingAttrNotMoveable); }
+    bool blockProjectile() const { return hasAttribute(ThingAttrBlockProjectile); }
+    bool isNotPathable() const { return hasAttribute(ThingAttrNotPathable); }
+    bool isPickupable() const { return hasAttribute(ThingAttrPickupable); }
+    bool isHangable() const { return hasAttribute(ThingAttrHangable); }
+    bool isHookSouth() const { return hasAttribute(ThingAttrHookSouth); }
+    bool isHookEast() const { return hasAttribute(ThingAttrHookEast); }
+    bool isRotateable() const { return hasAttribute(ThingAttrRotateable); }
+    bool hasLight() const { return hasAttribute(ThingAttrLight); }
+    bool isDontHide() const { return hasAttribute(ThingAttrDontHide); }
+    bool isTranslucent() const { return hasAttribute(ThingAttrTranslucent); }
+    bool hasDisplacement() const { return hasAttribute(ThingAttrDisplacement); }
+    bool hasElevation() const { return hasAttribute(ThingAttrElevation); }
+    bool hasFloorChange() const { return hasAttribute(ThingAttrFloorChange); }
+    bool isLyingCorpse() const { return hasAttribute(ThingAttrLyingCorpse); }
+    bool isAnimateAlways() const { return hasAttribute(ThingAttrAnimateAlways); }
+    bool hasMiniMapColor() const { return hasAttribute(ThingAttrMinimapColor); }
+    bool hasLensHelp() const { return hasAttribute(ThingAttrLensHelp); }
+    bool isFullGround() const { return hasAttribute(ThingAttrFullGround); }
+    bool isIgnoreLook() const { return hasAttribute(ThingAttrLook); }
+    bool isCloth() const { return hasAttribute(ThingAttrCloth); }
+    bool isMarketable() const { return hasAttribute(ThingAttrMarket); }
+    bool isUsable() const { return hasAttribute(ThingAttrUsable); }
+    bool isWrapable() const { return hasAttribute(ThingAttrWrapable); }
+    bool isUnwrapable() const { return hasAttribute(ThingAttrUnwrapable); }
+    bool isTopEffect() const { return hasAttribute(ThingAttrTopEffect); }
+    bool hasWearOut() const { return hasAttribute(ThingAttrWearOut); }
+    bool hasClockExpire() const { return hasAttribute(ThingAttrClockExpire); }
+    bool hasExpire() const { return hasAttribute(ThingAttrExpire); }
+    bool hasExpireStop() const { return hasAttribute(ThingAttrExpireStop); }
+    bool isPodium() const { return hasAttribute(ThingAttrPodium); }
+    bool isAmmo() const { return hasBit(ThingFlagAmmo); }
+    bool isDualWield() const { return hasBit(ThingFlagDualWield); }
+    bool hasSkillWheelGem() const { return hasBit(ThingFlagSkillWheelGem); }
+
+private:
+    struct GroupShape
+    {
+        Size size;
+        uint64_t sprites = 0;
+    };
+
+    bool hasBit(int bit) const { return bit >= 0 && (m_flags >> bit & 1); }
+    void setAttribute(uint8_t attr, bool on = true);
+    void readAttributes(FileStream& stream);
+    void readAttributePayload(uint8_t attr, FileStream& stream);
+    GroupShape readFrameGroup(bool hasGroupType, FileStream& stream);
+    void combineFrameGroups(const std::vector<GroupShape>& groups);
+
+    uint8_t m_category = ThingInvalidCategory;
+    bool m_null = true;
+    int8_t m_opaque = -1;
+    Size m_size;
+    Point m_displacement;
+    AnimatorPtr m_animator;
+    AnimatorPtr m_idleAnimator;
+    uint8_t m_animationPhases = 0;
+    uint8_t m_realSize = 0;
+    uint8_t m_numPatternX = 0, m_numPatternY = 0, m_numPatternZ = 0;
+    uint8_t m_layers = 0;
+    uint8_t m_exactHeight = 0;
+    uint8_t m_minimapColor = 0;
+    uint8_t m_clothSlot = 0;
+    uint8_t m_lensHelp = 0;
+    uint8_t m_elevation = 0;
+    uint8_t m_defaultAction = 0;
+    uint16_t m_id = 0;
+    uint16_t m_groundSpeed = 0;
+    uint16_t m_maxTextLength = 0;
+    uint16_t m_classification = 0;
+    uint32_t m_cyclopediaType = 0;
+    uint32_t m_proficiencyId = 0;
+    uint32_t m_weaponType = 0;
+    uint32_t m_minimumLevel = 0;
+    uint32_t m_imbueSlots = 0;
+    std::vector<uint32_t> m_restrictVocation;
+    uint64_t m_flags = 0;
+    MarketData m_marketData;
+    std::vector<NPCData> m_npcSaleData;
+    Light m_light;
+    float m_opacity = 1.0f;
+    std::string m_customImage;
+    std::vector<uint32_t> m_spritesIndex;
+    std::vector<TextureData> m_textureData;
+    std::atomic<uint8_t> m_loadState{0};
+    Stopwatch m_lastTimeUsage;
+    std::string m_name;
+    std::string m_description;
+    uint32_t m_skillWheelGemQualityId = 0;
+    uint32_t m_skillWheelGemVocationId = 0;
+};
+
+using ThingTypePtr = std::shared_ptr<ThingType>;

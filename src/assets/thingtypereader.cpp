@@ -1,0 +1,210 @@
+// ThingType::unserialize: one record of the legacy thing-type file.
+#include <algorithm>
+
+#include "assets/assetsgame.h"
+#include "assets/thingtype.h"
+#include "base/log/filestream.h"
+#include "base/stdext/exception.h"
+
+namespace {
+
+constexpr size_t MAX_SPRITES = 4096;
+constexpr int MAX_ATTRIBUTES = 255;
+
+// The attribute numbering of each client-version range, onto today's codes.
+uint8_t translateAttr(uint8_t c, uint16_t version)
+{
+    if (version >= 1000) {
+        if (c == 16)
+            return ThingAttrNoMoveAnimation;
+        if (c == 254)
+            return ThingAttrUsable;
+        if (c == 35)
+            return ThingAttrDefaultAction;
+        return c > 16 ? c - 1 : c;
+    }
+    if (version >= 860)
+        return c;
+    if (version >= 780) {
+        if (c == 8)
+            return ThingAttrChargeable;
+        return c > 8 ? c - 1 : c;
+    }
+    if (version >= 755)
+        return c == 23 ? uint8_t(ThingAttrFloorChange) : c;
+    if (version >= 740) {
+        if (c >= 1 && c <= 15) {
+            ++c;
+            if (c == 6 || c == 7)
+                c = c == 6 ? 7 : 6;
+            return c;
+        }
+        switch (c) {
+            case 16: return ThingAttrLight;
+            case 17: return ThingAttrFloorChange;
+            case 18: return ThingAttrFullGround;
+            case 19: return ThingAttrElevation;
+            case 20: return ThingAttrDisplacement;
+            case 22: return ThingAttrMinimapColor;
+            case 23: return ThingAttrRotateable;
+            case 24: return ThingAttrLyingCorpse;
+            case 25: return ThingAttrHangable;
+            case 26: return ThingAttrHookSouth;
+            case 27: return ThingAttrHookEast;
+            case 28: return ThingAttrAnimateAlways;
+            default: return c;
+        }
+    }
+    return c;
+}
+
+} // namespace
+
+void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStream& stream)
+{
+    m_null = false;
+    m_id = clientId;
+    m_category = category;
+
+    readAttributes(stream);
+
+    const bool hasGroups = category == ThingCategoryCreature && assets::feature(assets::FeatureFrameGroups);
+    const int groupCount = hasGroups ? stream.getU8() : 1;
+    m_animationPhases = 0;
+    std::vector<GroupShape> groups;
+    groups.reserve(groupCount);
+    for (int i = 0; i < groupCount; ++i)
+        groups.push_back(readFrameGroup(hasGroups, stream));
+    combineFrameGroups(groups);
+    m_textureData.resize(m_animationPhases);
+}
+
+void ThingType::readAttributes(FileStream& stream)
+{
+    const uint16_t version = assets::game().getClientVersion();
+    for (int count = 0;;) {
+        const uint8_t code = stream.getU8();
+        if (code == ThingLastAttr)
+            return;
+        const uint8_t attr = translateAttr(code, version);
+        setAttribute(attr);
+        readAttributePayload(attr, stream);
+        if (++count == MAX_ATTRIBUTES)
+            throw stdext::exception("corrupt data (id: {}, category: {}, count: {}, lastAttr: {})", m_id,
+                                    int(m_category), count, int(attr));
+    }
+}
+
+void ThingType::readAttributePayload(uint8_t attr, FileStream& stream)
+{
+    switch (attr) {
+        case ThingAttrGround: m_groundSpeed = stream.getU16(); break;
+        case ThingAttrWritable:
+        case ThingAttrWritableOnce: m_maxTextLength = stream.getU16(); break;
+        case ThingAttrLight:
+            m_light.intensity = uint8_t(stream.getU16());
+            m_light.color = uint8_t(stream.getU16());
+            break;
+        case ThingAttrDisplacement:
+            if (assets::game().getClientVersion() < 755) {
+                m_displacement = {8, 8};
+            } else if (assets::feature(assets::FeatureNegativeOffset)) {
+                m_displacement.x = stream.getI16();
+                m_displacement.y = stream.getI16();
+            } else {
+                m_displacement.x = stream.getU16();
+                m_displacement.y = stream.getU16();
+            }
+            break;
+        case ThingAttrElevation: m_elevation = uint8_t(stream.getU16()); break;
+        case ThingAttrMinimapColor: m_minimapColor = uint8_t(stream.getU16()); break;
+        case ThingAttrLensHelp: m_lensHelp = uint8_t(stream.getU16()); break;
+        case ThingAttrCloth: m_clothSlot = uint8_t(stream.getU16()); break;
+        case ThingAttrMarket:
+            m_marketData.category = uint8_t(stream.getU16());
+            m_marketData.tradeAs = stream.getU16();
+            m_marketData.showAs = stream.getU16();
+            m_marketData.name = stream.getString();
+            m_marketData.restrictVocation = stream.getU16();
+            m_marketData.requiredLevel = stream.getU16();
+            break;
+        case ThingAttrDefaultAction: m_defaultAction = uint8_t(stream.getU16()); break;
+        default: break;
+    }
+}
+
+ThingType::GroupShape ThingType::readFrameGroup(bool hasGroupType, FileStream& stream)
+{
+    const uint8_t groupType = hasGroupType ? stream.getU8() : 0;
+    const uint8_t width = stream.getU8();
+    const uint8_t height = stream.getU8();
+    m_size = {width, height};
+    if (width > 1 || height > 1)
+        m_realSize = std::max(m_realSize, stream.getU8());
+    m_layers = stream.getU8();
+    m_numPatternX = stream.getU8();
+    m_numPatternY = stream.getU8();
+    m_numPatternZ = assets::game().getClientVersion() >= 755 ? stream.getU8() : 1;
+    const uint8_t phases = stream.getU8();
+    m_animationPhases += phases;
+
+    if (phases > 1 && assets::feature(assets::FeatureIdleAnimations)) {
+        auto animator = std::make_unique<Animator>();
+        animator->unserialize(phases, stream);
+        if (groupType == 1)
+            m_animator = std::move(animator);
+        else if (groupType == 0)
+            m_idleAnimator = std::move(animator);
+    }
+
+    // In 64 bits: seven byte factors can pass 2^32 and wrap under the cap.
+    const uint64_t count = uint64_t(width) * height * m_layers * m_numPatternX * m_numPatternY * m_numPatternZ * phases;
+    if (m_spritesIndex.size() + count > MAX_SPRITES)
+        throw stdext::exception("a thing type has more than 4096 sprites");
+    const bool wide = assets::feature(assets::FeatureSpritesU32);
+    const size_t first = m_spritesIndex.size();
+    m_spritesIndex.resize(first + count);
+    for (size_t i = first; i < m_spritesIndex.size(); ++i)
+        m_spritesIndex[i] = wide ? stream.getU32() : stream.getU16();
+    return {Size(width, height), count};
+}
+
+void ThingType::combineFrameGroups(const std::vector<GroupShape>& groups)
+{
+    if (groups.size() < 2)
+        return;
+    Size largest(0, 0);
+    bool allEqual = true;
+    for (const GroupShape& g : groups) {
+        largest = largest.expandedTo(g.size);
+        allEqual = allEqual && g.size == groups.front().size;
+    }
+    if (allEqual)
+        return;
+    m_size = largest;
+    const uint64_t expected = uint64_t(largest.area()) * m_layers * m_numPatternX * m_numPatternY * m_numPatternZ
+                              * m_animationPhases;
+    if (expected == m_spritesIndex.size())
+        return;
+
+    // Each frame of a smaller group becomes a frame of the full size, row by
+    // row as getSpriteIndex reads it, its own ids at the top left, 0 elsewhere.
+    std::vector<uint32_t> combined;
+    size_t next = 0;
+    for (const GroupShape& g : groups) {
+        const uint64_t cell = uint64_t(std::max(g.size.area(), 0));
+        if (g.size == largest || cell == 0) {
+            combined.insert(combined.end(), m_spritesIndex.begin() + next, m_spritesIndex.begin() + next + g.sprites);
+            next += g.sprites;
+            continue;
+        }
+        for (uint64_t frame = 0; frame < g.sprites / cell; ++frame)
+            for (int y = 0; y < largest.height(); ++y)
+                for (int x = 0; x < largest.width(); ++x)
+                    combined.push_back(x < g.size.width() && y < g.size.height() ? m_spritesIndex[next++] : 0);
+    }
+    // Widened frames can pass the cap that each group kept on its own.
+    if (combined.size() > MAX_SPRITES)
+        throw stdext::exception("a thing type has more than 4096 sprites");
+    m_spritesIndex = std::move(combined);
+}
