@@ -38,7 +38,8 @@ TEST(TextureMatrices, ConcurrentRegistrationAndReads)
     std::atomic<int> checked{0};
 
     std::thread reader([&] {
-        while (!done.load(std::memory_order_acquire)) {
+        // At least one whole pass, even when the writers finish first.
+        do {
             const std::size_t count = registry.size();
             for (std::size_t id = 0; id < count; ++id) {
                 const Matrix3* m = registry.getTextureMatrix(uint16_t(id));
@@ -47,7 +48,7 @@ TEST(TextureMatrices, ConcurrentRegistrationAndReads)
                 ASSERT_EQ((*m)[8], 1.0f);
             }
             checked.fetch_add(1, std::memory_order_relaxed);
-        }
+        } while (!done.load(std::memory_order_acquire));
     });
     std::vector<std::thread> writers;
     for (int t = 0; t < THREADS; ++t) {
