@@ -287,7 +287,8 @@ TEST_F(Manager, PollPace)
     g_clock.setSource(&manual);
     g_sounds.poll();
     auto source = g_sounds.play("nowhere");
-    dvtest::waitUntil([] { return false; }, std::chrono::milliseconds(300)); // the load fails meanwhile
+    // The load of a missing file fails meanwhile, even on a busy machine.
+    dvtest::waitUntil([] { return false; }, std::chrono::milliseconds(2000));
     manual.advanceMillis(99);
     g_clock.update();
     g_sounds.poll();
