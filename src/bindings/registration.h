@@ -1,0 +1,26 @@
+#pragma once
+// The framework's Lua registration, one function per area, run in this order
+// by registerFramework (from Application::registerLuaFunctions): a class after
+// its base, and g_app created by registerApplication before
+// registerGraphicalApplication adds to it. Every name is listed in
+// bindings/manifest.tsv.
+namespace bindings {
+
+void registerFramework();
+
+void registerGlobalFunctions();
+void registerPlatform();
+void registerApplication();
+void registerCrypt();
+void registerClock();
+void registerConfigs();
+void registerLogger();
+void registerModules();
+void registerDispatcher();
+void registerResources();
+void registerStats();
+void registerCoreClasses();
+void registerGraphicalApplication();
+void registerUIWidget();
+
+} // namespace bindings

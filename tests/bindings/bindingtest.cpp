@@ -1,0 +1,106 @@
+#include "bindingtest.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/log/logger.h"
+#include "bindings/registration.h"
+#include "lua/luabinder.h"
+#include "lua/luaexception.h"
+#include "lua/luainterface.h"
+#include "base/resources/resourcemanager.h"
+#include "markup/configmanager.h"
+
+namespace {
+
+std::string logPath()
+{
+    static const std::string path = [] {
+        const auto dir = std::filesystem::temp_directory_path() / ("test_bindings." + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        return (dir / "log.txt").string();
+    }();
+    return path;
+}
+
+} // namespace
+
+const std::vector<ManifestRow>& BindingTest::manifest()
+{
+    static const std::vector<ManifestRow> rows = readManifest(DV_SOURCE_DIR "/src/bindings/manifest.tsv");
+    return rows;
+}
+
+std::string BindingTest::fixture(std::string_view name)
+{
+    return std::string(DV_SOURCE_DIR "/tests/fixtures/bindings/") + std::string(name);
+}
+
+std::string BindingTest::logged()
+{
+    std::ifstream in(logPath(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void BindingTest::SetUp()
+{
+    static const bool logFileSet = [] {
+        g_logger.setLogFile(logPath());
+        return true;
+    }();
+    (void)logFileSet;
+    g_resources.init(nullptr);
+    g_configs.init();
+    g_lua.init();
+    // The fixtures are read through the resources, as scripts are.
+    g_resources.addSearchPath(DV_SOURCE_DIR "/tests/fixtures/bindings");
+    g_lua.bindGlobalFunction("logged", [] { return logged(); });
+    g_lua.bindGlobalFunction("fixturePath", [](const std::string& name) { return "/" + name; });
+    m_globalsBefore = globalNames();
+    bindings::registerFramework();
+}
+
+void BindingTest::TearDown()
+{
+    g_lua.terminate();
+    g_configs.terminate();
+    g_resources.terminate();
+}
+
+void BindingTest::run(std::string_view code)
+{
+    try {
+        g_lua.runBuffer(code, "=test");
+    } catch (const stdext::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+}
+
+std::string BindingTest::eval(std::string_view expression)
+{
+    g_lua.getGlobal("tostring");
+    g_lua.loadBuffer(std::string("return ") + std::string(expression), "=eval");
+    g_lua.safeCall(0, 1);
+    g_lua.safeCall(1, 1);
+    return g_lua.popString();
+}
+
+void BindingTest::runCaseScript(std::string_view name)
+{
+    try {
+        g_lua.runBuffer("dofile(fixturePath('runner.lua'))", "=runner");
+        g_lua.getGlobal("runCaseFile");
+        g_lua.pushString("/" + std::string(name));
+        g_lua.safeCall(1, 1);
+        const std::vector<std::string> failures = g_lua.popValue<std::vector<std::string>>();
+        for (const std::string& failure : failures)
+            ADD_FAILURE() << name << ": " << failure;
+        if (failures.empty())
+            SUCCEED();
+    } catch (const stdext::exception& e) {
+        ADD_FAILURE() << name << ": " << e.what();
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+// A fresh Lua state with the whole framework registration per test; the
+// log goes to a file as well, so scripts can read what was logged so far.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "manifestwalk.h"
+
+class BindingTest : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    static const std::vector<ManifestRow>& manifest();
+    static std::string fixture(std::string_view name); // path under tests/fixtures/bindings
+    static std::string logged();                        // the log file so far
+
+    // Runs a chunk; a Lua error fails the test with its message.
+    void run(std::string_view code);
+    // The first result of a Lua expression, as tostring gives it.
+    std::string eval(std::string_view expression);
+    // Runs a case script (runner.lua's format); each failing case fails the test.
+    void runCaseScript(std::string_view name);
+
+    std::set<std::string> m_globalsBefore;
+};
