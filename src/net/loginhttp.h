@@ -1,0 +1,75 @@
+#pragma once
+// The account login against the operator's login service: posts the
+// credentials as JSON over HTTPS (plain HTTP only to a loopback host) on a
+// pool worker and answers with exactly one call of EnterGame.loginSuccess or
+// EnterGame.loginFailed on the logic thread.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "base/core/luaobject.h"
+
+class LoginHttp;
+using LoginHttpPtr = std::shared_ptr<LoginHttp>;
+
+class LoginHttp : public LuaObject
+{
+public:
+    struct HttpResponse
+    {
+        bool received = false;
+        int32_t status = -1;
+        std::string reason;
+        std::string body;
+    };
+
+    struct Request
+    {
+        std::string host;
+        std::string path;
+        uint16_t port = 0;
+        std::string email;
+        std::string password;
+        std::string token;
+        int32_t requestId = 0;
+        bool useHttp = false;
+    };
+
+    static LoginHttpPtr create();
+
+    // Logic thread. Queues the request; one of the object runs at a time, the
+    // next after the previous result has reached Lua, so results never mix.
+    void httpLogin(const std::string& host, const std::string& path, uint16_t port, const std::string& email,
+                   const std::string& password, int32_t requestId, bool useHttp, const std::string& token);
+
+    HttpResponse loginHttpsJson(const std::string& host, const std::string& path, uint16_t port,
+                                const std::string& email, const std::string& password, const std::string& token);
+    HttpResponse loginHttpJson(const std::string& host, const std::string& path, uint16_t port,
+                               const std::string& email, const std::string& password, const std::string& token);
+    // A status-200 body: stores the three results when it is a valid login,
+    // else the reason in errorMessage.
+    bool parseLoginReply(const std::string& body);
+    static std::string buildLoginBody(const std::string& email, const std::string& password,
+                                      const std::string& token, bool withAuthenticatorToken);
+
+    const std::string& getCharacters() const { return m_characters; }
+    const std::string& getWorlds() const { return m_worlds; }
+    const std::string& getSession() const { return m_session; }
+    const std::string& getErrorMessage() const { return m_errorMessage; }
+
+private:
+    struct FinishOnExit;
+    void start(Request request);
+    void run(const Request& request);
+    void failureCode(const HttpResponse& response, std::string& text, int& code) const;
+    void finish();
+
+    std::string m_characters;
+    std::string m_worlds;
+    std::string m_session;
+    std::string m_errorMessage;
+    // Logic thread only: requests waiting for the running one to reach Lua.
+    std::deque<Request> m_waiting;
+    bool m_busy = false;
+};
