@@ -510,6 +510,8 @@ public:
     void setHtmlNode(const HtmlNodePtr& node) { m_htmlNode = node; }
     void setHtmlId(const std::string& id) { m_htmlId = id; }
     void setHtmlDocumentId(uint32_t id) { m_htmlDocumentId = id; }
+    // A new HTML id, and the element's id as widget id when it is its own in the document.
+    void assignHtmlId();
     void scheduleHtmlTask(uint32_t flag);
     void refreshHtmlAutoSize(bool updateChildren);
     void updateHtmlLayout();

@@ -6,7 +6,7 @@
 #include "base/log/logger.h"
 #include "base/stdext/exception.h"
 #include "lua/luacallfield.h"
-#include "ui/htmlnode.h"
+#include "html/htmlnode.h"
 #include "ui/uianchorlayout.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
@@ -45,7 +45,7 @@ void UIWidget::syncHtmlOrder(bool scheduleChildren)
 {
     if (!isOnHtml())
         return;
-    m_htmlNode->clearChildren();
+    m_htmlNode->removeAllChildren();
     for (const auto& child : m_children)
         if (child->isOnHtml())
             m_htmlNode->appendChild(child->m_htmlNode);
@@ -538,7 +538,7 @@ void UIWidget::finishDestroy()
     }
     g_ui.onWidgetDestroy(self);
     if (m_htmlNode) {
-        m_htmlNode->detach();
+        m_htmlNode->remove();
         m_htmlNode.reset();
     }
 }

@@ -1,12 +1,11 @@
-// The widget side of the HTML binding. Until the HTML layout exists the
-// deferred tasks are only recorded: the flag on the widget, the automatic
-// size request on its node.
+// The widget side of the HTML binding: the widget's HTML id, and until the
+// HTML layout exists the deferred tasks are only recorded as flags.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string>
 
-#include "ui/htmlnode.h"
+#include "html/htmlnode.h"
 #include "ui/uiwidget.h"
 
 namespace {
@@ -42,7 +41,29 @@ int roundedInt(std::string_view text)
     }
 }
 
+// One counter for the whole run, shared by every document and never reset.
+uint32_t g_htmlIdCounter = 0;
+
 } // namespace
+
+void UIWidget::assignHtmlId()
+{
+    if (!m_htmlNode)
+        return;
+    m_htmlId = "html_" + std::to_string(++g_htmlIdCounter);
+    const std::string id = m_htmlNode->getAttribute("id");
+    if (id.empty())
+        return;
+    // The element's id names the widget only when the document's index gives
+    // it to this very element; otherwise the unique HTML id does. The
+    // duplicate warning needs the stored document, which the HTML manager
+    // will give; without one nothing is logged.
+    const HtmlNodePtr parentNode = m_parent ? m_parent->getHtmlNode() : nullptr;
+    if (parentNode && parentNode->getElementById(id) != m_htmlNode)
+        setId(m_htmlId);
+    else
+        setId(id);
+}
 
 void UIWidget::scheduleHtmlTask(uint32_t flag)
 {
@@ -50,11 +71,8 @@ void UIWidget::scheduleHtmlTask(uint32_t flag)
         setFlag(flag, true);
 }
 
-void UIWidget::refreshHtmlAutoSize(bool)
-{
-    if (isOnHtml())
-        m_htmlNode->requestAutoSize();
-}
+// The automatic sizes are computed by the HTML layout's size batch.
+void UIWidget::refreshHtmlAutoSize(bool) {}
 
 void UIWidget::updateHtmlLayout() {}
 
@@ -77,7 +95,7 @@ void UIWidget::setSizeFromText(bool width, std::string_view text)
             setPixelHeight(length.value);
     }
     if (isOnHtml())
-        m_htmlNode->setStyle(width ? "width" : "height", lower);
+        m_htmlNode->inlineStyle()[width ? "width" : "height"] = lower;
 }
 
 void UIWidget::setWidth(std::string_view cssLength) { setSizeFromText(true, cssLength); }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ui/htmlnode.h"
+#include "html/htmlnode.h"
 #include "ui/uiwidget.h"
 
 UIWidgetPtr UIWidget::getChildById(const std::string& id) const
@@ -99,10 +99,19 @@ UIWidgetPtr UIWidget::getNearestChild(const Point& point) const
 
 UIWidgetPtr UIWidget::recursiveGetChildByPos(const Point& childPos, bool wantsPhantom) const
 {
+    if (m_children.empty()) // most widgets of a tree are leaves
+        return nullptr;
     if (isClipping() && !getPaddingRect().contains(childPos))
         return nullptr;
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
         const UIWidgetPtr& child = *it;
+        // A leaf is decided by its rectangle alone, read before its flags:
+        // most widgets of a tree are leaves, and most lie off the point.
+        if (child->m_children.empty()) {
+            if (child->m_rect.contains(childPos) && child->isExplicitlyVisible() && (wantsPhantom || !child->isPhantom()))
+                return child;
+            continue;
+        }
         if (!child->isExplicitlyVisible())
             continue;
         if (UIWidgetPtr found = child->recursiveGetChildByPos(childPos, wantsPhantom))

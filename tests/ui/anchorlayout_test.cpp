@@ -2,7 +2,7 @@
 #include "uitest.h"
 
 #include "../lua/luatest.h"
-#include "ui/htmlnode.h"
+#include "html/htmlnode.h"
 #include "ui/uianchorlayout.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Rectangles, size limits, the deferred geometry notification and moves.
 #include "uitest.h"
 
-#include "ui/htmlnode.h"
+#include "html/htmlnode.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Lookups by id, index, point and state, and the HTML flow neighbours.
 #include "uitest.h"
 
-#include "ui/htmlnode.h"
+#include "html/htmlnode.h"
 
 namespace {
 

@@ -1,0 +1,39 @@
+#pragma once
+// Parsed CSS selectors for queries on HTML trees: a piece is a list of
+// compounds, rightmost first.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct AttributeSelector
+{
+    enum Operator : int32_t { Presence = 0, Equals, Word, Prefix, Suffix, Contains, DashPrefix };
+    std::string name;
+    std::string value;
+    int32_t op = Presence;
+};
+
+struct CompoundSelector
+{
+    enum Combinator : int32_t { Descendant = 0, Child, NextSibling, FollowingSibling };
+    std::string tag;
+    std::string id;
+    std::vector<std::string> classes;
+    std::vector<AttributeSelector> attributes;
+    std::vector<std::string> pseudoClasses;
+    int32_t combinator = Descendant; // relation to the compound written to the left
+};
+
+using ParsedSelector = std::vector<CompoundSelector>;
+using ParsedSelectorPtr = std::shared_ptr<const ParsedSelector>;
+
+// The pieces between top-level commas; empty pieces dropped, none trimmed.
+std::vector<std::string> splitSelectorList(std::string_view list);
+// Through the process-wide cache of piece texts.
+ParsedSelectorPtr parseSelector(std::string_view piece);
+// How many pieces were parsed rather than found in the cache.
+uint64_t selectorParseCount();
+bool matchesAttributeValue(std::string_view value, int32_t op, std::string_view expected);
+bool matchesNth(int64_t index, std::string_view expression);

@@ -1,0 +1,209 @@
+// Tree changes, root indexes, positions, style lookup and copies.
+#include <gtest/gtest.h>
+
+#include "html/htmlparser.h"
+#include "htmldump.h"
+
+namespace {
+
+HtmlNodePtr byId(const HtmlNodePtr& root, const char* id)
+{
+    const HtmlNodePtr node = root->getElementById(id);
+    EXPECT_TRUE(node) << id;
+    return node;
+}
+
+std::string ids(const HtmlNodeList& list)
+{
+    std::string out;
+    for (const auto& n : list)
+        out += (out.empty() ? "" : " ") + n->getAttribute("id");
+    return out;
+}
+
+TEST(HtmlNode, NewNodeDefaults)
+{
+    const auto node = std::make_shared<HtmlNode>();
+    EXPECT_EQ(node->getType(), HtmlNode::Element);
+    EXPECT_EQ(node->getParent(), nullptr);
+    EXPECT_EQ(node->getRoot(), node);
+    EXPECT_EQ(node->indexInParent(), -1);
+    EXPECT_EQ(node->elementPosition(), 0);
+    EXPECT_FALSE(node->isProcessed());
+    EXPECT_EQ(node->getStyle("width"), "");
+}
+
+TEST(HtmlNode, InsertWithinTheSameParentMoves)
+{
+    struct Case { size_t index; const char* order; };
+    const Case cases[] = {{99, "b c a"}, {0, "a b c"}, {1, "b a c"}, {2, "b c a"}};
+    for (const Case& c : cases) {
+        const HtmlNodePtr root = parseHtml("<i id=a></i><i id=b></i><i id=c></i>");
+        const HtmlNodePtr a = byId(root, "a");
+        root->insertChild(a, c.index);
+        EXPECT_EQ(ids(root->getChildren()), c.order) << c.index;
+        EXPECT_EQ(a->getParent(), root);
+        EXPECT_EQ(a->indexInParent(), static_cast<int32_t>(std::string(c.order).find('a') / 2));
+    }
+}
+
+TEST(HtmlNode, InsertIntoOwnSubtreeIsRefused)
+{
+    const HtmlNodePtr root = parseHtml("<div id=a><div id=b><div id=c></div></div></div>");
+    const HtmlNodePtr a = byId(root, "a"), c = byId(root, "c");
+    const std::string before = dumpChildren(*root);
+    c->appendChild(a);
+    a->appendChild(a);
+    EXPECT_EQ(dumpChildren(*root), before);
+    EXPECT_EQ(c->getRoot(), root);
+    EXPECT_EQ(a->getParent(), root);
+}
+
+TEST(HtmlNode, MovingBetweenTreesKeepsOldEntries)
+{
+    const HtmlNodePtr first = parseHtml("<p id=x class=k>1</p>");
+    const HtmlNodePtr second = parseHtml("<div></div>");
+    const HtmlNodePtr p = byId(first, "x");
+    second->getChildren().at(0)->appendChild(p);
+    EXPECT_TRUE(first->getChildren().empty());
+    EXPECT_EQ(first->getElementsByTagName("p").size(), 1u); // entries are never cleaned by a move
+    EXPECT_EQ(second->getElementById("x"), p);
+    EXPECT_EQ(p->getRoot(), second);
+}
+
+TEST(HtmlNode, DuplicateIdsAndRemoval)
+{
+    const HtmlNodePtr root = parseHtml("<b id=d>1</b><i id=d>2</i>");
+    const HtmlNodePtr later = root->getElementById("d");
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->getTag(), "i");
+    later->remove();
+    EXPECT_EQ(root->getElementById("d"), nullptr);
+    EXPECT_EQ(root->getChildren().size(), 1u);
+    EXPECT_EQ(root->getElementsByTagName("i").size(), 0u);
+    EXPECT_EQ(later->getParent(), nullptr);
+    EXPECT_EQ(dumpTree(*later), "i[id=d](\"2\")"); // keeps its subtree
+}
+
+TEST(HtmlNode, IndexesIgnoreLaterAttributeChanges)
+{
+    const HtmlNodePtr root = parseHtml("<div id=a class='k k'></div>");
+    const HtmlNodePtr a = byId(root, "a");
+    EXPECT_EQ(root->getElementsByClassName("k").size(), 2u);
+    a->setAttribute("class", "z");
+    a->setAttribute("id", "b");
+    EXPECT_EQ(a->getClasses(), (std::vector<std::string>{"k", "k"}));
+    EXPECT_EQ(root->getElementById("a"), a);
+    EXPECT_EQ(root->getElementById("b"), nullptr);
+    EXPECT_TRUE(root->getElementsByClassName("z").empty());
+    // Removal looks the entry up under the current id: the old one stays behind.
+    a->remove();
+    EXPECT_EQ(root->getElementById("a"), a);
+    EXPECT_TRUE(root->getElementsByClassName("k").empty());
+}
+
+TEST(HtmlNode, DeadEntriesReadAsNone)
+{
+    const HtmlNodePtr root = parseHtml("<i id=a class=k></i>");
+    const HtmlNodePtr other = parseHtml("");
+    other->appendChild(root->getChildren().at(0)); // the old entries stay in root
+    other->removeAllChildren();                    // and the node dies here
+    EXPECT_EQ(root->getElementById("a"), nullptr);
+    EXPECT_TRUE(root->getElementsByClassName("k").empty());
+}
+
+TEST(HtmlNode, SubtreeRegistrationFollowsTheStack)
+{
+    const HtmlNodePtr source = parseHtml("<div id=t class=c><b id=1 class=c></b><i id=2 class=c><u id=3 class=c></u></i></div>");
+    const HtmlNodePtr target = parseHtml("");
+    target->appendChild(source->getChildren().at(0));
+    EXPECT_EQ(ids(target->getElementsByClassName("c")), "t 2 3 1");
+    EXPECT_EQ(ids(source->getElementsByClassName("c")), "t 1 2 3"); // the parser's document order
+}
+
+TEST(HtmlNode, RemoveChildOfAStrangerDoesNothing)
+{
+    const HtmlNodePtr root = parseHtml("<a><b id=x></b></a><c></c>");
+    const HtmlNodePtr x = byId(root, "x");
+    root->getChildren().at(1)->removeChild(x);
+    EXPECT_EQ(x->getParent(), root->getChildren().at(0));
+    EXPECT_EQ(root->getElementById("x"), x);
+}
+
+TEST(HtmlNode, TextContent)
+{
+    const HtmlNodePtr root = parseHtml("<option>a<b>b<!--c-->{{ d }}</b></option><!--e-->");
+    EXPECT_EQ(root->getChildren().at(0)->textContent(), "abd");
+    EXPECT_EQ(root->getChildren().at(1)->textContent(), "");
+    EXPECT_EQ(root->textContent(), "abd");
+}
+
+TEST(HtmlNode, Positions)
+{
+    const HtmlNodePtr root = parseHtml("<b id=1></b>t<i id=2></i><!--c--><b id=3></b>");
+    const HtmlNodePtr two = byId(root, "2"), three = byId(root, "3");
+    EXPECT_EQ(two->elementPosition(), 2);
+    EXPECT_EQ(three->elementPosition(), 3);
+    EXPECT_EQ(three->typePosition(), 2);
+    EXPECT_EQ(two->typePosition(), 1);
+    root->insertChild(std::make_shared<HtmlNode>(HtmlNode::Element, "b"), 0);
+    EXPECT_EQ(two->elementPosition(), 3);
+    EXPECT_EQ(three->typePosition(), 3);
+    byId(root, "1")->remove();
+    EXPECT_EQ(two->elementPosition(), 2);
+    const HtmlNodePtr other = parseHtml("<u></u>");
+    other->appendChild(two);
+    EXPECT_EQ(three->elementPosition(), 2); // the list it left is recounted
+    EXPECT_EQ(two->elementPosition(), 2);
+}
+
+TEST(HtmlNode, StyleLookupOrder)
+{
+    const auto node = std::make_shared<HtmlNode>();
+    node->styleGroups()["$hover"]["width"] = {"3px", "", false};
+    EXPECT_EQ(node->getStyle("width"), "3px");
+    node->styleGroups()["styles"]["width"] = {"2px", "", false};
+    node->styleGroups()["$active"]["width"] = {"4px", "", false};
+    EXPECT_EQ(node->getStyle("width"), "2px");
+    node->inlineStyle()["width"] = "1px";
+    EXPECT_EQ(node->getStyle("width"), "1px");
+    node->styleGroups()["$active"]["height"] = {"5px", "", false};
+    node->styleGroups()["$hover"]["height"] = {"6px", "", false};
+    EXPECT_EQ(node->getStyle("height"), "5px");
+}
+
+TEST(HtmlNode, CloneIsDetachedAndSelfIndexed)
+{
+    const HtmlNodePtr root = parseHtml("<div id=top class=k><p id=in class=k>a{{x}}</p></div>");
+    const HtmlNodePtr top = byId(root, "top");
+    top->setProcessed();
+    top->inlineStyle()["color"] = "red";
+    const HtmlNodePtr copy = top->clone();
+    EXPECT_EQ(dumpTree(*copy), dumpTree(*top));
+    EXPECT_EQ(copy->getParent(), nullptr);
+    EXPECT_FALSE(copy->isProcessed());
+    EXPECT_EQ(copy->getStyle("color"), "red");
+    const HtmlNodePtr in = copy->getElementById("in");
+    ASSERT_TRUE(in);
+    EXPECT_NE(in, byId(root, "in"));
+    EXPECT_EQ(in->getParent(), copy);
+    EXPECT_TRUE(in->getChildren().at(1)->isExpression());
+    EXPECT_EQ(copy->getElementsByClassName("k").size(), 2u);
+    EXPECT_EQ(in->getElementsByClassName("k").size(), 2u); // asks the top copy
+    EXPECT_EQ(root->getElementsByClassName("k").size(), 2u);
+}
+
+TEST(HtmlNode, Attributes)
+{
+    const auto node = std::make_shared<HtmlNode>();
+    node->setAttribute("b", "1");
+    node->setAttribute("a", "");
+    node->setAttribute("b", "2");
+    EXPECT_EQ(dumpTree(*node), "?[b=2,a=]");
+    EXPECT_TRUE(node->hasAttribute("a"));
+    EXPECT_TRUE(node->removeAttribute("b"));
+    EXPECT_FALSE(node->removeAttribute("b"));
+    EXPECT_EQ(node->getAttribute("b"), "");
+}
+
+} // namespace
