@@ -1,15 +1,26 @@
 // The root widget, the input owners and what the tree tells the manager.
 #include "ui/uimanager.h"
 
+#include <utility>
+
 #include "base/core/dispatcher.h"
 #include "base/core/event.h"
 #include "base/core/stats.h"
+#include "base/log/logger.h"
 #include "base/window/platformwindow.h"
+#include "lua/luainterface.h"
+#include "markup/modulemanager.h"
 #include "ui/uiwidget.h"
 
 UIManager g_ui;
 
 namespace {
+
+void collectLuaGarbage()
+{
+    if (g_lua.hasState())
+        g_lua.collectGarbage();
+}
 
 // What the statistics' widget report reads of the tree.
 class TreeInspector : public WidgetInspector
@@ -59,6 +70,10 @@ void UIManager::terminate()
     m_hoveredChain.clear();
     m_pressedChain.clear();
     m_hoveredText.clear();
+    // A deferred update still queued finds no root and must not leave the
+    // marks set for the next init.
+    m_hoverUpdateScheduled = false;
+    m_hoveredTextUpdateScheduled = false;
 }
 
 bool UIManager::resize(const Size& size)
@@ -123,12 +138,35 @@ void UIManager::onWidgetDestroy(const UIWidgetPtr& widget)
         updateHoveredWidget(false);
         updateHoveredText(false);
     }
+    // Released without a click: the widget is gone, and (0, 0) is no place it was clicked.
     if (m_pressedWidget == widget)
-        changePressedWidget(nullptr, Point(0, 0), true);
+        changePressedWidget(nullptr, Point(0, 0), false);
     if (m_draggingWidget == widget)
         changeDraggingWidget(nullptr, Point(0, 0));
     if (widget->isOnHtml()) {
         std::erase(m_pressedChain, widget);
         std::erase(m_hoveredChain, widget);
     }
+    if (widget != m_rootWidget && m_rootWidget) {
+        const bool watching = m_leakWatchQuery ? m_leakWatchQuery() : g_modules.isAutoReloadEnabled();
+        if (watching)
+            watchDestroyed(widget);
+    }
+}
+
+void UIManager::watchDestroyed(const UIWidgetPtr& widget)
+{
+    m_destroyedWidgets.push_back(widget);
+    if (m_checkEvent && !m_checkEvent->isExecuted())
+        return;
+    m_checkEvent = g_dispatcher.scheduleEvent([this] {
+        collectLuaGarbage();
+        g_dispatcher.scheduleEvent([widgets = std::exchange(m_destroyedWidgets, {})] {
+            collectLuaGarbage();
+            // The list in this task holds one reference; any other is a leak.
+            for (const auto& widget : widgets)
+                if (const long refs = widget.use_count(); refs > 1)
+                    g_logger.warning("Widget '{}' destroyed but still have {} reference(s) left", widget->getId(), refs - 1);
+        }, 1);
+    }, 1000);
 }

@@ -46,6 +46,10 @@ public:
     bool isKeyboardGrabbed() const { return m_keyboardOwner != m_rootWidget; }
     bool isHoverUpdatePending() const { return m_hoverUpdateScheduled; }
     bool isHoveredTextUpdatePending() const { return m_hoveredTextUpdateScheduled; }
+    // Whether destroyed widgets are checked for leaks: module live reload by
+    // default; tests install their own answer.
+    using LeakWatchQuery = bool (*)();
+    void setLeakWatchQuery(LeakWatchQuery query) { m_leakWatchQuery = query; }
 
     // Styles and widget files.
     bool importStyle(const std::string& file, bool withVariants = false);
@@ -64,6 +68,11 @@ private:
     void changePressedWidget(const UIWidgetPtr& newPressedWidget, const Point& mousePos, bool fireClicks);
     void changePressedWidgets(const UIWidgetList& chain, const Point& mousePos, bool fireClicks);
     bool changeDraggingWidget(const UIWidgetPtr& draggingWidget, const Point& mousePos);
+    void handleMousePress(const InputEvent& event, UIWidgetList& targets);
+    void handleMouseRelease(const InputEvent& event, UIWidgetList& targets);
+    void handleMouseMove(const InputEvent& event, UIWidgetList& targets);
+    void updateHoveredChain(const Point& point);
+    void watchDestroyed(const UIWidgetPtr& widget);
     void runHoverUpdate();
     void runHoveredTextUpdate();
     void requestHoverUpdates(const UIWidgetPtr& widget);
@@ -83,6 +92,7 @@ private:
     std::string m_hoveredText;
     UIWidgetList m_destroyedWidgets;
     std::shared_ptr<ScheduledEvent> m_checkEvent;
+    LeakWatchQuery m_leakWatchQuery = nullptr;
 };
 
 extern UIManager g_ui;

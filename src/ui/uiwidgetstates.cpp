@@ -399,8 +399,9 @@ bool UIWidget::collectMouseTargets(const Point& mousePos, UIWidgetList& targets,
 bool UIWidget::collectMouseMoveTargets(const Point& mousePos, const Point& mouseMoved, UIWidgetList& targets)
 {
     if (getPaddingRect().contains(mousePos)) {
-        for (const auto& child : UIWidgetList(m_children))
-            if (child->isExplicitlyEnabled() && child->isExplicitlyVisible() && child->getRect().contains(mousePos))
+        // Only collects: no handler runs that could change the children.
+        for (const auto& child : m_children)
+            if (child->getRect().contains(mousePos) && child->isExplicitlyEnabled() && child->isExplicitlyVisible())
                 child->collectMouseMoveTargets(mousePos, mouseMoved, targets);
     }
     targets.push_back(selfCast());
