@@ -28,7 +28,10 @@ GraphicalApplication g_app;
 namespace {
 
 constexpr DrawPoolType UNTAKEN_CHECK_ORDER[] = {DrawPoolType::MAP, DrawPoolType::LIGHT, DrawPoolType::FOREGROUND_MAP,
-                                                DrawPoolType::CREATURE_INFORMATION, DrawPoolType::FOREGROUND};
+                                                DrawPoolType::CREATURE_OVERLAY, DrawPoolType::FOREGROUND_UI};
+
+// What the interface shows where no widget draws.
+constexpr Color INTERFACE_BACKGROUND(0x20, 0x40, 0x60);
 
 // An escaping exception ends the run cleanly instead of leaving the other
 // loop waiting for a stop that never comes.
@@ -135,7 +138,13 @@ void GraphicalApplication::resize(const Size& size)
     g_ui.resize(interfaceSize);
     m_onInputEvent = false;
 
-    g_renderDispatcher.addEvent([interfaceSize] { g_drawPool.resizePool(DrawPoolType::FOREGROUND, interfaceSize); });
+    m_interfaceWidth.store(interfaceSize.width(), std::memory_order_relaxed);
+    m_interfaceHeight.store(interfaceSize.height(), std::memory_order_relaxed);
+    // The pool's frame buffer is GL: resized on the main thread.
+    g_renderDispatcher.addEvent([interfaceSize] {
+        if (DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND_UI))
+            pool->resize(interfaceSize);
+    });
 }
 
 void GraphicalApplication::inputEvent(const InputEvent& event)
@@ -229,7 +238,7 @@ bool GraphicalApplication::canRecordFrame() const
     if (m_drawEvents && !m_drawEvents->canDraw(DrawPoolType::MAP))
         return false;
     for (const DrawPoolType type : UNTAKEN_CHECK_ORDER)
-        if (g_drawPool.isEnabled(type) && g_drawPool.hasUntakenFrame(type))
+        if (g_drawPool.isEnabled(type) && g_drawPool.hasFrame(type))
             return false;
     return true;
 }
@@ -243,17 +252,14 @@ void GraphicalApplication::recordFrame()
     }
 
     bool interfaceNeedsRecording;
-    if (g_drawPool.isEnabled(DrawPoolType::FOREGROUND) && g_drawPool.hasUntakenFrame(DrawPoolType::FOREGROUND))
+    if (!g_drawPool.isEnabled(DrawPoolType::FOREGROUND_UI) || g_drawPool.hasFrame(DrawPoolType::FOREGROUND_UI))
         interfaceNeedsRecording = false;
     else
-        interfaceNeedsRecording = !m_drawEvents || m_drawEvents->canDraw(DrawPoolType::FOREGROUND);
+        interfaceNeedsRecording = !m_drawEvents || m_drawEvents->canDraw(DrawPoolType::FOREGROUND_UI);
 
     if (!online) {
-        if (interfaceNeedsRecording) {
-            ScopedStat s(2, "DrawForegroundUI");
-            g_ui.render(DrawPoolType::FOREGROUND);
-            g_drawPool.commit(DrawPoolType::FOREGROUND);
-        }
+        if (interfaceNeedsRecording)
+            recordInterface();
         return;
     }
     if (!canRecordFrame())
@@ -261,11 +267,7 @@ void GraphicalApplication::recordFrame()
 
     std::vector<ThreadPool::Future<void>> tasks;
     if (interfaceNeedsRecording) {
-        tasks.push_back(g_threadPool.submit([] {
-            ScopedStat s(2, "DrawForegroundUI");
-            g_ui.render(DrawPoolType::FOREGROUND);
-            g_drawPool.commit(DrawPoolType::FOREGROUND);
-        }));
+        tasks.push_back(g_threadPool.submit([this] { recordInterface(); }));
     }
     if (m_drawEvents) {
         for (const auto& [type, name] : {std::pair{DrawPoolType::LIGHT, "DrawLight"},
@@ -282,6 +284,16 @@ void GraphicalApplication::recordFrame()
     }
     for (auto& task : tasks)
         task.wait(); // a failed task keeps its exception; the pass goes on
+}
+
+void GraphicalApplication::recordInterface()
+{
+    ScopedStat s(2, "DrawForegroundUI");
+    const Rect area(0, 0, m_interfaceWidth.load(std::memory_order_relaxed), m_interfaceHeight.load(std::memory_order_relaxed));
+    g_drawPool.preDraw(DrawPoolType::FOREGROUND_UI, [area] {
+        g_drawPool.addFilledRect(area, INTERFACE_BACKGROUND);
+        g_ui.render(DrawPoolType::FOREGROUND_UI);
+    });
 }
 
 void GraphicalApplication::logicLoop()

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 // The client application: the window, the draw hooks of the game layer, and
 // the two loops (drawing on the main thread, logic on a pool worker).
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include "app/application.h"
 #include "base/core/clock.h"
 #include "base/core/framecounter.h"
-#include "app/drawpooltype.h"
+#include "graphics/drawpooltype.h"
 #include "base/stdext/geometry.h"
 
 struct InputEvent;
@@ -41,6 +42,9 @@ private:
     uint8_t m_spriteSize;
     ApplicationDrawEventsPtr m_drawEvents;
     std::vector<std::string> m_pendingScreenshots; // main thread only
+    // The interface's size, read by the thread that records the interface.
+    std::atomic<int> m_interfaceWidth{0};
+    std::atomic<int> m_interfaceHeight{0};
     // The periodic jobs of the logic thread.
     Stopwatch m_textureReleaseTimer;
     Stopwatch m_textureCacheTimer;
@@ -111,6 +115,7 @@ protected:
 private:
     void logicLoop();
     void recordFrame();
+    void recordInterface();
     void takeScreenshots();
     void takeScreenshot(const std::string& fileName);
 
@@ -127,6 +132,9 @@ private:
     FrameCounter m_graphicFrameCounter;
     ApplicationDrawEventsPtr m_drawEvents;
     std::vector<std::string> m_pendingScreenshots; // main thread only
+    // The interface's size, read by the thread that records the interface.
+    std::atomic<int> m_interfaceWidth{0};
+    std::atomic<int> m_interfaceHeight{0};
     // The periodic jobs of the logic thread.
     Stopwatch m_textureReleaseTimer;
     Stopwatch m_textureCacheTimer;

@@ -24,22 +24,22 @@ class FrameBuffer : public std::enable_shared_from_this<FrameBuffer>
 {
 public:
     FrameBuffer();
-    ~FrameBuffer();
+    virtual ~FrameBuffer();
     FrameBuffer(const FrameBuffer&) = delete;
     FrameBuffer& operator=(const FrameBuffer&) = delete;
 
     // False when the colour texture already has the size; otherwise a new one.
-    bool resize(const Size& size);
+    virtual bool resize(const Size& size);
     // Makes it the target: painter resolution and projection saved and set,
     // cleared with the clear colour unless clearOnBind is off.
-    void bind();
+    virtual void bind();
     // The previous target back, with the saved resolution and projection.
-    void release();
+    virtual void release();
     // Draws the colour texture over the prepared coordinates.
-    void draw();
+    virtual void draw();
     void draw(const Rect& dest, FlipDirection flip = FlipDirection::NONE);
     // An invalid rectangle means the whole frame buffer; other flip values mean none.
-    void prepare(const Rect& dest, const Rect& src, const Color& color = Color::alpha,
+    virtual void prepare(const Rect& dest, const Rect& src, const Color& color = Color::alpha,
                  FlipDirection flip = FlipDirection::NONE);
     // A new texture with a copy of the contents.
     TexturePtr extractTexture();
@@ -47,7 +47,8 @@ public:
     // the main thread, encoded and written on a pool worker. Empty name: nothing.
     void doScreenshot(std::string fileName, uint16_t x = 0, uint16_t y = 0);
 
-    Size getSize() const { return m_texture->getSize(); }
+    // (-1, -1) before the first resize.
+    virtual Size getSize() const { return m_texture ? m_texture->getSize() : Size(-1, -1); }
     const TexturePtr& getTexture() const { return m_texture; }
     bool canDraw() const { return m_texture && m_drawCoords.getVertexCount() > 0; }
     uint32_t getId() const { return m_fbo; }
@@ -70,6 +71,13 @@ public:
     // whether a frame buffer is bound for drawing; main thread.
     static uint32_t boundFrameBuffer() { return s_boundFrameBuffer; }
     static bool frameBufferActive() { return s_frameBufferActive; }
+
+protected:
+    // No GL object: for recording frame buffers in headless tests.
+    struct Headless
+    {
+    };
+    explicit FrameBuffer(Headless) {}
 
 private:
     void internalBind();

@@ -52,6 +52,7 @@ public:
         return it == m_regions.end() ? nullptr : it->second.get();
     }
 
+    int getKind() const { return m_kind; }
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }
     const AtlasPacker& getPacker(bool smooth) const { return m_sets[smooth ? 1 : 0].packer; }

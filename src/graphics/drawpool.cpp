@@ -1,0 +1,418 @@
+#include "graphics/drawpool.h"
+
+#include <cmath>
+
+#include "base/log/logger.h"
+#include "graphics/drawtrace.h"
+#include "graphics/paintershaderprogram.h"
+#include "graphics/poolhash.h"
+#include "graphics/texture.h"
+#include "graphics/textureatlas.h"
+
+const PainterShaderProgram* DrawPool::s_replaceColorProgram = nullptr;
+PainterTarget* DrawPool::s_drawTarget = nullptr;
+
+namespace {
+
+DrawPool::FrameBufferFactory& frameBufferFactory()
+{
+    static DrawPool::FrameBufferFactory factory = [] { return std::make_shared<FrameBuffer>(); };
+    return factory;
+}
+
+bool isIdentity(const Matrix3& m)
+{
+    static const Matrix3 identity;
+    return m == identity;
+}
+
+void emitSkip(const DrawPool& pool, const DrawMethod& method, const Color& color, uint32_t textureId, int order)
+{
+    DrawTraceRecord r;
+    r.event = "HASH_SKIP";
+    r.rect = method.dest;
+    r.srcRect = method.src;
+    r.clipRect = pool.getCurrentState().clipRect;
+    r.color = color;
+    r.textureId = textureId;
+    r.poolType = int(pool.getType());
+    r.drawOrder = order;
+    r.opacity = pool.getCurrentState().opacity;
+    drawtrace::emit(r);
+}
+
+} // namespace
+
+void DrawPool::setFrameBufferFactory(FrameBufferFactory factory)
+{
+    frameBufferFactory() = factory ? std::move(factory) : [] { return std::make_shared<FrameBuffer>(); };
+}
+
+FrameBufferPtr DrawPool::makeFrameBuffer() { return frameBufferFactory()(); }
+
+DrawPool::DrawPool(DrawPoolType type) : m_type(type) {}
+
+DrawPool::~DrawPool() = default;
+
+std::unique_ptr<DrawPool> DrawPool::create(DrawPoolType type)
+{
+    std::unique_ptr<DrawPool> pool(new DrawPool(type));
+    switch (type) {
+        case DrawPoolType::MAP:
+            pool->m_frameBuffer = makeFrameBuffer();
+            pool->m_frameBuffer->setPoolOwned(true);
+            pool->m_frameBuffer->setAlphaWriting(false);
+            pool->m_frameBuffer->disableBlend();
+            break;
+        case DrawPoolType::CREATURE_OVERLAY:
+        case DrawPoolType::FOREGROUND_MAP:
+            pool->m_groupByState = true;
+            pool->m_refreshDelay = 2;
+            break;
+        case DrawPoolType::LIGHT:
+            pool->m_hashTracker.setUseSet(true);
+            break;
+        case DrawPoolType::FOREGROUND_UI:
+            pool->m_frameBuffer = makeFrameBuffer();
+            pool->m_frameBuffer->setPoolOwned(true);
+            pool->m_refreshDelay = 100;
+            pool->m_frameBuffers.push_back(makeFrameBuffer());
+            break;
+        default:
+            break;
+    }
+    return pool;
+}
+
+void DrawPool::setOpacity(float opacity, bool once)
+{
+    if (once && !(m_onceFlags & ONCE_OPACITY)) {
+        m_onceBackup.opacity = current().opacity;
+        m_onceFlags |= ONCE_OPACITY;
+    }
+    current().opacity = opacity;
+}
+
+void DrawPool::setCompositionMode(int mode, bool once)
+{
+    if (once && !(m_onceFlags & ONCE_COMPOSITION)) {
+        m_onceBackup.compositionMode = current().compositionMode;
+        m_onceFlags |= ONCE_COMPOSITION;
+    }
+    current().compositionMode = mode;
+}
+
+void DrawPool::setBlendEquation(uint32_t equation, bool once)
+{
+    if (once && !(m_onceFlags & ONCE_BLEND)) {
+        m_onceBackup.blendEquation = current().blendEquation;
+        m_onceFlags |= ONCE_BLEND;
+    }
+    current().blendEquation = equation;
+}
+
+void DrawPool::setShaderProgram(const std::shared_ptr<PainterShaderProgram>& program, bool once,
+                                const std::function<void()>& action)
+{
+    PoolState& state = current();
+    if (s_replaceColorProgram && state.shaderProgram == s_replaceColorProgram)
+        return;
+    if (once && !(m_onceFlags & ONCE_SHADER)) {
+        m_onceBackup.shaderProgram = state.shaderProgram;
+        m_onceBackup.action = state.action;
+        m_onceFlags |= ONCE_SHADER;
+    }
+    if (program) {
+        if (program.get() != s_replaceColorProgram)
+            m_shaderRefreshDelay = 50;
+        state.shaderProgram = program.get();
+        state.action = action;
+    } else {
+        state.shaderProgram = nullptr;
+        state.action = nullptr;
+    }
+}
+
+void DrawPool::resetShaderProgram()
+{
+    current().shaderProgram = nullptr;
+    current().action = nullptr;
+}
+
+void DrawPool::restoreOnceState()
+{
+    if (m_onceFlags == 0)
+        return;
+    PoolState& state = current();
+    if (m_onceFlags & ONCE_OPACITY)
+        state.opacity = m_onceBackup.opacity;
+    if (m_onceFlags & ONCE_BLEND)
+        state.blendEquation = m_onceBackup.blendEquation;
+    if (m_onceFlags & ONCE_CLIP)
+        state.clipRect = m_onceBackup.clipRect;
+    if (m_onceFlags & ONCE_COMPOSITION)
+        state.compositionMode = m_onceBackup.compositionMode;
+    if (m_onceFlags & ONCE_SHADER) {
+        state.shaderProgram = m_onceBackup.shaderProgram;
+        state.action = m_onceBackup.action;
+    }
+    m_onceFlags = 0;
+}
+
+namespace {
+
+Matrix3 times(const Matrix3& a, const Matrix3& b)
+{
+    float r[9];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r[i * 3 + j] = a[i * 3] * b[j] + a[i * 3 + 1] * b[3 + j] + a[i * 3 + 2] * b[6 + j];
+    return Matrix3(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8]);
+}
+
+} // namespace
+
+void DrawPool::setScaleFactor(float factor)
+{
+    if (factor == m_scaleFactor)
+        return;
+    m_scaleFactor = factor;
+    current().transform = Matrix3(factor, 0, 0, 0, factor, 0, 0, 0, 1);
+}
+
+void DrawPool::translate(float x, float y)
+{
+    current().transform = times(current().transform, Matrix3(1, 0, 0, 0, 1, 0, x, y, 1));
+}
+
+void DrawPool::rotate(float angle)
+{
+    const float c = std::cos(angle), s = std::sin(angle);
+    current().transform = times(current().transform, Matrix3(c, s, 0, -s, c, 0, 0, 0, 1));
+}
+
+void DrawPool::rotate(float x, float y, float angle)
+{
+    translate(-x, -y);
+    rotate(angle);
+    translate(x, y);
+}
+
+void DrawPool::pushTransformMatrix() { m_transformStack.push_back(current().transform); }
+
+void DrawPool::popTransformMatrix()
+{
+    if (m_transformStack.empty()) {
+        g_logger.error("popTransformMatrix without a saved transform");
+        return;
+    }
+    current().transform = m_transformStack.back();
+    m_transformStack.pop_back();
+}
+
+bool DrawPool::LastDraw::same(uint64_t hash, const Texture* tex, const DrawMethod& m) const
+{
+    return valid && stateHash == hash && texture == tex && method.type == m.type && method.dest == m.dest &&
+           method.src == m.src && method.a == m.a && method.b == m.b && method.c == m.c && method.intValue == m.intValue;
+}
+
+bool DrawPool::updateHash(const DrawMethod& method, const Texture* texture, const Color& color, bool force)
+{
+    const PoolState& state = current();
+    uint64_t s = 0;
+    if (m_frameBufferDepth >= 0)
+        poolhash::combine(s, m_frameBufferBindCount);
+    if (state.blendEquation != BLEND_FUNC_ADD)
+        poolhash::combine(s, state.blendEquation);
+    if (state.compositionMode != 0)
+        poolhash::combine(s, state.compositionMode);
+    if (state.opacity < 1.0f) {
+        const float opacity = state.opacity == 0.0f ? 0.0f : state.opacity;
+        poolhash::combine(s, opacity);
+    }
+    if (state.clipRect.isValid())
+        poolhash::raw(s, poolhash::point(state.clipRect.topLeft()));
+    if (state.shaderProgram)
+        poolhash::raw(s, state.shaderProgram->getHash());
+    if (!isIdentity(state.transform))
+        poolhash::raw(s, state.transform.key());
+    if (color.rgba() != Color::white.rgba())
+        poolhash::raw(s, uint64_t(color.rgba()));
+    if (texture)
+        poolhash::raw(s, texture->getHash());
+    current().hash = s;
+    if (!m_frameBuffer)
+        return true;
+
+    // The draw itself: every point of it, so a size-only change is seen.
+    uint64_t d = s;
+    const auto addRect = [&d](const Rect& r) {
+        if (!r.isValid())
+            return;
+        poolhash::raw(d, poolhash::point(r.topLeft()));
+        poolhash::raw(d, poolhash::point(r.bottomRight()));
+    };
+    switch (method.type) {
+        case DrawMethodType::TRIANGLE:
+            for (const Point& p : {method.a, method.b, method.c})
+                poolhash::raw(d, uint64_t(int64_t(int32_t((uint32_t(p.x) + 105u) * 15u + uint32_t(p.y)))));
+            break;
+        case DrawMethodType::BOUNDING_RECT:
+            addRect(method.dest);
+            if (method.intValue)
+                poolhash::combine(d, method.intValue);
+            break;
+        default:
+            addRect(method.dest);
+            addRect(method.src);
+            break;
+    }
+    if (!force && m_lastDraw.same(s, texture, method))
+        return false;
+    m_lastDraw = {true, s, texture, method};
+    m_hashTracker.put(d);
+    return true;
+}
+
+void DrawPool::buildState(PoolState& state, const TexturePtr& texture, const Texture* atlasTexture,
+                          const Color& color) const
+{
+    state = getCurrentState();
+    state.color = color;
+    if (atlasTexture) {
+        state.textureId = atlasTexture->getId();
+        state.textureMatrixId = atlasTexture->getTransformMatrixId();
+    } else if (texture && texture->getId() != 0 && texture->hasFlag(Texture::ATLAS_CACHE) &&
+               (!m_atlas || !m_atlas->canAdd(*texture))) {
+        state.textureId = texture->getId();
+        state.textureMatrixId = texture->getTransformMatrixId();
+    } else {
+        state.texture = texture;
+    }
+}
+
+void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMethod& drawMethod,
+                   const CoordsBufferPtr& coordsBuffer)
+{
+    DrawMethod method = drawMethod;
+    const Texture* bound = texture.get();
+    const Texture* atlasTexture = nullptr;
+    const bool withCoords = coordsBuffer && coordsBuffer->getVertexCount() > 0;
+    if (texture) {
+        if (!method.src.isValid() && !withCoords) {
+            restoreOnceState();
+            return;
+        }
+        if (m_atlas) {
+            const AtlasRegion* region = texture->getAtlasRegion(m_atlas->getKind());
+            if (region && region->atlasTexture) {
+                atlasTexture = region->atlasTexture;
+                bound = atlasTexture;
+                if (method.src.isValid())
+                    method.src.translate(region->x, region->y);
+            }
+        }
+    }
+
+    if (!updateHash(method, bound, color, coordsBuffer != nullptr)) {
+        if (drawtrace::enabled())
+            emitSkip(*this, method, color, bound ? bound->getId() : 0, m_currentDrawOrder);
+        restoreOnceState();
+        return;
+    }
+
+    auto& list = m_objectsByDrawOrder[m_currentDrawOrder];
+    const uint64_t hash = current().hash;
+    CoordsBuffer* target = nullptr;
+    if (!list.empty() && list.back().coords && list.back().state.hash == hash)
+        target = list.back().coords.get();
+    else if (m_groupByState) {
+        const auto it = m_coordsByStateHash.find(hash);
+        if (it != m_coordsByStateHash.end())
+            target = it->second;
+    }
+    if (!target) {
+        DrawObject& object = list.emplace_back();
+        object.coords = getCoordsBuffer();
+        buildState(object.state, texture, atlasTexture, color);
+        target = object.coords.get();
+        if (m_groupByState)
+            m_coordsByStateHash.emplace(hash, target);
+    }
+    if (coordsBuffer)
+        target->append(*coordsBuffer);
+    else
+        target->add(method);
+    restoreOnceState();
+}
+
+void DrawPool::addAction(std::function<void()> action)
+{
+    auto& list = m_objectsByDrawOrder[m_type == DrawPoolType::MAP ? 2 : 0];
+    list.push_back(DrawObject{std::move(action), nullptr, PoolState()});
+    m_lastDraw.valid = false;
+}
+
+void DrawPool::drop(DrawObject& object)
+{
+    if (object.coords && m_enabled && object.coords.use_count() == 1) {
+        object.coords->clear();
+        m_coordsBufferPool.push_back(std::move(object.coords));
+    }
+    object = DrawObject();
+}
+
+void DrawPool::drop(std::vector<DrawObject>& objects)
+{
+    for (DrawObject& object : objects)
+        drop(object);
+    objects.clear();
+}
+
+CoordsBufferPtr DrawPool::getCoordsBuffer()
+{
+    if (m_coordsBufferPool.empty())
+        return std::make_shared<CoordsBuffer>();
+    CoordsBufferPtr buffer = std::move(m_coordsBufferPool.back());
+    m_coordsBufferPool.pop_back();
+    return buffer;
+}
+
+void DrawPool::appendMerged(std::vector<DrawObject>& to, std::vector<DrawObject>& from)
+{
+    auto it = from.begin();
+    if (it != from.end() && !to.empty() && to.back().coords && it->coords && to.back().state.hash == it->state.hash) {
+        to.back().coords->append(*it->coords);
+        drop(*it);
+        ++it;
+    }
+    for (; it != from.end(); ++it)
+        to.push_back(std::move(*it));
+    from.clear(); // moved-from objects hold nothing
+}
+
+void DrawPool::flush()
+{
+    const int count = drawtrace::flushCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (m_type == DrawPoolType::MAP && drawtrace::enabled()) {
+        DrawTraceRecord r;
+        r.event = "FLUSH";
+        r.poolType = int(m_type);
+        drawtrace::emit(r);
+        (void)count;
+    }
+    m_coordsByStateHash.clear();
+    for (auto& list : m_objectsByDrawOrder)
+        appendMerged(m_objects, list);
+}
+
+void DrawPool::resetState()
+{
+    m_coordsByStateHash.clear();
+    m_hashTracker.reset();
+    m_lastDraw.valid = false;
+    current() = PoolState();
+    m_frameBufferBindCount = 0;
+    m_shaderRefreshDelay = 0;
+    m_scaleFactor = 1.0f;
+}

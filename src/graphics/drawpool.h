@@ -1,0 +1,199 @@
+#pragma once
+// One layer of a frame: recorded as draw objects on the thread that builds
+// the frame, committed under a spin lock and replayed on the main thread.
+// Consecutive draws of one state hash share a coordinates buffer, so many
+// sprites make one GL draw. Pools with their own frame buffer hash the whole
+// frame and skip the commit of an unchanged frame until their delay passed.
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "base/core/clock.h"
+#include "graphics/drawmethod.h"
+#include "graphics/drawpooltype.h"
+#include "graphics/framebuffer.h"
+#include "graphics/framehashtracker.h"
+#include "graphics/poolstate.h"
+
+class PainterShaderProgram;
+class TextureAtlas;
+
+class alignas(64) DrawPool
+{
+public:
+    static constexpr int DRAW_ORDERS = 5;
+    static constexpr int MAX_STATES = 10;
+    enum OnceFlag : uint32_t { ONCE_OPACITY = 1, ONCE_CLIP = 2, ONCE_SHADER = 4, ONCE_COMPOSITION = 8, ONCE_BLEND = 16 };
+
+    // How pools make their frame buffers; tests install recording ones.
+    using FrameBufferFactory = std::function<FrameBufferPtr()>;
+    static void setFrameBufferFactory(FrameBufferFactory factory);
+    // The painter's replace-colour program: shader changes never replace it.
+    static void setReplaceColorProgram(const PainterShaderProgram* program) { s_replaceColorProgram = program; }
+    // The painter that replays recorded frame-buffer passes (main thread).
+    static void setDrawTarget(PainterTarget* target) { s_drawTarget = target; }
+
+    static std::unique_ptr<DrawPool> create(DrawPoolType type);
+    ~DrawPool();
+    DrawPool(const DrawPool&) = delete;
+    DrawPool& operator=(const DrawPool&) = delete;
+
+    // Recording side.
+    void setOpacity(float opacity, bool once = false);
+    void setCompositionMode(int mode, bool once = false);
+    void setBlendEquation(uint32_t equation, bool once = false);
+    void setClipRect(const Rect& clipRect) { current().clipRect = clipRect; }
+    void setShaderProgram(const std::shared_ptr<PainterShaderProgram>& program, bool once = false,
+                          const std::function<void()>& action = {});
+    void resetShaderProgram();
+    void restoreOnceState();
+    void setScaleFactor(float factor);
+    void translate(float x, float y);
+    void rotate(float angle);
+    void rotate(float x, float y, float angle);
+    void pushTransformMatrix();
+    void popTransformMatrix();
+
+    void setDrawOrder(uint8_t order) { m_currentDrawOrder = order < DRAW_ORDERS ? order : DRAW_ORDERS - 1; }
+    void setScale(float scale) { m_scale = scale; }
+    float getScale() const { return m_scale; }
+    void setEnable(bool enable) { m_enabled = enable; }
+    bool isEnabled() const { return m_enabled; }
+    void setGroupByState(bool group) { m_groupByState = group; }
+    void setBeforeComposite(std::function<void()> f) { m_beforeComposite = std::move(f); }
+    void setAfterComposite(std::function<void()> f) { m_afterComposite = std::move(f); }
+    const std::shared_ptr<TextureAtlas>& getAtlas() const { return m_atlas; }
+    void setAtlas(std::shared_ptr<TextureAtlas> atlas) { m_atlas = std::move(atlas); }
+    DrawPoolType getType() const { return m_type; }
+    const PoolState& getCurrentState() const { return m_states[m_stateIndex]; }
+
+    void add(const Color& color, const TexturePtr& texture, const DrawMethod& method,
+             const CoordsBufferPtr& coordsBuffer = nullptr);
+    void addAction(std::function<void()> action);
+    CoordsBufferPtr getCoordsBuffer();
+    void flush();
+    void resetState();
+
+    // Frame end and repaint timing (recording side).
+    void release();
+    bool canRepaint();
+    bool isTimeToRepaint() const;
+    // Any thread: the next release commits.
+    void repaint() { m_repaintRequest.store(true, std::memory_order_release); }
+    void setPendingFrameId(uint32_t id) { m_pendingFrameId = id; }
+    // Frame start, after resetState: the pending frame id becomes the recorded one.
+    void beginFrame() { m_recordedFrameId = m_pendingFrameId; }
+    // Where the pool's frame buffer goes on the screen, for the frame being recorded.
+    void setComposite(const Rect& dest, const Rect& src, const Color& color) { m_composite = {dest, src, color}; }
+
+    // Main thread.
+    void resize(const Size& size);
+    bool hasFrameBuffer() const { return m_frameBuffer != nullptr; }
+    const FrameBufferPtr& getPoolFrameBuffer() const { return m_frameBuffer; }
+    void bindFrameBuffer(const Size& size, const Color& color = Color::white);
+    void releaseFrameBuffer(const Rect& dest, FlipDirection flip = FlipDirection::NONE);
+    FrameBufferPtr getFrameBuffer(int index);
+    void drawObject(PainterTarget& painter, const DrawObject& object) const;
+
+    // The hand-over (main thread, DrawPoolManager::drawObjects).
+    bool hasFrame() const { return m_hasFrame.load(std::memory_order_acquire); }
+    bool takeFrame();
+    const std::vector<DrawObject>& getDrawnObjects() const { return m_drawnObjects; }
+    // Main thread: the drawn frame's composite geometry onto the pool's frame buffer.
+    void prepareComposite() const;
+    uint32_t getDrawnFrameId() const { return m_drawnFrameId; }
+    void runBeforeComposite() const { if (m_beforeComposite) m_beforeComposite(); }
+    void runAfterComposite() const { if (m_afterComposite) m_afterComposite(); }
+
+    // For tests and stats: the recorded lists and the frame hashes.
+    const std::vector<DrawObject>& getObjects(int drawOrder) const { return m_objectsByDrawOrder[drawOrder]; }
+    const std::vector<DrawObject>& getFlushedObjects() const { return m_objects; }
+    const FrameHashTracker& getHashTracker() const { return m_hashTracker; }
+    int getFrameBufferDepth() const { return m_frameBufferDepth; }
+    size_t getFrameBufferCount() const { return m_frameBuffers.size(); }
+    size_t getSpareBuffers() const { return m_coordsBufferPool.size(); }
+
+private:
+    explicit DrawPool(DrawPoolType type);
+    PoolState& current() { return m_states[m_stateIndex]; }
+    bool updateHash(const DrawMethod& method, const Texture* texture, const Color& color, bool force);
+    void buildState(PoolState& state, const TexturePtr& texture, const Texture* atlasTexture, const Color& color) const;
+    void appendMerged(std::vector<DrawObject>& to, std::vector<DrawObject>& from);
+    void clearRecorded();
+    void takeRepaintRequest();
+    void lock();
+    void unlock() { m_lock.store(false, std::memory_order_release); }
+    // Objects end only here, on the recording side: buffers nobody else
+    // holds go back to the free list (without a new allocation next frame).
+    void drop(DrawObject& object);
+    void drop(std::vector<DrawObject>& objects);
+
+    // The last draw kept, so that only an exact repeat is dropped.
+    struct LastDraw
+    {
+        bool valid = false;
+        uint64_t stateHash = 0;
+        const Texture* texture = nullptr;
+        DrawMethod method;
+        bool same(uint64_t hash, const Texture* tex, const DrawMethod& m) const;
+    };
+
+    bool m_enabled = true;
+    bool m_groupByState = false;
+    int8_t m_frameBufferDepth = -1;
+    uint16_t m_refreshDelay = 0;
+    uint16_t m_shaderRefreshDelay = 0;
+    uint32_t m_onceFlags = 0;
+    uint64_t m_frameBufferBindCount = 0;
+    struct OnceBackup
+    {
+        float opacity = 1.0f;
+        uint32_t blendEquation = BLEND_FUNC_ADD;
+        int compositionMode = 0;
+        Rect clipRect{0, 0, -1, -1};
+        PainterShaderProgram* shaderProgram = nullptr;
+        std::function<void()> action;
+    } m_onceBackup;
+    std::array<PoolState, MAX_STATES> m_states;
+    uint8_t m_stateIndex = 0;
+    DrawPoolType m_type = DrawPoolType::NO_POOL;
+    uint8_t m_currentDrawOrder = 0;
+    bool m_forceCommit = false;
+    Stopwatch m_refreshTimer;
+    FrameHashTracker m_hashTracker;
+    LastDraw m_lastDraw;
+    std::vector<Matrix3> m_transformStack;
+    std::vector<FrameBufferPtr> m_frameBuffers;
+    std::array<std::vector<DrawObject>, DRAW_ORDERS> m_objectsByDrawOrder;
+    std::vector<DrawObject> m_objects;
+    std::vector<DrawObject> m_committedObjects;
+    std::vector<DrawObject> m_drawnObjects;
+    uint32_t m_committedFrameId = 0, m_drawnFrameId = 0, m_pendingFrameId = 0, m_recordedFrameId = 0;
+    std::vector<CoordsBufferPtr> m_coordsBufferPool;
+    std::unordered_map<uint64_t, CoordsBuffer*> m_coordsByStateHash;
+    float m_scale = 1.0f;
+    float m_scaleFactor = 1.0f;
+    FrameBufferPtr m_frameBuffer;
+    std::function<void()> m_beforeComposite, m_afterComposite;
+    std::shared_ptr<TextureAtlas> m_atlas;
+    std::atomic<bool> m_repaintRequest{false};
+    struct Composite
+    {
+        Rect dest, src;
+        Color color = Color::white;
+    };
+    Composite m_composite, m_committedComposite, m_drawnComposite; // recorded, and with the frame lists
+
+
+    alignas(64) std::atomic<bool> m_hasFrame{false};
+    alignas(64) std::atomic<bool> m_lock{false};
+    char m_pad[63] = {};
+
+    static FrameBufferPtr makeFrameBuffer();
+
+    static const PainterShaderProgram* s_replaceColorProgram;
+    static PainterTarget* s_drawTarget;
+};

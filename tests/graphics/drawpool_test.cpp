@@ -1,0 +1,403 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/core/clock.h"
+#include "graphics/atlasregion.h"
+#include "graphics/drawpoolmanager.h"
+#include "graphics/drawtrace.h"
+#include "graphics/texture.h"
+#include "poolrecorders.h"
+
+namespace {
+
+class NamedTexture : public Texture
+{
+public:
+    NamedTexture(uint32_t name, const Size& size)
+    {
+        setupSize(size);
+        assignId(name);
+    }
+};
+
+std::vector<std::string> g_traceEvents;
+void collectTrace(const DrawTraceRecord& r) { g_traceEvents.emplace_back(r.event); }
+
+class DrawPoolTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_clock.setSource(&clock);
+        DrawPool::setFrameBufferFactory([this] {
+            auto fb = std::make_shared<RecordingFrameBuffer>(log, int(frameBuffers.size()));
+            frameBuffers.push_back(fb.get());
+            return fb;
+        });
+        g_drawPool.setPainterTarget(&painter);
+        g_drawPool.setAtlasLayerFactory([](bool, int, int) { return std::unique_ptr<FrameBuffer>(); });
+        g_drawPool.init(0);
+        g_traceEvents.clear();
+    }
+    void TearDown() override
+    {
+        drawtrace::hook.store(nullptr);
+        g_drawPool.terminate();
+        g_drawPool.setPainterTarget(nullptr);
+        g_drawPool.setAtlasLayerFactory({});
+        DrawPool::setFrameBufferFactory({});
+        g_clock.setSource(nullptr);
+    }
+    void advance(int ms)
+    {
+        clock.advanceMillis(ms);
+        g_clock.update();
+    }
+    DrawPool& pool(DrawPoolType type) { return *g_drawPool.get(type); }
+    // Records into a pool without committing, for looking at the lists.
+    DrawPool& select(DrawPoolType type)
+    {
+        DrawPoolManager::setCurrentType(type);
+        pool(type).resetState();
+        return pool(type);
+    }
+    static int vertices(const std::vector<DrawObject>& objects)
+    {
+        int n = 0;
+        for (const auto& o : objects)
+            n += o.coords ? o.coords->getVertexCount() : 0;
+        return n;
+    }
+
+    ManualClock clock{1'000'000'000};
+    RecordingPainter painter;
+    std::vector<std::string> log;
+    std::vector<RecordingFrameBuffer*> frameBuffers;
+};
+
+const Color red(0xff0000ffu), blue(0xffff0000u);
+
+TEST_F(DrawPoolTest, RecordingCases)
+{
+    struct Case
+    {
+        const char* name;
+        DrawPoolType type;
+        void (*record)();
+        std::vector<int> objectVertices; // per object of draw order 0
+    };
+    const Case cases[] = {
+        {"12-vertex merge", DrawPoolType::LIGHT,
+         [] {
+             g_drawPool.addFilledRect(Rect(0, 0, 4, 4), red);
+             g_drawPool.addFilledRect(Rect(4, 0, 4, 4), red);
+         },
+         {12}},
+        {"3 objects without grouping", DrawPoolType::LIGHT,
+         [] {
+             g_drawPool.addFilledRect(Rect(0, 0, 4, 4), red);
+             g_drawPool.addFilledRect(Rect(4, 0, 4, 4), blue);
+             g_drawPool.addFilledRect(Rect(8, 0, 4, 4), red);
+         },
+         {6, 6, 6}},
+        {"2 objects with groupByState", DrawPoolType::FOREGROUND_MAP,
+         [] {
+             g_drawPool.addFilledRect(Rect(0, 0, 4, 4), red);
+             g_drawPool.addFilledRect(Rect(4, 0, 4, 4), blue);
+             g_drawPool.addFilledRect(Rect(8, 0, 4, 4), red);
+         },
+         {12, 6}},
+        {"repeat dropped in a frame-buffer pool", DrawPoolType::FOREGROUND_UI,
+         [] {
+             g_drawPool.addFilledRect(Rect(0, 0, 4, 4), red);
+             g_drawPool.addFilledRect(Rect(0, 0, 4, 4), red);
+         },
+         {6}},
+        {"size-only change kept", DrawPoolType::FOREGROUND_UI,
+         [] {
+             g_drawPool.addFilledRect(Rect(0, 0, 4, 4), red);
+             g_drawPool.addFilledRect(Rect(0, 0, 8, 8), red);
+         },
+         {12}},
+        {"triangle differing in its third point kept", DrawPoolType::FOREGROUND_UI,
+         [] {
+             g_drawPool.addFilledTriangle(Point(0, 0), Point(4, 0), Point(0, 4), red);
+             g_drawPool.addFilledTriangle(Point(0, 0), Point(4, 0), Point(0, 5), red);
+         },
+         {6}},
+        {"empty adds", DrawPoolType::LIGHT,
+         [] {
+             auto texture = std::make_shared<NamedTexture>(7, Size(8, 8));
+             g_drawPool.addFilledRect(Rect(0, 0, -1, -1), red);
+             g_drawPool.addTexturedRect(Rect(0, 0, 4, 4), texture, Rect(0, 0, -1, -1));
+             g_drawPool.addTexturedRect(Rect(0, 0, -1, -1), texture, Rect(0, 0, 4, 4));
+             g_drawPool.addFilledTriangle(Point(1, 1), Point(1, 1), Point(3, 0), red);
+             g_drawPool.addBoundingRect(Rect(0, 0, 4, 4), red, 0);
+             g_drawPool.addTexturedCoordsBuffer(texture, std::make_shared<CoordsBuffer>());
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawPool& p = select(c.type);
+        c.record();
+        std::vector<int> got;
+        for (const auto& o : p.getObjects(0))
+            got.push_back(o.coords->getVertexCount());
+        EXPECT_EQ(got, c.objectVertices);
+        p.flush();
+        DrawPoolManager::resetCurrentType();
+    }
+}
+
+TEST_F(DrawPoolTest, HashSkipIsTracedAndOnceOpacityRestored)
+{
+    drawtrace::hook.store(&collectTrace);
+    DrawPool& p = select(DrawPoolType::FOREGROUND_UI);
+    g_drawPool.addFilledRect(Rect(0, 0, 4, 4), red);
+    p.setOpacity(0.5f, true);
+    p.setOpacity(0.25f, true); // only the first once-change is backed up
+    g_drawPool.addFilledRect(Rect(0, 0, 4, 4), red); // differs by opacity: drawn
+    p.setOpacity(0.25f, true);
+    g_drawPool.addFilledRect(Rect(0, 0, 4, 4), red); // repeats exactly: skipped
+    EXPECT_FLOAT_EQ(p.getCurrentState().opacity, 1.0f);
+    g_drawPool.addTexturedRect(Rect(0, 0, 4, 4), nullptr, Rect(0, 0, -1, -1));
+    const std::vector<std::string> expected = {"ADD_FILLED", "ADD_FILLED", "ADD_FILLED", "HASH_SKIP", "ADD_RECT_EMPTY"};
+    EXPECT_EQ(g_traceEvents, expected);
+    ASSERT_EQ(p.getObjects(0).size(), 2u);
+    EXPECT_FLOAT_EQ(p.getObjects(0)[1].state.opacity, 0.25f);
+    p.flush();
+    DrawPoolManager::resetCurrentType();
+}
+
+TEST_F(DrawPoolTest, SizeOnlyChangeChangesFrameHash)
+{
+    uint64_t hashes[3];
+    const Rect rects[3] = {Rect(2, 2, 4, 4), Rect(2, 2, 5, 4), Rect(2, 2, 5, 4)};
+    for (int i = 0; i < 3; ++i) {
+        DrawPool& p = select(DrawPoolType::FOREGROUND_UI);
+        g_drawPool.addFilledRect(rects[i], red);
+        hashes[i] = p.getHashTracker().getCurrent();
+        p.flush();
+    }
+    DrawPoolManager::resetCurrentType();
+    EXPECT_NE(hashes[0], hashes[1]);
+    EXPECT_EQ(hashes[1], hashes[2]);
+}
+
+TEST_F(DrawPoolTest, RotationAboutAPointKeepsThePoint)
+{
+    DrawPool& p = select(DrawPoolType::LIGHT);
+    p.rotate(10.0f, 20.0f, float(M_PI / 2));
+    const Matrix3& m = p.getCurrentState().transform;
+    const auto apply = [&m](float x, float y) {
+        return std::pair{x * m[0] + y * m[3] + m[6], x * m[1] + y * m[4] + m[7]};
+    };
+    const auto [fx, fy] = apply(10, 20);
+    EXPECT_NEAR(fx, 10, 1e-4);
+    EXPECT_NEAR(fy, 20, 1e-4);
+    const auto [rx, ry] = apply(11, 20); // a quarter turn: +x goes to +y
+    EXPECT_NEAR(rx, 10, 1e-4);
+    EXPECT_NEAR(ry, 21, 1e-4);
+    p.pushTransformMatrix();
+    p.translate(5, 0);
+    p.popTransformMatrix();
+    EXPECT_EQ(p.getCurrentState().transform, m);
+    p.popTransformMatrix(); // nothing saved: logged, transform kept
+    EXPECT_EQ(p.getCurrentState().transform, m);
+    DrawPoolManager::resetCurrentType();
+}
+
+TEST_F(DrawPoolTest, CommittedListHoldsFlushedThenDrawOrders)
+{
+    g_drawPool.preDraw(DrawPoolType::LIGHT, [] {
+        DrawPool& p = *g_drawPool.getCurrentPool();
+        p.setDrawOrder(2);
+        g_drawPool.addFilledRect(Rect(0, 0, 1, 1), Color(0xff000002u));
+        p.setDrawOrder(0);
+        g_drawPool.addFilledRect(Rect(0, 0, 1, 1), Color(0xff000000u));
+        p.flush();
+        p.setDrawOrder(1);
+        g_drawPool.addFilledRect(Rect(0, 0, 1, 1), Color(0xff000011u));
+        p.setDrawOrder(0);
+        g_drawPool.addFilledRect(Rect(0, 0, 1, 1), Color(0xff000010u));
+    });
+    EXPECT_EQ(DrawPoolManager::getCurrentType(), DrawPoolType::NO_POOL);
+    g_drawPool.drawPool(DrawPoolType::LIGHT);
+    std::vector<uint32_t> colors;
+    for (const auto& call : painter.calls)
+        colors.push_back(call.color & 0xff);
+    EXPECT_EQ(colors, (std::vector<uint32_t>{0x00, 0x02, 0x10, 0x11}));
+}
+
+TEST_F(DrawPoolTest, AtlasRedirectionMovesSourceAndMerges)
+{
+    auto atlasTexture = std::make_shared<NamedTexture>(90, Size(256, 256));
+    auto a = std::make_shared<NamedTexture>(11, Size(8, 8));
+    auto b = std::make_shared<NamedTexture>(12, Size(8, 8));
+    AtlasRegion regions[2];
+    const int offsets[2][2] = {{16, 32}, {24, 32}};
+    for (int i = 0; i < 2; ++i) {
+        regions[i].textureId = i == 0 ? 11 : 12;
+        regions[i].x = int16_t(offsets[i][0]);
+        regions[i].y = int16_t(offsets[i][1]);
+        regions[i].atlasTexture = atlasTexture.get();
+        regions[i].ready = true;
+    }
+    a->setAtlasRegion(1, &regions[0]);
+    b->setAtlasRegion(1, &regions[1]);
+    g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, [&] {
+        g_drawPool.addTexturedRect(Rect(0, 0, 8, 8), a, Rect(0, 0, 8, 8));
+        g_drawPool.addTexturedRect(Rect(8, 0, 8, 8), b, Rect(1, 2, 4, 4));
+    });
+    g_drawPool.drawPool(DrawPoolType::FOREGROUND_MAP);
+    ASSERT_EQ(painter.calls.size(), 1u); // one atlas texture: one draw
+    const PainterCall& call = painter.calls[0];
+    EXPECT_EQ(call.textureId, 90u);
+    ASSERT_EQ(call.vertices, 12);
+    EXPECT_FLOAT_EQ(call.texCoords[0], 16);  // a's source at its region
+    EXPECT_FLOAT_EQ(call.texCoords[1], 32);
+    EXPECT_FLOAT_EQ(call.texCoords[12], 25); // b's (1, 2) moved by (24, 32)
+    EXPECT_FLOAT_EQ(call.texCoords[13], 34);
+    a->setAtlasRegion(1, nullptr);
+    b->setAtlasRegion(1, nullptr);
+}
+
+TEST_F(DrawPoolTest, NestedFrameBuffersUseZeroAndOne)
+{
+    painter.calls.clear();
+    g_drawPool.preDraw(DrawPoolType::LIGHT, [this] {
+        DrawPool& p = *g_drawPool.getCurrentPool();
+        p.bindFrameBuffer(Size(8, 8));
+        EXPECT_EQ(p.getFrameBufferDepth(), 0);
+        p.bindFrameBuffer(Size(4, 4));
+        g_drawPool.addFilledRect(Rect(0, 0, 2, 2), red);
+        p.releaseFrameBuffer(Rect(1, 1, 4, 4), FlipDirection::VERTICAL);
+        p.releaseFrameBuffer(Rect(0, 0, 8, 8));
+        EXPECT_EQ(p.getFrameBufferDepth(), -1);
+    });
+    log.clear();
+    const size_t before = frameBuffers.size();
+    g_drawPool.drawPool(DrawPoolType::LIGHT);
+    ASSERT_GE(frameBuffers.size(), before + 2);
+    const std::string fb0 = std::to_string(before), fb1 = std::to_string(before + 1);
+    const std::vector<std::string> first(log.begin(), log.begin() + 7);
+    EXPECT_EQ(first, (std::vector<std::string>{fb0 + ":resize", fb0 + ":bind", fb1 + ":resize", fb1 + ":bind",
+                                               fb1 + ":release", fb1 + ":draw", fb0 + ":release"}));
+    EXPECT_EQ(frameBuffers[before + 1]->flip, FlipDirection::VERTICAL);
+    EXPECT_EQ(frameBuffers[before + 1]->prepared, Rect(1, 1, 4, 4));
+
+    // Ten nested passes would overrun the state stack: refused and logged.
+    g_drawPool.preDraw(DrawPoolType::LIGHT, [] {
+        DrawPool& p = *g_drawPool.getCurrentPool();
+        for (int i = 0; i < 12; ++i)
+            p.bindFrameBuffer(Size(2, 2));
+        EXPECT_EQ(p.getFrameBufferDepth(), DrawPool::MAX_STATES - 2);
+        while (p.getFrameBufferDepth() >= 0)
+            p.releaseFrameBuffer(Rect(0, 0, 2, 2));
+        p.releaseFrameBuffer(Rect(0, 0, 2, 2)); // unbalanced: refused
+        EXPECT_EQ(p.getFrameBufferDepth(), -1);
+    });
+    g_drawPool.drawPool(DrawPoolType::LIGHT);
+    EXPECT_EQ(pool(DrawPoolType::LIGHT).getFrameBufferCount(), size_t(DrawPool::MAX_STATES - 1));
+}
+
+TEST_F(DrawPoolTest, CurrentTypeAndStats)
+{
+    EXPECT_EQ(DrawPoolManager::getCurrentType(), DrawPoolType::NO_POOL);
+    EXPECT_FALSE(DrawPoolManager::isSelected());
+    g_drawPool.preDraw(DrawPoolType::LIGHT, [] { EXPECT_TRUE(DrawPoolManager::isValid()); });
+    EXPECT_EQ(DrawPoolManager::getCurrentType(), DrawPoolType::NO_POOL);
+    // No configured map atlas size and no known maximum texture size.
+    const std::string stats = g_drawPool.getStats();
+    EXPECT_EQ(stats, "map=disabled | fg=" + pool(DrawPoolType::FOREGROUND_UI).getAtlas()->getStats());
+    EXPECT_EQ(pool(DrawPoolType::CREATURE_OVERLAY).getAtlas(), pool(DrawPoolType::FOREGROUND_UI).getAtlas());
+    EXPECT_EQ(pool(DrawPoolType::LIGHT).getAtlas(), nullptr);
+}
+
+// Interface frames: unchanged ones wait 100 ms; a resize commits at once.
+TEST_F(DrawPoolTest, InterfaceDelayAndResize)
+{
+    DrawPool& ui = pool(DrawPoolType::FOREGROUND_UI);
+    const auto frame = [this, &ui](int ms) {
+        advance(ms);
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND_UI, [] { g_drawPool.addFilledRect(Rect(0, 0, 10, 10), red); });
+        const bool committed = ui.hasFrame();
+        g_drawPool.draw();
+        return committed;
+    };
+    ui.resize(Size(64, 48));
+    EXPECT_TRUE(ui.canRepaint());
+    EXPECT_TRUE(frame(0));
+    EXPECT_FALSE(frame(1));
+    EXPECT_FALSE(frame(98));
+    EXPECT_TRUE(frame(1)); // 100 ms since the last commit
+    EXPECT_FALSE(frame(1));
+    ui.resize(Size(64, 48)); // same size: nothing
+    EXPECT_FALSE(frame(1));
+    ui.resize(Size(80, 48));
+    EXPECT_TRUE(frame(1));
+    ui.repaint(); // any thread: taken by the recording side
+    EXPECT_TRUE(ui.canRepaint());
+    EXPECT_TRUE(frame(1));
+}
+
+TEST_F(DrawPoolTest, MapCommitsChangedFramesOnly)
+{
+    DrawPool& map = pool(DrawPoolType::MAP);
+    map.resize(Size(32, 32));
+    const auto frame = [this, &map](int ms, int x) {
+        advance(ms);
+        g_drawPool.preDraw(DrawPoolType::MAP, [x] { g_drawPool.addFilledRect(Rect(x, 0, 4, 4), red); });
+        const bool committed = map.hasFrame();
+        g_drawPool.draw();
+        return committed;
+    };
+    EXPECT_TRUE(frame(0, 0));
+    EXPECT_FALSE(frame(10, 0));
+    EXPECT_FALSE(frame(10'000, 0)); // no delay: unchanged frames never commit
+    EXPECT_TRUE(frame(1, 1));
+    EXPECT_FALSE(frame(1, 1));
+    EXPECT_FALSE(map.canRepaint());
+}
+
+TEST_F(DrawPoolTest, TwoCommitsDrawTheSecond)
+{
+    DrawPool& p = pool(DrawPoolType::FOREGROUND_MAP);
+    for (uint32_t id : {1u, 2u}) {
+        p.setPendingFrameId(id);
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, [id] { g_drawPool.addFilledRect(Rect(0, 0, 4, 4), Color(0xff000000u | id)); });
+    }
+    g_drawPool.draw();
+    ASSERT_EQ(painter.calls.size(), 1u);
+    EXPECT_EQ(painter.calls[0].color & 0xff, 2u);
+    EXPECT_EQ(p.getDrawnFrameId(), 2u);
+    g_drawPool.draw(); // no frame buffer: the last frame again
+    EXPECT_EQ(painter.calls.size(), 2u);
+}
+
+TEST_F(DrawPoolTest, CompositeAgainWithoutBindOrCallbackAndInOrder)
+{
+    std::vector<std::pair<int, uint32_t>> filled;
+    g_drawPool.setPoolFramebufferFilledCallback([&](DrawPoolType t, uint32_t id) { filled.emplace_back(int(t), id); });
+    pool(DrawPoolType::MAP).resize(Size(16, 16));
+    pool(DrawPoolType::FOREGROUND_UI).resize(Size(16, 16));
+    pool(DrawPoolType::FOREGROUND_UI).setPendingFrameId(7);
+    for (DrawPoolType t : {DrawPoolType::FOREGROUND_UI, DrawPoolType::MAP})
+        g_drawPool.preDraw(t, [] { g_drawPool.addFilledRect(Rect(0, 0, 4, 4), red); });
+    log.clear();
+    g_drawPool.draw();
+    // Map (frame buffer 0) is drawn into and composited before the interface (1).
+    EXPECT_EQ(log, (std::vector<std::string>{"0:bind", "0:release", "0:draw", "1:bind", "1:release", "1:draw"}));
+    EXPECT_EQ(filled, (std::vector<std::pair<int, uint32_t>>{{0, 0}, {4, 7}}));
+    log.clear();
+    g_drawPool.draw();
+    EXPECT_EQ(log, (std::vector<std::string>{"0:draw", "1:draw"}));
+    EXPECT_EQ(filled.size(), 2u);
+    g_drawPool.setPoolFramebufferFilledCallback({});
+}
+
+} // namespace

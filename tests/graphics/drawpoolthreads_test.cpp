@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "graphics/drawpoolmanager.h"
+#include "poolrecorders.h"
+
+namespace {
+
+// Workers record pools 1-4 with frames whose every draw carries the frame
+// id; the main thread draws meanwhile. Every drawn frame must be whole (all
+// of its draws, one id) and frames must arrive in order.
+TEST(DrawPoolThreads, DrawnFramesAreWholeAndInOrder)
+{
+    constexpr int PASSES = 10'000;
+    constexpr int RECTS = 8;
+    std::vector<std::string> log;
+    DrawPool::setFrameBufferFactory([&log] { return std::make_shared<RecordingFrameBuffer>(log, 0); });
+    RecordingPainter painter;
+    g_drawPool.setPainterTarget(&painter);
+    g_drawPool.setAtlasLayerFactory([](bool, int, int) { return std::unique_ptr<FrameBuffer>(); });
+    g_drawPool.init(0);
+    g_drawPool.get(DrawPoolType::FOREGROUND_UI)->resize(Size(32, 32));
+
+    std::atomic<bool> done{false};
+    std::vector<std::thread> workers;
+    for (int t = 1; t <= 4; ++t) {
+        workers.emplace_back([t, &done] {
+            const auto type = DrawPoolType(t);
+            DrawPool* pool = g_drawPool.get(type);
+            for (uint32_t id = 1; !done.load(std::memory_order_relaxed); ++id) {
+                while (pool->hasFrame() && !done.load(std::memory_order_relaxed))
+                    std::this_thread::yield();
+                pool->setPendingFrameId(id);
+                g_drawPool.preDraw(type, [id] {
+                    for (int i = 0; i < RECTS; ++i)
+                        g_drawPool.addFilledRect(Rect(i * 4, 0, 4, 4), Color(0xff000000u | id));
+                });
+            }
+        });
+    }
+
+    uint32_t last[5] = {};
+    int framesSeen = 0;
+    for (int pass = 0; pass < PASSES; ++pass) {
+        for (int t = 1; t <= 4; ++t) {
+            DrawPool& pool = *g_drawPool.get(DrawPoolType(t));
+            g_drawPool.drawPool(DrawPoolType(t));
+            const uint32_t id = pool.getDrawnFrameId();
+            if (id == 0)
+                continue;
+            int vertices = 0;
+            for (const DrawObject& object : pool.getDrawnObjects()) {
+                if (!object.coords)
+                    continue;
+                vertices += object.coords->getVertexCount();
+                ASSERT_EQ(object.state.color.rgba(), 0xff000000u | id) << "pool " << t;
+            }
+            ASSERT_EQ(vertices, RECTS * 6) << "pool " << t << " frame " << id;
+            ASSERT_GE(id, last[t]) << "pool " << t;
+            framesSeen += id != last[t];
+            last[t] = id;
+        }
+    }
+    done = true;
+    for (auto& w : workers)
+        w.join();
+    EXPECT_GT(framesSeen, 4);
+    g_drawPool.terminate();
+    g_drawPool.setPainterTarget(nullptr);
+    g_drawPool.setAtlasLayerFactory({});
+    DrawPool::setFrameBufferFactory({});
+}
+
+} // namespace
