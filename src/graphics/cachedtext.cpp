@@ -1,0 +1,68 @@
+#include "graphics/cachedtext.h"
+
+#include "graphics/bitmapfont.h"
+#include "graphics/bitmapfontdraw.h"
+#include "graphics/coordsbuffer.h"
+#include "graphics/texture.h"
+#include "graphics/textwrapoptions.h"
+
+CachedText::CachedText() : m_coordsBuffer(std::make_shared<CoordsBuffer>()) {}
+
+void CachedText::draw(const Rect& rect, const Color& color)
+{
+    // Nothing records on this thread: there is nowhere to draw.
+    TextDrawTarget* target = TextDrawTarget::current();
+    if (!m_font || !target)
+        return;
+    // The font texture may enter, leave or move in the pool's atlas.
+    const TexturePtr& texture = m_font->getTexture();
+    if (const AtlasRegion* region = texture ? target->getAtlasRegion(*texture) : nullptr; region != m_atlasRegion) {
+        m_atlasRegion = region;
+        m_textCachedScreenCoords = Rect();
+    }
+    if (rect.topLeft() != m_textCachedScreenCoords.topLeft() ||
+        rect.bottomRight() != m_textCachedScreenCoords.bottomRight()) {
+        m_textCachedScreenCoords = rect;
+        m_font->fillTextCoords(*m_coordsBuffer, m_text, m_textSize, m_align, rect, m_glyphsPositions);
+    }
+    target->addTexturedCoordsBuffer(texture, m_coordsBuffer, color);
+}
+
+void CachedText::update()
+{
+    if (m_font)
+        m_font->computeGlyphPositions(m_text, m_align, m_glyphsPositions, &m_textSize);
+    m_textCachedScreenCoords = Rect();
+}
+
+void CachedText::wrapText()
+{
+    if (!m_font)
+        return;
+    m_text = m_font->wrapText(m_text, 275, TextWrapOptions());
+    update();
+}
+
+void CachedText::setFont(const std::shared_ptr<BitmapFont>& font)
+{
+    if (m_font == font)
+        return;
+    m_font = font;
+    update();
+}
+
+void CachedText::setText(const std::string& text)
+{
+    if (m_text == text)
+        return;
+    m_text = text;
+    update();
+}
+
+void CachedText::setAlign(int align)
+{
+    if (m_align == align)
+        return;
+    m_align = align;
+    update();
+}

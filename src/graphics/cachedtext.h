@@ -1,0 +1,45 @@
+#pragma once
+// A text with a font and an alignment that keeps its layout and its filled
+// glyph buffer between frames: drawn at an unchanged place it costs one buffer
+// draw. Owned by one object; changed and drawn on the recording thread.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/stdext/color.h"
+#include "base/stdext/geometry.h"
+
+class BitmapFont;
+class CoordsBuffer;
+struct AtlasRegion;
+
+class CachedText
+{
+public:
+    CachedText();
+
+    void draw(const Rect& rect, const Color& color);
+    // Wraps at 275 pixels with the default options.
+    void wrapText();
+    void setFont(const std::shared_ptr<BitmapFont>& font);
+    void setText(const std::string& text);
+    void setAlign(int align);
+
+    const std::string& getText() const { return m_text; }
+    const std::shared_ptr<BitmapFont>& getFont() const { return m_font; }
+    int getAlign() const { return m_align; }
+    const Size& getTextSize() const { return m_textSize; }
+    const std::shared_ptr<CoordsBuffer>& getCoordsBuffer() const { return m_coordsBuffer; }
+
+private:
+    void update();
+
+    std::vector<Point> m_glyphsPositions;
+    std::string m_text;
+    Size m_textSize;
+    Rect m_textCachedScreenCoords;
+    std::shared_ptr<BitmapFont> m_font;
+    int m_align = 48;
+    const AtlasRegion* m_atlasRegion = nullptr;
+    std::shared_ptr<CoordsBuffer> m_coordsBuffer;
+};
