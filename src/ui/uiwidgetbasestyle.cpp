@@ -1,0 +1,723 @@
+// The base style keys: Lua fields first, then every key through one lookup
+// of its tag. Keys this parser does not own are left to the image and text
+// parsers and to Lua, so an unknown tag is never an error here.
+#include "ui/uiwidgetbasestyle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <charconv>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/stdext/cast.h"
+#include "base/stdext/string.h"
+#include "lua/luainterface.h"
+#include "markup/qvml.h"
+#include "ui/uianchorlayout.h"
+#include "ui/uigridlayout.h"
+#include "ui/uihorizontallayout.h"
+#include "ui/uitranslator.h"
+#include "ui/uiverticallayout.h"
+#include "ui/uiwidget.h"
+
+namespace {
+
+std::string lowered(std::string_view text, bool trimmed = true)
+{
+    std::string s(text);
+    if (trimmed)
+        stdext::trim(s);
+    stdext::tolower(s);
+    return s;
+}
+
+bool endsWith(std::string_view s, std::string_view suffix)
+{
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// A whole text that is a plain decimal number: digits, at most one '.', an optional sign.
+bool readDecimal(std::string_view s, float& out)
+{
+    if (s.empty())
+        return false;
+    bool digit = false, dot = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c == '.' && !dot)
+            dot = true;
+        else if (!((c == '-' || c == '+') && i == 0))
+            return false;
+    }
+    if (!digit)
+        return false;
+    if (s.front() == '+')
+        s.remove_prefix(1);
+    return std::from_chars(s.data(), s.data() + s.size(), out).ec == std::errc{};
+}
+
+int roundedInt(const QVMLNodePtr& node) { return static_cast<int>(stdext::parse_rounded_int(node->rawValue())); }
+
+// Draw orders keep the low byte and stop at the last layer.
+uint8_t drawOrder(const QVMLNodePtr& node) { return std::min<uint8_t>(static_cast<uint8_t>(node->value<int>()), 4); }
+
+std::string origin(const QVMLNodePtr& node) { return "@" + node->source() + ": [" + node->tag() + "]"; }
+
+// ---- flex values: stored on the widget's CSS box, the layout that reads them updated on change ----
+
+template<typename T>
+void storeContainer(UIWidget& w, T FlexContainer::*field, T value)
+{
+    auto& c = w.cssBox().flexContainer;
+    if (c.*field == value)
+        return;
+    c.*field = value;
+    w.updateLayout();
+}
+
+void storeGrow(UIWidget& w, float FlexItem::*field, float value)
+{
+    value = std::max(value, 0.0f);
+    auto& item = w.cssBox().flexItem;
+    if (std::fabs(item.*field - value) < 1e-6f)
+        return;
+    item.*field = value;
+    w.updateParentLayout();
+}
+
+void storeBasis(UIWidget& w, FlexBasis basis)
+{
+    auto& item = w.cssBox().flexItem;
+    const auto unit = static_cast<SizeUnit>(basis.unit);
+    if (item.basisUnit == unit && std::fabs(item.basis - basis.value) < 1e-6f)
+        return;
+    item.basisUnit = unit;
+    item.basis = basis.value;
+    w.updateParentLayout();
+}
+
+float readGrow(const QVMLNodePtr& node)
+{
+    float v;
+    const std::string text = node->value();
+    return readDecimal(text, v) ? v : node->value<float>();
+}
+
+std::vector<std::string> tokens(std::string_view text) { return stdext::split(text, " \t"); }
+
+// ---- shorthands ----
+
+void parseBorder(UIWidget& w, const QVMLNodePtr& node)
+{
+    const auto parts = tokens(node->value());
+    if (parts.size() == 1) {
+        const std::string word = lowered(parts[0]);
+        if (word == "none" || word == "hidden") {
+            w.setBorderWidth(0);
+            w.setBorderColor(Color(0.0f, 0.0f, 0.0f, 0.0f));
+            return;
+        }
+    }
+    static const char* const styles[] = {"solid", "dashed", "dotted", "double", "groove", "ridge", "inset", "outset", "hidden", "none"};
+    bool hasWidth = false, hasColor = false;
+    int width = 0;
+    Color color;
+    for (const auto& token : parts) {
+        if (hasWidth && hasColor)
+            break;
+        const std::string word = lowered(token);
+        if (std::find(std::begin(styles), std::end(styles), word) != std::end(styles))
+            continue;
+        if (!hasColor && stdext::cast(token, color)) {
+            hasColor = true;
+            continue;
+        }
+        if (hasWidth)
+            continue;
+        if (word == "thin" || word == "medium" || word == "thick") {
+            width = word == "thin" ? 1 : word == "medium" ? 2 : 3;
+            hasWidth = true;
+        } else if (word.find_first_of("0123456789") != std::string::npos) {
+            width = static_cast<int>(stdext::parse_rounded_int(word));
+            hasWidth = true;
+        }
+    }
+    if (!hasWidth || !hasColor)
+        throw QVMLException(*node, "border param must include width and color");
+    w.setBorderWidth(width);
+    w.setBorderColor(color);
+}
+
+bool isAuto(std::string_view text) { return lowered(text) == "auto"; }
+
+void applyMargin(UIWidget& w, std::string_view token, void (UIWidget::*set)(int), void (UIWidget::*setAuto)(bool))
+{
+    if (isAuto(token)) {
+        (w.*set)(0);
+        (w.*setAuto)(true);
+    } else {
+        (w.*set)(static_cast<int>(stdext::parse_rounded_int(token)));
+    }
+}
+
+void parseMargin(UIWidget& w, const std::string& text)
+{
+    const auto t = tokens(text);
+    if (t.empty())
+        return;
+    const std::string& top = t[0];
+    const std::string& right = t.size() > 1 ? t[1] : t[0];
+    const std::string& bottom = t.size() > 2 ? t[2] : t[0];
+    const std::string& left = t.size() > 3 ? t[3] : right;
+    applyMargin(w, top, &UIWidget::setMarginTop, &UIWidget::setAutoMarginTop);
+    applyMargin(w, bottom, &UIWidget::setMarginBottom, &UIWidget::setAutoMarginBottom);
+    applyMargin(w, right, &UIWidget::setMarginRight, &UIWidget::setAutoMarginRight);
+    applyMargin(w, left, &UIWidget::setMarginLeft, &UIWidget::setAutoMarginLeft);
+}
+
+void parsePadding(UIWidget& w, const std::string& text)
+{
+    const auto t = tokens(text);
+    if (t.empty() || t.size() > 4)
+        return;
+    std::vector<int> v;
+    for (const auto& s : t)
+        v.push_back(static_cast<int>(stdext::parse_rounded_int(s)));
+    const int top = v[0];
+    const int right = v.size() > 1 ? v[1] : v[0];
+    const int bottom = v.size() > 2 ? v[2] : v[0];
+    const int left = v.size() > 3 ? v[3] : right;
+    w.setPaddingTop(top);
+    w.setPaddingRight(right);
+    w.setPaddingBottom(bottom);
+    w.setPaddingLeft(left);
+}
+
+void parseFlexFlow(UIWidget& w, const std::string& text)
+{
+    for (const auto& token : tokens(lowered(text))) {
+        if (token == "row" || token == "row-reverse" || token == "column" || token == "column-reverse")
+            storeContainer(w, &FlexContainer::direction, parseFlexDirection(token));
+        else if (token == "wrap" || token == "nowrap" || token == "wrap-reverse")
+            storeContainer(w, &FlexContainer::wrap, parseFlexWrap(token));
+    }
+}
+
+// ---- keys with more than one step ----
+
+void parseDisplay(UIWidget& w, const QVMLNodePtr& node)
+{
+    static const std::unordered_map<std::string_view, uint8_t> words = {
+        {"none", 0}, {"block", 1}, {"inline", 2}, {"inline-block", 3}, {"flex", 4}, {"inline-flex", 5},
+        {"grid", 6}, {"inline-grid", 7}, {"table", 8}, {"table-row-group", 9}, {"table-header-group", 10},
+        {"table-footer-group", 11}, {"table-row", 12}, {"table-cell", 13}, {"table-column-group", 14},
+        {"table-column", 15}, {"table-caption", 16}, {"list-item", 17}, {"run-in", 18}, {"contents", 19},
+        {"initial", 20}, {"inherit", 21}};
+    const std::string text = node->value();
+    const auto it = words.find(lowered(text));
+    if (it == words.end())
+        throw QVMLException(*node, fmt::format("Invalid display value '{}'", text));
+    // The HTML side's display setter is not there yet: the code is stored as it stands.
+    w.cssBox().display = static_cast<DisplayType>(it->second);
+}
+
+template<typename Length>
+void parseCssLength(Length& edge, const QVMLNodePtr& node)
+{
+    std::string text = lowered(node->value());
+    SizeUnit unit = SizeUnit::Pixels;
+    size_t suffix = 0;
+    if (text == "auto")
+        unit = SizeUnit::Auto;
+    else if (text == "fit-content")
+        unit = SizeUnit::FitContent;
+    else if (endsWith(text, "px"))
+        suffix = 2;
+    else if (endsWith(text, "em"))
+        unit = SizeUnit::Em, suffix = 2;
+    else if (endsWith(text, "%"))
+        unit = SizeUnit::Percent, suffix = 1;
+    text.resize(text.size() - suffix);
+    edge.unit = unit;
+    edge.value = static_cast<int32_t>(stdext::parse_rounded_int(text));
+}
+
+void parseOverflow(UIWidget& w, const QVMLNodePtr& node)
+{
+    const std::string word = lowered(node->value());
+    const auto o = word == "hidden" ? OverflowType::Hidden
+        : word == "scroll"          ? OverflowType::Scroll
+        : word == "auto"            ? OverflowType::Auto
+        : word == "clip"            ? OverflowType::Clip
+                                    : OverflowType::Visible;
+    // Stored without the HTML side's overflow setter (and its scroll bar), which is not there yet.
+    w.cssBox().overflow = o;
+    w.setClipping(o == OverflowType::Hidden || o == OverflowType::Scroll || o == OverflowType::Clip);
+}
+
+void parsePosition(UIWidget& w, const QVMLNodePtr& node)
+{
+    const std::string word = lowered(node->value());
+    w.cssBox().position = word == "absolute" ? PositionType::Absolute
+        : word == "relative"                 ? PositionType::Relative
+                                             : PositionType::Static;
+    w.refreshHtmlAutoSize(false);
+}
+
+void parseFloat(UIWidget& w, const QVMLNodePtr& node)
+{
+    const std::string word = lowered(node->value());
+    w.cssBox().floatType = word == "left" ? FloatType::Left
+        : word == "right"                 ? FloatType::Right
+        : word == "inline-start"          ? FloatType::InlineStart
+        : word == "inline-end"            ? FloatType::InlineEnd
+                                          : FloatType::None;
+    w.updateHtmlLayout();
+}
+
+void parseClear(UIWidget& w, const QVMLNodePtr& node)
+{
+    const std::string word = lowered(node->value());
+    w.cssBox().clear = word == "left" ? ClearType::Left
+        : word == "right"             ? ClearType::Right
+        : word == "both"              ? ClearType::Both
+        : word == "inline-start"      ? ClearType::InlineStart
+        : word == "inline-end"        ? ClearType::InlineEnd
+                                      : ClearType::None;
+    w.updateHtmlLayout();
+}
+
+void parseJustifyItems(UIWidget& w, const QVMLNodePtr& node)
+{
+    const std::string word = node->value();
+    uint8_t code = 0;
+    if (word == "center")
+        code = 1;
+    else if (word == "left" || word == "flex-start" || word == "start" || word == "inline-start")
+        code = 2;
+    else if (word == "right" || word == "flex-end" || word == "end" || word == "inline-end")
+        code = 3;
+    w.cssBox().justifyItems = code;
+    w.updateHtmlLayout();
+}
+
+void parseLayout(UIWidget& w, const QVMLNodePtr& node)
+{
+    std::string type = node->value();
+    if (type.empty())
+        type = node->childValue("type", "");
+    if (!type.empty()) {
+        UILayoutPtr layout;
+        const UIWidgetPtr self = w.selfCast();
+        if (type == "horizontalBox")
+            layout = std::make_shared<UIHorizontalLayout>(self);
+        else if (type == "verticalBox")
+            layout = std::make_shared<UIVerticalLayout>(self);
+        else if (type == "grid")
+            layout = std::make_shared<UIGridLayout>(self);
+        else if (type == "anchor")
+            layout = std::make_shared<UIAnchorLayout>(self);
+        else
+            throw QVMLException(*node, "cannot determine layout type");
+        w.setLayout(layout);
+    }
+    if (node->size() > 0 && w.getLayout())
+        w.getLayout()->applyStyle(node);
+}
+
+void parseAnchor(UIWidget& w, const QVMLNodePtr& node, std::string_view what)
+{
+    const UIWidgetPtr& parent = w.getParent();
+    if (!parent) {
+        if (w.isFirstOnStyle())
+            throw QVMLException(*node, "cannot create anchor, there is no parent widget!");
+        return;
+    }
+    const UILayoutPtr& layout = parent->getLayout();
+    if (!layout || !layout->isUIAnchorLayout())
+        throw QVMLException(*node, "cannot create anchor, the parent widget doesn't use anchor layout!");
+    const std::string value = node->value();
+    if (what == "fill") {
+        w.fill(value);
+        return;
+    }
+    if (what == "centerIn") {
+        w.centerIn(value);
+        return;
+    }
+    const auto edge = static_cast<Fw::AnchorEdge>(Fw::translateAnchorEdge(std::string(what)));
+    if (value == "none") {
+        w.removeAnchor(edge);
+        return;
+    }
+    const auto parts = stdext::split(value, ".");
+    if (parts.size() != 2)
+        throw QVMLException(*node, "invalid anchor description");
+    const auto hooked = static_cast<Fw::AnchorEdge>(Fw::translateAnchorEdge(parts[1]));
+    if (edge == Fw::AnchorNone)
+        throw QVMLException(*node, "invalid anchor edge");
+    if (hooked == Fw::AnchorNone)
+        throw QVMLException(*node, "invalid anchor target edge");
+    w.addAnchor(edge, parts[0], hooked);
+}
+
+void parseEvents(UIWidget& w, const QVMLNodePtr& node)
+{
+    for (const auto& word : tokens(node->value())) {
+        if (word == "text-click")
+            w.setEventListener(Fw::EventTextClick);
+        else if (word == "text-hover")
+            w.setEventListener(Fw::EventTextHover);
+    }
+}
+
+// ---- the key table ----
+
+using KeyFn = void (*)(UIWidget&, const QVMLNodePtr&);
+#define KEY(tag, body) {tag, [](UIWidget& w, const QVMLNodePtr& n) { body; }}
+
+const std::unordered_map<std::string_view, KeyFn>& keyTable()
+{
+    static const std::unordered_map<std::string_view, KeyFn> table = {
+        KEY("background-draw-order", w.setBackgroundDrawOrder(drawOrder(n))),
+        KEY("border-draw-order", w.setBorderDrawOrder(drawOrder(n))),
+        KEY("icon-draw-order", w.setIconDrawOrder(drawOrder(n))),
+        KEY("image-draw-order", w.setImageDrawOrder(drawOrder(n))),
+        KEY("text-draw-order", w.setTextDrawOrder(drawOrder(n))),
+        KEY("color", w.setColor(n->value<Color>())),
+        KEY("shader", w.setShader(n->value())),
+        KEY("x", w.move(n->value<int>(), w.getY())),
+        KEY("y", w.move(w.getX(), n->value<int>())),
+        KEY("pos", w.setPosition(n->value<Point>())),
+        KEY("width", w.setSizeFromText(true, n->value())),
+        KEY("height", w.setSizeFromText(false, n->value())),
+        KEY("min-width", w.setMinWidth(roundedInt(n))),
+        KEY("max-width", w.setMaxWidth(roundedInt(n))),
+        KEY("min-height", w.setMinHeight(roundedInt(n))),
+        KEY("max-height", w.setMaxHeight(roundedInt(n))),
+        KEY("rect", w.setRect(n->value<Rect>())),
+        KEY("background", w.setBackgroundColor(n->value<Color>())),
+        KEY("background-color", w.setBackgroundColor(n->value<Color>())),
+        KEY("background-offset-x", w.setBackgroundOffsetX(n->value<int>())),
+        KEY("background-offset-y", w.setBackgroundOffsetY(n->value<int>())),
+        KEY("background-offset", w.setBackgroundOffset(n->value<Point>())),
+        KEY("background-width", w.setBackgroundWidth(n->value<int>())),
+        KEY("background-height", w.setBackgroundHeight(n->value<int>())),
+        KEY("background-size", w.setBackgroundSize(n->value<Size>())),
+        KEY("background-rect", w.setBackgroundRect(n->value<Rect>())),
+        KEY("icon", w.setIcon(stdext::resolve_relative_path(n->value(), n->source()))),
+        KEY("icon-source", w.setIcon(stdext::resolve_relative_path(n->value(), n->source()))),
+        KEY("icon-color", w.setIconColor(n->value<Color>())),
+        KEY("icon-offset-x", w.setIconOffsetX(n->value<int>())),
+        KEY("icon-offset-y", w.setIconOffsetY(n->value<int>())),
+        KEY("icon-offset", w.setIconOffset(n->value<Point>())),
+        KEY("icon-width", w.setIconWidth(n->value<int>())),
+        KEY("icon-height", w.setIconHeight(n->value<int>())),
+        KEY("icon-size", w.setIconSize(n->value<Size>())),
+        KEY("icon-rect", w.setIconRect(n->value<Rect>())),
+        KEY("icon-clip", w.setIconClip(n->value<Rect>())),
+        KEY("icon-align", w.setIconAlign(Fw::translateAlignment(n->value()))),
+        KEY("opacity", w.setOpacity(n->value<float>())),
+        KEY("rotation", w.setRotation(n->value<float>())),
+        KEY("enabled", w.setEnabled(n->value<bool>())),
+        KEY("visible", w.setVisible(n->value<bool>())),
+        KEY("visibility", w.setVisible(n->value() == "visible")),
+        KEY("checked", w.setChecked(n->value<bool>())),
+        KEY("draggable", w.setDraggable(n->value<bool>())),
+        KEY("on", w.setOn(n->value<bool>())),
+        KEY("focusable", w.setFocusable(n->value<bool>())),
+        KEY("auto-focus", w.setAutoFocusPolicy(static_cast<Fw::AutoFocusPolicy>(Fw::translateAutoFocusPolicy(n->value())))),
+        KEY("phantom", w.setPhantom(n->value<bool>())),
+        KEY("pointer-events", w.setPhantom(n->value() == "none")),
+        KEY("size", w.setSize(n->value<Size>())),
+        KEY("fixed-size", w.setFixedSize(n->value<bool>())),
+        KEY("min-size", w.setMinSize(n->value<Size>())),
+        KEY("max-size", w.setMaxSize(n->value<Size>())),
+        KEY("clipping", w.setClipping(n->value<bool>())),
+        KEY("border", parseBorder(w, n)),
+        KEY("border-width", w.setBorderWidth(roundedInt(n))),
+        KEY("border-width-top", w.setBorderWidthTop(roundedInt(n))),
+        KEY("border-top-width", w.setBorderWidthTop(roundedInt(n))),
+        KEY("border-width-right", w.setBorderWidthRight(roundedInt(n))),
+        KEY("border-right-width", w.setBorderWidthRight(roundedInt(n))),
+        KEY("border-width-bottom", w.setBorderWidthBottom(roundedInt(n))),
+        KEY("border-bottom-width", w.setBorderWidthBottom(roundedInt(n))),
+        KEY("border-width-left", w.setBorderWidthLeft(roundedInt(n))),
+        KEY("border-left-width", w.setBorderWidthLeft(roundedInt(n))),
+        KEY("border-color", w.setBorderColor(n->value<Color>())),
+        KEY("border-color-top", w.setBorderColorTop(n->value<Color>())),
+        KEY("border-color-right", w.setBorderColorRight(n->value<Color>())),
+        KEY("border-color-bottom", w.setBorderColorBottom(n->value<Color>())),
+        KEY("border-color-left", w.setBorderColorLeft(n->value<Color>())),
+        KEY("top", parseCssLength(w.cssBox().top, n)),
+        KEY("bottom", parseCssLength(w.cssBox().bottom, n)),
+        KEY("left", parseCssLength(w.cssBox().left, n)),
+        KEY("right", parseCssLength(w.cssBox().right, n)),
+        KEY("display", parseDisplay(w, n)),
+        KEY("flex-direction", storeContainer(w, &FlexContainer::direction, parseFlexDirection(n->value()))),
+        KEY("flex-wrap", storeContainer(w, &FlexContainer::wrap, parseFlexWrap(n->value()))),
+        KEY("flex-flow", parseFlexFlow(w, n->value())),
+        KEY("justify-content", storeContainer(w, &FlexContainer::justifyContent, parseJustifyContent(n->value()))),
+        KEY("align-items", storeContainer(w, &FlexContainer::alignItems, parseAlignItems(n->value()))),
+        KEY("align-content", storeContainer(w, &FlexContainer::alignContent, parseAlignContent(n->value()))),
+        KEY("gap", {
+            const int32_t g = std::max(parseGapLength(n->value()), 0);
+            auto& c = w.cssBox().flexContainer;
+            if (c.rowGap != g || c.columnGap != g) {
+                c.rowGap = c.columnGap = g;
+                w.updateLayout();
+            }
+        }),
+        KEY("row-gap", storeContainer(w, &FlexContainer::rowGap, std::max(parseGapLength(n->value()), 0))),
+        KEY("column-gap", storeContainer(w, &FlexContainer::columnGap, std::max(parseGapLength(n->value()), 0))),
+        KEY("flex", parseFlexShorthand(w, n->value())),
+        KEY("flex-grow", storeGrow(w, &FlexItem::grow, readGrow(n))),
+        KEY("flex-shrink", storeGrow(w, &FlexItem::shrink, readGrow(n))),
+        KEY("flex-basis", storeBasis(w, parseFlexBasis(n->value()))),
+        KEY("order", {
+            float v;
+            const int order = readDecimal(n->value(), v) ? static_cast<int>(v) : n->value<int>();
+            if (w.getCssBox().flexItem.order != order) {
+                w.cssBox().flexItem.order = order;
+                w.updateParentLayout();
+            }
+        }),
+        KEY("align-self", {
+            const uint8_t code = parseAlignSelf(n->value());
+            if (w.getCssBox().flexItem.alignSelf != code) {
+                w.cssBox().flexItem.alignSelf = code;
+                w.updateParentLayout();
+            }
+        }),
+        KEY("overflow", parseOverflow(w, n)),
+        KEY("position", parsePosition(w, n)),
+        KEY("float", parseFloat(w, n)),
+        KEY("clear", parseClear(w, n)),
+        KEY("justify-items", parseJustifyItems(w, n)),
+        KEY("line-height", parseCssLength(w.cssBox().lineHeight, n)),
+        KEY("margin-top", applyMargin(w, n->value(), &UIWidget::setMarginTop, &UIWidget::setAutoMarginTop)),
+        KEY("margin-right", applyMargin(w, n->value(), &UIWidget::setMarginRight, &UIWidget::setAutoMarginRight)),
+        KEY("margin-bottom", applyMargin(w, n->value(), &UIWidget::setMarginBottom, &UIWidget::setAutoMarginBottom)),
+        KEY("margin-left", applyMargin(w, n->value(), &UIWidget::setMarginLeft, &UIWidget::setAutoMarginLeft)),
+        KEY("margin", parseMargin(w, n->value())),
+        KEY("padding-top", w.setPaddingTop(roundedInt(n))),
+        KEY("padding-right", w.setPaddingRight(roundedInt(n))),
+        KEY("padding-bottom", w.setPaddingBottom(roundedInt(n))),
+        KEY("padding-left", w.setPaddingLeft(roundedInt(n))),
+        KEY("padding", parsePadding(w, n->value())),
+        KEY("layout", parseLayout(w, n)),
+        KEY("events", parseEvents(w, n)),
+    };
+    return table;
+}
+#undef KEY
+
+} // namespace
+
+uint8_t parseFlexDirection(std::string_view text)
+{
+    const std::string w = lowered(text);
+    return w == "row-reverse" ? 1 : w == "column" ? 2 : w == "column-reverse" ? 3 : 0;
+}
+
+uint8_t parseFlexWrap(std::string_view text)
+{
+    const std::string w = lowered(text);
+    return w == "wrap" ? 1 : w == "wrap-reverse" ? 2 : 0;
+}
+
+uint8_t parseJustifyContent(std::string_view text)
+{
+    const std::string w = lowered(text);
+    if (w == "flex-end" || w == "end" || w == "right")
+        return 1;
+    return w == "center" ? 2 : w == "space-between" ? 3 : w == "space-around" ? 4 : w == "space-evenly" ? 5 : 0;
+}
+
+uint8_t parseAlignItems(std::string_view text)
+{
+    const std::string w = lowered(text);
+    if (w == "flex-start" || w == "start" || w == "top")
+        return 1;
+    if (w == "flex-end" || w == "end" || w == "bottom")
+        return 2;
+    return w == "center" ? 3 : w == "baseline" ? 4 : 0;
+}
+
+uint8_t parseAlignContent(std::string_view text)
+{
+    const std::string w = lowered(text);
+    if (w == "flex-start" || w == "start" || w == "top")
+        return 1;
+    if (w == "flex-end" || w == "end" || w == "bottom")
+        return 2;
+    return w == "center" ? 3 : w == "space-between" ? 4 : w == "space-around" ? 5 : w == "space-evenly" ? 6 : 0;
+}
+
+uint8_t parseAlignSelf(std::string_view text)
+{
+    const std::string w = lowered(text);
+    if (w == "auto")
+        return 0;
+    if (w == "flex-start" || w == "start" || w == "top")
+        return 2;
+    if (w == "flex-end" || w == "end" || w == "bottom")
+        return 3;
+    return w == "center" ? 4 : w == "baseline" ? 5 : 1;
+}
+
+FlexBasis parseFlexBasis(std::string_view text)
+{
+    const std::string w = lowered(text);
+    float v;
+    if (w == "content")
+        return {FlexBasisUnit::Content, 0.0f};
+    if (endsWith(w, "%") && readDecimal(std::string_view(w).substr(0, w.size() - 1), v))
+        return {FlexBasisUnit::Percent, v};
+    if (endsWith(w, "px") && readDecimal(std::string_view(w).substr(0, w.size() - 2), v))
+        return {FlexBasisUnit::Pixels, v};
+    if (readDecimal(w, v))
+        return {FlexBasisUnit::Pixels, v};
+    return {};
+}
+
+int parseGapLength(std::string_view text)
+{
+    std::string s(text);
+    stdext::trim(s);
+    if (lowered(s) == "normal")
+        return 0;
+    if (endsWith(s, "px"))
+        s.resize(s.size() - 2);
+    return static_cast<int>(stdext::parse_rounded_int(s));
+}
+
+void parseFlexShorthand(UIWidget& widget, std::string_view text)
+{
+    const auto t = tokens(text);
+    if (t.empty())
+        return;
+    float grow = 0.0f, shrink = 1.0f;
+    FlexBasis basis{FlexBasisUnit::Pixels, 0.0f};
+    const std::string single = t.size() == 1 ? lowered(t[0]) : std::string();
+    if (single == "auto" || single == "none") {
+        grow = shrink = single == "auto" ? 1.0f : 0.0f;
+        basis = {};
+    } else {
+        size_t i = 0;
+        float v;
+        if (i < t.size() && readDecimal(t[i], v))
+            grow = v, ++i;
+        if (i < t.size() && readDecimal(t[i], v))
+            shrink = v, ++i;
+        if (i < t.size())
+            basis = parseFlexBasis(t[i]);
+    }
+    storeGrow(widget, &FlexItem::grow, grow);
+    storeGrow(widget, &FlexItem::shrink, shrink);
+    storeBasis(widget, basis);
+}
+
+void UIWidget::parseBaseStyle(const QVMLNodePtr& styleNode)
+{
+    // allChildren: no copy of the list; null children are skipped here.
+    const QVMLNodeList& children = styleNode->allChildren();
+    for (const QVMLNodePtr& node : children) {
+        if (!node)
+            continue;
+        const std::string& tag = node->tag();
+        if (tag.starts_with('@')) {
+            if (!isFirstOnStyle())
+                continue;
+            g_lua.loadFunction(node->value(), origin(node));
+            luaSetField(std::string_view(tag).substr(1));
+        } else if (tag.starts_with('&')) {
+            std::string value = node->value();
+            stdext::trim(value);
+            if (value.starts_with('#'))
+                g_lua.pushString(value);
+            else
+                g_lua.evaluateExpression(value, origin(node));
+            luaSetField(std::string_view(tag).substr(1));
+        }
+    }
+
+    const auto& table = keyTable();
+    for (const QVMLNodePtr& node : children) {
+        if (!node)
+            continue;
+        const std::string& tag = node->tag();
+        if (isOnHtml()) {
+            // A widget built from HTML takes its size from the document.
+            if (tag == "size")
+                return;
+            if (tag == "inherit-text") {
+                // The text hand-over needs the HTML manager and the text setters; nothing to do without them.
+                (void)node->value<bool>();
+                continue;
+            }
+        }
+        if (tag.starts_with("anchors.")) {
+            parseAnchor(*this, node, std::string_view(tag).substr(8));
+            continue;
+        }
+        if (const auto it = table.find(tag); it != table.end())
+            it->second(*this, node);
+    }
+}
+
+// ---- look setters ----
+// Plain stores and a repaint, so the keys above have their effect before the
+// widget's look file (textures, the draw pool) takes these over.
+
+void UIWidget::setColor(const Color& color) { m_color = color; repaint(); }
+void UIWidget::setOpacity(float opacity) { m_opacity = std::clamp(opacity, 0.0f, 1.0f); repaint(); }
+void UIWidget::setRotation(float degrees) { m_rotation = degrees; repaint(); }
+void UIWidget::setBackgroundColor(const Color& color) { m_backgroundColor = color; repaint(); }
+void UIWidget::setBackgroundOffsetX(int x) { m_backgroundRect.setLeft(x); repaint(); }
+void UIWidget::setBackgroundOffsetY(int y) { m_backgroundRect.setTop(y); repaint(); }
+void UIWidget::setBackgroundOffset(const Point& pos) { m_backgroundRect.moveTopLeft(pos); repaint(); }
+void UIWidget::setBackgroundWidth(int width) { m_backgroundRect.setWidth(width); repaint(); }
+void UIWidget::setBackgroundHeight(int height) { m_backgroundRect.setHeight(height); repaint(); }
+void UIWidget::setBackgroundSize(const Size& size) { m_backgroundRect.resize(size); repaint(); }
+void UIWidget::setBackgroundRect(const Rect& rect) { m_backgroundRect = rect; repaint(); }
+// The texture is loaded by the look file; until then the icon keeps no image.
+void UIWidget::setIcon(const std::string&) { repaint(); }
+void UIWidget::setIconColor(const Color& color) { m_iconColor = color; repaint(); }
+void UIWidget::setIconOffsetX(int x) { m_iconRect.setLeft(x); repaint(); }
+void UIWidget::setIconOffsetY(int y) { m_iconRect.setTop(y); repaint(); }
+void UIWidget::setIconOffset(const Point& pos) { m_iconRect.moveTopLeft(pos); repaint(); }
+void UIWidget::setIconWidth(int width) { m_iconRect.setWidth(width); repaint(); }
+void UIWidget::setIconHeight(int height) { m_iconRect.setHeight(height); repaint(); }
+void UIWidget::setIconSize(const Size& size) { m_iconRect.resize(size); repaint(); }
+void UIWidget::setIconRect(const Rect& rect) { m_iconRect = rect; repaint(); }
+void UIWidget::setIconClip(const Rect& rect) { m_iconClip = rect; repaint(); }
+void UIWidget::setIconAlign(uint32_t align) { m_iconAlign = align; repaint(); }
+void UIWidget::setBorderWidth(int width)
+{
+    m_borderTopWidth = m_borderRightWidth = m_borderBottomWidth = m_borderLeftWidth = width;
+    repaint();
+}
+void UIWidget::setBorderWidthTop(int width) { m_borderTopWidth = width; repaint(); }
+void UIWidget::setBorderWidthRight(int width) { m_borderRightWidth = width; repaint(); }
+void UIWidget::setBorderWidthBottom(int width) { m_borderBottomWidth = width; repaint(); }
+void UIWidget::setBorderWidthLeft(int width) { m_borderLeftWidth = width; repaint(); }
+void UIWidget::setBorderColor(const Color& color)
+{
+    m_borderTopColor = m_borderRightColor = m_borderBottomColor = m_borderLeftColor = color;
+    repaint();
+}
+void UIWidget::setBorderColorTop(const Color& color) { m_borderTopColor = color; repaint(); }
+void UIWidget::setBorderColorRight(const Color& color) { m_borderRightColor = color; repaint(); }
+void UIWidget::setBorderColorBottom(const Color& color) { m_borderBottomColor = color; repaint(); }
+void UIWidget::setBorderColorLeft(const Color& color) { m_borderLeftColor = color; repaint(); }
+void UIWidget::setBackgroundDrawOrder(uint8_t order) { m_backgroundDrawOrder = order; }
+void UIWidget::setImageDrawOrder(uint8_t order) { m_imageDrawOrder = order; }
+void UIWidget::setIconDrawOrder(uint8_t order) { m_iconDrawOrder = order; }
+void UIWidget::setBorderDrawOrder(uint8_t order) { m_borderDrawOrder = order; }
+void UIWidget::setTextDrawOrder(uint8_t order) { m_textDrawOrder = order; }

@@ -1,0 +1,411 @@
+// Base style keys: QVML style texts read by the parser, applied to a widget,
+// and read back through the widget's getters.
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <sstream>
+
+#include "base/stdext/cast.h"
+#include "html/htmlnode.h"
+#include "markup/qvml.h"
+#include "ui/uianchorlayout.h"
+#include "ui/uihorizontallayout.h"
+#include "ui/uiwidgetbasestyle.h"
+#include "uitest.h"
+
+namespace {
+
+QVMLNodePtr styleOf(const std::string& text)
+{
+    std::istringstream in(text);
+    return QVMLDocument::parse(in, "/styles/test.qvml");
+}
+
+class BaseStyleTest : public UITest
+{
+protected:
+    void SetUp() override
+    {
+        UITest::SetUp();
+        parent = make("parent", root);
+        parent->setLayout(std::make_shared<UIAnchorLayout>(parent));
+        widget = make("w", parent);
+    }
+    void apply(const std::string& text) { widget->parseBaseStyle(styleOf(text)); }
+    // The message of the error the style fails with, empty when it applies.
+    std::string failure(const std::string& text)
+    {
+        try {
+            apply(text);
+        } catch (const stdext::exception& e) {
+            return e.what();
+        }
+        return {};
+    }
+
+    UIWidgetPtr parent, widget;
+};
+
+struct Case
+{
+    const char* style;
+    std::function<std::string(UIWidget&)> read;
+    const char* expected;
+};
+
+std::string str(int v) { return std::to_string(v); }
+std::string str(bool v) { return v ? "true" : "false"; }
+std::string str(const Rect& r) { return fmt::format("{} {} {} {}", r.x(), r.y(), r.width(), r.height()); }
+std::string str(float v) { return fmt::format("{:g}", v); }
+std::string str(const Color& c)
+{
+    std::string out;
+    stdext::cast(c, out);
+    return out;
+}
+
+void runCases(BaseStyleTest& test, const std::vector<Case>& cases, const std::function<void(const std::string&)>& apply,
+              const std::function<UIWidgetPtr()>& fresh)
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        const UIWidgetPtr w = fresh();
+        apply(c.style);
+        EXPECT_EQ(c.read(*w), c.expected);
+    }
+    (void)test;
+}
+
+} // namespace
+
+#define CASES(...) runCases(*this, __VA_ARGS__, [&](const std::string& s) { apply(s); }, [&] { \
+    widget->destroy(); widget = make("w", parent); return widget; })
+
+TEST_F(BaseStyleTest, Geometry)
+{
+    CASES({
+        {"x: 10\ny: 20", [](UIWidget& w) { return str(w.getRect()); }, "10 20 0 0"},
+        {"rect: 1 2 30 40\ny: 7", [](UIWidget& w) { return str(w.getRect()); }, "1 7 30 40"},
+        {"pos: 5 6\nsize: 50 60", [](UIWidget& w) { return str(w.getRect()); }, "5 6 50 60"},
+        {"min-width: 12.5px", [](UIWidget& w) { return str(w.getMinWidth()); }, "13"},
+        {"max-height: 7", [](UIWidget& w) { return str(w.getMaxHeight()); }, "7"},
+        {"min-size: 3 4\nmax-size: 30 40", [](UIWidget& w) { return fmt::format("{} {}", w.getMinHeight(), w.getMaxWidth()); }, "4 30"},
+        {"fixed-size: true\nclipping: true", [](UIWidget& w) { return str(w.isFixedSize() && w.isClipping()); }, "true"},
+    });
+}
+
+TEST_F(BaseStyleTest, States)
+{
+    CASES({
+        {"enabled: false", [](UIWidget& w) { return str(w.isEnabled()); }, "false"},
+        {"visible: false", [](UIWidget& w) { return str(w.isVisible()); }, "false"},
+        {"visibility: collapse", [](UIWidget& w) { return str(w.isVisible()); }, "false"},
+        {"visibility: visible", [](UIWidget& w) { return str(w.isVisible()); }, "true"},
+        {"checked: true", [](UIWidget& w) { return str(w.isChecked()); }, "true"},
+        {"on: true", [](UIWidget& w) { return str(w.isOn()); }, "true"},
+        {"draggable: true", [](UIWidget& w) { return str(w.isDraggable()); }, "true"},
+        {"focusable: false", [](UIWidget& w) { return str(w.isFocusable()); }, "false"},
+        {"phantom: true", [](UIWidget& w) { return str(w.isPhantom()); }, "true"},
+        {"pointer-events: none", [](UIWidget& w) { return str(w.isPhantom()); }, "true"},
+        {"pointer-events: auto", [](UIWidget& w) { return str(w.isPhantom()); }, "false"},
+        {"auto-focus: first", [](UIWidget& w) { return str(int(w.getAutoFocusPolicy())); }, "1"},
+        {"auto-focus: sideways", [](UIWidget& w) { return str(int(w.getAutoFocusPolicy())); }, "0"},
+    });
+}
+
+TEST_F(BaseStyleTest, CssOffsetsAndWords)
+{
+    CASES({
+        {"top: 10px", [](UIWidget& w) { auto e = w.getCssBox().top; return fmt::format("{} {}", int(e.unit), e.value); }, "2 10"},
+        {"left: 50%", [](UIWidget& w) { auto e = w.getCssBox().left; return fmt::format("{} {}", int(e.unit), e.value); }, "4 50"},
+        {"right: 1.5EM ", [](UIWidget& w) { auto e = w.getCssBox().right; return fmt::format("{} {}", int(e.unit), e.value); }, "3 2"},
+        {"bottom: auto", [](UIWidget& w) { return str(int(w.getCssBox().bottom.unit)); }, "0"},
+        {"display: flex", [](UIWidget& w) { return str(int(w.getDisplay())); }, "4"},
+        {"display: INLINE-BLOCK", [](UIWidget& w) { return str(int(w.getDisplay())); }, "3"},
+        {"display: inherit", [](UIWidget& w) { return str(int(w.getDisplay())); }, "21"},
+        {"overflow: scroll", [](UIWidget& w) { return fmt::format("{} {}", int(w.getOverflow()), str(w.isClipping())); }, "2 true"},
+        {"overflow: auto", [](UIWidget& w) { return fmt::format("{} {}", int(w.getOverflow()), str(w.isClipping())); }, "3 false"},
+        {"overflow: weird", [](UIWidget& w) { return str(int(w.getOverflow())); }, "0"},
+        {"position: Absolute", [](UIWidget& w) { return str(int(w.getPositionType())); }, "1"},
+        {"position: fixed", [](UIWidget& w) { return str(int(w.getPositionType())); }, "0"},
+        {"float: inline-end", [](UIWidget& w) { return str(int(w.getFloat())); }, "4"},
+        {"clear: both", [](UIWidget& w) { return str(int(w.getCssBox().clear)); }, "3"},
+        {"justify-items: flex-end", [](UIWidget& w) { return str(int(w.getJustifyItems())); }, "3"},
+        {"justify-items: Center", [](UIWidget& w) { return str(int(w.getJustifyItems())); }, "0"},
+    });
+}
+
+TEST_F(BaseStyleTest, Flex)
+{
+    auto flex = [](UIWidget& w) {
+        const auto& f = w.getCssBox().flexItem;
+        return fmt::format("{} {} {} {}", f.grow, f.shrink, int(f.basisUnit), f.basis);
+    };
+    auto container = [](UIWidget& w) {
+        const auto& c = w.getCssBox().flexContainer;
+        return fmt::format("{} {} {} {} {} {} {}", c.direction, c.wrap, c.justifyContent, c.alignItems, c.alignContent, c.rowGap, c.columnGap);
+    };
+    CASES({
+        {"flex: auto", flex, "1 1 0 0"},
+        {"flex: none", flex, "0 0 0 0"},
+        {"flex: 2 3", flex, "2 3 1 0"},
+        {"flex: 1 50%", flex, "1 1 2 50"},
+        {"flex: 2", flex, "2 1 1 0"},
+        {"flex: 1 1 auto", flex, "1 1 0 0"},
+        {"flex: 10px", flex, "0 1 1 10"},
+        {"flex-grow: -2\nflex-shrink: 0.5\nflex-basis: content", flex, "0 0.5 3 0"},
+        {"flex-basis: 12.5PX", flex, "0 1 1 12.5"},
+        {"flex-basis: calc(1px)", flex, "0 1 0 0"},
+        {"flex-direction: column-reverse\nflex-wrap: wrap\njustify-content: space-evenly\nalign-items: bottom\nalign-content: space-around",
+         container, "3 1 5 2 5 0 0"},
+        {"flex-flow: column wrap-reverse", container, "2 2 0 0 0 0 0"},
+        {"flex-flow: row-reverse nowrap bogus row", container, "0 0 0 0 0 0 0"},
+        {"gap: 8px", container, "0 0 0 0 0 8 8"},
+        {"gap: -3\nrow-gap: normal\ncolumn-gap: 4.5", container, "0 0 0 0 0 0 5"},
+        {"order: 3\nalign-self: baseline", [](UIWidget& w) {
+             const auto& f = w.getCssBox().flexItem;
+             return fmt::format("{} {}", f.order, f.alignSelf);
+         }, "3 5"},
+        {"align-self: whatever", [](UIWidget& w) { return str(int(w.getCssBox().flexItem.alignSelf)); }, "1"},
+    });
+}
+
+TEST_F(BaseStyleTest, MarginsAndPaddings)
+{
+    auto margins = [](UIWidget& w) {
+        return fmt::format("{} {} {} {} {}{}{}{}", w.getMarginTop(), w.getMarginRight(), w.getMarginBottom(), w.getMarginLeft(),
+                           int(w.isAutoMarginTop()), int(w.isAutoMarginRight()), int(w.isAutoMarginBottom()), int(w.isAutoMarginLeft()));
+    };
+    auto paddings = [](UIWidget& w) {
+        return fmt::format("{} {} {} {}", w.getPaddingTop(), w.getPaddingRight(), w.getPaddingBottom(), w.getPaddingLeft());
+    };
+    CASES({
+        {"margin: 1 2 3", margins, "1 2 3 2 0000"},
+        {"margin: 4", margins, "4 4 4 4 0000"},
+        {"margin: 1 2 3 4 5", margins, "1 2 3 4 0000"},
+        {"margin: auto 10", margins, "0 10 0 10 1010"},
+        {"margin-left: AUTO \nmargin-top: 2.5px", margins, "3 0 0 0 0001"},
+        {"padding: 1 2 3 4", paddings, "1 2 3 4"},
+        {"padding: 3", paddings, "3 3 3 3"},
+        {"padding: 1 2 3", paddings, "1 2 3 2"},
+        {"padding: 5 6", paddings, "5 6 5 6"},
+        {"padding: 1 2 3 4 5", paddings, "0 0 0 0"},
+        {"padding-left: 7px\npadding-top: 1", paddings, "1 0 0 7"},
+    });
+}
+
+TEST_F(BaseStyleTest, MarginValueClearsTheAutoMark)
+{
+    apply("margin: auto");
+    EXPECT_TRUE(widget->isAutoMarginTop() && widget->isAutoMarginLeft());
+    apply("margin-top: 6\nmargin-left: 2");
+    EXPECT_FALSE(widget->isAutoMarginTop() || widget->isAutoMarginLeft());
+    EXPECT_TRUE(widget->isAutoMarginBottom());
+    EXPECT_EQ(widget->getMarginTop(), 6);
+}
+
+TEST_F(BaseStyleTest, Layout)
+{
+    auto type = [](UIWidget& w) {
+        const auto& l = w.getLayout();
+        return std::string(!l ? "none" : l->isUIHorizontalLayout() ? "h" : l->isUIVerticalLayout() ? "v" : l->isUIGridLayout() ? "grid"
+                                       : l->isUIAnchorLayout()  ? "anchor" : "?");
+    };
+    CASES({
+        {"layout: horizontalBox", type, "h"},
+        {"layout: verticalBox", type, "v"},
+        {"layout:\n  type: grid\n  cell-size: 10 10", type, "grid"},
+        {"layout: anchor", type, "anchor"},
+    });
+    EXPECT_THAT(failure("layout: circle"), testing::HasSubstr("cannot determine layout type"));
+}
+
+TEST_F(BaseStyleTest, LayoutNodeConfiguresTheNewLayout)
+{
+    apply("layout:\n  type: horizontalBox\n  align-right: true");
+    auto layout = std::dynamic_pointer_cast<UIHorizontalLayout>(widget->getLayout());
+    ASSERT_TRUE(layout);
+    EXPECT_TRUE(layout->isAlignRight());
+}
+
+TEST_F(BaseStyleTest, Anchors)
+{
+    make("other", parent);
+    apply("anchors.left: other.right\nanchors.top: parent.top");
+    EXPECT_EQ(widget->getAnchorType(Fw::AnchorLeft), Fw::AnchorRight);
+    EXPECT_EQ(widget->getAnchorType(Fw::AnchorTop), Fw::AnchorTop);
+    apply("anchors.left: none");
+    EXPECT_EQ(widget->getAnchorType(Fw::AnchorLeft), Fw::AnchorNone);
+
+    EXPECT_THAT(failure("anchors.left: other"), testing::HasSubstr("invalid anchor description"));
+    EXPECT_THAT(failure("anchors.left: a.b.c"), testing::HasSubstr("invalid anchor description"));
+    EXPECT_THAT(failure("anchors.sideways: other.right"), testing::HasSubstr("invalid anchor edge"));
+    EXPECT_THAT(failure("anchors.left: other.middle"), testing::HasSubstr("invalid anchor target edge"));
+
+    const UIWidgetPtr orphan = make("orphan");
+    EXPECT_THAT([&] {
+        try {
+            orphan->parseBaseStyle(styleOf("anchors.fill: parent"));
+        } catch (const stdext::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    }(), testing::HasSubstr("cannot create anchor, there is no parent widget!"));
+
+    // After the first application an anchor key on an orphan is ignored.
+    orphan->setFlag(WidgetProp::firstOnStyle, false);
+    EXPECT_NO_THROW(orphan->parseBaseStyle(styleOf("anchors.fill: parent")));
+
+    const UIWidgetPtr boxed = make("boxed", root);
+    boxed->parseBaseStyle(styleOf("layout: verticalBox"));
+    const UIWidgetPtr inBox = make("inBox", boxed);
+    EXPECT_THROW(inBox->parseBaseStyle(styleOf("anchors.centerIn: parent")), QVMLException);
+}
+
+TEST_F(BaseStyleTest, Events)
+{
+    apply("events: text-hover bogus");
+    EXPECT_TRUE(widget->hasEventListener(Fw::EventTextHover));
+    EXPECT_FALSE(widget->hasEventListener(Fw::EventTextClick));
+    apply("events: text-click");
+    EXPECT_TRUE(widget->hasEventListener(Fw::EventTextClick));
+}
+
+TEST_F(BaseStyleTest, FailingValueStopsThePassAtThatChild)
+{
+    const std::string message = failure("x: 4\nunknown-key: whatever\nopacity-ish: 3\ny: high\nmargin-top: 9");
+    // The children keep their document order.
+    ASSERT_EQ(styleOf("x: 4\ny: high\nmargin-top: 9")->children().at(1)->tag(), "y");
+    EXPECT_THAT(message, testing::HasSubstr("failed to cast node value 'high' to type"));
+    EXPECT_EQ(widget->getX(), 4);
+    EXPECT_EQ(widget->getMarginTop(), 0);
+
+    EXPECT_THAT(failure("display: sideways"), testing::HasSubstr("Invalid display value 'sideways'"));
+    EXPECT_THAT(failure("enabled: yes"), testing::HasSubstr("failed to cast node value 'yes'"));
+    EXPECT_EQ(failure("no-such-key: 1\nanother: two words"), "");
+}
+
+TEST_F(BaseStyleTest, LuaFields)
+{
+    expose("w", widget);
+    run("compiled = 0; evaluated = 0");
+    const auto style = styleOf("@onThing: |\n  compiled = compiled + 1\n"
+                               "&answer: (function() evaluated = evaluated + 1; return 6 * 7 end)()\n"
+                               "&tint: \"  #ff0000 \"");
+    widget->parseBaseStyle(style);
+    EXPECT_EQ(eval("type(w.onThing)"), "function");
+    EXPECT_EQ(eval("w.answer"), "42");
+    EXPECT_EQ(eval("w.tint"), "#ff0000");
+    EXPECT_EQ(eval("type(w.tint)"), "string");
+
+    run("w.onThing = nil");
+    widget->setFlag(WidgetProp::firstOnStyle, false);
+    widget->parseBaseStyle(style);
+    EXPECT_EQ(eval("tostring(w.onThing)"), "nil");
+    EXPECT_EQ(eval("evaluated"), "2");
+
+    widget->setFlag(WidgetProp::firstOnStyle, true);
+    const std::string error = failure("@broken: return +");
+    EXPECT_THAT(error, testing::HasSubstr("[@broken]"));
+    EXPECT_THAT(error, testing::HasSubstr("unexpected symbol")); // the compiler's own words
+}
+
+TEST_F(BaseStyleTest, BackgroundIconAndLook)
+{
+    auto bg = [](UIWidget& w) { return str(w.getBackgroundRect()); };
+    auto icon = [](UIWidget& w) { return str(w.getIconRect()); };
+    CASES({
+        {"background-rect: 10 10 20 20\nbackground-offset-y: 5", bg, "10 5 20 25"},
+        {"background-rect: 10 10 20 20\nbackground-offset-x: 5", bg, "5 10 25 20"},
+        {"background-rect: 10 10 20 20\nbackground-offset: 1 2", bg, "1 2 20 20"},
+        {"background-offset: 3 4\nbackground-width: 8\nbackground-height: 9", bg, "3 4 8 9"},
+        {"background-offset: 3 4\nbackground-size: 6 7", bg, "3 4 6 7"},
+        {"background: #ff000080", [](UIWidget& w) { return str(w.getBackgroundColor()); }, str(Color(std::string_view("#ff000080"))).c_str()},
+        {"background-color: red", [](UIWidget& w) { return str(w.getBackgroundColor() == Color::red); }, "true"},
+        {"icon-rect: 1 2 3 4\nicon-offset-y: 0", icon, "1 0 3 6"},
+        {"icon-offset: 5 6\nicon-size: 7 8", icon, "5 6 7 8"},
+        {"icon-width: 4\nicon-height: 2\nicon-offset-x: 1", icon, "1 0 3 2"},
+        {"icon-clip: 1 1 2 2", [](UIWidget& w) { return str(w.getIconClip()); }, "1 1 2 2"},
+        {"icon-align: center", [](UIWidget& w) { return str(int(w.getIconAlign())); }, "48"},
+        {"icon-color: green", [](UIWidget& w) { return str(w.getIconColor() == Color::green); }, "true"},
+        {"color: red", [](UIWidget& w) { return str(w.getColor() == Color::red); }, "true"},
+        {"opacity: 1.5", [](UIWidget& w) { return str(w.getOpacity()); }, "1"},
+        {"opacity: 0.25\nrotation: 90", [](UIWidget& w) { return str(w.getOpacity()) + " " + str(w.getRotation()); }, "0.25 90"},
+    });
+    EXPECT_THAT(failure("opacity: half"), testing::HasSubstr("failed to cast node value 'half'"));
+    EXPECT_THAT(failure("color: notacolour"), testing::HasSubstr("failed to cast node value 'notacolour'"));
+}
+
+TEST_F(BaseStyleTest, Border)
+{
+    auto widths = [](UIWidget& w) {
+        return fmt::format("{} {} {} {}", w.getBorderTopWidth(), w.getBorderRightWidth(), w.getBorderBottomWidth(), w.getBorderLeftWidth());
+    };
+    auto allRed = [](UIWidget& w) {
+        return str(w.getBorderTopColor() == Color::red && w.getBorderRightColor() == Color::red &&
+                   w.getBorderBottomColor() == Color::red && w.getBorderLeftColor() == Color::red);
+    };
+    CASES({
+        {"border: 2px solid red", widths, "2 2 2 2"},
+        {"border: 2px solid red", allRed, "true"},
+        {"border: red dashed thick", widths, "3 3 3 3"},
+        {"border: red thin", allRed, "true"},
+        {"border-width: 3\nborder-top-width: 1\nborder-width-left: 2.5px", widths, "1 3 3 3"},
+        {"border-right-width: 4\nborder-width-bottom: 5", widths, "0 4 5 0"},
+        {"border-width: thick", widths, "0 0 0 0"},
+        {"border-color: red", allRed, "true"},
+        {"border-color-top: red\nborder-color-left: green", [](UIWidget& w) {
+             return str(w.getBorderTopColor() == Color::red && w.getBorderLeftColor() == Color::green);
+         }, "true"},
+    });
+    apply("border: 2 red");
+    apply("border: none");
+    EXPECT_EQ(widths(*widget), "0 0 0 0");
+    EXPECT_TRUE(widget->getBorderLeftColor() == Color::alpha && widget->getBorderTopColor() == Color::alpha);
+    apply("border: 2 red");
+    apply("border: HIDDEN");
+    EXPECT_EQ(widths(*widget), "0 0 0 0");
+
+    EXPECT_THAT(failure("border: solid"), testing::HasSubstr("border param must include width and color"));
+    EXPECT_THAT(failure("border: 2px solid"), testing::HasSubstr("border param must include width and color"));
+}
+
+TEST_F(BaseStyleTest, HtmlBoundWidget)
+{
+    widget->setHtmlNode(std::make_shared<HtmlNode>());
+    widget->resize(10, 10);
+    apply("rotation: 5\nsize: 50 60\nopacity: 0.25\nx: 9");
+    EXPECT_EQ(widget->getRotation(), 5.0f);
+    EXPECT_EQ(widget->getOpacity(), 1.0f);
+    EXPECT_EQ(str(widget->getRect()), "0 0 10 10");
+
+    // Without an HTML node the same style applies whole.
+    const UIWidgetPtr plain = make("plain", parent);
+    plain->parseBaseStyle(styleOf("rotation: 5\nsize: 50 60\nopacity: 0.25\nx: 9"));
+    EXPECT_EQ(plain->getOpacity(), 0.25f);
+    EXPECT_EQ(str(plain->getRect()), "9 0 50 60");
+}
+
+TEST(FlexWords, Readers)
+{
+    EXPECT_EQ(parseFlexDirection(" Column "), 2);
+    EXPECT_EQ(parseFlexDirection("diagonal"), 0);
+    EXPECT_EQ(parseFlexWrap("WRAP-REVERSE"), 2);
+    EXPECT_EQ(parseJustifyContent("right"), 1);
+    EXPECT_EQ(parseJustifyContent("space-around"), 4);
+    EXPECT_EQ(parseAlignItems("top"), 1);
+    EXPECT_EQ(parseAlignItems("baseline"), 4);
+    EXPECT_EQ(parseAlignContent("space-evenly"), 6);
+    EXPECT_EQ(parseAlignContent("nope"), 0);
+    EXPECT_EQ(parseAlignSelf("auto"), 0);
+    EXPECT_EQ(parseAlignSelf("end"), 3);
+    EXPECT_EQ(parseGapLength(" NORMAL "), 0);
+    EXPECT_EQ(parseGapLength("12.5px"), 13);
+    EXPECT_EQ(parseGapLength("7"), 7);
+    const FlexBasis pct = parseFlexBasis(" 33.5% ");
+    EXPECT_EQ(pct.unit, FlexBasisUnit::Percent);
+    EXPECT_FLOAT_EQ(pct.value, 33.5f);
+    EXPECT_EQ(parseFlexBasis("40").unit, FlexBasisUnit::Pixels);
+    EXPECT_EQ(parseFlexBasis("Content").unit, FlexBasisUnit::Content);
+    EXPECT_EQ(parseFlexBasis("abc%").unit, FlexBasisUnit::Auto);
+}
