@@ -18,6 +18,7 @@
 #include "net/outputmessage.h"
 #include "net/packetplayer.h"
 #include "net/packetrecorder.h"
+#include "net/proxymanager.h"
 
 namespace {
 
@@ -75,10 +76,34 @@ uint32_t Protocol::receiveHeaderSize() const
     return 2 + check + (m_xteaEncryptionEnabled ? 2 : 0);
 }
 
+bool Protocol::isProxyHost(std::string_view host) const
+{
+    return host == "proxy" || host == "0.0.0.0" || (host == "127.0.0.1" && g_proxy.isActive());
+}
+
 void Protocol::connect(std::string_view host, uint16_t port)
 {
     // A protocol disconnected before may connect again.
     m_disconnected = false;
+    const uint32_t route = ++m_route;
+    if (isProxyHost(host)) {
+        // The callbacks run on the proxy thread: they hold the protocol
+        // weakly, so it is never destroyed there.
+        const std::weak_ptr<Protocol> weak = sharedFromThis<Protocol>();
+        m_proxySessionId = g_proxy.createSession(
+            port,
+            [weak, route](const std::shared_ptr<std::vector<uint8_t>>& packet) {
+                if (auto self = weak.lock())
+                    onProxyPacket(std::move(self), route, packet);
+            },
+            [weak, route](const std::error_code& error) {
+                if (auto self = weak.lock())
+                    onProxyDisconnected(std::move(self), route, error);
+            });
+        onConnect();
+        return;
+    }
+    m_proxySessionId = 0;
     m_connection = std::make_shared<Connection>();
     setConnection(m_connection);
     const std::weak_ptr<Protocol> weak = sharedFromThis<Protocol>();
@@ -103,6 +128,10 @@ void Protocol::setConnection(const ConnectionPtr& connection)
 void Protocol::disconnect()
 {
     m_disconnected = true;
+    if (m_proxySessionId) {
+        g_proxy.endSession(m_proxySessionId);
+        return;
+    }
     if (m_player)
         m_player->stop();
     if (m_connection) {
@@ -114,14 +143,14 @@ void Protocol::disconnect()
 
 bool Protocol::isConnected() const
 {
-    if (m_player)
+    if (m_player || m_proxySessionId)
         return !m_disconnected;
     return m_connection && m_connection->isConnected();
 }
 
 bool Protocol::isConnecting() const
 {
-    return !m_player && m_connection && m_connection->isConnecting();
+    return !m_player && !m_proxySessionId && m_connection && m_connection->isConnecting();
 }
 
 int64_t Protocol::getElapsedSinceActivity() const
@@ -144,7 +173,9 @@ void Protocol::send(const OutputMessagePtr& message, bool raw)
         m_player->handleSent(*message);
         return;
     }
-    if (m_recorder)
+    // Raw messages (the world-name line) stay out of records and leave the
+    // recorder's skip for the login message.
+    if (m_recorder && !raw)
         m_recorder->writeSent(*message);
     if (!raw) {
         const bool block = blockFraming();
@@ -162,8 +193,12 @@ void Protocol::send(const OutputMessagePtr& message, bool raw)
             message->writeMessageSize();
     }
     onSend();
-    if (m_connection)
+    if (m_proxySessionId) {
+        g_proxy.sendToSession(m_proxySessionId,
+                              std::make_shared<std::vector<uint8_t>>(message->data(), message->data() + message->size()));
+    } else if (m_connection) {
         m_connection->write(message->data(), message->size());
+    }
     message->reset();
 }
 
@@ -181,6 +216,8 @@ void Protocol::xteaEncrypt(OutputMessage& message)
 
 void Protocol::recv()
 {
+    if (m_proxySessionId)
+        return; // proxy traffic arrives through onProxyPacket
     m_inputMessage->reset();
     m_inputMessage->setHeaderSize(receiveHeaderSize());
     if (!m_connection)
@@ -411,45 +448,70 @@ void Protocol::playRecord(const std::shared_ptr<PacketPlayer>& player)
 {
     m_disconnected = false;
     m_player = player;
+    const uint32_t route = ++m_route;
     const std::weak_ptr<Protocol> weak = sharedFromThis<Protocol>();
     player->start(
-        [weak](const PacketPlayer::Bytes& packet) {
-            if (const auto self = weak.lock())
-                self->onPlayerPacket(packet);
+        [weak, route](const PacketPlayer::Bytes& packet) {
+            if (auto self = weak.lock())
+                onPlayerPacket(std::move(self), route, packet);
         },
-        [weak](const std::error_code& error) {
-            if (const auto self = weak.lock())
-                self->onPlayerDisconnected(error);
+        [weak, route](const std::error_code& error) {
+            if (auto self = weak.lock())
+                onProxyDisconnected(std::move(self), route, error);
         });
     onConnect();
 }
 
-void Protocol::onPlayerPacket(const std::shared_ptr<std::vector<uint8_t>>& packet)
+// The job holds the protocol, so its last reference is always dropped on the
+// logic thread; the first test only decides whether there is work. A job of
+// an earlier connection (before a reconnect) does nothing.
+template<typename Work> void Protocol::postJob(std::shared_ptr<Protocol> self, uint32_t route, Work&& work)
 {
-    if (m_disconnected)
-        return;
-    asio::post(Connection::context(), [self = sharedFromThis<Protocol>(), packet] {
-        if (self->m_disconnected)
-            return;
+    const bool live = !self->m_disconnected;
+    asio::post(Connection::context(), [self = std::move(self), live, route, work = std::forward<Work>(work)] {
+        if (live && !self->m_disconnected && self->m_route == route)
+            work(*self);
+    });
+}
+
+void Protocol::onPlayerPacket(std::shared_ptr<Protocol> self, uint32_t route, const std::shared_ptr<std::vector<uint8_t>>& packet)
+{
+    postJob(std::move(self), route, [packet](Protocol& protocol) {
         try {
-            self->m_inputMessage->reset();
-            self->m_inputMessage->setHeaderSize(0);
-            self->m_inputMessage->fillBuffer(packet->data(), static_cast<uint32_t>(packet->size()));
-            self->onRecv(self->m_inputMessage);
+            protocol.m_inputMessage->reset();
+            protocol.m_inputMessage->setHeaderSize(0);
+            protocol.m_inputMessage->fillBuffer(packet->data(), static_cast<uint32_t>(packet->size()));
+            protocol.onRecv(protocol.m_inputMessage);
         } catch (const std::exception& e) {
-            self->refuse(fmt::format("recorded message refused: {}", e.what()));
+            protocol.refuse(fmt::format("recorded message refused: {}", e.what()));
         }
     });
 }
 
-void Protocol::onPlayerDisconnected(const std::error_code& error)
+void Protocol::onProxyPacket(std::shared_ptr<Protocol> self, uint32_t route, const std::shared_ptr<std::vector<uint8_t>>& packet)
 {
-    if (m_disconnected)
-        return;
-    asio::post(Connection::context(), [self = sharedFromThis<Protocol>(), error] {
-        if (self->m_disconnected)
-            return;
-        self->m_disconnected = true;
-        self->onError(error);
+    postJob(std::move(self), route, [packet](Protocol& protocol) {
+        try {
+            if (packet->size() < 2 || packet->size() - 2 > MAX_FRAME) {
+                protocol.refuse(fmt::format("invalid proxy packet size = {}", packet->size()));
+                return;
+            }
+            InputMessage& message = *protocol.m_inputMessage;
+            message.reset();
+            message.setHeaderSize(protocol.receiveHeaderSize());
+            message.fillBuffer(packet->data(), 2);
+            message.getU16(); // the frame's own size; the packet's length holds
+            protocol.internalRecvData(packet->data() + 2, static_cast<uint16_t>(packet->size() - 2));
+        } catch (const std::exception& e) {
+            protocol.refuse(fmt::format("proxy message refused: {}", e.what()));
+        }
+    });
+}
+
+void Protocol::onProxyDisconnected(std::shared_ptr<Protocol> self, uint32_t route, const std::error_code& error)
+{
+    postJob(std::move(self), route, [error](Protocol& protocol) {
+        protocol.m_disconnected = true;
+        protocol.onError(error);
     });
 }

@@ -4,8 +4,11 @@
 // received frame into its one InputMessage (checks, XTEA, raw inflate), then
 // hands it to onRecv. Client version 1405 and later use the block framing,
 // earlier ones the length framing. A frame that fails a check is logged,
-// reported once through onError and the protocol disconnects.
+// reported once through onError and the protocol disconnects. The hosts
+// "proxy" and "0.0.0.0" (and "127.0.0.1" while relay proxies are configured)
+// carry the frames over a session of g_proxy instead of a Connection.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,8 +58,8 @@ public:
     // Milliseconds since the connection's last connect or read; -1 without one.
     int64_t getElapsedSinceActivity() const;
 
-    // Recording and replay: the recorder sees every message; a player
-    // replaces the connection.
+    // Recording and replay: the recorder sees every message but the raw ones;
+    // a player replaces the connection.
     void setRecorder(const std::shared_ptr<PacketRecorder>& recorder) { m_recorder = recorder; }
     void playRecord(const std::shared_ptr<PacketPlayer>& player);
 
@@ -83,10 +86,22 @@ private:
     std::string inflateError() const;
     // Logs the reason, reports it once and disconnects.
     void refuse(std::string_view reason);
-    void onPlayerPacket(const std::shared_ptr<std::vector<uint8_t>>& packet);
-    void onPlayerDisconnected(const std::error_code& error);
+    // Callbacks of the proxy session and of the player: they only post to
+    // the network context, whose jobs run on the logic thread.
+    using Packet = std::shared_ptr<std::vector<uint8_t>>;
+    static void onProxyPacket(std::shared_ptr<Protocol> self, uint32_t route, const Packet& packet);
+    static void onPlayerPacket(std::shared_ptr<Protocol> self, uint32_t route, const Packet& packet);
+    static void onProxyDisconnected(std::shared_ptr<Protocol> self, uint32_t route, const std::error_code& error);
+    template<typename Work> static void postJob(std::shared_ptr<Protocol> self, uint32_t route, Work&& work);
+    bool isProxyHost(std::string_view host) const;
 
-    bool m_disconnected = false;
+    // Read by the callbacks on the proxy thread.
+    std::atomic<bool> m_disconnected{false};
+    // The proxy manager's session; 0 with a Connection.
+    uint32_t m_proxySessionId = 0;
+    // Counts connects and playbacks (logic thread), so a late job of an
+    // earlier one is told apart.
+    uint32_t m_route = 0;
     std::shared_ptr<PacketPlayer> m_player;
     std::shared_ptr<PacketRecorder> m_recorder;
     XteaKey m_xteaKey{};

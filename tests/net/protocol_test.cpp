@@ -382,8 +382,8 @@ TEST_F(ProtocolTest, RecordsWhatItReceivesAndPlaysARecordBack)
     // and with it the recorder, which closes the file.
     pump([] { return false; }, std::chrono::milliseconds(20));
     g_lua.runBuffer("collectgarbage()", "=test");
-    // The world line is the first message sent, which a record never holds;
-    // received bodies are recorded inflated.
+    // The world line is sent raw and never recorded; the first framed message
+    // (the login) is skipped; received bodies are recorded inflated.
     std::string recorded;
     for (const std::string& line : dvtest::lines(dvtest::readFile(dir / "records" / "game.rec"))) {
         std::istringstream fields(line);
@@ -391,7 +391,7 @@ TEST_F(ProtocolTest, RecordsWhatItReceivesAndPlaysARecordBack)
         fields >> direction >> time >> payload;
         recorded += direction + " " + payload + ";";
     }
-    EXPECT_EQ(recorded, "> 0a;> 0b0c;< 1e0a;< ff;");
+    EXPECT_EQ(recorded, "> 0b0c;< 1e0a;< ff;");
 
     auto player = std::make_shared<PacketPlayer>("game.rec");
     auto replay = std::make_shared<TestProtocol>();
