@@ -19,6 +19,7 @@
 #include "markup/configmanager.h"
 #include "markup/modulemanager.h"
 #include "net/connection.h"
+#include "net/proxymanager.h"
 
 namespace {
 
@@ -152,6 +153,10 @@ void Application::deinit()
 
 void Application::terminate()
 {
+    // Ending the relay sessions posts jobs that hold protocols: run them here,
+    // on the logic thread while Lua lives, before the network context goes.
+    g_proxy.terminate();
+    Connection::poll();
     Connection::terminate();
     g_configs.terminate();
     // The settings are saved: a requested restart may start the new process.
@@ -164,7 +169,6 @@ void Application::terminate()
     }
     g_resources.terminate();
     g_lua.terminate();
-    g_proxy.terminate();
     g_threadPool.shutdown();
     m_terminated = true;
 

@@ -7,7 +7,6 @@ ParticleManager g_particles;
 HtmlManager g_html;
 ThingTypeManager g_things;
 Mouse g_mouse;
-ProxyManager g_proxy;
 Http g_http;
 Game g_game;
 GameConfig g_gameConfig;

@@ -46,13 +46,6 @@ public:
     void clearCursors() {}
 };
 
-class ProxyManager
-{
-public:
-    void init() {}
-    void terminate() {}
-};
-
 class Http
 {
 public:
@@ -98,7 +91,6 @@ extern ParticleManager g_particles;
 extern HtmlManager g_html;
 extern ThingTypeManager g_things;
 extern Mouse g_mouse;
-extern ProxyManager g_proxy;
 extern Http g_http;
 extern Game g_game;
 extern GameConfig g_gameConfig;
