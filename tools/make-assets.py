@@ -28,6 +28,9 @@ tests/fixtures); nothing here comes from an existing game.
       Writes legacy thing-type records, one after the other, for the client
       version and features of SPEC (see things) and prints, per record, the
       file offset where it ends and the attribute names it carries.
+  make-assets.py folder DIR SPEC.json
+      Writes an assets folder (see folder): catalog-content.json as given,
+      assets.json.sha256, and protobuf files from text through protoc.
   make-assets.py vxb OUT SPEC.json
       Writes a VXB sprite file with Pillow PNGs and prints "id width height
       hex" of each entry's picture.
@@ -362,9 +365,13 @@ def things(out, spec):
     "all": true (every attribute the version can name, with payload 100 +
     code), "end": false (no 0xFF), "groups": [{"type", "width", "height",
     "exact", "layers", "px", "py", "pz", "phases", "anim": {"sync", "loop",
-    "start", "durations"}, "first" or "sprites", "count"}]}."""
+    "start", "durations"}, "first" or "sprites", "count"}]}. With "header",
+    the file starts with the thing-type file header (offsets count it)."""
     version, features = spec["version"], set(spec.get("features", []))
     data, lines = bytearray(), []
+    if "header" in spec: # [signature, items, creatures, effects, missiles]
+        sig, *counts = spec["header"]
+        data += struct.pack("<I4H", sig, *counts)
     for rec in spec["records"]:
         names = []
         attrs = list(rec.get("attrs", []))
@@ -397,6 +404,22 @@ def things(out, spec):
     print("\n".join(lines))
 
 
+def folder(out, spec):
+    """SPEC: {"catalog": JSON value written as catalog-content.json (absent:
+    none), "hash": text of assets.json.sha256 (absent: none), "protos":
+    [{"schema": appearances|staticdata, "file": name, "text": text format}],
+    "files": {name: text}}."""
+    os.makedirs(out, exist_ok=True)
+    if "catalog" in spec:
+        write_file(os.path.join(out, "catalog-content.json"), json.dumps(spec["catalog"]).encode())
+    if "hash" in spec:
+        write_file(os.path.join(out, "assets.json.sha256"), spec["hash"].encode())
+    for p in spec.get("protos", []):
+        encode(p["schema"], os.path.join(out, p["file"]), p["text"].encode())
+    for name, text in spec.get("files", {}).items():
+        write_file(os.path.join(out, name), text.encode())
+
+
 def main(argv):
     if len(argv) == 3 and argv[0] == "draw-sheet":
         draw_sheet(argv[1], int(argv[2]))
@@ -406,9 +429,9 @@ def main(argv):
         keys = dict(a.split("=", 1) for a in argv[3:] if "=" in a)
         sheet(argv[1], argv[2], form, **keys)
         return 0
-    if len(argv) == 3 and argv[0] in ("spr", "vxb", "things"):
+    if len(argv) == 3 and argv[0] in ("spr", "vxb", "things", "folder"):
         spec = json.loads(read_input(argv[2]))
-        {"spr": spr, "vxb": vxb, "things": things}[argv[0]](argv[1], spec)
+        {"spr": spr, "vxb": vxb, "things": things, "folder": folder}[argv[0]](argv[1], spec)
         return 0
     if len(argv) >= 3 and argv[0] == "encode":
         encode(argv[1], argv[2], read_input(argv[3] if len(argv) > 3 else None))

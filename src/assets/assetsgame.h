@@ -17,6 +17,7 @@ enum GameFeatureBit : uint8_t {
     FeatureFrameGroups = 71,
     FeatureLoadSprInsteadOfSheets = 100,
     FeatureNegativeOffset = 116,
+    FeatureProficiency = 135,
 };
 
 inline GameInfo& game() { return gameInfo(); }

@@ -17,6 +17,12 @@
 
 class FileStream;
 class QVMLNode;
+namespace pallirex::protobuf::appearances {
+class Appearance;
+class AppearanceFlags;
+class AppearanceFlagMarket;
+class FrameGroup;
+}
 using QVMLNodePtr = std::shared_ptr<QVMLNode>;
 
 class ThingType : public LuaObject
@@ -25,6 +31,12 @@ public:
     // One legacy record at the stream's position; throws stdext::exception on
     // malformed data and keeps what it reached.
     void unserialize(uint16_t clientId, ThingCategory category, FileStream& stream);
+    // One catalogue appearance; throws stdext::exception past 4096 sprites and
+    // keeps what it reached.
+    void unserializeAppearance(uint16_t clientId, ThingCategory category,
+                               const pallirex::protobuf::appearances::Appearance& appearance);
+    // Adds the catalogue's flags and payloads; never clears a bit.
+    void unserializeAppearanceFlags(const pallirex::protobuf::appearances::AppearanceFlags& flags);
     // "opacity", "image" and "full-ground" children override the loaded values.
     void unserializeQvml(const QVMLNodePtr& node);
 
@@ -144,6 +156,16 @@ private:
     void readAttributePayload(uint8_t attr, FileStream& stream);
     GroupShape readFrameGroup(bool hasGroupType, FileStream& stream);
     void combineFrameGroups(const std::vector<GroupShape>& groups);
+    struct PatternGroup
+    {
+        size_t first = 0;
+        uint8_t px = 1, py = 1, pz = 1, layers = 1;
+        uint32_t phases = 1;
+    };
+    PatternGroup readAppearanceGroup(const pallirex::protobuf::appearances::FrameGroup& group, bool& padded);
+    void combinePatternGroups(const std::vector<PatternGroup>& groups, uint64_t phases);
+    void readMarket(const pallirex::protobuf::appearances::AppearanceFlagMarket& market);
+    void setBit(int bit) { m_flags |= uint64_t(1) << bit; }
 
     uint8_t m_category = ThingInvalidCategory;
     bool m_null = true;

@@ -1,0 +1,155 @@
+// Loading 40,000 appearances through g_things against ParseFromString of the
+// same bytes alone; loading 40,000 legacy thing-type records against reading
+// the same bytes one getU8 at a time.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "assets/assetsgame.h"
+#include "assets/proto/appearances.pb.h"
+#include "assets/thingtypemanager.h"
+#include "base/log/filestream.h"
+#include "base/resources/resourcemanager.h"
+
+namespace pb = pallirex::protobuf::appearances;
+
+namespace {
+
+constexpr int COUNT = 40000;
+
+std::string appearancesBytes()
+{
+    pb::Appearances all;
+    for (int i = 0; i < COUNT; ++i) {
+        pb::Appearance* a = i % 4 == 0 ? all.add_outfit() : all.add_object();
+        a->set_id(100 + i / 4 * 4 + i % 4);
+        a->set_name("thing " + std::to_string(i));
+        pb::AppearanceFlags* f = a->mutable_flags();
+        f->mutable_bank()->set_waypoints(100 + i % 50);
+        f->set_take(i % 3 == 0);
+        f->mutable_light()->set_brightness(i % 7);
+        pb::SpriteInfo* s = a->add_frame_group()->mutable_sprite_info();
+        s->set_pattern_width(i % 5 == 0 ? 4 : 1);
+        s->set_pattern_height(1);
+        s->set_pattern_depth(1);
+        s->set_layers(1);
+        for (uint32_t k = 0; k < s->pattern_width(); ++k)
+            s->add_sprite_id(1 + (i * 4 + k) % 100000);
+    }
+    return all.SerializeAsString();
+}
+
+// Header, then COUNT item records: ground with its speed, the end byte and one
+// 1 x 1 frame of one sprite.
+std::string datBytes()
+{
+    std::string out;
+    const auto u16 = [&](uint16_t v) { out.push_back(char(v & 0xFF)); out.push_back(char(v >> 8)); };
+    u16(0x1234);
+    u16(0x5678);
+    u16(uint16_t(99 + COUNT));
+    u16(0);
+    u16(0);
+    u16(0);
+    for (int i = 0; i < COUNT; ++i) {
+        out.push_back(0);
+        u16(uint16_t(100 + i % 200));
+        out.push_back(char(0xFF));
+        for (char b : {1, 1, 1, 1, 1, 1, 1})
+            out.push_back(b);
+        u16(uint16_t(1 + i));
+    }
+    return out;
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+struct Fixture
+{
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dv_bench_things_" + std::to_string(getpid()));
+    std::string appearances = appearancesBytes();
+    std::string dat = datBytes();
+
+    Fixture()
+    {
+        std::filesystem::create_directories(dir);
+        writeFile(dir / "app.dat", appearances);
+        writeFile(dir / "things.dat", dat);
+        writeFile(dir / "catalog-content.json",
+                  R"([{"type": "appearances", "file": "app.dat"},
+                      {"type": "sprite", "file": "s.bmp.lzma", "firstspriteid": 1, "lastspriteid": 100000, "spritetype": 0}])");
+        writeFile(dir / "assets.json.sha256", "0");
+        g_resources.init("bench_things");
+        g_resources.addSearchPath(dir.string());
+        standInGameInfo().setClientVersion(1098);
+        g_things.init();
+    }
+    ~Fixture()
+    {
+        g_things.terminate();
+        g_resources.terminate();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_LoadAppearances(benchmark::State& state)
+{
+    fixture();
+    for (auto _ : state)
+        if (!g_things.loadAppearances("/"))
+            state.SkipWithError("load failed");
+    state.SetItemsProcessed(state.iterations() * COUNT);
+}
+BENCHMARK(BM_LoadAppearances)->Unit(benchmark::kMillisecond);
+
+void BM_ParseAppearancesBaseline(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        pb::Appearances all;
+        benchmark::DoNotOptimize(all.ParseFromString(f.appearances));
+    }
+    state.SetItemsProcessed(state.iterations() * COUNT);
+}
+BENCHMARK(BM_ParseAppearancesBaseline)->Unit(benchmark::kMillisecond);
+
+void BM_LoadDat(benchmark::State& state)
+{
+    fixture();
+    for (auto _ : state)
+        if (!g_things.loadDat("/things.dat"))
+            state.SkipWithError("load failed");
+    state.SetItemsProcessed(state.iterations() * COUNT);
+}
+BENCHMARK(BM_LoadDat)->Unit(benchmark::kMillisecond);
+
+void BM_ReadDatBytesBaseline(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        FileStream stream("things.dat", {reinterpret_cast<const uint8_t*>(f.dat.data()), f.dat.size()});
+        unsigned sum = 0;
+        for (size_t i = 0; i < f.dat.size(); ++i)
+            sum += stream.getU8();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * COUNT);
+}
+BENCHMARK(BM_ReadDatBytesBaseline)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,414 @@
+#include "assets/thingtypemanager.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "assets/assetsgame.h"
+#include "assets/proto/appearances.pb.h"
+#include "assets/proto/staticdata.pb.h"
+#include "assets/spriteappearances.h"
+#include "base/log/filestream.h"
+#include "base/log/logger.h"
+#include "base/resources/resourcemanager.h"
+#include "base/stdext/cast.h"
+#include "base/stdext/exception.h"
+#include "lua/luacallfield.h"
+#include "markup/qvml.h"
+
+ThingTypeManager g_things;
+
+namespace pb = pallirex::protobuf::appearances;
+
+namespace {
+
+// A catalog number that must fit the sheet's 32-bit fields.
+int32_t catalogInt(const nlohmann::json& entry, const char* key)
+{
+    const nlohmann::json& v = entry.at(key);
+    if (!v.is_number_integer())
+        throw stdext::exception("catalog key '{}' is not an integer", key);
+    const bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= uint64_t(std::numeric_limits<int32_t>::max())
+                                             : v.get<int64_t>() >= std::numeric_limits<int32_t>::min()
+                                                   && v.get<int64_t>() <= std::numeric_limits<int32_t>::max();
+    if (!fits)
+        throw stdext::exception("catalog key '{}' is out of range", key);
+    return int32_t(v.get<int64_t>());
+}
+
+// The "file" of the last catalog entry of that type; empty when none.
+std::string lastFileOf(const nlohmann::json& catalog, std::string_view type)
+{
+    std::string file;
+    for (const nlohmann::json& entry : catalog)
+        if (entry.at("type").get<std::string>() == type)
+            file = entry.at("file").get<std::string>();
+    return file;
+}
+
+// On an arena: tens of thousands of small messages in a few blocks, freed at once.
+template<typename Message>
+Message& parseWhole(google::protobuf::Arena& arena, const std::string& path, const char* failure)
+{
+    const std::string bytes = g_resources.readFileContents(path);
+    auto* message = google::protobuf::Arena::CreateMessage<Message>(&arena);
+    if (!message->ParseFromString(bytes))
+        throw stdext::exception(failure);
+    return *message;
+}
+
+} // namespace
+
+ThingTypeManager::ThingTypeManager() = default;
+ThingTypeManager::~ThingTypeManager() = default;
+
+void ThingTypeManager::init()
+{
+    m_nullThingType = std::make_shared<ThingType>();
+    for (auto& list : m_thingTypes)
+        list.assign(1, m_nullThingType);
+}
+
+void ThingTypeManager::terminate()
+{
+    for (auto& list : m_thingTypes)
+        list.clear();
+    m_nullThingType.reset();
+    m_proficienciesFile.clear();
+    m_proficiencyThings.clear();
+    m_proficiencyThingsDirty = true;
+    m_catalogPath.clear();
+    m_catalog.reset();
+}
+
+bool ThingTypeManager::loadDat(std::string file)
+{
+    m_datLoaded = false;
+    m_datSignature = 0;
+    m_contentRevision = 0;
+    try {
+        file = g_resources.guessFilePath(file, "dat");
+        readDat(file);
+        m_datLoaded = true;
+        // Headless tools load without Lua.
+        if (g_lua.getLuaState())
+            g_lua.callGlobalField("g_things", "onLoadDat", file);
+        return true;
+    } catch (const std::exception& e) {
+        g_logger.error("Failed to read dat '{}': {}'", file, e.what());
+        return false;
+    }
+}
+
+void ThingTypeManager::readDat(const std::string& file)
+{
+    // Read whole once, then decoded from memory.
+    const std::string bytes = g_resources.readFileContents(file);
+    FileStream stream(file, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+    m_datSignature = stream.getU32();
+    m_contentRevision = uint16_t(m_datSignature);
+
+    std::array<uint16_t, ThingInvalidCategory> counts{};
+    for (size_t category = 0; category < counts.size(); ++category) {
+        counts[category] = stream.getU16();
+        m_thingTypes[category].assign(size_t(counts[category]) + 1, m_nullThingType);
+    }
+    for (uint8_t category = 0; category < ThingInvalidCategory; ++category) {
+        const uint16_t firstId = category == ThingCategoryItem ? 100 : 1;
+        for (uint32_t id = firstId; id <= counts[category]; ++id) {
+            auto type = std::make_shared<ThingType>();
+            type->unserialize(uint16_t(id), ThingCategory(category), stream);
+            m_thingTypes[category][id] = std::move(type);
+        }
+    }
+}
+
+bool ThingTypeManager::loadQvml(std::string file)
+{
+    try {
+        file = g_resources.guessFilePath(file, "qvml");
+        readQvml(file);
+        return true;
+    } catch (const std::exception& e) {
+        g_logger.error("Failed to read dat qvml '{}': {}'", file, e.what());
+        return false;
+    }
+}
+
+void ThingTypeManager::readQvml(const std::string& file)
+{
+    const QVMLDocumentPtr doc = QVMLDocument::parse(file);
+    static constexpr std::pair<std::string_view, uint8_t> CATEGORIES[] = {
+        {"items", ThingCategoryItem}, {"creatures", ThingCategoryCreature},
+        {"effects", ThingCategoryEffect}, {"missiles", ThingCategoryMissile}};
+    for (const QVMLNodePtr& node : doc->children()) {
+        const auto found = std::find_if(std::begin(CATEGORIES), std::end(CATEGORIES),
+                                        [&](const auto& c) { return c.first == node->tag(); });
+        if (found == std::end(CATEGORIES))
+            throw QVMLException(*node, "not a valid thing category");
+        for (const QVMLNodePtr& child : node->children()) {
+            const auto id = stdext::unsafe_cast<uint16_t>(child->tag());
+            const ThingTypePtr& type = getThingType(id, found->second);
+            if (!type)
+                throw QVMLException(*child, "thing not found");
+            type->unserializeQvml(child);
+        }
+    }
+}
+
+const nlohmann::json& ThingTypeManager::getCatalog(const std::string& file)
+{
+    const std::string path = g_resources.resolvePath(g_resources.guessFilePath(file + "catalog-content", "json"));
+    if (!m_catalog || path != m_catalogPath) {
+        auto parsed = std::make_unique<nlohmann::json>(nlohmann::json::parse(g_resources.readFileContents(path)));
+        ++m_catalogReads;
+        if (!parsed->is_array())
+            throw stdext::exception("catalog is not a list");
+        m_catalog = std::move(parsed);
+        m_catalogPath = path;
+    }
+    return *m_catalog;
+}
+
+bool ThingTypeManager::loadAppearances(const std::string& file)
+{
+    try {
+        const std::string hashFile = g_resources.resolvePath(g_resources.guessFilePath(file + "assets", "json.sha256"));
+        try {
+            m_appearancesHash = g_resources.readFileContents(hashFile);
+        } catch (const std::exception& e) {
+            m_appearancesHash = "appearancesHash";
+            g_logger.warning("Cannot load asset hash identifier from assets.json.sha256: {}", e.what());
+        }
+        if (assets::feature(assets::FeatureLoadSprInsteadOfSheets))
+            readAppearanceFlagsOnly(file);
+        else
+            readAppearances(file);
+        return true;
+    } catch (const std::exception& e) {
+        g_logger.error("Failed to load '{}' (Appearances): {}", file, e.what());
+        return false;
+    }
+}
+
+void ThingTypeManager::readAppearanceFlagsOnly(const std::string& file)
+{
+    google::protobuf::Arena arena;
+    const auto& appearances = parseWhole<pb::Appearances>(
+        arena, g_resources.resolvePath(g_resources.guessFilePath(file, "dat")), "Couldn't parse appearances.dat.");
+    for (const pb::Appearance& entry : appearances.object()) {
+        if (entry.id() > std::numeric_limits<uint16_t>::max())
+            throw stdext::exception("appearance id {} is out of range", entry.id());
+        if (ThingType* type = getRawThingType(uint16_t(entry.id()), ThingCategoryItem))
+            type->unserializeAppearanceFlags(entry.flags());
+    }
+}
+
+void ThingTypeManager::readAppearances(const std::string& file)
+{
+    const nlohmann::json& catalog = getCatalog(file);
+    g_spriteAppearances.unload();
+    std::string appearancesFile;
+    int64_t maxSpriteId = 0;
+    for (const nlohmann::json& entry : catalog) {
+        const std::string type = entry.at("type").get<std::string>();
+        if (type == "appearances") {
+            appearancesFile = entry.at("file").get<std::string>();
+        } else if (type == "sprite") {
+            const int32_t lastId = catalogInt(entry, "lastspriteid");
+            const std::string sheetFile = entry.at("file").get<std::string>();
+            const int32_t spriteType = catalogInt(entry, "spritetype");
+            const int32_t firstId = catalogInt(entry, "firstspriteid");
+            const Size cell = SpriteSheet::spriteSizeOf(spriteType);
+            const int64_t capacity = int64_t(SpriteSheet::SIZE / cell.width()) * (SpriteSheet::SIZE / cell.height());
+            const int64_t capacityEnd = int64_t(firstId) + capacity - 1;
+            int32_t last = lastId;
+            if (capacityEnd < lastId) {
+                g_logger.debug("Sprite sheet '{}' lastspriteid {} exceeds capacity {}, clamping to {}", sheetFile,
+                               lastId, capacityEnd, capacityEnd);
+                last = int32_t(capacityEnd);
+            }
+            g_spriteAppearances.addSpriteSheet(std::make_shared<SpriteSheet>(firstId, last, spriteType, sheetFile));
+            maxSpriteId = std::max<int64_t>(maxSpriteId, last);
+        }
+    }
+    // The count is max + 1 and must stay an int.
+    if (maxSpriteId >= std::numeric_limits<int>::max())
+        throw stdext::exception("sprite id {} is out of range", maxSpriteId);
+    g_spriteAppearances.setSpritesCount(int(maxSpriteId + 1));
+    g_spriteAppearances.setPath(file);
+
+    google::protobuf::Arena arena;
+    const auto& appearances = parseWhole<pb::Appearances>(
+        arena, g_resources.resolvePath(fmt::format("{}{}", file, appearancesFile)), "Couldn't parse appearances lib.");
+    const google::protobuf::RepeatedPtrField<pb::Appearance>* lists[] = {
+        &appearances.object(), &appearances.outfit(), &appearances.effect(), &appearances.missile()};
+    for (uint8_t category = 0; category < ThingInvalidCategory; ++category) {
+        uint32_t maxId = 0;
+        for (const pb::Appearance& entry : *lists[category])
+            maxId = std::max(maxId, entry.id());
+        // A list is never sized from an id the client cannot address.
+        if (maxId > std::numeric_limits<uint16_t>::max())
+            throw stdext::exception("appearance id {} in category {} is out of range", maxId,
+                                    thingCategoryName(category));
+        auto& list = m_thingTypes[category];
+        list.assign(size_t(maxId) + 1, m_nullThingType);
+        for (const pb::Appearance& entry : *lists[category]) {
+            auto type = std::make_shared<ThingType>();
+            type->unserializeAppearance(uint16_t(entry.id()), ThingCategory(category), entry);
+            list[entry.id()] = std::move(type);
+        }
+    }
+    m_datLoaded = true;
+    m_proficiencyThingsDirty = true;
+}
+
+bool ThingTypeManager::loadStaticData(const std::string& file)
+{
+    try {
+        readStaticData(file);
+        return true;
+    } catch (const std::exception& e) {
+        g_logger.error("Failed to load '{}' (StaticData): {}", file, e.what());
+        return false;
+    }
+}
+
+void ThingTypeManager::readStaticData(const std::string& file)
+{
+    namespace sd = pallirex::protobuf::staticdata;
+    const std::string name = lastFileOf(getCatalog(file), "staticdata");
+    google::protobuf::Arena arena;
+    const auto& data = parseWhole<sd::Staticdata>(arena, g_resources.resolvePath(fmt::format("{}{}", file, name)),
+                                                  "Couldn't parse staticdata lib.");
+
+    m_raceData.clear();
+    m_raceData.reserve(size_t(data.monsters_size()) + data.bosses_size());
+    const auto add = [this](const sd::Creature& creature, bool boss) {
+        RaceType race;
+        race.raceId = creature.raceid();
+        race.category = creature.category();
+        race.name = creature.name();
+        race.hasCategory = creature.has_category();
+        race.boss = boss;
+        const sd::Outfit& look = creature.outfit();
+        if (look.lookitem() != 0) {
+            race.outfit.setAuxId(uint16_t(look.lookitem()));
+        } else {
+            race.outfit.setId(uint16_t(look.looktype()));
+            race.outfit.setAddons(uint8_t(look.lookaddons()));
+            if (look.has_colors()) {
+                race.outfit.setHead(uint8_t(look.colors().head()));
+                race.outfit.setBody(uint8_t(look.colors().body()));
+                race.outfit.setLegs(uint8_t(look.colors().legs()));
+                race.outfit.setFeet(uint8_t(look.colors().feet()));
+            }
+        }
+        m_raceData.push_back(std::move(race));
+    };
+    for (const sd::Creature& creature : data.monsters())
+        add(creature, false);
+    for (const sd::Creature& creature : data.bosses())
+        add(creature, true);
+}
+
+void ThingTypeManager::resolveProficienciesFile(const std::string& file)
+{
+    m_proficienciesFile.clear();
+    if (!assets::feature(assets::FeatureProficiency))
+        return;
+    try {
+        const std::string name = lastFileOf(getCatalog(file), "proficiencies");
+        if (name.empty())
+            return;
+        const std::string path = fmt::format("{}{}", file, name);
+        if (g_resources.fileExists(path))
+            m_proficienciesFile = path;
+    } catch (const std::exception&) {
+        // Without the file the modules go on without proficiencies.
+    }
+}
+
+std::string ThingTypeManager::getProficienciesFile() const
+{
+    if (!assets::feature(assets::FeatureProficiency) || m_proficienciesFile.empty()
+        || !g_resources.fileExists(m_proficienciesFile))
+        return {};
+    return m_proficienciesFile;
+}
+
+const ThingTypePtr& ThingTypeManager::getThingType(uint16_t id, uint8_t category) const
+{
+    if (category >= ThingInvalidCategory || id >= m_thingTypes[category].size()) {
+        g_logger.error("Invalid thing type client id {} in category {}", id, category);
+        return m_nullThingType;
+    }
+    return m_thingTypes[category][id];
+}
+
+ThingType* ThingTypeManager::getRawThingType(uint16_t id, uint8_t category) const
+{
+    if (category >= ThingInvalidCategory || id >= m_thingTypes[category].size()) {
+        g_logger.error("Invalid thing type client id {} in category {}", id, category);
+        return nullptr;
+    }
+    return m_thingTypes[category][id].get();
+}
+
+const std::vector<ThingTypePtr>& ThingTypeManager::getThingTypes(uint8_t category) const
+{
+    if (category >= ThingInvalidCategory)
+        throw stdext::exception("invalid thing type category {}", category);
+    return m_thingTypes[category];
+}
+
+std::vector<ThingTypePtr> ThingTypeManager::findThingTypeByAttr(uint8_t attr, uint8_t category) const
+{
+    std::vector<ThingTypePtr> found;
+    if (category >= ThingInvalidCategory || thingAttrBit(attr) < 0)
+        return found;
+    for (const ThingTypePtr& type : m_thingTypes[category])
+        if (type && type->hasAttribute(attr))
+            found.push_back(type);
+    return found;
+}
+
+const std::vector<ThingTypePtr>& ThingTypeManager::getProficiencyThings()
+{
+    if (m_proficiencyThingsDirty) {
+        m_proficiencyThings.clear();
+        for (const ThingTypePtr& type : m_thingTypes[ThingCategoryItem])
+            if (type && type->getProficiencyId() != 0)
+                m_proficiencyThings.push_back(type);
+        m_proficiencyThingsDirty = false;
+    }
+    return m_proficiencyThings;
+}
+
+std::string ThingTypeManager::getCyclopediaItemName(uint16_t id) const
+{
+    const ThingTypePtr& type = getThingType(id, ThingCategoryItem);
+    if (!type || type->isNull())
+        return {};
+    const std::string& market = type->getMarketData().name;
+    return market.empty() ? type->getName() : market;
+}
+
+const RaceType& ThingTypeManager::getRaceData(uint32_t raceId) const
+{
+    static const RaceType none;
+    for (const RaceType& race : m_raceData)
+        if (race.raceId == raceId)
+            return race;
+    return none;
+}
+
+std::vector<RaceType> ThingTypeManager::getRacesByName(const std::string& text) const
+{
+    std::vector<RaceType> found;
+    for (const RaceType& race : m_raceData)
+        if (race.name.find(text) != std::string::npos)
+            found.push_back(race);
+    return found;
+}

@@ -1,0 +1,340 @@
+// g_things over folders written by tools/make-assets.py: legacy thing-type
+// files with chosen headers, appearances catalogues (catalog JSON, hash file,
+// protobuf files through protoc), static data, markup overrides.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "assetkit.h"
+#include "assets/assetsgame.h"
+#include "assets/spriteappearances.h"
+#include "assets/thingtypemanager.h"
+#include "base/core/dispatcher.h"
+#include "base/log/logger.h"
+#include "lua/luainterface.h"
+
+namespace {
+
+const char* APPEARANCES = R"(
+object { id: 100 name: "sword" flags { container: true proficiency { proficiency_id: 4 } }
+  frame_group { sprite_info { pattern_width: 1 pattern_height: 1 pattern_depth: 1 layers: 1 sprite_id: 3 } } }
+object { id: 102 name: "shield" flags { market { name: "mk" } } }
+outfit { id: 2 name: "wolf" }
+effect { id: 1 }
+)";
+
+class Things : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        standInGameInfo().reset();
+        standInGameInfo().setClientVersion(1098);
+        g_things.init();
+        g_dispatcher.poll();
+        g_logger.setOnLog([this](Fw::LogLevel level, std::string_view text, int64_t) {
+            (level >= Fw::LogError ? errors : others).emplace_back(text);
+        });
+    }
+    void TearDown() override
+    {
+        g_dispatcher.poll();
+        g_logger.setOnLog(nullptr);
+        g_things.terminate();
+        g_spriteAppearances.unload();
+        standInGameInfo().reset();
+    }
+    void poll() { g_dispatcher.poll(); }
+
+    // An assets folder "/name/" from a folder spec (JSON text).
+    std::string folder(const std::string& name, const std::string& spec)
+    {
+        assetkit::makeAssets({"folder", dir.path(name), "-"}, spec);
+        return "/" + name + "/";
+    }
+    static std::string quoted(const std::string& text)
+    {
+        std::string out = "\"";
+        for (char c : text)
+            out += c == '\n' ? std::string("\\n") : c == '"' ? std::string("\\\"") : std::string(1, c);
+        return out + "\"";
+    }
+    // A folder with the standard appearances and a catalog of extra entries.
+    std::string standard(const std::string& name, const std::string& extraEntries = "", bool hash = true)
+    {
+        return folder(name, R"({"catalog": [{"type": "appearances", "file": "app.dat"},
+            {"type": "sprite", "file": "s1.bmp.lzma", "firstspriteid": 1, "lastspriteid": 500, "spritetype": 0},
+            {"type": "sprite", "file": "s2.bmp.lzma", "firstspriteid": 145, "lastspriteid": 180, "spritetype": 3},
+            {"type": "other"})" + extraEntries + "]," + (hash ? R"("hash": "abc123\n",)" : "")
+                            + R"("protos": [{"schema": "appearances", "file": "app.dat", "text": )" + quoted(APPEARANCES)
+                            + "}]}");
+    }
+    void legacy(const std::string& spec) { assetkit::makeAssets({"things", dir.path("things.dat"), "-"}, spec); }
+
+    assetkit::Resources dir;
+    std::vector<std::string> errors, others;
+};
+
+TEST_F(Things, InitGivesOneNullEntryPerList)
+{
+    for (uint8_t c = 0; c < 4; ++c) {
+        ASSERT_EQ(g_things.getThingTypes(c).size(), 1u);
+        EXPECT_EQ(g_things.getThingTypes(c)[0], g_things.getNullThingType());
+    }
+    EXPECT_TRUE(g_things.getNullThingType()->isNull());
+}
+
+TEST_F(Things, LoadDatHeaderRecordsAndEvent)
+{
+    g_lua.init();
+    g_lua.runBuffer("loaded = nil; g_things = { onLoadDat = function(f) loaded = f end }", "test");
+    legacy(R"({"version": 1098, "header": [305419896, 101, 2, 1, 0], "records": [
+        {"attrs": [["container"]]}, {"attrs": [["ground", 150]]},
+        {"category": 1}, {"category": 1}, {"category": 2}]})");
+    EXPECT_TRUE(g_things.loadDat("/things"));
+    EXPECT_TRUE(g_things.isDatLoaded());
+    EXPECT_EQ(g_things.getDatSignature(), 305419896u);
+    EXPECT_EQ(g_things.getContentRevision(), 0x5678);
+    EXPECT_EQ(g_things.getThingTypes(0).size(), 102u);
+    EXPECT_EQ(g_things.getThingTypes(1).size(), 3u);
+    EXPECT_EQ(g_things.getThingTypes(2).size(), 2u);
+    EXPECT_EQ(g_things.getThingTypes(3).size(), 1u);
+    EXPECT_TRUE(g_things.getThingType(99, 0)->isNull()); // item ids below 100 are never filled
+    EXPECT_TRUE(g_things.getThingType(100, 0)->isContainer());
+    EXPECT_EQ(g_things.getThingType(101, 0)->getGroundSpeed(), 150);
+    EXPECT_EQ(g_things.getThingType(2, 1)->getCategory(), ThingCategoryCreature);
+    EXPECT_EQ(g_things.getThingType(1, 2)->getId(), 1);
+    g_lua.getGlobal("loaded");
+    EXPECT_EQ(g_lua.popString(), "/things.dat");
+    const auto containers = g_things.findThingTypeByAttr(ThingAttrContainer, 0);
+    ASSERT_EQ(containers.size(), 1u);
+    EXPECT_EQ(containers[0]->getId(), 100);
+    g_lua.terminate();
+    poll();
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Things, ItemCountBelow100ReadsNoItem)
+{
+    legacy(R"({"version": 1098, "header": [1, 99, 1, 0, 0], "records": [{"category": 1, "attrs": [["pickupable"]]}]})");
+    EXPECT_TRUE(g_things.loadDat("/things.dat"));
+    EXPECT_EQ(g_things.getThingTypes(0).size(), 100u);
+    for (const ThingTypePtr& t : g_things.getThingTypes(0))
+        EXPECT_EQ(t, g_things.getNullThingType());
+    EXPECT_TRUE(g_things.getThingType(1, 1)->isPickupable());
+}
+
+TEST_F(Things, Lookups)
+{
+    EXPECT_EQ(g_things.getThingType(0, 0), g_things.getNullThingType());
+    poll();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(g_things.getThingType(7, 4), g_things.getNullThingType());
+    EXPECT_EQ(g_things.getRawThingType(7, 0), nullptr);
+    poll();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], "Invalid thing type client id 7 in category 4");
+    EXPECT_EQ(errors[1], "Invalid thing type client id 7 in category 0");
+    try {
+        g_things.getThingTypes(4);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "invalid thing type category 4");
+    }
+    EXPECT_TRUE(g_things.findThingTypeByAttr(ThingAttrGround, 4).empty());
+    EXPECT_TRUE(g_things.findThingTypeByAttr(ThingAttrGround, 255).empty());
+    EXPECT_EQ(g_things.getRaceData(9).raceId, 0u);
+    EXPECT_TRUE(g_things.getCyclopediaItemName(0).empty());
+}
+
+TEST_F(Things, LoadAppearances)
+{
+    const std::string f = standard("a");
+    ASSERT_TRUE(g_things.loadAppearances(f));
+    poll();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(g_things.getAppearancesHash(), "abc123\n");
+    EXPECT_TRUE(g_things.isDatLoaded());
+    EXPECT_EQ(g_things.getThingTypes(0).size(), 103u);
+    EXPECT_EQ(g_things.getThingTypes(1).size(), 3u);
+    EXPECT_EQ(g_things.getThingTypes(2).size(), 2u);
+    EXPECT_EQ(g_things.getThingTypes(3).size(), 1u);
+    EXPECT_TRUE(g_things.getThingType(101, 0)->isNull());
+    const ThingTypePtr& sword = g_things.getThingType(100, 0);
+    EXPECT_EQ(sword->getName(), "sword");
+    EXPECT_EQ(sword->getSize(), Size(1, 1)); // sheet s1: 32 x 32
+    EXPECT_EQ(g_things.getThingType(2, 1)->getName(), "wolf");
+    EXPECT_EQ(g_things.getCyclopediaItemName(100), "sword");
+    EXPECT_EQ(g_things.getCyclopediaItemName(102), "shield");
+
+    // s1 holds 144 sprites of 32 x 32: its last id is clamped, silently (the
+    // note is at debug level, which the logger drops).
+    EXPECT_TRUE(others.empty());
+    bool loading = false;
+    EXPECT_EQ(g_spriteAppearances.getSheetBySpriteId(144, loading, false)->file, "s1.bmp.lzma");
+    EXPECT_FALSE(g_spriteAppearances.getSheetBySpriteId(190, loading, false));
+    EXPECT_EQ(g_spriteAppearances.getSheetBySpriteId(170, loading, false)->file, "s2.bmp.lzma");
+    EXPECT_EQ(g_spriteAppearances.getSpritesCount(), 181);
+    EXPECT_EQ(g_spriteAppearances.getPath(), f);
+
+    // Proficiencies need feature 135 when the types are converted.
+    EXPECT_TRUE(g_things.getProficiencyThings().empty());
+    standInGameInfo().setFeature(assets::FeatureProficiency, true);
+    ASSERT_TRUE(g_things.loadAppearances(f));
+    ASSERT_EQ(g_things.getProficiencyThings().size(), 1u);
+    EXPECT_EQ(g_things.getProficiencyThings()[0]->getId(), 100);
+    EXPECT_EQ(g_things.getCatalogReads(), 1); // two loads, one read
+}
+
+TEST_F(Things, MissingHashFileDoesNotFail)
+{
+    const std::string f = standard("nohash", "", false);
+    EXPECT_TRUE(g_things.loadAppearances(f));
+    poll();
+    EXPECT_EQ(g_things.getAppearancesHash(), "appearancesHash");
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_EQ(others[0].rfind("Cannot load asset hash identifier from assets.json.sha256: ", 0), 0u) << others[0];
+}
+
+TEST_F(Things, Feature100AddsItemFlagsToLegacyTypes)
+{
+    legacy(R"({"version": 1098, "header": [1, 100, 0, 0, 0], "records": [{"attrs": [["pickupable"]]}]})");
+    ASSERT_TRUE(g_things.loadDat("/things"));
+    standard("f100");
+    assetkit::makeAssets({"encode", "appearances", dir.path("f100/appearances.dat"), "-"},
+                         "object { id: 100 name: \"x\" flags { unpass: true } } object { id: 9000 }");
+    standInGameInfo().setFeature(assets::FeatureLoadSprInsteadOfSheets, true);
+    EXPECT_TRUE(g_things.loadAppearances("/f100/appearances"));
+    const ThingTypePtr& t = g_things.getThingType(100, 0);
+    EXPECT_TRUE(t->isPickupable());
+    EXPECT_TRUE(t->isNotWalkable());
+    EXPECT_TRUE(t->getName().empty()); // only the flags
+    EXPECT_EQ(g_things.getThingTypes(0).size(), 101u);
+    EXPECT_EQ(g_spriteAppearances.getSpritesCount(), 0);
+}
+
+TEST_F(Things, StaticDataRaces)
+{
+    const std::string f = folder("sd", R"({"catalog": [{"type": "staticdata", "file": "old.dat"},
+        {"type": "staticdata", "file": "sd.dat"}], "protos": [{"schema": "staticdata", "file": "sd.dat", "text":
+        "monsters { raceId: 5 name: \"Cave Rat\" category: 2 outfit { looktype: 70000 lookaddons: 259 colors { head: 1 body: 2 legs: 3 feet: 4 } } } monsters { raceId: 6 name: \"rat king\" outfit { lookitem: 3031 looktype: 9 } } bosses { raceId: 7 name: \"Ratmother\" }"}]})");
+    ASSERT_TRUE(g_things.loadStaticData(f));
+    const auto& races = g_things.getRaces();
+    ASSERT_EQ(races.size(), 3u);
+    const RaceType& rat = g_things.getRaceData(5);
+    EXPECT_EQ(rat.name, "Cave Rat");
+    EXPECT_EQ(rat.category, 2u);
+    EXPECT_TRUE(rat.hasCategory);
+    EXPECT_FALSE(rat.boss);
+    EXPECT_EQ(rat.outfit.getId(), 70000 & 0xFFFF);
+    EXPECT_EQ(rat.outfit.getAddons(), 3);
+    EXPECT_EQ(rat.outfit.getHead() * 1000 + rat.outfit.getBody() * 100 + rat.outfit.getLegs() * 10
+                  + rat.outfit.getFeet(),
+              1234);
+    const RaceType& king = g_things.getRaceData(6);
+    EXPECT_FALSE(king.hasCategory);
+    EXPECT_EQ(king.outfit.getAuxId(), 3031);
+    EXPECT_EQ(king.outfit.getId(), 0);
+    EXPECT_TRUE(g_things.getRaceData(7).boss);
+    EXPECT_EQ(g_things.getRacesByName("").size(), 3u);
+    EXPECT_EQ(g_things.getRacesByName("Rat").size(), 2u); // case-sensitive
+    ASSERT_EQ(g_things.getRacesByName("rat").size(), 1u);
+    EXPECT_EQ(g_things.getRacesByName("rat")[0].raceId, 6u);
+}
+
+TEST_F(Things, ProficienciesFile)
+{
+    const std::string f = folder("p", R"({"catalog": [{"type": "proficiencies", "file": "prof.json"}],
+                                          "files": {"prof.json": "[]"}})");
+    g_things.resolveProficienciesFile(f);
+    EXPECT_EQ(g_things.getProficienciesFile(), ""); // feature 135 off
+    standInGameInfo().setFeature(assets::FeatureProficiency, true);
+    g_things.resolveProficienciesFile(f);
+    EXPECT_EQ(g_things.getProficienciesFile(), "/p/prof.json");
+    standInGameInfo().setFeature(assets::FeatureProficiency, false);
+    EXPECT_EQ(g_things.getProficienciesFile(), "");
+    standInGameInfo().setFeature(assets::FeatureProficiency, true);
+    std::filesystem::remove(dir.path("p/prof.json"));
+    EXPECT_EQ(g_things.getProficienciesFile(), "");
+    g_things.resolveProficienciesFile("/nowhere/"); // silent
+    EXPECT_EQ(g_things.getProficienciesFile(), "");
+    poll();
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Things, QvmlOverrides)
+{
+    legacy(R"({"version": 1098, "header": [1, 100, 0, 0, 0], "records": [{}]})");
+    ASSERT_TRUE(g_things.loadDat("/things"));
+    dvtest::writeFile(dir.dir() / "over.qvml", "items\n  100\n    opacity: 0.5\n");
+    EXPECT_TRUE(g_things.loadQvml("/over"));
+    EXPECT_FLOAT_EQ(g_things.getThingType(100, 0)->getOpacity(), 0.5f);
+
+    dvtest::writeFile(dir.dir() / "bad.qvml", "item\n  100\n    opacity: 0.2\n");
+    EXPECT_FALSE(g_things.loadQvml("/bad.qvml"));
+    poll();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Failed to read dat qvml '/bad.qvml': ", 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find("not a valid thing category"), std::string::npos);
+    EXPECT_EQ(errors[0].back(), '\'');
+}
+
+// Hostile folders and files: false, one error line, nothing read past.
+TEST_F(Things, HostileInputs)
+{
+    const std::string app = R"("protos": [{"schema": "appearances", "file": "app.dat", "text": "object { id: 4294967295 }"}])";
+    struct Case
+    {
+        const char* name;
+        std::string spec; // folder spec; empty: the legacy file below
+        const char* message;
+    };
+    const Case cases[] = {
+        {"huge-id", R"({"catalog": [{"type": "appearances", "file": "app.dat"}], )" + app + "}",
+         "appearance id 4294967295 in category item is out of range"},
+        {"cut", R"({"catalog": [{"type": "appearances", "file": "app.dat"}], "files": {"app.dat": "\n\u0005"}})",
+         "Couldn't parse appearances lib."},
+        {"string-number", R"({"catalog": [{"type": "sprite", "file": "s", "firstspriteid": "1", "lastspriteid": 2, "spritetype": 0}]})",
+         "catalog key 'firstspriteid' is not an integer"},
+        {"number-file", R"({"catalog": [{"type": "appearances", "file": 5}]})", "type must be string, but is number"},
+        {"no-type", R"({"catalog": [{"file": "app.dat"}]})", "key 'type' not found"},
+        {"no-key", R"({"catalog": [{"type": "sprite", "file": "s", "firstspriteid": 1, "spritetype": 0}]})",
+         "key 'lastspriteid' not found"},
+        {"too-big", R"({"catalog": [{"type": "sprite", "file": "s", "firstspriteid": 1, "lastspriteid": 4294967296, "spritetype": 0}]})",
+         "catalog key 'lastspriteid' is out of range"},
+        {"top-count", R"({"catalog": [{"type": "sprite", "file": "s", "firstspriteid": 2147483600, "lastspriteid": 2147483647, "spritetype": 0}]})",
+         "sprite id 2147483647 is out of range"},
+        {"not-json", R"({"files": {"catalog-content.json": "[{"}})", "parse error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string f = folder(c.name, c.spec);
+        poll();
+        errors.clear();
+        EXPECT_FALSE(g_things.loadAppearances(f));
+        poll();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind("Failed to load '" + f + "' (Appearances): ", 0), 0u) << errors[0];
+        EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
+    }
+    // The categories before the failing one keep their new lists.
+    EXPECT_EQ(g_things.getThingTypes(1).size(), 1u);
+
+    // A legacy file cut inside its second record: the first stays, the rest is null.
+    legacy(R"({"version": 1098, "header": [7, 101, 0, 0, 0], "records": [{"attrs": [["pickupable"]]}, {"end": false}]})");
+    const std::string whole = dvtest::readFile(dir.dir() / "things.dat");
+    dvtest::writeFile(dir.dir() / "things.dat", whole.substr(0, whole.size() - 8));
+    errors.clear();
+    EXPECT_FALSE(g_things.loadDat("/things"));
+    poll();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Failed to read dat '/things.dat': ", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[0].back(), '\'');
+    EXPECT_FALSE(g_things.isDatLoaded());
+    EXPECT_EQ(g_things.getDatSignature(), 7u);
+    EXPECT_TRUE(g_things.getThingType(100, 0)->isPickupable());
+    EXPECT_TRUE(g_things.getThingType(101, 0)->isNull());
+}
+
+} // namespace
