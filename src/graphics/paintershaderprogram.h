@@ -5,6 +5,7 @@
 // what changed. Main thread.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/stdext/geometry.h"
@@ -55,6 +56,10 @@ public:
     void updateTime();
     // Binds the extra textures on units 1.. and selects unit 0 again.
     void bindMultiTextures();
+    // Main thread: the file's texture (smooth, repeating, uploaded) on the next
+    // free unit; at most three, further ones are refused with an error.
+    void addMultiTexture(const std::string& file);
+    std::size_t getMultiTextureCount() const { return m_multiTextures.size(); }
 
     void setUseFramebuffer(bool use) { m_useFramebuffer = use; }
     bool isUseFramebuffer() const { return m_useFramebuffer; }

@@ -1,0 +1,63 @@
+#pragma once
+// g_textures: the shared textures of image files, cached by resolved path,
+// the animated ones ticked by poll(), live reload of changed files, and the
+// forwarding to the texture-matrix registry. Any thread may ask for a
+// texture; poll, live reload and terminate run on the main thread.
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/stdext/geometry.h"
+#include "graphics/animatedtexture.h"
+
+class Matrix3;
+class ScheduledEvent;
+
+class TextureManager
+{
+public:
+    // Main thread, at graphics shutdown.
+    void terminate();
+    // Main thread, every pass of the drawing loop; works at most every 16 ms.
+    void poll();
+
+    // Null (after logging) when the file cannot be read or decoded.
+    TexturePtr getTexture(const std::string& fileName, bool smooth = false);
+    void preload(const std::string& fileName, bool smooth = false) { getTexture(fileName, smooth); }
+    // Null when the stream is no PNG this decoder accepts.
+    TexturePtr loadTexture(std::istream& in);
+    void clearCache();
+    // Main thread: re-uploads cached textures whose files changed, every second.
+    void liveReload();
+    // Drops cache entries and animated textures that nothing else holds and
+    // that were not used for `maxIdleMs`; the periodic collection calls it.
+    void sweep(int64_t maxIdleMs);
+
+    uint16_t getTextureMatrixId(const Size& size, bool upsideDown);
+    const Matrix3* getTextureMatrix(uint16_t id) const;
+
+    std::size_t cacheSize() const;
+    std::size_t animatedCount() const;
+    bool isLiveReloading() const { return m_liveReloadEvent != nullptr; }
+
+private:
+    void reloadChanged();
+    // The last-use stopwatch and smooth flag of a texture are plain fields:
+    // hits from several threads update them under one of these stripes.
+    std::mutex& touchLock(const Texture* texture) const;
+
+    std::unordered_map<std::string, TexturePtr> m_textures;
+    std::vector<AnimatedTexturePtr> m_animatedTextures;
+    std::shared_ptr<ScheduledEvent> m_liveReloadEvent;
+    mutable std::shared_mutex m_mutex;
+    int64_t m_lastPoll = 0;
+    mutable std::array<std::mutex, 16> m_touchLocks;
+};
+
+extern TextureManager g_textures;
