@@ -52,7 +52,7 @@ def attrs(rng):
             value = rng.choice(["a  b", "y", "", 'say "q"', "&lt;tag&gt;"])
             out.append(f" {name}{eq}'{value}'")
         else:
-            value = rng.choice(["v1", "a.b", "x-y", "&amp;w", "&#65;"])
+            value = rng.choice(["v1", "a.b", "x-y", "&amp;w", "&#65;"])  # not a command line
             out.append(f" {name}{eq}{value}")
     return "".join(out)
 

@@ -48,14 +48,14 @@ TEST(HtmlSelector, Table)
         {kList, "", "li:only-child", ""},
         {kList, "", "ul:only-child", "list"},
         {kList, "", ".active", "l1 l3"},
-        {kList, "", "ul .active", "l1 l3"},
+        {kList, "", "ul .active", "l1 l3"}, // not a command line
         {kList, "", "p.active", ""},
         {kList, "", "#l2", "l2"},
         {kList, "", "li#l2.active", ""},
         {kList, "", ":hover", ""},
         {kList, "", "li:focus", ""},
         {kList, "", "li:xyz", "l1 l2 l3 l4 l5"},
-        {kList, "", "ul > li + li", "l2 l3 l4 l5"},
+        {kList, "", "ul > li + li", "l2 l3 l4 l5"}, // not a command line
         {kList, "", "#l1 + li", "l2"},
         {kList, "", "#l1 ~ li", "l2 l3 l4 l5"},
         {kList, "", "li ~ #l3", "l3"},

@@ -148,9 +148,20 @@ def continued(text, m):
     return re.match(r"\s*\+", text[m.end():]) is not None
 
 
+# A line that says so holds data that only looks like a command line (CSS
+# selectors, the gesture scripts of the input tests).
+MARKER = "not a command line"
+
+
+def marked(text, m):
+    start = text.rfind("\n", 0, m.start()) + 1
+    end = text.find("\n", m.end())
+    return MARKER in text[start:end if end >= 0 else len(text)]
+
+
 def scan_cpp(path, text):
     for m in LITERAL.finditer(text):
-        if m.group(3) is None:
+        if m.group(3) is None or marked(text, m):
             continue  # raw literals hold Lua and data files, not command lines
         body = unescape(m.group(3))
         for name in literal_words(body, alone(text, m), continued(text, m)):
@@ -165,7 +176,7 @@ def scan_python(path, text):
         if not os.path.exists(os.path.join(os.path.dirname(path), name + ".py")):  # not a module of its own folder
             yield 0, "python3:" + name
     for m in PY_LITERAL.finditer(text):
-        if m.group(1) is not None or m.group(2) is not None:
+        if m.group(1) is not None or m.group(2) is not None or marked(text, m):
             continue  # docstrings and embedded data
         body = m.group(3) if m.group(3) is not None else m.group(4)
         for name in literal_words(unescape(body), alone(text, m), continued(text, m)):

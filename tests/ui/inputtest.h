@@ -112,7 +112,7 @@ protected:
         e.mousePosition = WindowInputAccess::record(g_window).mousePosition;
         send(e);
     }
-    // "m x y; p x y [button]; r x y [button]; w x y dir; t text"
+    // "m x y; p x y [button]; r x y [button]; w x y dir; t text" (not a command line)
     static void play(const std::string& steps)
     {
         std::stringstream in(steps);
