@@ -283,12 +283,13 @@ TEST_F(Manager, MissingFileIsDroppedAtTheNextPoll)
 TEST_F(Manager, PollPace)
 {
     start();
-    ManualClock manual(g_clock.realMicros() * 1000);
+    // A second ahead of any poll made on the real clock, so the first poll
+    // here runs and sets the pace.
+    ManualClock manual((g_clock.realMicros() + 1000000) * 1000);
     g_clock.setSource(&manual);
     g_sounds.poll();
     auto source = g_sounds.play("nowhere");
-    // The load of a missing file fails meanwhile, even on a busy machine.
-    dvtest::waitUntil([] { return false; }, std::chrono::milliseconds(2000));
+    dvtest::waitUntil([] { return false; }, std::chrono::milliseconds(300)); // the load fails meanwhile
     manual.advanceMillis(99);
     g_clock.update();
     g_sounds.poll();
@@ -298,7 +299,7 @@ TEST_F(Manager, PollPace)
     g_sounds.poll();
     EXPECT_FALSE(source->isPlaying());
     // Back on the real clock once it has passed the manual one's last poll.
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
     g_clock.setSource(nullptr);
 }
 
