@@ -19,19 +19,19 @@ tests/fixtures); nothing here comes from an existing game.
       padding=N zero bytes in front (default 3), offset=N patches the bitmap's
       pixel offset, dict=N patches the dictionary size, cut=N drops N bytes
       from the end.
-  make-assets.py spr OUT SPEC.json
+  make-assets.py spr OUT DESC.json
       Writes a legacy sprite file from a description of runs and prints the
       image each id must give, decoded here on its own: "id mark hex" lines
       (mark 1 when the image counts as having transparent pixels), "id -" for
       none.
-  make-assets.py things OUT SPEC.json
+  make-assets.py things OUT DESC.json
       Writes legacy thing-type records, one after the other, for the client
-      version and features of SPEC (see things) and prints, per record, the
+      version and features of DESC (see things) and prints, per record, the
       file offset where it ends and the attribute names it carries.
-  make-assets.py folder DIR SPEC.json
+  make-assets.py folder DIR DESC.json
       Writes an assets folder (see folder): catalog-content.json as given,
       assets.json.sha256, and protobuf files from text through protoc.
-  make-assets.py vxb OUT SPEC.json
+  make-assets.py vxb OUT DESC.json
       Writes a VXB sprite file with Pillow PNGs and prints "id width height
       hex" of each entry's picture.
 """
@@ -209,14 +209,14 @@ def spr_decode(data, side, alpha):
     return out, partial or clear_total > 4
 
 
-def spr(out, spec):
-    u32, alpha, side = spec.get("u32", False), spec.get("alpha", False), spec.get("size", 32)
-    count = spec["count"]
+def spr(out, desc):
+    u32, alpha, side = desc.get("u32", False), desc.get("alpha", False), desc.get("size", 32)
+    count = desc["count"]
     table_at = 8 if u32 else 6
-    head = struct.pack("<I", spec.get("signature", 0x5350524B)) + struct.pack("<I" if u32 else "<H", count)
+    head = struct.pack("<I", desc.get("signature", 0x5350524B)) + struct.pack("<I" if u32 else "<H", count)
     records, offsets, expect = bytearray(), [], {}
     data_at = table_at + 4 * count
-    sprites = spec.get("sprites", {})
+    sprites = desc.get("sprites", {})
     for sid in range(1, count + 1):
         desc = sprites.get(str(sid))
         if desc is None:
@@ -235,13 +235,13 @@ def spr(out, spec):
             print(sid, "-")
 
 
-def vxb(out, spec):
+def vxb(out, desc):
     """Entries: {"name": "12.png", "width": w, "height": h, "seed": n}; the
     picture is seeded noise with alpha. Keys version, sprites and
     entry_count override the header fields."""
     from io import BytesIO
     from PIL import Image
-    entries = spec["entries"]
+    entries = desc["entries"]
     index, blobs, lines = bytearray(), bytearray(), []
     for e in entries:
         rng = random.Random(e.get("seed", 1))
@@ -256,8 +256,8 @@ def vxb(out, spec):
         index += struct.pack("<IIH", offset, size, len(name)) + name
         blobs += png
         lines.append(f"{e['name']} {e['width']} {e['height']} {im.tobytes().hex()}")
-    head = struct.pack("<BHI", spec.get("version", 1), spec.get("sprites", len(entries)),
-                       spec.get("entry_count", len(entries)))
+    head = struct.pack("<BHI", desc.get("version", 1), desc.get("sprites", len(entries)),
+                       desc.get("entry_count", len(entries)))
     write_file(out, head + index + blobs)
     print("\n".join(lines))
 
@@ -358,8 +358,8 @@ def thing_group(g, with_type, version, features):
     return out
 
 
-def things(out, spec):
-    """SPEC: {"version": V, "features": [18, 59, 71, 116], "records": [...]}.
+def things(out, desc):
+    """DESC: {"version": V, "features": [18, 59, 71, 116], "records": [...]}.
     A record: {"category": 0-3, "attrs": [[name, payload...] or
     ["raw", byte, payload bytes...]],
     "all": true (every attribute the version can name, with payload 100 +
@@ -367,12 +367,12 @@ def things(out, spec):
     "exact", "layers", "px", "py", "pz", "phases", "anim": {"sync", "loop",
     "start", "durations"}, "first" or "sprites", "count"}]}. With "header",
     the file starts with the thing-type file header (offsets count it)."""
-    version, features = spec["version"], set(spec.get("features", []))
+    version, features = desc["version"], set(desc.get("features", []))
     data, lines = bytearray(), []
-    if "header" in spec: # [signature, items, creatures, effects, missiles]
-        sig, *counts = spec["header"]
+    if "header" in desc: # [signature, items, creatures, effects, missiles]
+        sig, *counts = desc["header"]
         data += struct.pack("<I4H", sig, *counts)
-    for rec in spec["records"]:
+    for rec in desc["records"]:
         names = []
         attrs = list(rec.get("attrs", []))
         if rec.get("all"):
@@ -404,19 +404,19 @@ def things(out, spec):
     print("\n".join(lines))
 
 
-def folder(out, spec):
-    """SPEC: {"catalog": JSON value written as catalog-content.json (absent:
+def folder(out, desc):
+    """DESC: {"catalog": JSON value written as catalog-content.json (absent:
     none), "hash": text of assets.json.sha256 (absent: none), "protos":
     [{"schema": appearances|staticdata, "file": name, "text": text format}],
     "files": {name: text}}."""
     os.makedirs(out, exist_ok=True)
-    if "catalog" in spec:
-        write_file(os.path.join(out, "catalog-content.json"), json.dumps(spec["catalog"]).encode())
-    if "hash" in spec:
-        write_file(os.path.join(out, "assets.json.sha256"), spec["hash"].encode())
-    for p in spec.get("protos", []):
+    if "catalog" in desc:
+        write_file(os.path.join(out, "catalog-content.json"), json.dumps(desc["catalog"]).encode())
+    if "hash" in desc:
+        write_file(os.path.join(out, "assets.json.sha256"), desc["hash"].encode())
+    for p in desc.get("protos", []):
         encode(p["schema"], os.path.join(out, p["file"]), p["text"].encode())
-    for name, text in spec.get("files", {}).items():
+    for name, text in desc.get("files", {}).items():
         write_file(os.path.join(out, name), text.encode())
 
 
@@ -430,8 +430,8 @@ def main(argv):
         sheet(argv[1], argv[2], form, **keys)
         return 0
     if len(argv) == 3 and argv[0] in ("spr", "vxb", "things", "folder"):
-        spec = json.loads(read_input(argv[2]))
-        {"spr": spr, "vxb": vxb, "things": things, "folder": folder}[argv[0]](argv[1], spec)
+        desc = json.loads(read_input(argv[2]))
+        {"spr": spr, "vxb": vxb, "things": things, "folder": folder}[argv[0]](argv[1], desc)
         return 0
     if len(argv) >= 3 and argv[0] == "encode":
         encode(argv[1], argv[2], read_input(argv[3] if len(argv) > 3 else None))

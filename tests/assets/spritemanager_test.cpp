@@ -83,10 +83,10 @@ protected:
         return g_lua.popString();
     }
 
-    // Writes name from the JSON spec; the images the script expects.
-    std::map<uint32_t, Expected> spr(const std::string& name, const std::string& spec)
+    // Writes name from its JSON description; the images the script expects.
+    std::map<uint32_t, Expected> spr(const std::string& name, const std::string& desc)
     {
-        return parseExpected(makeAssets({"spr", resources.path(name), "-"}, spec));
+        return parseExpected(makeAssets({"spr", resources.path(name), "-"}, desc));
     }
 
     void expectImages(const std::map<uint32_t, Expected>& expected)
@@ -248,7 +248,7 @@ TEST_F(Sprites, VxbComesBeforeSprAndServesPngs)
 TEST_F(Sprites, VxbRefusals)
 {
     const std::string oneEntry = R"("entries": [{"name": "1.png", "width": 4, "height": 4}])";
-    struct Case { const char* spec; int spriteSize; const char* text; };
+    struct Case { const char* desc; int spriteSize; const char* text; };
     const Case cases[] = {
         {"{\"version\": 1, ", 32, "Change your sprite size to 64x64 or larger for VXB support 'bad.vxb'"},
         {"{\"version\": 2, ", 64, "Invalid VXB file version - bad.vxb"},
@@ -257,7 +257,7 @@ TEST_F(Sprites, VxbRefusals)
     };
     for (const Case& c : cases) {
         standInGameInfo().setSpriteSize(uint8_t(c.spriteSize));
-        makeAssets({"vxb", resources.path("bad.vxb"), "-"}, c.spec + oneEntry + "}");
+        makeAssets({"vxb", resources.path("bad.vxb"), "-"}, c.desc + oneEntry + "}");
         assetkit::LogCapture log;
         EXPECT_FALSE(g_sprites.loadSpr("bad")) << c.text;
         EXPECT_FALSE(g_sprites.isLoaded());

@@ -49,9 +49,9 @@ protected:
             standInGameInfo().setFeature(f, true);
     }
 
-    Records write(const std::string& spec)
+    Records write(const std::string& desc)
     {
-        const std::string out = assetkit::makeAssets({"things", dir.path("things.dat"), "-"}, spec);
+        const std::string out = assetkit::makeAssets({"things", dir.path("things.dat"), "-"}, desc);
         Records r;
         r.data = dvtest::readFile(dir.dir() / "things.dat");
         for (const std::string& line : dvtest::lines(out)) {
@@ -310,14 +310,14 @@ TEST_F(ThingTypes, BitTestsReadTheirBits)
         {"wearOut", 38}, {"clockExpire", 39}, {"expire", 40}, {"expireStop", 41}, {"podium", 42},
         {"topEffect", 43}, {"floorChange", 48},
     };
-    std::string spec = R"({"version": 900, "records": [)";
+    std::string desc = R"({"version": 900, "records": [)";
     for (size_t i = 0; i < std::size(rows); ++i) {
         const std::string payload = std::string(rows[i].first) == "market" ? R"(, 1, 2, 3, "n", 4, 5)"
                                     : std::string(rows[i].first) == "light" || std::string(rows[i].first) == "displacement" ? ", 1, 2"
                                                                                                           : ", 7";
-        spec += std::string(i ? "," : "") + R"({"attrs": [[")" + rows[i].first + "\"" + payload + "]]}";
+        desc += std::string(i ? "," : "") + R"({"attrs": [[")" + rows[i].first + "\"" + payload + "]]}";
     }
-    const auto types = read(write(spec + "]}"));
+    const auto types = read(write(desc + "]}"));
     ASSERT_EQ(types.size(), std::size(rows));
     size_t i = 0;
     for (const auto& [name, test] : rows) {
@@ -514,15 +514,15 @@ TEST_F(ThingTypes, SpriteIndexIsOneToOne)
             for (int l = 1; l <= 2; ++l)
                 for (int p = 1; p <= 3; p += 2)
                     shapes.push_back({w, h, l, p, 4 - p, (w + h) % 3 + 1, (l + h) % 3 + 1});
-    std::string spec = R"({"version": 900, "records": [)";
+    std::string desc = R"({"version": 900, "records": [)";
     for (size_t i = 0; i < shapes.size(); ++i) {
         const Shape& s = shapes[i];
-        spec += std::string(i ? "," : "") + "{\"groups\": [{\"width\": " + std::to_string(s.w) + ", \"height\": "
+        desc += std::string(i ? "," : "") + "{\"groups\": [{\"width\": " + std::to_string(s.w) + ", \"height\": "
                 + std::to_string(s.h) + ", \"layers\": " + std::to_string(s.layers) + ", \"px\": "
                 + std::to_string(s.px) + ", \"py\": " + std::to_string(s.py) + ", \"pz\": " + std::to_string(s.pz)
                 + ", \"phases\": " + std::to_string(s.phases) + "}]}";
     }
-    const auto types = read(write(spec + "]}"));
+    const auto types = read(write(desc + "]}"));
     for (size_t i = 0; i < shapes.size(); ++i) {
         const Shape& s = shapes[i];
         const ThingType& t = *types[i];

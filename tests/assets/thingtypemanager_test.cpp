@@ -46,10 +46,10 @@ protected:
     }
     void poll() { g_dispatcher.poll(); }
 
-    // An assets folder "/name/" from a folder spec (JSON text).
-    std::string folder(const std::string& name, const std::string& spec)
+    // An assets folder "/name/" from a folder description (JSON text).
+    std::string folder(const std::string& name, const std::string& desc)
     {
-        assetkit::makeAssets({"folder", dir.path(name), "-"}, spec);
+        assetkit::makeAssets({"folder", dir.path(name), "-"}, desc);
         return "/" + name + "/";
     }
     static std::string quoted(const std::string& text)
@@ -69,7 +69,7 @@ protected:
                             + R"("protos": [{"schema": "appearances", "file": "app.dat", "text": )" + quoted(APPEARANCES)
                             + "}]}");
     }
-    void legacy(const std::string& spec) { assetkit::makeAssets({"things", dir.path("things.dat"), "-"}, spec); }
+    void legacy(const std::string& desc) { assetkit::makeAssets({"things", dir.path("things.dat"), "-"}, desc); }
 
     assetkit::Resources dir;
     std::vector<std::string> errors, others;
@@ -287,7 +287,7 @@ TEST_F(Things, HostileInputs)
     struct Case
     {
         const char* name;
-        std::string spec; // folder spec; empty: the legacy file below
+        std::string desc; // folder description; empty: the legacy file below
         const char* message;
     };
     const Case cases[] = {
@@ -309,7 +309,7 @@ TEST_F(Things, HostileInputs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string f = folder(c.name, c.spec);
+        const std::string f = folder(c.name, c.desc);
         poll();
         errors.clear();
         EXPECT_FALSE(g_things.loadAppearances(f));

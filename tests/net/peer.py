@@ -52,28 +52,28 @@ def frame(body, cfg, number, compressed=False):
     return struct.pack('<H', size) + rest
 
 
-def payload(spec, cfg):
-    """Bytes from a spec: hex text, "N*hh" (N copies of byte hh), or a dict."""
-    if isinstance(spec, str):
-        if '*' in spec:
-            count, byte = spec.split('*')
+def payload(desc, cfg):
+    """Bytes from a description: hex text, "N*hh" (N copies of byte hh), or a dict."""
+    if isinstance(desc, str):
+        if '*' in desc:
+            count, byte = desc.split('*')
             return bytes([int(byte, 16)]) * int(count)
-        return bytes.fromhex(spec)
-    if 'zeros' in spec:
-        return bytes(spec['zeros'])
-    if 'deflate_zeros' in spec:
+        return bytes.fromhex(desc)
+    if 'zeros' in desc:
+        return bytes(desc['zeros'])
+    if 'deflate_zeros' in desc:
         one = zlib.compressobj(wbits=-15)
-        return one.compress(bytes(spec['deflate_zeros'])) + one.flush(zlib.Z_FINISH)
-    if 'cut_deflate' in spec:
+        return one.compress(bytes(desc['deflate_zeros'])) + one.flush(zlib.Z_FINISH)
+    if 'cut_deflate' in desc:
         one = zlib.compressobj(wbits=-15)
-        data = bytes((i * 7919) % 251 for i in range(spec['cut_deflate']))
+        data = bytes((i * 7919) % 251 for i in range(desc['cut_deflate']))
         packed = one.compress(data) + one.flush(zlib.Z_FINISH)
         return packed[:len(packed) // 2]
-    if 'xtea' in spec:
-        return xtea_encrypt(bytes.fromhex(spec['xtea']), cfg['xtea'])
-    if 'framed' in spec:
-        return frame(payload(spec['framed'], cfg), cfg, len(cfg.get('replies', [])), spec.get('compressed', False))
-    raise ValueError(spec)
+    if 'xtea' in desc:
+        return xtea_encrypt(bytes.fromhex(desc['xtea']), cfg['xtea'])
+    if 'framed' in desc:
+        return frame(payload(desc['framed'], cfg), cfg, len(cfg.get('replies', [])), desc.get('compressed', False))
+    raise ValueError(desc)
 
 
 def client_bytes(cfg):

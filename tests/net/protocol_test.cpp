@@ -33,10 +33,10 @@ std::string hex(std::string_view bytes)
     return out;
 }
 
-// A body spec as peer.py reads it, and the same bytes here.
+// A body description as peer.py reads it, and the same bytes here.
 struct Body
 {
-    std::string spec;
+    std::string desc;
     std::string bytes;
 };
 Body text(std::string_view bytes) { return {hex(bytes), std::string(bytes)}; }
@@ -46,7 +46,7 @@ std::string jsonList(const std::vector<Body>& bodies)
 {
     std::string out = "[";
     for (size_t i = 0; i < bodies.size(); ++i)
-        out += (i ? ",\"" : "\"") + bodies[i].spec + "\"";
+        out += (i ? ",\"" : "\"") + bodies[i].desc + "\"";
     return out + "]";
 }
 
