@@ -70,7 +70,7 @@ public:
     static std::optional<WindowPicture> loadPicture(const std::string& file);
     virtual void displayDensityChanged() {}
 
-    // The Part's own name for the cursor entry.
+    // Another name for the same entry, kept for callers that use it.
     int loadCursorImage(const std::string& file, const Point& hotSpot) { return loadMouseCursor(file, hotSpot); }
     void setTitleBarColor(int r, int g, int b) { setTitleBarColor(Color(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f)); }
     void setTitleBarColor(float r, float g, float b) { setTitleBarColor(Color(r, g, b, 1.0f)); }
