@@ -18,6 +18,10 @@
 #include "base/stdext/time.h"
 #include "graphics/graphics.h"
 #include "graphics/image.h"
+#include "graphics/painter.h"
+#include "graphics/resourcecollector.h"
+#include "graphics/shadermanager.h"
+#include "graphics/texturemanager.h"
 #include "graphics/windowpicture.h"
 #include "lua/luainterface.h"
 #include "sound/soundmanager.h"
@@ -30,8 +34,15 @@ namespace {
 constexpr DrawPoolType UNTAKEN_CHECK_ORDER[] = {DrawPoolType::MAP, DrawPoolType::LIGHT, DrawPoolType::FOREGROUND_MAP,
                                                 DrawPoolType::CREATURE_OVERLAY, DrawPoolType::FOREGROUND_UI};
 
-// What the interface shows where no widget draws.
-constexpr Color INTERFACE_BACKGROUND(0x20, 0x40, 0x60);
+// What the screen shows where no pool draws.
+constexpr Color SCREEN_BACKGROUND(0x20, 0x40, 0x60);
+
+void clearScreen()
+{
+    g_painter->resetClipRect();
+    glClearColor(SCREEN_BACKGROUND.rF(), SCREEN_BACKGROUND.gF(), SCREEN_BACKGROUND.bF(), 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
 
 // An escaping exception ends the run cleanly instead of leaving the other
 // loop waiting for a stop that never comes.
@@ -89,6 +100,9 @@ void GraphicalApplication::init(std::vector<std::string>& args, ApplicationConte
 
     g_ui.init();
     g_graphics.init();
+    // The game layer starts and ends the shader registry; until it exists the
+    // application does, so programs die while GL can still delete them.
+    g_shaders.init();
     g_drawPool.init(spriteSize);
     resize(g_window.getSize());
     g_sounds.init();
@@ -114,6 +128,7 @@ void GraphicalApplication::terminate()
 
     g_sounds.terminate();
     g_mouse.clearCursors();
+    g_shaders.terminate();
     g_drawPool.terminate();
     g_graphics.terminate();
     g_window.terminate();
@@ -138,8 +153,6 @@ void GraphicalApplication::resize(const Size& size)
     g_ui.resize(interfaceSize);
     m_onInputEvent = false;
 
-    m_interfaceWidth.store(interfaceSize.width(), std::memory_order_relaxed);
-    m_interfaceHeight.store(interfaceSize.height(), std::memory_order_relaxed);
     // The pool's frame buffer is GL: resized on the main thread.
     g_renderDispatcher.addEvent([interfaceSize] {
         if (DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND_UI))
@@ -214,12 +227,7 @@ void GraphicalApplication::mainPoll()
 
 void GraphicalApplication::poll()
 {
-    if (m_textureReleaseTimer.restartIfElapsed(2000))
-        g_things.checkTexturesToRelease();
-    if (m_textureCacheTimer.restartIfElapsed(1800000))
-        g_textures.clearCache();
-    if (m_garbageCollectionTimer.restartIfElapsed(900000))
-        g_lua.collectGarbage();
+    ResourceCollector::poll();
 
     // A termination signal only left a flag: its close runs here, on the
     // thread that owns Lua.
@@ -289,11 +297,7 @@ void GraphicalApplication::recordFrame()
 void GraphicalApplication::recordInterface()
 {
     ScopedStat s(2, "DrawForegroundUI");
-    const Rect area(0, 0, m_interfaceWidth.load(std::memory_order_relaxed), m_interfaceHeight.load(std::memory_order_relaxed));
-    g_drawPool.preDraw(DrawPoolType::FOREGROUND_UI, [area] {
-        g_drawPool.addFilledRect(area, INTERFACE_BACKGROUND);
-        g_ui.render(DrawPoolType::FOREGROUND_UI);
-    });
+    g_ui.render(DrawPoolType::FOREGROUND_UI);
 }
 
 void GraphicalApplication::logicLoop()
@@ -336,6 +340,7 @@ void GraphicalApplication::run()
                 if (g_window.isVisible()) {
                     {
                         ScopedStat s(2, "DrawPool");
+                        clearScreen();
                         g_drawPool.draw();
                     }
                     if (!m_pendingScreenshots.empty())

@@ -41,14 +41,6 @@ public:
 private:
     uint8_t m_spriteSize;
     ApplicationDrawEventsPtr m_drawEvents;
-    std::vector<std::string> m_pendingScreenshots; // main thread only
-    // The interface's size, read by the thread that records the interface.
-    std::atomic<int> m_interfaceWidth{0};
-    std::atomic<int> m_interfaceHeight{0};
-    // The periodic jobs of the logic thread.
-    Stopwatch m_textureReleaseTimer;
-    Stopwatch m_textureCacheTimer;
-    Stopwatch m_garbageCollectionTimer;
 };
 
 class GraphicalApplication : public Application
@@ -132,13 +124,6 @@ private:
     FrameCounter m_graphicFrameCounter;
     ApplicationDrawEventsPtr m_drawEvents;
     std::vector<std::string> m_pendingScreenshots; // main thread only
-    // The interface's size, read by the thread that records the interface.
-    std::atomic<int> m_interfaceWidth{0};
-    std::atomic<int> m_interfaceHeight{0};
-    // The periodic jobs of the logic thread.
-    Stopwatch m_textureReleaseTimer;
-    Stopwatch m_textureCacheTimer;
-    Stopwatch m_garbageCollectionTimer;
 };
 
 extern GraphicalApplication g_app;

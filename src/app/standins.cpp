@@ -2,10 +2,8 @@
 
 #include "base/log/logger.h"
 
-TextureManager g_textures;
 ParticleManager g_particles;
 HtmlManager g_html;
-ThingTypeManager g_things;
 Mouse g_mouse;
 Http g_http;
 Game g_game;

@@ -14,13 +14,6 @@
 
 struct InputEvent;
 
-class TextureManager
-{
-public:
-    void poll() {}
-    void clearCache() {}
-};
-
 class ParticleManager
 {
 public:
@@ -32,12 +25,6 @@ class HtmlManager
 {
 public:
     void terminate() {}
-};
-
-class ThingTypeManager
-{
-public:
-    void checkTexturesToRelease() {}
 };
 
 class Mouse
@@ -86,10 +73,8 @@ public:
     void doMapScreenshot(std::string) override {}
 };
 
-extern TextureManager g_textures;
 extern ParticleManager g_particles;
 extern HtmlManager g_html;
-extern ThingTypeManager g_things;
 extern Mouse g_mouse;
 extern Http g_http;
 extern Game g_game;

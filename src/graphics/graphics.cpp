@@ -4,6 +4,7 @@
 
 #include "base/log/logger.h"
 #include "graphics/painter.h"
+#include "graphics/texturemanager.h"
 
 Graphics g_graphics;
 
@@ -66,6 +67,7 @@ void Graphics::init()
 
 void Graphics::terminate()
 {
+    g_textures.terminate();
     g_painter.reset();
     m_initialized.store(false, std::memory_order_release);
 }

@@ -3,7 +3,9 @@
 #include <GL/glew.h>
 
 #include "base/core/clock.h"
+#include "base/log/logger.h"
 #include "graphics/texture.h"
+#include "graphics/texturemanager.h"
 
 PainterShaderProgram::PainterShaderProgram() : m_startTime(g_clock.seconds()) {}
 
@@ -122,4 +124,19 @@ void PainterShaderProgram::bindMultiTextures()
         glBindTexture(GL_TEXTURE_2D, m_multiTextures[i]->getId());
     }
     glActiveTexture(GL_TEXTURE0);
+}
+
+void PainterShaderProgram::addMultiTexture(const std::string& file)
+{
+    if (m_multiTextures.size() >= 3) {
+        g_logger.error("Cannot add more multi textures to shader, the max is 3");
+        return;
+    }
+    const TexturePtr texture = g_textures.getTexture(file, false);
+    if (!texture)
+        return;
+    texture->setSmooth(true);
+    texture->setRepeat(true);
+    texture->upload();
+    m_multiTextures.push_back(texture);
 }

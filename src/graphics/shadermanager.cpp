@@ -9,26 +9,8 @@
 #include "base/log/logger.h"
 #include "base/resources/resourcemanager.h"
 #include "graphics/shadersources.h"
-#include "graphics/texturemanager.h"
 
 ShaderManager g_shaders;
-
-// Defined with the manager that hands these textures out, so that programs
-// which use no extra textures do not pull the texture cache in.
-void PainterShaderProgram::addMultiTexture(const std::string& file)
-{
-    if (m_multiTextures.size() >= 3) {
-        g_logger.error("Cannot add more multi textures to shader, the max is 3");
-        return;
-    }
-    const TexturePtr texture = g_textures.getTexture(file, false);
-    if (!texture)
-        return;
-    texture->setSmooth(true);
-    texture->setRepeat(true);
-    texture->upload();
-    m_multiTextures.push_back(texture);
-}
 
 namespace {
 

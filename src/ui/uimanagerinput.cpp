@@ -22,9 +22,6 @@ void offer(const UIWidgetList& targets, Handler&& handler)
 
 } // namespace
 
-// The interface pool is not built yet: nothing is recorded until it is.
-void UIManager::render(DrawPoolType) {}
-
 void UIManager::handleInputEvent(const InputEvent& event)
 {
     if (!m_rootWidget)
