@@ -3,6 +3,7 @@
 // eleven standard uniforms in fixed slots, up to three extra textures on units
 // 1 to 3, and the last value uploaded per uniform so that a draw pays only for
 // what changed. Main thread.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,11 +64,12 @@ public:
 
     void setUseFramebuffer(bool use) { m_useFramebuffer = use; }
     bool isUseFramebuffer() const { return m_useFramebuffer; }
-    uint8_t getManagerId() const { return m_managerId; }
-    void setManagerId(uint8_t id) { m_managerId = id; }
+    // Read by any thread; the main thread gives it once the program links.
+    uint8_t getManagerId() const { return m_managerId.load(std::memory_order_acquire); }
+    void setManagerId(uint8_t id) { m_managerId.store(id, std::memory_order_release); }
 
 protected:
-    uint8_t m_managerId = 0;
+    std::atomic<uint8_t> m_managerId{0};
     bool m_useFramebuffer = false;
     float m_startTime = 0;
     float m_opacity = 1.0f;

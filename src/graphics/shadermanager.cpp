@@ -2,7 +2,6 @@
 
 #include <GL/glew.h>
 
-#include <algorithm>
 #include <mutex>
 
 #include "base/core/dispatcher.h"
@@ -48,73 +47,73 @@ void ShaderManager::publish(const PainterShaderProgramPtr& program)
         program->setManagerId(uint8_t(m_shaderList.size()));
 }
 
-bool ShaderManager::reserve(const std::string& name)
+PainterShaderProgramPtr ShaderManager::reserve(const std::string& name, bool useFramebuffer)
 {
+    auto program = std::make_shared<PainterShaderProgram>(); // no GL work yet
+    program->setUseFramebuffer(useFramebuffer);
     std::unique_lock lock(m_mutex);
-    return m_shaders.emplace(name, nullptr).second;
+    if (!m_shaders.emplace(name, program).second)
+        return nullptr;
+    return program;
 }
 
-void ShaderManager::finish(const std::string& name, const PainterShaderProgramPtr& program)
+void ShaderManager::finish(const std::string& name, const PainterShaderProgramPtr& program, bool built)
 {
     std::unique_lock lock(m_mutex);
     const auto it = m_shaders.find(name);
-    if (it == m_shaders.end() || it->second)
+    if (it == m_shaders.end() || it->second != program)
         return; // terminated meanwhile
-    if (!program) {
+    if (!built) {
         m_shaders.erase(it);
         return;
     }
-    it->second = program;
     publish(program);
 }
 
 void ShaderManager::createShader(const std::string& name, bool useFramebuffer)
 {
-    if (!reserve(name))
+    PainterShaderProgramPtr program = reserve(name, useFramebuffer);
+    if (!program)
         return;
-    g_renderDispatcher.addEvent([this, name, useFramebuffer] {
-        auto program = std::make_shared<PainterShaderProgram>();
-        program->setUseFramebuffer(useFramebuffer);
-        finish(name, program);
-    });
+    g_renderDispatcher.addEvent([this, name, program] { finish(name, program, true); });
 }
 
 void ShaderManager::createFragmentShader(const std::string& name, const std::string& file, bool useFramebuffer)
 {
-    if (!reserve(name))
+    PainterShaderProgramPtr program = reserve(name, useFramebuffer);
+    if (!program)
         return;
-    g_renderDispatcher.addEvent([this, name, useFramebuffer, path = g_resources.resolvePath(file)] {
+    g_renderDispatcher.addEvent([this, name, program, path = g_resources.resolvePath(file)] {
         const std::string source = g_resources.guessFilePath(path, "frag");
-        auto program = std::make_shared<PainterShaderProgram>();
-        program->setUseFramebuffer(useFramebuffer);
         program->addShaderFromSourceCode(GL_VERTEX_SHADER, customVertexSource());
+        bool built = true;
         if (!program->addShaderFromSourceFile(source)) {
             g_logger.error("Unable to load fragment shader '{}' from source file '{}'", name, source);
-            program.reset();
+            built = false;
         } else if (!program->link()) {
             g_logger.error("Unable to link shader '{}' from file '{}'", name, source);
-            program.reset();
+            built = false;
         }
-        finish(name, program);
+        finish(name, program, built);
     });
 }
 
 void ShaderManager::createFragmentShaderFromCode(const std::string& name, const std::string& code, bool useFramebuffer)
 {
-    if (!reserve(name))
+    PainterShaderProgramPtr program = reserve(name, useFramebuffer);
+    if (!program)
         return;
-    g_renderDispatcher.addEvent([this, name, code, useFramebuffer] {
-        auto program = std::make_shared<PainterShaderProgram>();
-        program->setUseFramebuffer(useFramebuffer);
+    g_renderDispatcher.addEvent([this, name, program, code] {
         program->addShaderFromSourceCode(GL_VERTEX_SHADER, customVertexSource());
+        bool built = true;
         if (!program->addShaderFromSourceCode(GL_FRAGMENT_SHADER, code)) {
             g_logger.error("Unable to load fragment shader '{}'", name);
-            program.reset();
+            built = false;
         } else if (!program->link()) {
             g_logger.error("Unable to link shader '{}'", name);
-            program.reset();
+            built = false;
         }
-        finish(name, program);
+        finish(name, program, built);
     });
 }
 
@@ -168,5 +167,5 @@ PainterShaderProgramPtr ShaderManager::getShaderById(uint8_t id) const
 std::size_t ShaderManager::size() const
 {
     std::shared_lock lock(m_mutex);
-    return std::size_t(std::count_if(m_shaders.begin(), m_shaders.end(), [](const auto& e) { return e.second != nullptr; }));
+    return m_shaders.size();
 }

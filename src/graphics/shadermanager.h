@@ -1,11 +1,12 @@
 #pragma once
 // g_shaders: the named custom programs of the modules. Create and setup calls
 // come from the logic thread and post their GL work to the main thread, where
-// it runs in call order. A create takes the name at once (a second create of
-// it is dropped); its program is made, compiled and given its id in the task,
-// since making a GL program is GL work. Until then getShader gives null; a
-// failed creation frees the name. Ids are the 1-based registration order;
-// programs past 255 have none and are found by name only.
+// it runs in call order. A create registers the name with its program at once
+// (a second create of it is dropped), so a lookup right after it finds the
+// program; the task compiles and links it and gives it its id, and a failed
+// creation frees the name. The posted task runs before any frame recorded
+// after the create is drawn. Ids are the 1-based registration order of linked
+// programs; programs past 255 have none and are found by name only.
 #include <cstdint>
 #include <shared_mutex>
 #include <string>
@@ -53,10 +54,10 @@ public:
     std::size_t size() const;
 
 private:
-    // Takes the name now, with no program yet; false when taken.
-    bool reserve(const std::string& name);
-    // The create task's outcome: the program gets its id, or (null) the name is freed.
-    void finish(const std::string& name, const PainterShaderProgramPtr& program);
+    // Takes the name now for a program not yet built; null when taken.
+    PainterShaderProgramPtr reserve(const std::string& name, bool useFramebuffer);
+    // The create task's outcome: the program gets its id, or the name is freed.
+    void finish(const std::string& name, const PainterShaderProgramPtr& program, bool built);
     void publish(const PainterShaderProgramPtr& program);
     void setupUniforms(const std::string& name, std::vector<std::pair<int, const char*>> uniforms);
 

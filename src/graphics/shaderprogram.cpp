@@ -11,12 +11,16 @@
 
 uint32_t ShaderProgram::s_currentProgramId = 0;
 
-ShaderProgram::ShaderProgram()
+ShaderProgram::ShaderProgram() { m_uniformLocations.fill(-1); }
+
+uint32_t ShaderProgram::id()
 {
-    m_programId = glCreateProgram();
-    m_uniformLocations.fill(-1);
-    if (!m_programId)
-        g_logger.error("Unable to create GL shader program");
+    if (!m_programId) {
+        m_programId = glCreateProgram();
+        if (!m_programId)
+            g_logger.error("Unable to create GL shader program");
+    }
+    return m_programId;
 }
 
 ShaderProgram::~ShaderProgram()
@@ -28,7 +32,7 @@ ShaderProgram::~ShaderProgram()
 
 bool ShaderProgram::addShader(const ShaderPtr& shader)
 {
-    glAttachShader(m_programId, shader->getShaderId());
+    glAttachShader(id(), shader->getShaderId());
     m_linked = false;
     m_shaders.push_back(shader);
     // The first step of MurmurHash3's 64-bit finaliser spreads the small GL name.
@@ -78,7 +82,7 @@ bool ShaderProgram::link()
 {
     if (m_linked)
         return true;
-    glLinkProgram(m_programId);
+    glLinkProgram(id());
     GLint status = GL_FALSE;
     glGetProgramiv(m_programId, GL_LINK_STATUS, &status);
     m_linked = status != GL_FALSE;
@@ -89,7 +93,7 @@ bool ShaderProgram::link()
 
 bool ShaderProgram::bind()
 {
-    if (s_currentProgramId == m_programId)
+    if (s_currentProgramId == id())
         return false;
     if (!m_linked && !link())
         return false;
@@ -121,7 +125,7 @@ int ShaderProgram::getAttributeLocation(const char* name) const { return glGetAt
 
 void ShaderProgram::bindAttributeLocation(int location, const char* name)
 {
-    glBindAttribLocation(m_programId, GLuint(location), name);
+    glBindAttribLocation(id(), GLuint(location), name);
 }
 
 void ShaderProgram::bindUniformLocation(int slot, const char* name)

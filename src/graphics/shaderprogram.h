@@ -1,8 +1,9 @@
 #pragma once
 // A GL program linked from shaders, with 30 cached uniform locations addressed
 // by slot. The current program is tracked so that binding it again costs no
-// GL call. Destruction may happen on any thread: the GL deletion is posted to
-// the main thread while graphics is initialised. All else: main thread.
+// GL call. Construction and destruction may happen on any thread: the GL name
+// is made by the first GL use (main thread) and its deletion is posted to the
+// main thread while graphics is initialised. All else: main thread.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -54,11 +55,15 @@ public:
     static void setAttributeArray(int location, const float* values);
 
     bool isLinked() const { return m_linked; }
+    // 0 until the first GL use.
     uint32_t getProgramId() const { return m_programId; }
     uint64_t getHash() const { return m_hash; }
     static uint32_t getCurrentProgramId() { return s_currentProgramId; }
 
 private:
+    // The GL name, made on first use.
+    uint32_t id();
+
     bool m_linked = false;
     uint32_t m_programId = 0;
     uint64_t m_hash = 0;

@@ -100,6 +100,8 @@ TEST(Graphics, DeletionsPostedWhileInitialisedOnly)
     GL_TEST_SETUP();
     // From another thread: queued for the main thread, run by its poll.
     auto program = std::make_shared<ShaderProgram>();
+    EXPECT_EQ(program->getProgramId(), 0u) << "no GL name before its first use";
+    program->bindAttributeLocation(0, "a_Vertex");
     const GLuint early = program->getProgramId();
     std::thread([p = std::move(program)]() mutable { p.reset(); }).join();
     EXPECT_TRUE(glIsProgram(early));
@@ -108,6 +110,7 @@ TEST(Graphics, DeletionsPostedWhileInitialisedOnly)
 
     auto shader = std::make_shared<Shader>(GL_FRAGMENT_SHADER);
     program = std::make_shared<ShaderProgram>();
+    program->bindAttributeLocation(0, "a_Vertex");
     const GLuint late = program->getProgramId(), lateShader = shader->getShaderId();
     g_graphics.terminate();
     EXPECT_EQ(g_painter, nullptr);

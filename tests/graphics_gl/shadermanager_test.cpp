@@ -59,10 +59,16 @@ TEST_F(ShaderManagerGL, CreatesFromAnotherThreadRunOnTheMainThreadInOrder)
         g_shaders.setupMapShader("late");
     });
     logic.join();
-    EXPECT_EQ(g_shaders.getShader("late"), nullptr) << "made by the main thread's task";
-    g_renderDispatcher.poll();
+    // Found at once, as a widget's posted lookup needs; built by the main thread's task.
     const PainterShaderProgramPtr late = g_shaders.getShader("late");
     ASSERT_NE(late, nullptr);
+    EXPECT_FALSE(late->isLinked());
+    EXPECT_EQ(late->getProgramId(), 0u) << "no GL work off the main thread";
+    EXPECT_EQ(late->getManagerId(), 0);
+    EXPECT_EQ(g_shaders.getShaderById(1), nullptr);
+    g_renderDispatcher.poll();
+    EXPECT_EQ(g_shaders.getShader("late"), late);
+    EXPECT_EQ(g_shaders.getShaderById(1), late);
     EXPECT_TRUE(late->isLinked()) << "the text program, not the empty one";
     EXPECT_NE(late->getUniformLocation(ShaderManager::MAP_ZOOM_UNIFORM), -1) << "setup ran after the create";
     EXPECT_EQ(late->getManagerId(), 1);
