@@ -8,12 +8,12 @@
 // after the create is drawn. Ids are the 1-based registration order of linked
 // programs; programs past 255 have none and are found by name only.
 #include <cstdint>
-#include <shared_mutex>
 #include <string>
 #include <utility>
 #include <unordered_map>
 #include <vector>
 
+#include "base/core/readmostlymutex.h"
 #include "graphics/paintershaderprogram.h"
 
 class ShaderManager
@@ -63,7 +63,7 @@ private:
 
     std::unordered_map<std::string, PainterShaderProgramPtr> m_shaders;
     std::vector<PainterShaderProgramPtr> m_shaderList;
-    mutable std::shared_mutex m_mutex;
+    mutable ReadMostlyMutex m_mutex;
 };
 
 extern ShaderManager g_shaders;

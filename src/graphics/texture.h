@@ -75,11 +75,18 @@ public:
     uint16_t getTransformMatrixId() const { return m_transformMatrixId; }
     int64_t getLoadTime() const { return m_loadTime; }
     void setLoadTime(int64_t seconds) { m_loadTime = seconds; }
-    uint16_t getFlags() const { return m_flags; }
-    bool hasFlag(Flag flag) const { return (m_flags & flag) != 0; }
+    uint16_t getFlags() const { return m_flags.load(std::memory_order_relaxed); }
+    bool hasFlag(Flag flag) const { return (getFlags() & flag) != 0; }
     bool isSmooth() const { return hasFlag(SMOOTH); }
     bool hasPendingImage() const { return m_image != nullptr; }
-    Stopwatch& getLastUse() { return m_lastUse; }
+    // Any thread: the last use is one clock reading, written only when it changes.
+    void touch()
+    {
+        const int64_t now = g_clock.millis();
+        if (m_lastUse.load(std::memory_order_relaxed) != now)
+            m_lastUse.store(now, std::memory_order_relaxed);
+    }
+    int64_t idleMillis() const { return g_clock.millis() - m_lastUse.load(std::memory_order_relaxed); }
 
     // How a texture asks the draw pools' atlases to drop its region (GL name,
     // smooth flag); installed by the draw pools. Runs on the main thread.
@@ -89,7 +96,13 @@ public:
 protected:
     void setupWrap() const;
     void setupFilters() const;
-    void setFlag(Flag flag, bool on) { m_flags = on ? uint16_t(m_flags | flag) : uint16_t(m_flags & ~flag); }
+    void setFlag(Flag flag, bool on)
+    {
+        if (on)
+            m_flags.fetch_or(flag, std::memory_order_relaxed);
+        else
+            m_flags.fetch_and(uint16_t(~flag), std::memory_order_relaxed);
+    }
     void updateHash();
     // The GL-free half of createTexture: publishes a new name and its hash.
     void assignId(uint32_t name);
@@ -100,10 +113,10 @@ protected:
     int64_t m_loadTime = 0;
     std::atomic<uint64_t> m_hash{0};
     Size m_size;
-    Stopwatch m_lastUse;
+    std::atomic<int64_t> m_lastUse{g_clock.millis()};
     uint16_t m_transformMatrixId = 0;
     std::shared_ptr<Image> m_image;
-    uint16_t m_flags = 0;
+    std::atomic<uint16_t> m_flags{0};
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

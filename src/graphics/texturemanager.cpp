@@ -97,10 +97,13 @@ TexturePtr TextureManager::getTexture(const std::string& fileName, bool smooth)
     }
 
     if (texture) {
-        std::lock_guard touch(touchLock(texture.get()));
-        texture->getLastUse().restart();
-        if (texture->isSmooth() != smooth)
-            texture->setSmooth(smooth);
+        texture->touch();
+        // Holders asking for another filter are rare: only they lock.
+        if (texture->isSmooth() != smooth) {
+            std::lock_guard change(smoothLock(texture.get()));
+            if (texture->isSmooth() != smooth)
+                texture->setSmooth(smooth);
+        }
     }
     return texture;
 }
@@ -176,10 +179,7 @@ void TextureManager::sweep(int64_t maxIdleMs)
 {
     std::unique_lock lock(m_mutex);
     // A cached animated texture is also held by the animated list.
-    const auto idle = [this, maxIdleMs](Texture& texture) {
-        std::lock_guard touch(touchLock(&texture));
-        return texture.getLastUse().elapsed() > maxIdleMs;
-    };
+    const auto idle = [maxIdleMs](const Texture& texture) { return texture.idleMillis() > maxIdleMs; };
     std::erase_if(m_textures, [&](auto& entry) {
         const long own = entry.second->isAnimated() ? 2 : 1;
         return entry.second.use_count() <= own && idle(*entry.second);
@@ -187,9 +187,9 @@ void TextureManager::sweep(int64_t maxIdleMs)
     std::erase_if(m_animatedTextures, [&](auto& texture) { return texture.use_count() == 1 && idle(*texture); });
 }
 
-std::mutex& TextureManager::touchLock(const Texture* texture) const
+std::mutex& TextureManager::smoothLock(const Texture* texture) const
 {
-    return m_touchLocks[(reinterpret_cast<std::uintptr_t>(texture) >> 6) % m_touchLocks.size()];
+    return m_smoothLocks[(reinterpret_cast<std::uintptr_t>(texture) >> 6) % m_smoothLocks.size()];
 }
 
 uint16_t TextureManager::getTextureMatrixId(const Size& size, bool upsideDown)

@@ -8,11 +8,11 @@
 #include <iosfwd>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "base/core/readmostlymutex.h"
 #include "base/stdext/geometry.h"
 #include "graphics/animatedtexture.h"
 
@@ -48,16 +48,16 @@ public:
 
 private:
     void reloadChanged();
-    // The last-use stopwatch and smooth flag of a texture are plain fields:
-    // hits from several threads update them under one of these stripes.
-    std::mutex& touchLock(const Texture* texture) const;
+    // A change of a texture's filter from several threads is serialised
+    // under one of these stripes.
+    std::mutex& smoothLock(const Texture* texture) const;
 
     std::unordered_map<std::string, TexturePtr> m_textures;
     std::vector<AnimatedTexturePtr> m_animatedTextures;
     std::shared_ptr<ScheduledEvent> m_liveReloadEvent;
-    mutable std::shared_mutex m_mutex;
+    mutable ReadMostlyMutex m_mutex;
     int64_t m_lastPoll = 0;
-    mutable std::array<std::mutex, 16> m_touchLocks;
+    mutable std::array<std::mutex, 16> m_smoothLocks;
 };
 
 extern TextureManager g_textures;
