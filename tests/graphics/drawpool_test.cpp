@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "base/core/clock.h"
+#include "graphics/animatedtexture.h"
 #include "graphics/atlasregion.h"
+#include "graphics/image.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/drawtrace.h"
 #include "graphics/texture.h"
@@ -362,6 +364,37 @@ TEST_F(DrawPoolTest, MapCommitsChangedFramesOnly)
     EXPECT_TRUE(frame(1, 1));
     EXPECT_FALSE(frame(1, 1));
     EXPECT_FALSE(map.canRepaint());
+}
+
+// An animation's frame change asks for a repaint of the pool it is shown in:
+// the interface's, or the map's once restarted on the map.
+TEST_F(DrawPoolTest, AnimatedTexturesRepaintTheirPool)
+{
+    DrawPool& ui = pool(DrawPoolType::FOREGROUND_UI);
+    DrawPool& map = pool(DrawPoolType::MAP);
+    ui.resize(Size(16, 16));
+    map.resize(Size(16, 16));
+    const auto settle = [this] {
+        for (const DrawPoolType type : {DrawPoolType::FOREGROUND_UI, DrawPoolType::MAP})
+            g_drawPool.preDraw(type, [] { g_drawPool.addFilledRect(Rect(0, 0, 4, 4), red); });
+        g_drawPool.draw();
+        advance(1);
+    };
+    const std::vector<std::shared_ptr<Image>> frames{std::make_shared<Image>(Size(2, 2)), std::make_shared<Image>(Size(2, 2))};
+    AnimatedTexture animation(Size(2, 2), frames, {10, 10}, 0);
+
+    settle();
+    ASSERT_FALSE(ui.canRepaint());
+    ASSERT_FALSE(map.canRepaint());
+    animation.update();
+    EXPECT_TRUE(ui.canRepaint());
+    EXPECT_FALSE(map.canRepaint());
+
+    settle();
+    animation.restart(true);
+    animation.update();
+    EXPECT_TRUE(map.canRepaint());
+    EXPECT_FALSE(ui.canRepaint());
 }
 
 TEST_F(DrawPoolTest, TwoCommitsDrawTheSecond)
