@@ -1,6 +1,7 @@
 #include "graphics/drawpoolmanager.h"
 
 #include "base/resources/resourcemanager.h"
+#include "graphics/bitmapfontdraw.h"
 #include "graphics/drawtrace.h"
 #include "graphics/graphics.h"
 #include "graphics/painter.h"
@@ -42,10 +43,41 @@ void traceAdd(const char* event, const Rect& dest, const Rect& src, const Color&
     drawtrace::emit(r);
 }
 
+// Text drawn on a recording thread goes into that thread's pool, through
+// its atlas.
+class PoolTextTarget final : public TextDrawTarget
+{
+public:
+    void addTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src, const Color& color) override
+    {
+        g_drawPool.addTexturedRect(dest, texture, src, color);
+    }
+    void addTexturedCoordsBuffer(const TexturePtr& texture, const CoordsBufferPtr& buffer, const Color& color) override
+    {
+        g_drawPool.addTexturedCoordsBuffer(texture, buffer, color);
+    }
+};
+
+thread_local PoolTextTarget t_textTarget;
+
 } // namespace
 
 DrawPoolType DrawPoolManager::getCurrentType() { return t_currentType; }
-void DrawPoolManager::setCurrentType(DrawPoolType type) { t_currentType = type; }
+
+void DrawPoolManager::setCurrentType(DrawPoolType type)
+{
+    t_currentType = type;
+    // A target installed by someone else (a test's recorder) stays.
+    if (TextDrawTarget::current() && TextDrawTarget::current() != &t_textTarget)
+        return;
+    const DrawPool* pool = g_drawPool.get(type);
+    if (!pool) {
+        TextDrawTarget::setCurrent(nullptr);
+        return;
+    }
+    t_textTarget.setAtlasKind(pool->getAtlas() ? pool->getAtlas()->getKind() : -1);
+    TextDrawTarget::setCurrent(&t_textTarget);
+}
 
 std::shared_ptr<TextureAtlas> DrawPoolManager::makeAtlas(int kind, int configured, bool withLinear) const
 {
