@@ -19,6 +19,7 @@
 #include "graphics/graphics.h"
 #include "graphics/image.h"
 #include "graphics/painter.h"
+#include "graphics/particlemanager.h"
 #include "graphics/resourcecollector.h"
 #include "graphics/shadermanager.h"
 #include "graphics/texturemanager.h"

@@ -2,7 +2,6 @@
 
 #include "base/log/logger.h"
 
-ParticleManager g_particles;
 HtmlManager g_html;
 Mouse g_mouse;
 Http g_http;

@@ -14,13 +14,6 @@
 
 struct InputEvent;
 
-class ParticleManager
-{
-public:
-    void poll() {}
-    void terminate() {}
-};
-
 class HtmlManager
 {
 public:
@@ -73,7 +66,6 @@ public:
     void doMapScreenshot(std::string) override {}
 };
 
-extern ParticleManager g_particles;
 extern HtmlManager g_html;
 extern Mouse g_mouse;
 extern Http g_http;
