@@ -13,6 +13,7 @@
 #include "base/resources/resourcemanager.h"
 #include "app/standins.h"
 #include "lua/luainterface.h"
+#include "net/http.h"
 
 namespace {
 

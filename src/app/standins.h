@@ -26,13 +26,6 @@ public:
     void clearCursors() {}
 };
 
-class Http
-{
-public:
-    void init() {}
-    void terminate() {}
-};
-
 class Game
 {
 public:
@@ -68,7 +61,6 @@ public:
 
 extern HtmlManager g_html;
 extern Mouse g_mouse;
-extern Http g_http;
 extern Game g_game;
 extern GameConfig g_gameConfig;
 extern Client g_client;

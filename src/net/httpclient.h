@@ -1,0 +1,76 @@
+#pragma once
+// The transfers of the scripts' HTTP client: one worker thread of its own
+// drives a libcurl multi handle and performs the queued requests one at a
+// time, in queue order. It only moves bytes; the hooks decide what they mean.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+struct HttpResponse
+{
+    enum class Failure { None, Canceled, TooLarge, Other, Refused };
+    Failure failure = Failure::None;
+    int status = 0;       // the HTTP status, 0 without one
+    std::string body;     // what arrived; empty for TooLarge
+    std::string message;  // the library's error text (Other)
+    int code = 0;         // the library's error code (Other)
+};
+
+struct HttpRequest
+{
+    std::string url;
+    std::string method = "GET"; // or "POST", which sends body
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    long connectTimeout = 2;     // seconds
+    long transferTimeout = 1800; // seconds
+    std::size_t maxBody = 256u << 20; // more, announced or received, fails as TooLarge
+    // Worker thread: bytes so far and announced total (0 unknown); false stops.
+    std::function<bool(int64_t now, int64_t total)> onProgress;
+    // Worker thread, once, unless the client is released first.
+    std::function<void(HttpResponse response)> onDone;
+    // Raised by HttpClient::cancel; the transfer ends as Canceled.
+    std::atomic<bool> canceled{false};
+};
+using HttpRequestPtr = std::shared_ptr<HttpRequest>;
+
+class HttpClient
+{
+public:
+    HttpClient();
+    // Stops the worker; requests still queued or running get no completion.
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Any thread. False when the worker could not be set up.
+    bool submit(HttpRequestPtr request);
+    // Any thread. Abandons the transfer at once, even while it connects.
+    void cancel(const HttpRequestPtr& request);
+
+private:
+    struct Transfer;
+    void run();
+    void takeIncoming();
+    void dropCanceledWaiting();
+    void startNext();
+    void finishActive(HttpResponse response);
+    void collectDone();
+    HttpResponse responseOf(int result);
+
+    void* m_multi = nullptr; // CURLM
+    std::mutex m_mutex;      // guards m_incoming and m_stop
+    std::vector<HttpRequestPtr> m_incoming;
+    bool m_stop = false;
+    // Worker thread only.
+    std::deque<HttpRequestPtr> m_waiting;
+    std::unique_ptr<Transfer> m_active;
+    std::thread m_thread;
+};
