@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "base/core/clock.h"
 #include "base/stdext/color.h"
 #include "base/stdext/geometry.h"
 #include "ui/declarations.h"
+
+struct AtlasRegion;
 
 struct UIImageValues
 {
@@ -19,5 +22,7 @@ struct UIImageValues
     Color color{1.0f, 1.0f, 1.0f, 1.0f};
     Point iconOffset;
     int32_t borderTop = 0, borderRight = 0, borderBottom = 0, borderLeft = 0;
-    uint16_t animationFrame = 0;
+    const AtlasRegion* atlasRegion = nullptr; // the texture's region seen at the last draw
+    uint32_t animationFrame = 0;             // the widget's own animation position
+    Stopwatch animationTimer;
 };

@@ -5,6 +5,7 @@
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/stdext/geometry.h"
 #include "ui/declarations.h"
@@ -54,7 +55,7 @@ public:
     // Styles and widget files.
     bool importStyle(const std::string& file, bool withVariants = false);
     void importStyleNode(const QVMLNodePtr& styleNode);
-    void clearStyles() { m_styles.clear(); }
+    void clearStyles() { m_styles.clear(); m_styleAliases.clear(); }
     QVMLNodePtr getStyle(const std::string& styleName) const;
     std::string getStyleName(const std::string& styleName) const;
     std::string getStyleClass(const std::string& styleName) const;
@@ -76,6 +77,8 @@ private:
     void runHoverUpdate();
     void runHoveredTextUpdate();
     void requestHoverUpdates(const UIWidgetPtr& widget);
+    // Stores a style under its name and, unless that is another style's own name, its lower-case alias.
+    void storeStyle(const std::string& name, const QVMLNodePtr& style) const;
 
     UIWidgetPtr m_rootWidget;
     UIWidgetPtr m_mouseOwner;
@@ -88,7 +91,11 @@ private:
     bool m_hoverUpdateScheduled = false;
     bool m_drawDebugBoxes = false;
     bool m_hoveredTextUpdateScheduled = false;
-    std::unordered_map<std::string, QVMLNodePtr> m_styles;
+    // Mutable: the first lookup of a "UI" class name adds its style.
+    mutable std::unordered_map<std::string, QVMLNodePtr> m_styles;
+    // Names whose entry is only the lower-case alias of another style, which
+    // an explicit declaration of that name may replace.
+    mutable std::unordered_set<std::string> m_styleAliases;
     std::string m_hoveredText;
     UIWidgetList m_destroyedWidgets;
     std::shared_ptr<ScheduledEvent> m_checkEvent;

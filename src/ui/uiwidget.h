@@ -192,6 +192,13 @@ public:
 
     // ---- drawing ----
     void repaint();
+    // The parts drawSelf records, each given the widget rectangle on the screen.
+    void drawBackground(const Rect& screenRect);
+    void drawBorder(const Rect& screenRect);
+    void drawIcon(const Rect& screenRect);
+    void drawImage(const Rect& screenRect);
+    // The next drawImage rebuilds the cached image geometry.
+    void invalidateImageCache();
 
     // ---- property accessors: margins, paddings, limits, look ----
     int getX() const { return m_rect.x(); }
@@ -274,6 +281,7 @@ public:
     const Color& getIconColor() const { return m_iconColor; }
     const Rect& getIconRect() const { return m_iconRect; }
     const Rect& getIconClip() const { return m_iconClip; }
+    const Point& getIconOffset() const { return m_image.iconOffset; }
     uint32_t getIconAlign() const { return m_iconAlign; }
     void setBorderWidth(int width);
     void setBorderWidthTop(int width);
@@ -517,6 +525,7 @@ public:
     void updateHtmlLayout();
 
 private:
+    void buildImageCoords(const Rect& screenRect);
     void initText();
     void recordSource();
     // The parent-side Lua field that names a child by its id; nothing
@@ -544,6 +553,7 @@ private:
     UIWidgetList m_children;
     HtmlNodePtr m_htmlNode;
     QVMLNodePtr m_style;
+    QVMLNodePtr m_stateStyle; // the node the last updateStyle applied
     std::string m_source;
     int16_t m_childIndex = -1;
     uint8_t m_eventListeners = Fw::EventNone;
@@ -566,6 +576,7 @@ private:
     Fw::AutoFocusPolicy m_autoFocusPolicy = Fw::AutoFocusLast;
     uint64_t m_props = 0;
     PainterShaderProgramPtr m_shaderProgram;
+    uint32_t m_shaderRequest = 0; // bumped by setShader: only the latest lookup stores
     uint8_t m_backgroundDrawOrder = 0, m_imageDrawOrder = 0, m_iconDrawOrder = 0, m_borderDrawOrder = 0;
     TexturePtr m_iconTexture;
     uint32_t m_states = Fw::DefaultState;

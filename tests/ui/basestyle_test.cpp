@@ -313,7 +313,10 @@ TEST_F(BaseStyleTest, LuaFields)
 TEST_F(BaseStyleTest, BackgroundIconAndLook)
 {
     auto bg = [](UIWidget& w) { return str(w.getBackgroundRect()); };
-    auto icon = [](UIWidget& w) { return str(w.getIconRect()); };
+    // The offset is a point of its own, added where the icon is drawn.
+    auto icon = [](UIWidget& w) {
+        return str(w.getIconRect()) + fmt::format(" @ {} {}", w.getIconOffset().x, w.getIconOffset().y);
+    };
     CASES({
         {"background-rect: 10 10 20 20\nbackground-offset-y: 5", bg, "10 5 20 25"},
         {"background-rect: 10 10 20 20\nbackground-offset-x: 5", bg, "5 10 25 20"},
@@ -322,9 +325,9 @@ TEST_F(BaseStyleTest, BackgroundIconAndLook)
         {"background-offset: 3 4\nbackground-size: 6 7", bg, "3 4 6 7"},
         {"background: #ff000080", [](UIWidget& w) { return str(w.getBackgroundColor()); }, str(Color(std::string_view("#ff000080"))).c_str()},
         {"background-color: red", [](UIWidget& w) { return str(w.getBackgroundColor() == Color::red); }, "true"},
-        {"icon-rect: 1 2 3 4\nicon-offset-y: 0", icon, "1 0 3 6"},
-        {"icon-offset: 5 6\nicon-size: 7 8", icon, "5 6 7 8"},
-        {"icon-width: 4\nicon-height: 2\nicon-offset-x: 1", icon, "1 0 3 2"},
+        {"icon-rect: 1 2 3 4\nicon-offset-y: 0", icon, "1 2 3 4 @ 0 0"},
+        {"icon-offset: 5 6\nicon-size: 7 8", icon, "0 0 7 8 @ 5 6"},
+        {"icon-width: 4\nicon-height: 2\nicon-offset-x: 1", icon, "0 0 4 2 @ 1 0"},
         {"icon-clip: 1 1 2 2", [](UIWidget& w) { return str(w.getIconClip()); }, "1 1 2 2"},
         {"icon-align: center", [](UIWidget& w) { return str(int(w.getIconAlign())); }, "48"},
         {"icon-color: green", [](UIWidget& w) { return str(w.getIconColor() == Color::green); }, "true"},
