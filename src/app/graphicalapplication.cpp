@@ -18,6 +18,7 @@
 #include "base/stdext/time.h"
 #include "graphics/graphics.h"
 #include "graphics/image.h"
+#include "graphics/mouse.h"
 #include "graphics/painter.h"
 #include "graphics/particlemanager.h"
 #include "graphics/resourcecollector.h"
@@ -128,7 +129,7 @@ void GraphicalApplication::terminate()
     m_terminated = false;
 
     g_sounds.terminate();
-    g_mouse.clearCursors();
+    g_mouse.terminate();
     g_shaders.terminate();
     g_drawPool.terminate();
     g_graphics.terminate();

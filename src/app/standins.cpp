@@ -3,7 +3,6 @@
 #include "base/log/logger.h"
 
 HtmlManager g_html;
-Mouse g_mouse;
 Game g_game;
 GameConfig g_gameConfig;
 Client g_client;

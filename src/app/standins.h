@@ -20,12 +20,6 @@ public:
     void terminate() {}
 };
 
-class Mouse
-{
-public:
-    void clearCursors() {}
-};
-
 class Game
 {
 public:
@@ -60,7 +54,6 @@ public:
 };
 
 extern HtmlManager g_html;
-extern Mouse g_mouse;
 extern Game g_game;
 extern GameConfig g_gameConfig;
 extern Client g_client;

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include "base/log/logger.h"
+#include "graphics/fontmanager.h"
 #include "graphics/painter.h"
 #include "graphics/texturemanager.h"
 
@@ -63,10 +64,13 @@ void Graphics::init()
 
     m_initialized.store(true, std::memory_order_release);
     g_painter = std::make_unique<Painter>();
+    g_fonts.init();
 }
 
 void Graphics::terminate()
 {
+    // Fonts first, while their textures can still delete their GL names.
+    g_fonts.terminate();
     g_textures.terminate();
     g_painter.reset();
     m_initialized.store(false, std::memory_order_release);
