@@ -205,19 +205,19 @@ private:
     }
 
     // Small objects are searched in place; larger ones through a set of their keys.
-    static bool isRepeatedKey(const std::vector<std::pair<std::string, JsonValue>>& members,
+    static bool isRepeatedKey(const std::vector<JsonMember>& members,
                               std::unordered_set<std::string>& index, const std::string& key)
     {
         constexpr size_t kLinear = 16;
         if (members.size() < kLinear) {
             for (const auto& member : members)
-                if (member.first == key)
+                if (member.key == key)
                     return true;
             return false;
         }
         if (index.empty())
             for (const auto& member : members)
-                index.insert(member.first);
+                index.insert(member.key);
         return !index.insert(key).second;
     }
 
@@ -278,8 +278,8 @@ private:
                 return fail("expected ':'");
             ++m_pos;
             skipSpace();
-            out.members.emplace_back(std::move(key), JsonValue{});
-            if (!parseValue(out.members.back().second, depth))
+            out.members.push_back({std::move(key), JsonValue{}});
+            if (!parseValue(out.members.back().value, depth))
                 return false;
             skipSpace();
             if (m_pos >= m_text.size())
@@ -307,9 +307,9 @@ const JsonValue* JsonValue::find(std::string_view key) const
 {
     if (type != Type::Object)
         return nullptr;
-    for (const auto& [name, value] : members)
-        if (name == key)
-            return &value;
+    for (const JsonMember& member : members)
+        if (member.key == key)
+            return &member.value;
     return nullptr;
 }
 

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+struct JsonMember;
 
 struct JsonValue
 {
@@ -16,13 +17,21 @@ struct JsonValue
     bool boolean = false;
     std::string text; // a number's token as written, or a string's decoded bytes
     std::vector<JsonValue> items;
-    std::vector<std::pair<std::string, JsonValue>> members;
+    std::vector<JsonMember> members; // in document order
 
     bool isObject() const { return type == Type::Object; }
     bool isArray() const { return type == Type::Array; }
     bool isString() const { return type == Type::String; }
     // The member named key of an object, or null (object keys are unique).
     const JsonValue* find(std::string_view key) const;
+};
+
+// A named struct, not a std::pair: a pair of the still incomplete JsonValue
+// does not compile with every standard library.
+struct JsonMember
+{
+    std::string key;
+    JsonValue value;
 };
 
 // Parses a whole RFC 8259 text (UTF-8, no trailing bytes, nesting at most 64 deep,

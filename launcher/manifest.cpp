@@ -4,11 +4,76 @@
 #include "launcher/json.h"
 #include "launcher/names.h"
 
+#include <arpa/inet.h>
+
 #include <unordered_set>
 
 namespace {
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool isControlOrDelete(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// One part of a numeric IPv4 host as the C library's strtoul with base 0
+// reads it whole: decimal, octal after a leading 0, hexadecimal after "0x".
+bool isNumberPart(std::string_view part)
+{
+    if (part.size() > 2 && part[0] == '0' && (part[1] == 'x' || part[1] == 'X'))
+        return part.substr(2).find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+    if (!part.empty() && part[0] == '0')
+        return part.find_first_not_of("01234567") == std::string_view::npos;
+    return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool isCanonicalDecimalOctet(std::string_view part)
+{
+    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    return (part.size() == 1 || part[0] != '0') && std::stoi(std::string(part)) <= 255;
+}
+
+// URL parsers rewrite numeric hosts (127.1 and 0x7f.0.0.1 both become
+// 127.0.0.1, [0:0::1] becomes [::1]): only the form they would write is
+// taken, so the host checked here is the host that is connected to.
+bool isHostInWrittenForm(std::string_view host)
+{
+    if (host.front() == '[') {
+        if (host.size() < 3 || host.back() != ']')
+            return false;
+        const std::string inner(host.substr(1, host.size() - 2));
+        in6_addr address;
+        char written[INET6_ADDRSTRLEN];
+        return inet_pton(AF_INET6, inner.c_str(), &address) == 1 &&
+               inet_ntop(AF_INET6, &address, written, sizeof(written)) && inner == written;
+    }
+    std::vector<std::string_view> parts;
+    for (size_t start = 0;;) {
+        const size_t dot = host.find('.', start);
+        parts.push_back(host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        if (dot == std::string_view::npos)
+            break;
+        start = dot + 1;
+    }
+    bool numeric = parts.size() <= 4;
+    for (const std::string_view part : parts)
+        numeric = numeric && isNumberPart(part);
+    if (!numeric)
+        return true; // a name
+    bool canonical = parts.size() == 4;
+    for (const std::string_view part : parts)
+        canonical = canonical && isCanonicalDecimalOctet(part);
+    return canonical;
+}
+
+// NUL, control bytes and blanks end or split an address for the next parser,
+// and '%' would be decoded into another host than the one checked.
+bool isCleanHost(std::string_view host)
+{
+    for (const char c : host)
+        if (isControlOrDelete(static_cast<unsigned char>(c)) || c == ' ' || c == '%')
+            return false;
+    return isHostInWrittenForm(host);
+}
 
 bool parseEntry(const JsonValue& object, ManifestEntry& entry, std::string& error)
 {
@@ -177,7 +242,7 @@ bool splitHttpsUrl(std::string_view url, std::string& host, uint16_t& port, std:
         portPart = authority.substr(colon + 1);
         hasPort = true;
     }
-    if (hostPart.empty() || hostPart == "[]")
+    if (hostPart.empty() || hostPart == "[]" || !isCleanHost(hostPart))
         return false;
 
     uint32_t value = 443;
@@ -194,7 +259,11 @@ bool splitHttpsUrl(std::string_view url, std::string& host, uint16_t& port, std:
             return false;
     }
 
-    // The fragment never goes to the server.
+    // The fragment never goes to the server, but a NUL or control byte there
+    // still cuts or splits the address for whoever reads it as text.
+    for (const char c : tail)
+        if (isControlOrDelete(static_cast<unsigned char>(c)))
+            return false;
     if (const size_t hash = tail.find('#'); hash != std::string_view::npos)
         tail = tail.substr(0, hash);
     std::string fullPath(tail);

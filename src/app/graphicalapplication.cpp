@@ -284,7 +284,7 @@ void GraphicalApplication::recordFrame()
                                          std::pair{DrawPoolType::FOREGROUND_MAP, "DrawForegroundMap"}}) {
             if (!m_drawEvents->canDraw(type))
                 continue;
-            tasks.push_back(g_threadPool.submit([events = m_drawEvents, type, name] {
+            tasks.push_back(g_threadPool.submit([events = m_drawEvents, type = type, name = name] {
                 ScopedStat s(2, name);
                 events->draw(type);
             }));

@@ -119,7 +119,7 @@ TEST_F(ImageTest, NineSliceKeepsCornersAndTilesTheRest)
         {Rect(126, 66, 4, 4), Rect(6, 6, 4, 4)},
     };
     for (const auto& [dest, src] : cornerPieces) {
-        const auto it = std::find_if(drawn.begin(), drawn.end(), [&](const Drawn& d) { return d.dest == dest; });
+        const auto it = std::find_if(drawn.begin(), drawn.end(), [&, dest = dest](const Drawn& d) { return d.dest == dest; });
         ASSERT_NE(it, drawn.end()) << dest;
         EXPECT_EQ(it->src, src) << dest;
     }

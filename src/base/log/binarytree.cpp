@@ -8,10 +8,16 @@ BinaryTree::BinaryTree(const FileStreamPtr& stream) : m_stream(stream), m_startP
 
 void BinaryTree::skipNodes()
 {
-    for (;;) {
+    // A loop with a counter, not recursion: a run of node starts in a file
+    // must not be able to exhaust the stack.
+    uint32_t depth = 1;
+    while (depth > 0) {
         switch (m_stream->getU8()) {
-            case NODE_START: skipNodes(); break;
-            case NODE_END: return;
+            case NODE_START:
+                if (++depth > MAX_DEPTH)
+                    throw stdext::exception("BinaryTree: nodes nested too deep");
+                break;
+            case NODE_END: --depth; break;
             case ESCAPE: m_stream->getU8(); break;
             default: break;
         }

@@ -14,6 +14,9 @@ class BinaryTree : public std::enable_shared_from_this<BinaryTree>
 {
 public:
     enum : uint8_t { ESCAPE = 0xFD, NODE_START = 0xFE, NODE_END = 0xFF };
+    // Levels of nodes a node may hold below itself; deeper files are refused,
+    // so callers that walk the tree recursively stay within a bounded stack.
+    static constexpr uint32_t MAX_DEPTH = 256;
 
     explicit BinaryTree(const FileStreamPtr& stream);
 
