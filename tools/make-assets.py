@@ -237,8 +237,10 @@ def spr(out, desc):
 
 def vxb(out, desc):
     """Entries: {"name": "12.png", "width": w, "height": h, "seed": n}; the
-    picture is seeded noise with alpha. Keys version, sprites and
-    entry_count override the header fields."""
+    picture is seeded noise with alpha, or with "colors": [[r, g, b, a], ...]
+    each pixel a seeded pick of those. Keys version, sprites and
+    entry_count override the header fields; "pngs": a folder that gets each
+    entry's picture as the PNG file of its name."""
     from io import BytesIO
     from PIL import Image
     entries = desc["entries"]
@@ -246,10 +248,15 @@ def vxb(out, desc):
     for e in entries:
         rng = random.Random(e.get("seed", 1))
         im = Image.new("RGBA", (e["width"], e["height"]))
-        im.putdata([tuple(rng.randrange(256) for _ in range(4)) for _ in range(e["width"] * e["height"])])
+        if "colors" in e:
+            im.putdata([tuple(rng.choice(e["colors"])) for _ in range(e["width"] * e["height"])])
+        else:
+            im.putdata([tuple(rng.randrange(256) for _ in range(4)) for _ in range(e["width"] * e["height"])])
         buf = BytesIO()
         im.save(buf, "PNG")
         png = buf.getvalue()
+        if "pngs" in desc:
+            write_file(os.path.join(desc["pngs"], e["name"]), png)
         offset = e.get("offset", len(blobs))
         size = e.get("size", len(png))
         name = e["name"].encode()

@@ -25,6 +25,7 @@
 #include "graphics/shadermanager.h"
 #include "graphics/texturemanager.h"
 #include "graphics/windowpicture.h"
+#include "assets/thingtypetexturesource.h"
 #include "lua/luainterface.h"
 #include "sound/soundmanager.h"
 #include "ui/uimanager.h"
@@ -106,6 +107,7 @@ void GraphicalApplication::init(std::vector<std::string>& args, ApplicationConte
     // application does, so programs die while GL can still delete them.
     g_shaders.init();
     g_drawPool.init(spriteSize);
+    ResourceCollector::setThingSource(&thingTypeTextureSource());
     resize(g_window.getSize());
     g_sounds.init();
 
@@ -130,6 +132,7 @@ void GraphicalApplication::terminate()
 
     g_sounds.terminate();
     g_mouse.terminate();
+    ResourceCollector::setThingSource(nullptr);
     g_shaders.terminate();
     g_drawPool.terminate();
     g_graphics.terminate();

@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "assets/animator.h"
+#include "assets/phasetextures.h"
 #include "assets/thingtypedata.h"
-#include "base/core/clock.h"
 #include "base/core/luaobject.h"
+#include "base/stdext/color.h"
 
 class FileStream;
+class Image;
+class LightView;
 class QVMLNode;
 namespace pallirex::protobuf::appearances {
 class Appearance;
@@ -49,6 +52,28 @@ public:
     int64_t getMeanPrice() const;
     void setPathable(bool pathable);
 
+    // The grid in tiles that holds count frames of w x h tiles: the smallest
+    // power-of-two arrangement up to the sprite size in tiles, else up to the
+    // largest texture; an invalid size when none holds them.
+    static Size getBestTextureDimension(int w, int h, int count);
+    int getTextureIndex(int layer, int xPattern, int yPattern, int zPattern) const;
+    // Builds one phase's texture on the calling thread, unless it has one.
+    void loadTexture(int animationPhase);
+    // The phase's texture and frame positions, built now or queued on the
+    // thread pool; never null (an empty record while there is none).
+    TextureDataPtr getTexture(int animationPhase);
+    // One frame with its top-left tile at dest into the current draw pool;
+    // without drawThings only its light.
+    void draw(const Point& dest, int layer, int xPattern, int yPattern, int zPattern, int animationPhase,
+              const Color& color = Color::white, bool drawThings = true, LightView* lightView = nullptr);
+    int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int animationPhase = 0);
+    int getExactHeight();
+    // Drops the textures of every phase when phase 0 has one and none was
+    // asked for in more than maxIdleMs; the frame positions stay.
+    bool releaseIdleTextures(int64_t maxIdleMs);
+    // Milliseconds of g_clock of the last texture request.
+    int64_t getLastTimeUsage() const { return m_lastTimeUsage.load(std::memory_order_relaxed); }
+
     bool isNull() const { return m_null; }
     uint16_t getId() const { return m_id; }
     uint8_t getCategory() const { return m_category; }
@@ -66,7 +91,7 @@ public:
     int getTotalAnimationPhases() const { return m_animationPhases; }
     const Animator* getAnimator() const { return m_animator.get(); }
     const Animator* getIdleAnimator() const { return m_idleAnimator.get(); }
-    int getOpaque() const { return m_opaque; }
+    int getOpaque() const { return m_opaque.load(std::memory_order_relaxed); }
     uint16_t getGroundSpeed() const { return m_groundSpeed; }
     uint16_t getMaxTextLength() const { return m_maxTextLength; }
     const Light& getLight() const { return m_light; }
@@ -79,7 +104,7 @@ public:
     const MarketData& getMarketData() const { return m_marketData; }
     const std::vector<NPCData>& getNpcSaleData() const { return m_npcSaleData; }
     const std::vector<uint32_t>& getSprites() const { return m_spritesIndex; }
-    const std::vector<TextureData>& getTextureData() const { return m_textureData; }
+    const PhaseTextures& getTextureData() const { return m_textureData; }
     uint64_t getFlags() const { return m_flags; }
     float getOpacity() const { return m_opacity; }
     const std::string& getCustomImage() const { return m_customImage; }
@@ -167,9 +192,23 @@ private:
     void readMarket(const pallirex::protobuf::appearances::AppearanceFlagMarket& market);
     void setBit(int bit) { m_flags |= uint64_t(1) << bit; }
 
+    struct PhaseLayout;
+    struct DrawOutcome;
+    struct FrameDraw;
+    PhaseLayout phaseLayout(int animationPhase) const;
+    std::shared_ptr<TextureData> buildPhase(int animationPhase);
+    bool placeSprites(Image& image, const PhaseLayout& layout, int layer, int x, int y, int z, const Point& cell);
+    bool placeWholeFrame(Image& image, const PhaseLayout& layout, int layer, int x, int y, int z, const Point& cell);
+    void queueBuild();
+    DrawOutcome drawFrame(const Point& dest, int layer, int x, int y, int z, int phase, const Color& color,
+                          bool drawThings, LightView* lightView);
+    void submitFrame(const TextureData& data, const FrameDraw& frame, DrawOutcome& out);
+    void traceDraw(const DrawOutcome& outcome, const Point& dest, int layer, int x, int y, int z, int phase,
+                   const Color& color) const;
+
     uint8_t m_category = ThingInvalidCategory;
     bool m_null = true;
-    int8_t m_opaque = -1;
+    std::atomic<int8_t> m_opaque{-1}; // -1 until a build or the catalogue decides
     Size m_size;
     Point m_displacement;
     AnimatorPtr m_animator;
@@ -178,7 +217,7 @@ private:
     uint8_t m_realSize = 0;
     uint8_t m_numPatternX = 0, m_numPatternY = 0, m_numPatternZ = 0;
     uint8_t m_layers = 0;
-    uint8_t m_exactHeight = 0;
+    std::atomic<uint8_t> m_exactHeight{0};
     uint8_t m_minimapColor = 0;
     uint8_t m_clothSlot = 0;
     uint8_t m_lensHelp = 0;
@@ -201,9 +240,10 @@ private:
     float m_opacity = 1.0f;
     std::string m_customImage;
     std::vector<uint32_t> m_spritesIndex;
-    std::vector<TextureData> m_textureData;
-    std::atomic<uint8_t> m_loadState{0};
-    Stopwatch m_lastTimeUsage;
+    PhaseTextures m_textureData;
+    std::atomic<uint8_t> m_loadState{0}; // 1 while one thread builds
+    std::atomic<bool> m_customImageFailed{false}; // logged once, not read again
+    std::atomic<int64_t> m_lastTimeUsage{0};
     std::string m_name;
     std::string m_description;
     uint32_t m_skillWheelGemQualityId = 0;

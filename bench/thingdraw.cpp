@@ -1,0 +1,161 @@
+// One frame of 10,000 ThingType::draw calls of built types into a draw pool,
+// against the same frame of bare addTexturedRect calls with the rectangles
+// and textures those draws compute, precomputed (the baseline).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "assets/assetsgame.h"
+#include "assets/thingtypemanager.h"
+#include "base/resources/resourcemanager.h"
+#include "graphics/drawpoolmanager.h"
+#include "graphics/image.h"
+#include "lua/luainterface.h"
+#include "markup/qvml.h"
+
+namespace {
+
+constexpr int TYPES = 100;
+constexpr int DRAWS = 10'000;
+
+class NullFrameBuffer : public FrameBuffer
+{
+public:
+    NullFrameBuffer() : FrameBuffer(Headless{}) {}
+    bool resize(const Size& size) override { return std::exchange(m_size, size) != size; }
+    void bind() override {}
+    void release() override {}
+    void draw() override {}
+    void prepare(const Rect&, const Rect&, const Color&, FlipDirection) override {}
+    Size getSize() const override { return m_size; }
+
+private:
+    Size m_size{-1, -1};
+};
+
+// Header, then TYPES items of 1 x 1 tile with two x patterns (client 1098).
+std::string datBytes()
+{
+    std::string out;
+    const auto u16 = [&](uint16_t v) { out.push_back(char(v & 0xFF)); out.push_back(char(v >> 8)); };
+    u16(0x1234);
+    u16(0x5678);
+    u16(uint16_t(99 + TYPES));
+    u16(0);
+    u16(0);
+    u16(0);
+    for (int i = 0; i < TYPES; ++i) {
+        out.push_back(char(0xFF));
+        for (char b : {1, 1, 1, 2, 1, 1, 1})
+            out.push_back(b);
+        u16(1);
+        u16(2);
+    }
+    return out;
+}
+
+struct Fixture
+{
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dv_bench_thingdraw_" + std::to_string(getpid()));
+    std::vector<ThingTypePtr> types;
+
+    Fixture()
+    {
+        std::filesystem::create_directories(dir);
+        {
+            const std::string dat = datBytes();
+            FILE* f = std::fopen((dir / "things.dat").c_str(), "wb");
+            std::fwrite(dat.data(), 1, dat.size(), f);
+            std::fclose(f);
+        }
+        g_resources.init("bench_thingdraw");
+        g_resources.setWriteDir(dir.string());
+        g_resources.addSearchPath(dir.string());
+        // Two 32 x 32 frames, each an opaque box with a clear margin.
+        Image picture(Size(32, 64));
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 32; ++x)
+                if (x >= 4 && x < 28 && (y % 32) >= 6)
+                    picture.setPixel(x, y, Color(uint8_t(x * 8), uint8_t(y * 4), 90, 255));
+        picture.savePNG("/thing.png");
+        standInGameInfo().setClientVersion(1098);
+        standInGameInfo().setProtocolVersion(1098);
+        g_lua.init();
+        g_things.init();
+        g_things.loadDat("/things.dat");
+        std::istringstream markup("image: /thing.png\n");
+        const QVMLNodePtr node = QVMLDocument::parse(markup, "bench.qvml");
+        for (const ThingTypePtr& type : g_things.getThingTypes(ThingCategoryItem))
+            if (!type->isNull()) {
+                type->unserializeQvml(node);
+                type->getTexture(0);
+                types.push_back(type);
+            }
+        DrawPool::setFrameBufferFactory([] { return std::make_shared<NullFrameBuffer>(); });
+        g_drawPool.setAtlasLayerFactory([](bool, int, int) { return std::unique_ptr<FrameBuffer>(); });
+        g_drawPool.init(32);
+    }
+    ~Fixture()
+    {
+        g_drawPool.terminate();
+        g_things.terminate();
+        g_lua.terminate();
+        g_resources.terminate();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+Point destOf(int i) { return Point((i % 100) * 32, (i / 100) * 32); }
+
+void BM_DrawThingTypes(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (f.types.size() != TYPES || !f.types[0]->getTexture(0)->source) {
+        state.SkipWithError("the thing types were not built");
+        return;
+    }
+    for (auto _ : state)
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, [&f] {
+            for (int i = 0; i < DRAWS; ++i)
+                f.types[i % TYPES]->draw(destOf(i), 0, i & 1, 0, 0, 0);
+        });
+    state.SetItemsProcessed(state.iterations() * DRAWS);
+}
+BENCHMARK(BM_DrawThingTypes)->Unit(benchmark::kMicrosecond);
+
+void BM_AddTexturedRectBaseline(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    struct Add
+    {
+        Rect dest, src;
+        TexturePtr texture;
+    };
+    std::vector<Add> adds;
+    for (int i = 0; i < DRAWS; ++i) {
+        const TextureDataPtr data = f.types[i % TYPES]->getTexture(0);
+        const FramePos& p = data->pos[i & 1];
+        adds.push_back({Rect(destOf(i) + p.offsets, p.rects.size()), p.rects, data->source});
+    }
+    for (auto _ : state)
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, [&adds] {
+            for (const Add& a : adds)
+                g_drawPool.addTexturedRect(a.dest, a.texture, a.src, Color::white);
+        });
+    state.SetItemsProcessed(state.iterations() * DRAWS);
+}
+BENCHMARK(BM_AddTexturedRectBaseline)->Unit(benchmark::kMicrosecond);
+
+} // namespace

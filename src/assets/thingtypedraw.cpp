@@ -1,0 +1,185 @@
+// Drawing one frame of a thing type: one textured rectangle of the frame's
+// opaque bounding box, placed by the type's displacement and the pool's scale.
+#include <algorithm>
+#include <cmath>
+
+#include "assets/assetsgame.h"
+#include "assets/drawtracecontext.h"
+#include "assets/lightview.h"
+#include "assets/thingtype.h"
+#include "assets/thingtypedrawoutcome.h"
+#include "base/core/clock.h"
+#include "graphics/drawpoolmanager.h"
+#include "graphics/drawtrace.h"
+#include "graphics/paintershaderprogram.h"
+#include "graphics/texture.h"
+
+DrawTraceContext& drawTraceContext()
+{
+    thread_local DrawTraceContext context;
+    return context;
+}
+
+int drawTracePoolType() { return int(DrawPoolManager::getCurrentType()); }
+void setCurrentAppearanceId(int id) { drawtrace::currentThingId = id; }
+int currentAppearanceId() { return drawtrace::currentThingId; }
+
+void LightView::addLightSource(const Point& pos, const Light& light, float factor)
+{
+    if (!m_enabled || light.intensity == 0)
+        return;
+    if (!m_sources.empty() && m_sources.back().pos == pos && m_sources.back().light.color == light.color) {
+        Source& last = m_sources.back();
+        last.light.intensity = std::max(last.light.intensity, light.intensity);
+        last.factor = std::max(last.factor, factor);
+        return;
+    }
+    m_sources.push_back({pos, light, factor});
+}
+
+namespace {
+
+// The pool the calling thread records into; null when it selected none.
+DrawPool* currentPool()
+{
+    return DrawPoolManager::isValid() ? g_drawPool.getCurrentPool() : nullptr;
+}
+
+void restoreOnce(DrawPool* pool)
+{
+    if (pool)
+        pool->restoreOnceState();
+}
+
+bool shaderNeedsFrameBuffer(const DrawPool& pool)
+{
+    const PainterShaderProgram* program = pool.getCurrentState().shaderProgram;
+    return program && program->isUseFramebuffer();
+}
+
+// Draws through a square frame buffer with the frame centred in it, so the
+// shader has a margin around the frame.
+void drawThroughFrameBuffer(DrawPool& pool, const Rect& screen, const TexturePtr& texture, const Rect& src,
+                            const Color& color, int tiles, int spriteSize, float scale)
+{
+    const int side = int(float(std::max(2, tiles)) * float(spriteSize) * scale);
+    const int dx = int((side - screen.width()) * 0.5);
+    const int dy = int((side - screen.height()) * 0.5);
+    pool.bindFrameBuffer(Size(side, side));
+    g_drawPool.addTexturedRect(Rect(dx, dy, screen.width(), screen.height()), texture, src, color);
+    pool.releaseFrameBuffer(Rect(screen.left() - dx, screen.top() - dy, side, side));
+    g_drawPool.resetShaderProgram();
+}
+
+// Resets the current appearance id however the draw ends.
+struct AppearanceScope
+{
+    explicit AppearanceScope(int id) { setCurrentAppearanceId(id); }
+    ~AppearanceScope() { setCurrentAppearanceId(0); }
+};
+
+} // namespace
+
+void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, int zPattern, int animationPhase,
+                     const Color& color, bool drawThings, LightView* lightView)
+{
+    const AppearanceScope appearance(m_category == ThingCategoryItem ? m_id : 0);
+    const DrawOutcome outcome = drawFrame(dest, layer, xPattern, yPattern, zPattern, animationPhase, color,
+                                          drawThings, lightView);
+    if (m_category == ThingCategoryItem && (m_id == 2187 || m_id == 368) && drawTracePoolType() == 0)
+        traceDraw(outcome, dest, layer, xPattern, yPattern, zPattern, outcome.phase, color);
+}
+
+ThingType::DrawOutcome ThingType::drawFrame(const Point& dest, int layer, int x, int y, int z, int animationPhase,
+                                            const Color& color, bool drawThings, LightView* lightView)
+{
+    DrawOutcome out;
+    // A type without a size (its sheet was not found) has nothing to draw.
+    if (m_null || m_animationPhases == 0 || getWidth() < 1 || getHeight() < 1) {
+        out.reason = "NULL_OR_NO_PHASE";
+        return out;
+    }
+    out.phase = animationPhase;
+    if (unsigned(out.phase) >= m_animationPhases) // a division only for phases out of range
+        out.phase = (animationPhase % m_animationPhases + m_animationPhases) % m_animationPhases;
+    const FrameDraw frame{dest, layer, x, y, z, color, drawThings, lightView};
+    // A built phase is drawn under its slot lock, without taking a reference.
+    if (size_t(out.phase) < m_textureData.size()) {
+        const int64_t now = g_clock.millis();
+        if (m_lastTimeUsage.load(std::memory_order_relaxed) != now)
+            m_lastTimeUsage.store(now, std::memory_order_relaxed);
+        const bool drawn = m_textureData.read(out.phase, [&](const TextureData* data) {
+            if (!data || !data->source)
+                return false;
+            submitFrame(*data, frame, out);
+            return true;
+        });
+        if (drawn)
+            return out;
+    }
+
+    const TextureDataPtr data = getTexture(out.phase);
+    if (data->source) {
+        submitFrame(*data, frame, out);
+        return out;
+    }
+    out.reason = "TEXTURE_NULL";
+    DrawPool* pool = currentPool();
+    if (pool && pool->getType() == DrawPoolType::MAP && m_category == ThingCategoryItem) {
+        const int side = int(float(assets::game().getSpriteSize()) * pool->getScale());
+        g_drawPool.addFilledRect(Rect(dest, Size(side, side)), Color(255, 0, 255, 255));
+        drawTraceContext().anyTextureSubmitted = true;
+    }
+    restoreOnce(pool);
+    return out;
+}
+
+void ThingType::submitFrame(const TextureData& data, const FrameDraw& frame, DrawOutcome& out)
+{
+    DrawPool* pool = currentPool();
+    const Texture* texture = data.source.get();
+    out.texture = texture;
+    out.textureId = texture->getId();
+    out.textureSize = texture->getSize();
+    out.frameIndex = getTextureIndex(frame.layer, frame.x, frame.y, frame.z);
+    if (out.frameIndex < 0 || size_t(out.frameIndex) >= data.pos.size()) {
+        out.reason = "INVALID_FRAME_INDEX";
+        restoreOnce(pool);
+        return;
+    }
+
+    const FramePos& p = data.pos[out.frameIndex];
+    const int s = assets::game().getSpriteSize();
+    const float f = pool ? pool->getScale() : 1.0f;
+    const int left = frame.dest.x + int(float(p.offsets.x - (getWidth() - 1) * s - m_displacement.x) * f);
+    const int top = frame.dest.y + int(float(p.offsets.y - (getHeight() - 1) * s - m_displacement.y) * f);
+    out.src = p.rects;
+    out.screen = Rect(Point(left, top), Point(left + int(float(p.rects.width()) * f) - 1,
+                                              top + int(float(p.rects.height()) * f) - 1));
+    // An empty cell draws nothing and gives no light.
+    if (out.screen.isEmpty() || out.src.isEmpty()) {
+        out.reason = frame.drawThings ? "INVALID_RECT" : "DRAWTHINGS_FALSE";
+        restoreOnce(pool);
+        return;
+    }
+    if (!frame.drawThings) {
+        out.reason = "DRAWTHINGS_FALSE";
+        restoreOnce(pool);
+    } else if (pool) {
+        Color drawn = frame.color;
+        if (m_opacity < 1.0f)
+            drawn.setAlpha(m_opacity);
+        if (shaderNeedsFrameBuffer(*pool))
+            drawThroughFrameBuffer(*pool, out.screen, data.source, out.src, drawn, getWidth() * getHeight(), s, f);
+        else
+            g_drawPool.addTexturedRect(out.screen, data.source, out.src, drawn);
+        out.submitted = true;
+        out.reason = "ADD_TEXTURED_RECT";
+        if (m_category == ThingCategoryItem)
+            drawTraceContext().anyTextureSubmitted = true;
+    }
+    if (frame.lightView && hasLight())
+        frame.lightView->addLightSource(Point((out.screen.left() + out.screen.right()) / 2,
+                                              (out.screen.top() + out.screen.bottom()) / 2),
+                                        m_light, 1.0f);
+}

@@ -1,0 +1,358 @@
+// ThingType::draw into the real draw pools over the recording painter: the
+// rectangles each draw adds (seen through the draw trace), the colour, the
+// magenta placeholder, lights, the frame-buffer path and the diagnostics of
+// the watched appearances.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "../graphics/poolrecorders.h"
+#include "assets/drawprobe.h"
+#include "assets/drawtracecontext.h"
+#include "assets/lightview.h"
+#include "assets/thingtypemanager.h"
+#include "base/core/dispatcher.h"
+#include "base/log/logger.h"
+#include "graphics/drawpoolmanager.h"
+#include "graphics/drawtrace.h"
+#include "graphics/paintershaderprogram.h"
+#include "graphics/texture.h"
+#include "markup/qvml.h"
+#include "thingtexturekit.h"
+
+namespace {
+
+struct Added
+{
+    std::string event;
+    int pool = -1;
+    Rect dest, src;
+    uint32_t color = 0;
+    int thingId = 0;
+};
+std::vector<Added> g_added;
+void collectAdds(const DrawTraceRecord& r)
+{
+    const std::string event = r.event;
+    if (event == "ADD_RECT" || event == "ADD_FILLED")
+        g_added.push_back({event, r.poolType, r.rect, r.srcRect, r.color.rgba(), r.thingId});
+}
+
+const char* SPRITES = R"([{"name": "1.png", "width": 64, "height": 64, "seed": 1},
+  {"name": "9.png", "width": 64, "height": 64, "seed": 9, "colors": [[200, 10, 10, 255], [10, 200, 10, 255]]}])";
+
+// Items 100-107, creature 1.
+const char* THINGS = R"([
+  {"groups": [{"px": 2, "sprites": [1, 1]}]},
+  {"attrs": [["displacement", 8, 4]], "groups": [{"px": 2, "sprites": [1, 1]}]},
+  {"groups": [{"width": 2, "height": 2, "sprites": [9, 9, 9, 9]}]},
+  {"groups": [{"phases": 2, "sprites": [9, 99]}]},
+  {"attrs": [["light", 5, 100]], "groups": [{"sprites": [9]}]},
+  {"attrs": [["light", 5, 100]], "groups": [{"sprites": [99]}]},
+  {"groups": [{"sprites": [9]}]},
+  {"groups": [{"sprites": [1]}]},
+  {"category": 1, "groups": [{"sprites": [1]}]}
+])";
+
+class ThingDraw : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DrawPool::setFrameBufferFactory([this] {
+            auto fb = std::make_shared<RecordingFrameBuffer>(log, int(frameBuffers.size()));
+            frameBuffers.push_back(fb.get());
+            return fb;
+        });
+        g_drawPool.setPainterTarget(&painter);
+        g_drawPool.setAtlasLayerFactory([](bool, int, int) { return std::unique_ptr<FrameBuffer>(); });
+        g_drawPool.init(0);
+        world.sprites(SPRITES);
+        world.things(107, 1, 0, 0, THINGS);
+        // Two frames of 64 x 64 in a 1 x 2 tile grid: boxes (10, 20) 21 x 21
+        // and (5, 6) 16 x 21 within their cells.
+        dvtest::sh("convert -size 64x128 xc:none -fill '#c83214' -draw 'rectangle 10,20 30,40'"
+                   " -draw 'rectangle 5,70 20,90' " + dvtest::quote(world.resources.path("frames.png")));
+        for (uint16_t id : {100, 101})
+            item(id).unserializeQvml(markup("image: /frames.png\n"));
+        item(106).unserializeQvml(markup("opacity: 0.5\n"));
+        item(107).unserializeQvml(markup("image: /missing.png\n"));
+        g_things.getThingType(1, ThingCategoryCreature)->unserializeQvml(markup("image: /missing.png\n"));
+        g_added.clear();
+        drawtrace::hook.store(collectAdds);
+    }
+    void TearDown() override
+    {
+        drawtrace::hook.store(nullptr);
+        DrawPoolManager::resetCurrentType();
+        drawTraceContext() = DrawTraceContext();
+        g_drawPool.terminate();
+        g_drawPool.setPainterTarget(nullptr);
+        g_drawPool.setAtlasLayerFactory({});
+        DrawPool::setFrameBufferFactory({});
+    }
+
+    static ThingType& item(uint16_t id) { return *g_things.getThingType(id, ThingCategoryItem); }
+    static QVMLNodePtr markup(const std::string& text)
+    {
+        std::istringstream in(text);
+        return QVMLDocument::parse(in, "things.qvml");
+    }
+    // Records into a pool without committing.
+    static DrawPool& select(DrawPoolType type, float scale = 1.0f)
+    {
+        DrawPoolManager::setCurrentType(type);
+        DrawPool& pool = *g_drawPool.get(type);
+        pool.resetState();
+        pool.setScale(scale);
+        return pool;
+    }
+
+    thingkit::World world;
+    RecordingPainter painter;
+    std::vector<std::string> log;
+    std::vector<RecordingFrameBuffer*> frameBuffers;
+};
+
+const Rect NONE(0, 0, -1, -1);
+
+TEST_F(ThingDraw, ScreenRectangles)
+{
+    struct Case
+    {
+        uint16_t id;
+        int layer, x, phase;
+        float scale;
+        Rect dest, src; // NONE: nothing added
+    };
+    const Case cases[] = {
+        {100, 0, 0, 0, 1.0f, Rect(110, 220, 21, 21), Rect(10, 20, 21, 21)},
+        {100, 0, 1, 0, 1.0f, Rect(105, 206, 16, 21), Rect(5, 70, 16, 21)},
+        {100, 0, 0, 0, 2.0f, Rect(120, 240, 42, 42), Rect(10, 20, 21, 21)},
+        {100, 0, 0, 0, 0.5f, Rect(105, 210, 10, 10), Rect(10, 20, 21, 21)},
+        // Displacement (8, 4) moves it up and left, scaled with it.
+        {101, 0, 0, 0, 1.0f, Rect(102, 216, 21, 21), Rect(10, 20, 21, 21)},
+        {101, 0, 0, 0, 2.0f, Rect(104, 232, 42, 42), Rect(10, 20, 21, 21)},
+        // 2 x 2 tiles: dest is the bottom-right tile.
+        {102, 0, 0, 0, 1.0f, Rect(36, 136, 128, 128), Rect(0, 0, 128, 128)},
+        {102, 0, 0, 0, 0.5f, Rect(68, 168, 64, 64), Rect(0, 0, 128, 128)},
+        // The phase wraps: 2 is phase 0, 3 is phase 1 with an empty cell.
+        {103, 0, 0, 2, 1.0f, Rect(100, 200, 64, 64), Rect(0, 0, 64, 64)},
+        {103, 0, 0, 3, 1.0f, NONE, NONE},
+        // Frames past the patterns or layers.
+        {100, 0, 2, 0, 1.0f, NONE, NONE},
+        {100, 1, 0, 0, 1.0f, NONE, NONE},
+    };
+    for (const Case& c : cases) {
+        g_added.clear();
+        select(DrawPoolType::FOREGROUND_UI, c.scale);
+        item(c.id).draw(Point(100, 200), c.layer, c.x, 0, 0, c.phase, Color::white);
+        const std::string label = std::to_string(c.id) + " x" + std::to_string(c.x) + " phase " +
+                                  std::to_string(c.phase) + " scale " + std::to_string(c.scale);
+        if (c.dest == NONE) {
+            EXPECT_TRUE(g_added.empty()) << label;
+            continue;
+        }
+        ASSERT_EQ(g_added.size(), 1u) << label;
+        EXPECT_EQ(g_added[0].event, "ADD_RECT") << label;
+        EXPECT_EQ(g_added[0].dest, c.dest) << label;
+        EXPECT_EQ(g_added[0].src, c.src) << label;
+        EXPECT_EQ(g_added[0].thingId, c.id) << label; // the appearance id while it adds
+        EXPECT_EQ(drawtrace::currentThingId, 0) << label;
+    }
+    EXPECT_FALSE(item(103).getTexture(2)->source);
+    EXPECT_STREQ(drawTraceContext().textureReason, "PHASE_OOB");
+}
+
+TEST_F(ThingDraw, OpacityReplacesTheAlphaUpToThePainter)
+{
+    select(DrawPoolType::FOREGROUND_MAP);
+    item(106).draw(Point(0, 0), 0, 0, 0, 0, 0, Color(1.0f, 0.0f, 0.0f, 1.0f));
+    item(104).draw(Point(0, 100), 0, 0, 0, 0, 0, Color(1.0f, 0.0f, 0.0f, 1.0f));
+    ASSERT_EQ(g_added.size(), 2u);
+    EXPECT_EQ(g_added[0].color, Color(1.0f, 0.0f, 0.0f, 0.5f).rgba());
+    EXPECT_EQ(g_added[1].color, Color(1.0f, 0.0f, 0.0f, 1.0f).rgba());
+    // Replayed: the painter gets the colour (no GL: the images stay unloaded).
+    thingkit::dropPendingImage(*item(106).getTexture(0)->source);
+    thingkit::dropPendingImage(*item(104).getTexture(0)->source);
+    g_drawPool.get(DrawPoolType::FOREGROUND_MAP)->release();
+    DrawPoolManager::resetCurrentType();
+    painter.calls.clear();
+    g_drawPool.drawPool(DrawPoolType::FOREGROUND_MAP);
+    ASSERT_EQ(painter.calls.size(), 2u);
+    EXPECT_EQ(painter.calls[0].color, Color(1.0f, 0.0f, 0.0f, 0.5f).rgba());
+    EXPECT_EQ(painter.calls[1].color, Color(1.0f, 0.0f, 0.0f, 1.0f).rgba());
+}
+
+TEST_F(ThingDraw, MagentaOnlyForItemsOfTheMapPool)
+{
+    const uint32_t magenta = Color(255, 0, 255, 255).rgba();
+    select(DrawPoolType::MAP, 0.5f);
+    item(107).draw(Point(10, 20), 0, 0, 0, 0, 0);
+    ASSERT_EQ(g_added.size(), 1u);
+    EXPECT_EQ(g_added[0].event, "ADD_FILLED");
+    EXPECT_EQ(g_added[0].dest, Rect(10, 20, 32, 32));
+    EXPECT_EQ(g_added[0].color, magenta);
+    EXPECT_TRUE(drawTraceContext().anyTextureSubmitted);
+    g_added.clear();
+    g_things.getThingType(1, ThingCategoryCreature)->draw(Point(10, 20), 0, 0, 0, 0, 0);
+    select(DrawPoolType::FOREGROUND_UI);
+    item(107).draw(Point(10, 20), 0, 0, 0, 0, 0);
+    EXPECT_TRUE(g_added.empty());
+    // No pool selected: nothing, and no crash.
+    DrawPoolManager::resetCurrentType();
+    item(107).draw(Point(10, 20), 0, 0, 0, 0, 0);
+    item(100).draw(Point(10, 20), 0, 0, 0, 0, 0);
+    EXPECT_TRUE(g_added.empty());
+}
+
+TEST_F(ThingDraw, LightsAtTheCentreOfWhatIsDrawn)
+{
+    LightView lights;
+    select(DrawPoolType::FOREGROUND_UI);
+    item(104).draw(Point(100, 200), 0, 0, 0, 0, 0, Color::white, true, &lights);
+    item(104).draw(Point(300, 200), 0, 0, 0, 0, 0, Color::white, false, &lights); // light only
+    item(105).draw(Point(500, 200), 0, 0, 0, 0, 0, Color::white, true, &lights);  // empty cell
+    item(102).draw(Point(700, 200), 0, 0, 0, 0, 0, Color::white, true, &lights);  // no light
+    ASSERT_EQ(g_added.size(), 2u);
+    EXPECT_EQ(g_added[0].dest, Rect(100, 200, 64, 64));
+    EXPECT_EQ(g_added[1].dest, Rect(36 + 600, 136, 128, 128));
+    ASSERT_EQ(lights.getSources().size(), 2u);
+    EXPECT_EQ(lights.getSources()[0].pos, Point(131, 231));
+    EXPECT_EQ(lights.getSources()[1].pos, Point(331, 231));
+    EXPECT_EQ(lights.getSources()[0].light.intensity, 5);
+    EXPECT_EQ(lights.getSources()[0].light.color, 100);
+    EXPECT_EQ(lights.getSources()[0].factor, 1.0f);
+}
+
+TEST_F(ThingDraw, FrameBufferShaderGetsACentredSquare)
+{
+    auto program = std::make_shared<PainterShaderProgram>();
+    program->setUseFramebuffer(true);
+    DrawPool& pool = select(DrawPoolType::FOREGROUND_MAP);
+    pool.setShaderProgram(program);
+    item(100).draw(Point(100, 200), 0, 0, 0, 0, 0);
+    // A 2-tile square (128 px) around the 21 x 21 frame, 53 px of margin.
+    ASSERT_EQ(g_added.size(), 1u);
+    EXPECT_EQ(g_added[0].dest, Rect(53, 53, 21, 21));
+    EXPECT_EQ(pool.getCurrentState().shaderProgram, nullptr);
+    thingkit::dropPendingImage(*item(100).getTexture(0)->source);
+    pool.release();
+    DrawPoolManager::resetCurrentType();
+    const size_t before = frameBuffers.size();
+    g_drawPool.drawPool(DrawPoolType::FOREGROUND_MAP);
+    ASSERT_EQ(frameBuffers.size(), before + 1);
+    EXPECT_EQ(frameBuffers[before]->prepared, Rect(57, 167, 128, 128));
+    EXPECT_EQ(frameBuffers[before]->getSize(), Size(128, 128));
+}
+
+} // namespace
+
+namespace {
+
+TEST(DrawOrderProbe, RectangleTextAndWatchedPositions)
+{
+    EXPECT_EQ(formatProbeRect(Rect(3, 4, 10, 20)), "3,4,10,20 empty=0");
+    EXPECT_EQ(formatProbeRect(Rect(0, 0, -1, -1)), "0,0,-1,-1 empty=1");
+    EXPECT_TRUE(isDrawOrderProbePosition({32351, 32234, 7}));
+    EXPECT_TRUE(isDrawOrderProbePosition({32352, 32234, 7}));
+    EXPECT_FALSE(isDrawOrderProbePosition({32351, 32234, 6}));
+}
+
+// The watched appearances in the map pool: trace records, the probe state
+// and the logged probes with their process-wide budgets.
+class ThingDrawProbe : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DrawPool::setFrameBufferFactory([] { return std::make_shared<RecordingFrameBuffer>(log, 0); });
+        g_drawPool.setPainterTarget(&painter);
+        g_drawPool.setAtlasLayerFactory([](bool, int, int) { return std::unique_ptr<FrameBuffer>(); });
+        g_drawPool.init(0);
+        world.sprites(SPRITES);
+        std::string records = "[";
+        for (int id = 100; id <= 2187; ++id)
+            records += std::string(id > 100 ? ", " : "") + R"({"groups": [{"sprites": [9]}]})";
+        world.things(2187, 0, 0, 0, records + "]");
+        g_logger.setOnLog([this](Fw::LogLevel level, std::string_view text, int64_t) {
+            if (level == Fw::LogWarning)
+                warnings.emplace_back(text);
+        });
+    }
+    void TearDown() override
+    {
+        g_logger.setOnLog(nullptr);
+        DrawPoolManager::resetCurrentType();
+        drawTraceContext() = DrawTraceContext();
+        g_drawPool.terminate();
+        g_drawPool.setPainterTarget(nullptr);
+        g_drawPool.setAtlasLayerFactory({});
+        DrawPool::setFrameBufferFactory({});
+    }
+    int count(const std::string& text) const
+    {
+        g_dispatcher.poll();
+        int n = 0;
+        for (const std::string& w : warnings)
+            n += w.find(text) != std::string::npos;
+        return n;
+    }
+    static void draw(uint16_t id, DrawPoolType pool)
+    {
+        DrawPoolManager::setCurrentType(pool);
+        g_drawPool.get(pool)->resetState();
+        g_things.getThingType(id, ThingCategoryItem)->draw(Point(100, 200), 0, 0, 0, 0, 0);
+    }
+
+    thingkit::World world;
+    RecordingPainter painter;
+    static inline std::vector<std::string> log;
+    std::vector<std::string> warnings;
+};
+
+TEST_F(ThingDrawProbe, WatchedAppearancesInTheMapPool)
+{
+    DrawOrderProbeState& state = getDrawOrderProbeState();
+    const size_t records = state.records.size();
+    // Elsewhere than the map pool, or not watched: nothing.
+    draw(2187, DrawPoolType::FOREGROUND_UI);
+    draw(368, DrawPoolType::MAP); // probe not armed, position not watched
+    draw(369, DrawPoolType::MAP);
+    EXPECT_EQ(state.records.size(), records);
+    EXPECT_FALSE(drawTraceContext().seen2187);
+
+    drawTraceContext().frameId = 77;
+    draw(2187, DrawPoolType::MAP);
+    EXPECT_TRUE(drawTraceContext().seen2187);
+    ASSERT_EQ(state.records.size(), records + 1);
+    const DrawProbeRecord& r = state.records.back();
+    EXPECT_EQ(r.source, "ThingType::draw");
+    EXPECT_EQ(r.appearanceId, 2187);
+    EXPECT_EQ(r.reason, "ADD_TEXTURED_RECT");
+    EXPECT_TRUE(r.submitted);
+    EXPECT_TRUE(r.opaque);
+    EXPECT_EQ(r.frameId, 77u);
+    EXPECT_EQ(r.destRect, Rect(100, 200, 64, 64));
+    EXPECT_EQ(r.probeRect, Rect(100, 200, 64, 64));
+    EXPECT_EQ(count("[PIXEL-PROBE]\nwhen=ADD_2187\nframeId=77\nscreenXY=(131,231)\n"), 1);
+
+    // The watched ground at a watched position arms the probe and logs.
+    drawTraceContext().probePosition = {32351, 32234, 7};
+    for (int i = 0; i < 14; ++i)
+        draw(368, DrawPoolType::MAP);
+    EXPECT_TRUE(state.armed);
+    EXPECT_EQ(state.armedPosition, (ProbePosition{32351, 32234, 7}));
+    EXPECT_EQ(state.reason, "ADD_TEXTURED_RECT");
+    EXPECT_TRUE(state.texturePresent);
+    EXPECT_EQ(state.destRect, Rect(100, 200, 64, 64));
+    EXPECT_EQ(state.records.back().appearanceId, 368);
+    EXPECT_EQ(count("[GROUND-368-DRAW]\nworldPos=32351,32234,7\nappearanceId=368\nspriteId=9\n"), 12); // its budget
+    EXPECT_EQ(count("when=ADD_GROUND_368"), 14);
+    // The shared pixel-probe budget of 24 runs out.
+    for (int i = 0; i < 20; ++i)
+        draw(2187, DrawPoolType::MAP);
+    EXPECT_EQ(count("[PIXEL-PROBE]"), 24);
+}
+
+} // namespace
