@@ -76,64 +76,17 @@ protected:
         return fs::exists(record) ? std::stoll(readFile(record)) : -1;
     }
 
-    struct Outcome
-    {
-        int code = -1;
-        std::string out;
-        std::chrono::milliseconds took{0};
-    };
+    using Outcome = LauncherRun;
 
     // The launcher program, headless, killed when it outlives limit.
     Outcome runLauncher(std::chrono::seconds limit = 60s)
     {
         const int proxy = world->startProxy(std::string(DV_LAUNCHER_UPDATE_HOST) + ":443", base / "proxy.log",
                                             world->faultyPort);
-        std::vector<std::string> args = {DV_HTTPS_TEST_LAUNCHER, "--client-root", client.string(), "--skip-launch",
-                                         "--log-file", (base / "launcher.log").string()};
-        std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + (base / "home").string(),
-                                        "XDG_STATE_HOME=" + (base / "state").string(),
-                                        "XDG_RUNTIME_DIR=" + (base / "run").string(),
-                                        "https_proxy=http://127.0.0.1:" + std::to_string(proxy),
-                                        "SSL_CERT_FILE=" + world->caFile().string()};
-        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-            if (const char* v = std::getenv(name))
-                env.push_back(std::string(name) + "=" + v);
-        std::vector<char*> cargs, cenv;
-        for (std::string& a : args)
-            cargs.push_back(a.data());
-        cargs.push_back(nullptr);
-        for (std::string& e : env)
-            cenv.push_back(e.data());
-        cenv.push_back(nullptr);
-        const fs::path out = base / "launcher.out";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        Outcome o;
-        pid_t pid = -1;
-        const auto begin = std::chrono::steady_clock::now();
-        if (::posix_spawn(&pid, cargs[0], &actions, nullptr, cargs.data(), cenv.data()) != 0) {
-            posix_spawn_file_actions_destroy(&actions);
-            ADD_FAILURE() << "cannot start the launcher";
-            return o;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() - begin > limit) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                ADD_FAILURE() << "the launcher was still running after " << limit.count() << " s";
-                break;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        o.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
-        o.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        o.out = readFile(out);
-        return o;
+        return ht::runLauncher(base, client,
+                               {"https_proxy=http://127.0.0.1:" + std::to_string(proxy),
+                                "SSL_CERT_FILE=" + world->caFile().string()},
+                               limit);
     }
 
     static std::unique_ptr<TlsWorld> world;

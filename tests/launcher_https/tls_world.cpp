@@ -281,4 +281,54 @@ int TlsWorld::startProxy(const std::string& authority, const fs::path& log, int 
     return port;
 }
 
+LauncherRun runLauncher(const fs::path& base, const fs::path& client, const std::vector<std::string>& extraEnv,
+                        std::chrono::seconds limit)
+{
+    std::vector<std::string> args = {DV_HTTPS_TEST_LAUNCHER, "--client-root", client.string(), "--skip-launch",
+                                     "--log-file", (base / "launcher.log").string()};
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + (base / "home").string(),
+                                    "XDG_STATE_HOME=" + (base / "state").string(),
+                                    "XDG_RUNTIME_DIR=" + (base / "run").string()};
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* v = std::getenv(name))
+            env.push_back(std::string(name) + "=" + v);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> cargs, cenv;
+    for (std::string& a : args)
+        cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    for (std::string& e : env)
+        cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+    const fs::path out = base / "launcher.out";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    LauncherRun o;
+    pid_t pid = -1;
+    const auto begin = std::chrono::steady_clock::now();
+    if (::posix_spawn(&pid, cargs[0], &actions, nullptr, cargs.data(), cenv.data()) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        ADD_FAILURE() << "cannot start the launcher";
+        return o;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() - begin > limit) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the launcher was still running after " << limit.count() << " s";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    o.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    o.out = readFile(out);
+    return o;
+}
+
 } // namespace ht

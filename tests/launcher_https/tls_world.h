@@ -7,8 +7,10 @@
 #include "support/command.h"
 #include "support/files.h"
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace ht {
@@ -20,6 +22,17 @@ struct Child
     pid_t pid = -1;
     void stop();
 };
+
+// One headless run of the launcher program on a client folder, with base's
+// home, state and runtime folders and log file; killed when it outlives limit.
+struct LauncherRun
+{
+    int code = -1;
+    std::string out;
+    std::chrono::milliseconds took{0};
+};
+LauncherRun runLauncher(const fs::path& base, const fs::path& client, const std::vector<std::string>& extraEnv,
+                        std::chrono::seconds limit);
 
 class TlsWorld
 {

@@ -90,51 +90,13 @@ protected:
         return o;
     }
 
-    struct Outcome
-    {
-        int code = -1;
-        std::string out;
-    };
+    using Outcome = LauncherRun;
 
     // Runs the launcher program headless on the client folder with the given
     // extra environment.
     Outcome runLauncher(const std::vector<std::string>& extraEnv)
     {
-        std::vector<std::string> args = {DV_HTTPS_TEST_LAUNCHER, "--client-root", client.string(), "--skip-launch",
-                                         "--log-file", (base / "launcher.log").string()};
-        std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + (base / "home").string(),
-                                        "XDG_STATE_HOME=" + (base / "state").string(),
-                                        "XDG_RUNTIME_DIR=" + (base / "run").string()};
-        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-            if (const char* v = std::getenv(name))
-                env.push_back(std::string(name) + "=" + v);
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        std::vector<char*> cargs, cenv;
-        for (std::string& a : args)
-            cargs.push_back(a.data());
-        cargs.push_back(nullptr);
-        for (std::string& e : env)
-            cenv.push_back(e.data());
-        cenv.push_back(nullptr);
-        const fs::path out = base / "launcher.out";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        pid_t pid = -1;
-        Outcome o;
-        const int rc = ::posix_spawn(&pid, cargs[0], &actions, nullptr, cargs.data(), cenv.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            ADD_FAILURE() << "cannot start the launcher";
-            return o;
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        o.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        o.out = readFile(out);
-        return o;
+        return ht::runLauncher(base, client, extraEnv, std::chrono::seconds(300));
     }
 
     static std::unique_ptr<TlsWorld> world;
