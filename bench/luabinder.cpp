@@ -18,6 +18,7 @@
 
 #include "base/stdext/geometry.h"
 #include "lua/luabinder.h"
+#include "lualoops.h"
 
 namespace {
 
@@ -143,56 +144,14 @@ void setUp()
         g_lua.runBuffer(std::string("require('jit.dump').on('") + dump + "', '/tmp/binder-jit.txt')", "=jit");
 }
 
-// CPU time of this thread: steadier than wall time on a busy machine.
-double threadSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-constexpr int CALLS = 10000;
-
-// A loop over `body` (one call, with `o` and `f` as locals) compiled once.
-int compileLoop(const std::string& locals, const std::string& body)
-{
-    g_lua.loadBuffer("return function(n) " + locals + " for i = 1, n do " + body + " end end", "=bench");
-    g_lua.safeCall(0, 1);
-    return g_lua.ref();
-}
-
-double timeLoop(int function)
-{
-    g_lua.getRef(function);
-    g_lua.pushInteger(CALLS);
-    const double start = threadSeconds();
-    g_lua.call(1, 0);
-    return threadSeconds() - start;
-}
 
 // The raw loop and the bound loop, run one after the other per iteration.
 void compare(benchmark::State& state, const std::string& rawLocals, const std::string& rawBody,
              const std::string& locals, const std::string& body)
 {
     setUp();
-    const int raw = compileLoop(rawLocals, rawBody);
-    const int bound = compileLoop(locals, body);
-    for (int i = 0; i < 20; ++i) {
-        timeLoop(raw); // warm both traces
-        timeLoop(bound);
-    }
-    double rawSeconds = 0, boundSeconds = 0;
-    for (auto _ : state) {
-        rawSeconds += timeLoop(raw);
-        boundSeconds += timeLoop(bound);
-    }
-    g_lua.unref(raw);
-    g_lua.unref(bound);
+    lualoops::alternate(state, lualoops::compileLoop(rawLocals, rawBody), lualoops::compileLoop(locals, body));
     g_lua.collectGarbage();
-    const double calls = static_cast<double>(state.iterations()) * CALLS;
-    state.counters["raw_ns"] = rawSeconds * 1e9 / calls;
-    state.counters["bound_ns"] = boundSeconds * 1e9 / calls;
-    state.counters["ratio"] = boundSeconds / rawSeconds;
 }
 
 void BM_SingletonGetter(benchmark::State& state)
