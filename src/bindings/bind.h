@@ -110,4 +110,42 @@ void member(std::string_view className, std::string_view name)
         record(className, name, Kind::Member, arityOf<decltype(M)>(), luaKind<typename S::Result>());
 }
 
+// A static of class className (a field of its class table, dot call).
+template<typename C, auto F>
+void staticFunction(std::string_view className, std::string_view name)
+{
+    using S = luabinder::Signature<decltype(F)>;
+    g_lua.bindGlobalTableFunction(className, name, luabinder::function<F>);
+    record(className, name, Kind::Static, arityOf<decltype(F)>(), luaKind<typename S::Result>());
+}
+
+// The creator of C: make-shared without arguments, whatever is passed.
+template<typename C>
+void creator(std::string_view className)
+{
+    g_lua.bindGlobalTableFunction(className, "create", luabinder::create<C>);
+    record(className, "create", Kind::Static, 0, "userdata");
+}
+
+// A member written as a capture-less lambda whose first parameter is the
+// object (const std::shared_ptr<C>&); the lambda itself answers a null
+// object through skipped<R>().
+template<typename Lambda>
+void memberLambda(std::string_view className, std::string_view name, Lambda)
+{
+    using S = luabinder::Signature<Lambda>;
+    g_lua.bindClassMemberFunction(className, name, luabinder::lambda<Lambda>);
+    record(className, name, Kind::Member, arityOf<Lambda>() - 1, luaKind<typename S::Result>());
+}
+
+// What a member lambda returns for a nil object: the warning and the
+// result type's default, as the binder's own members do.
+template<typename R = void>
+R skipped()
+{
+    g_logger.warning(luabinder::NIL_OBJECT_WARNING);
+    if constexpr (!std::is_void_v<R>)
+        return R{};
+}
+
 } // namespace bindings

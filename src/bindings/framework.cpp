@@ -20,16 +20,19 @@ void registerFramework()
     registerClock();
     registerConfigs();
     registerLogger();
-    // LoginHttp and g_http come here with the HTTP client.
+    registerHttp();
     registerModules();
     registerDispatcher();
     registerResources();
     registerStats();
-    // g_proxy comes here with the proxy manager.
+    registerProxy();
     registerCoreClasses();
     registerGraphicalApplication();
     // The graphics tables come here with the graphics registration.
     registerUIWidget();
+    // The layout and particle classes come here, then the network classes,
+    // then the sound tables.
+    registerNetwork();
 }
 
 } // namespace bindings

@@ -15,12 +15,15 @@ void registerCrypt();
 void registerClock();
 void registerConfigs();
 void registerLogger();
+void registerHttp();
 void registerModules();
 void registerDispatcher();
 void registerResources();
 void registerStats();
+void registerProxy();
 void registerCoreClasses();
 void registerGraphicalApplication();
 void registerUIWidget();
+void registerNetwork();
 
 } // namespace bindings

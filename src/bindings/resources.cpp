@@ -1,14 +1,23 @@
 // g_resources: the search paths, the work and write folders, files,
 // checksums, downloaded files and archives, and the self-update.
+#include <mutex>
 #include <set>
 #include <unordered_map>
 
+#include "base/log/logger.h"
 #include "base/resources/resourcemanager.h"
 #include "bindings/bind.h"
 #include "bindings/registration.h"
 
 namespace {
 using Texts = std::unordered_map<std::string, std::string>;
+// Once per operation and run, so a script calling it in a loop does not
+// flood the log.
+void notSupported(std::once_flag& once, std::string_view name)
+{
+    std::call_once(once, [name] { g_logger.warning("g_resources.{} is not supported", name); });
+}
+
 constexpr bool (ResourceManager::*WriteFileContents)(const std::string&, const std::string&) =
     &ResourceManager::writeFileContents;
 } // namespace
@@ -63,8 +72,16 @@ void registerResources()
     });
     singleton<&ResourceManager::updateExecutable, R>(T, "updateExecutable");
     // No archive format is built: the table is checked, the result empty.
-    tableLambda(T, "createArchive", [](const Texts&) { return g_resources.createArchive(); });
-    singleton<&ResourceManager::decompressArchive, R>(T, "decompressArchive");
+    tableLambda(T, "createArchive", [](const Texts&) {
+        static std::once_flag once;
+        notSupported(once, "createArchive");
+        return g_resources.createArchive();
+    });
+    tableLambda(T, "decompressArchive", [](const std::string& data) {
+        static std::once_flag once;
+        notSupported(once, "decompressArchive");
+        return g_resources.decompressArchive(data);
+    });
 }
 
 } // namespace bindings

@@ -205,7 +205,7 @@ std::vector<ManifestRow> readManifest(const std::string& path)
 
 std::string luaTypeOf(const std::string& t, const std::vector<ManifestRow>& rows)
 {
-    static const std::set<std::string> numbers = {"int", "int64", "uint8", "uint16", "uint32", "double", "float",
+    static const std::set<std::string> numbers = {"int", "int64", "uint8", "uint16", "uint32", "uint64", "double", "float",
                                                   "Fw::LogLevel", "DeviceType", "OperatingSystem"};
     if (t == "-")
         return "none";

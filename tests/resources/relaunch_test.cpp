@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "base/resources/resourcemanager.h"
+#include "support/signingkey.h"
 #include "support/support.h"
 
 using namespace dvtest;
@@ -42,9 +43,12 @@ public:
         g_resources.init(nullptr);
         if (!g_resources.discoverWorkDir("init.lua"))
             std::_Exit(3);
+        // The parent signed the program with a key of its own.
+        g_resources.setUpdateKey(readFile("update.key"));
         const auto body = std::make_shared<const std::string>("#!/bin/sh\n");
-        g_resources.setDownloadLookup([body](const std::string& name) -> std::shared_ptr<const std::string> {
-            return name == "new" ? body : nullptr;
+        const auto signature = std::make_shared<const std::string>(readFile("new.sig"));
+        g_resources.setDownloadLookup([body, signature](const std::string& name) -> std::shared_ptr<const std::string> {
+            return name == "new" ? body : name == "new.sig" ? signature : nullptr;
         });
         g_resources.updateExecutable("/new");
         g_resources.setDownloadLookup({});
@@ -195,12 +199,15 @@ TEST(UpdateExecutable, RunningCopyWritesACopyOfTheFamily)
     const fs::path exe = d / "Dornavel-1000";
     fs::copy_file("/proc/self/exe", exe);
     writeFile(d / "init.lua", "");
+    const SigningKey key;
+    writeFile(d / "update.key", key.publicKey());
+    writeFile(d / "new.sig", key.sign("#!/bin/sh\n"));
     const CommandResult res = runProgram({exe.string()}, {.cwd = d.path(), .env = {{"DV_UPDATE_CHILD", "1"}}});
     ASSERT_EQ(res.status, 0) << res.out << res.err;
     std::vector<std::string> copies;
     for (const auto& entry : fs::directory_iterator(d.path())) {
         const std::string name = entry.path().filename().string();
-        if (name != "Dornavel-1000" && name != "init.lua")
+        if (name != "Dornavel-1000" && name != "init.lua" && name != "update.key" && name != "new.sig")
             copies.push_back(name);
     }
     ASSERT_EQ(copies.size(), 1u);

@@ -9,6 +9,7 @@
 #include "base/core/dispatcher.h"
 #include "base/log/logger.h"
 #include "base/resources/resourcemanager.h"
+#include "support/signingkey.h"
 #include "support/support.h"
 
 using namespace dvtest;
@@ -503,6 +504,9 @@ TEST_F(Update, UpdateFilesNeverWritesOutsideTheWorkDir)
 TEST_F(Update, UpdateExecutableWritesAnExecutableCopy)
 {
     m_downloads["bin/Dornavel"] = "#!/bin/sh\necho new\n";
+    const SigningKey key;
+    g_resources.setUpdateKey(key.publicKey());
+    m_downloads["bin/Dornavel.sig"] = key.sign(m_downloads["bin/Dornavel"]);
     const int64_t before = time(nullptr);
     g_resources.updateExecutable("/bin/Dornavel");
     const int64_t after = time(nullptr);

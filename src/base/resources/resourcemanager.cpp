@@ -1,4 +1,5 @@
 #include "base/resources/resourcemanager.h"
+#include "base/resources/updatesignature.h"
 
 #include <algorithm>
 #include <cctype>
@@ -53,6 +54,7 @@ void ResourceManager::init(const char* argv0)
 {
     PHYSFS_init(argv0);
     PHYSFS_permitSymbolicLinks(1);
+    m_updateKey = updatesignature::builtInKey();
 
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -146,9 +146,13 @@ public:
     std::string createArchive() { return {}; }
     std::unordered_map<std::string, std::string> decompressArchive(const std::string&) { return {}; }
 
-    // Self-update of the client's files and executable.
+    // Self-update of the client's files and executable. A program file (the
+    // executable, or a file named as a copy of it) is written only when its
+    // download "<name>.sig" is an Ed25519 signature of it under the update key.
     void updateFiles(const std::vector<std::string>& files);
     void updateExecutable(std::string fileName);
+    // The update key as 32 raw bytes; init sets the built-in one (tests set their own).
+    void setUpdateKey(std::string key) { m_updateKey = std::move(key); }
     bool launchNewerExecutable(const std::vector<std::string>& args);
 
 private:
@@ -160,6 +164,8 @@ private:
     // but cannot be read whole.
     std::optional<std::string> readWhole(const std::string& physfsPath);
     std::string physfsError() const;
+    // Empty when the download's detached signature verifies, else why not.
+    std::string programSignatureProblem(const std::string& name, std::string_view data);
     bool extractEntries(archive* a, const std::string& name, const std::string& target, const std::string& subPath,
                         bool strip, StagedFiles& staged, size_t& filesWritten);
 
@@ -184,6 +190,7 @@ private:
     std::mutex m_checksumMutex;
     std::unordered_map<std::string, std::string> m_checksumCache;
     std::string m_selfChecksum;
+    std::string m_updateKey;
 };
 
 extern ResourceManager g_resources;

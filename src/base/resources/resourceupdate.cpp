@@ -18,6 +18,7 @@
 #include "base/platform/platform.h"
 #include "base/resources/resourcemanager.h"
 #include "base/resources/stagedfiles.h"
+#include "base/resources/updatesignature.h"
 #include "base/stdext/exception.h"
 
 namespace {
@@ -548,6 +549,7 @@ void ResourceManager::updateFiles(const std::vector<std::string>& files)
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     g_logger.info("Updating client, {} files", sorted.size());
+    const ExecutableFamily family(m_binaryPath);
     withWorkDirAsWriteDir([&] {
         for (const std::string& name : sorted) {
             const std::string dst = name.size() >= 2 && name.front() == '/' ? name.substr(1) : name;
@@ -555,6 +557,13 @@ void ResourceManager::updateFiles(const std::vector<std::string>& files)
             if (!download) {
                 g_logger.error("Cannot find file: {} in downloads", dst);
                 continue;
+            }
+            // A copy of the program would be started by the next launch.
+            if (family.counts(std::filesystem::path(dst).filename().string())) {
+                if (const std::string why = programSignatureProblem(dst, *download); !why.empty()) {
+                    g_logger.error("Refusing the program file {}: {}", dst, why);
+                    continue;
+                }
             }
             if (download->size() > UINT32_MAX ||
                 !writeFileContents(dst, download->data(), static_cast<uint32_t>(download->size()), true))
@@ -575,6 +584,10 @@ void ResourceManager::updateExecutable(std::string fileName)
     const auto download = findDownloadedFile(fileName);
     if (!download) {
         g_logger.fatal(fmt::format("Cannot find executable: {} in downloads", fileName));
+        return;
+    }
+    if (const std::string why = programSignatureProblem(fileName, *download); !why.empty()) {
+        g_logger.error("Refusing the executable update {}: {}", fileName, why);
         return;
     }
     const int64_t now =
@@ -599,6 +612,16 @@ void ResourceManager::updateExecutable(std::string fileName)
         }
         return true;
     });
+}
+
+std::string ResourceManager::programSignatureProblem(const std::string& name, std::string_view data)
+{
+    if (m_updateKey.empty())
+        return "no update key is built in";
+    const auto signature = findDownloadedFile(name + std::string(updatesignature::SUFFIX));
+    if (!signature)
+        return "no signature " + name + std::string(updatesignature::SUFFIX) + " in downloads";
+    return updatesignature::problem(m_updateKey, data, *signature);
 }
 
 bool ResourceManager::launchNewerExecutable(const std::vector<std::string>& args)
