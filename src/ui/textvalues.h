@@ -3,12 +3,18 @@
 // clickable event regions and the CSS wrapping words.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/stdext/color.h"
 #include "base/stdext/geometry.h"
+#include "graphics/bitmapfont.h"
+#include "graphics/textwrapoptions.h"
+#include "ui/cssvalues.h"
 #include "ui/declarations.h"
 #include "ui/uiconst.h"
+
+struct AtlasRegion;
 
 // A stretch of text in one colour: from byte `start` to the next run.
 struct TextColorRun
@@ -17,46 +23,54 @@ struct TextColorRun
     Color color;
 };
 
-// A clickable or hoverable piece of text and where it was drawn.
+// A clickable or hoverable piece of text and where it was drawn, one
+// rectangle per line it covers.
 struct TextEvent
 {
     std::string text;
-    uint32_t start = 0; // byte range in the shown text
+    uint32_t start = 0; // byte range in `text` of the widget
     uint32_t length = 0;
+    bool noUnderline = false;
     std::vector<Rect> rects;
-};
-
-enum class WordBreak : uint8_t { Normal = 0, BreakAll = 1, KeepAll = 2 };
-enum class OverflowWrap : uint8_t { Normal = 0, BreakWord = 1, Anywhere = 2 };
-enum class Hyphens : uint8_t { None = 0, Manual = 1, Auto = 2 };
-enum class WhiteSpace : uint8_t { Normal = 0, NoWrap = 1, Pre = 2, PreWrap = 3, PreLine = 4, BreakSpaces = 5 };
-
-struct TextWrapOptions
-{
-    WordBreak wordBreak = WordBreak::Normal;
-    OverflowWrap overflowWrap = OverflowWrap::Normal;
-    Hyphens hyphens = Hyphens::Manual;
-    WhiteSpace whiteSpace = WhiteSpace::Normal;
 };
 
 struct UITextValues
 {
-    Size textSize;
-    TextWrapOptions wrap;
+    Rect cacheRect; // the screen rect the coordinates were built for
+    Size textSize{-1, -1};
+    Size htmlTextSize{-1, -1};
+    TextWrapOptions wrap; // wrap.lang is the "text-lang" value
+    std::vector<Point> glyphPositions;
+    std::vector<Rect> glyphRects;
     std::string text;
     std::string drawnText;
     uint32_t textAlign = Fw::AlignCenter;
     Point textOffset;
     std::string overflowCharacter = "...";
     BitmapFontPtr font;
-    std::string ttfFile, ttfName;
-    int32_t ttfSize = 0;
     std::vector<TextColorRun> colorRuns;
+    ColorRuns drawColorRuns; // positions in drawnText
+    uint32_t drawnRunsColor = 0; // the widget colour drawColorRuns were built with
     Color baseRunColor{1.0f, 1.0f, 1.0f, 1.0f};
+    CoordsBufferPtr coords;
+    ColorCoords colorCoords;
     std::vector<TextEvent> events;
-    std::vector<Rect> glyphRects;
     float fontScale = 1.0f;
     uint16_t overflowLength = 0;
-    CoordsBufferPtr coords;
     CoordsBufferPtr eventUnderline;
+    int32_t ttfStrokeWidth = 0;
+    Color ttfStrokeColor{0.0f, 0.0f, 0.0f, 1.0f};
+    std::string ttfFile, ttfName;
+    int32_t ttfSize = 0;
+    const AtlasRegion* atlasRegion = nullptr;
 };
+
+// CSS lengths: "auto", "fit-content", and a number with "px", "em" or "%"
+// (a bare number is pixels). Case-sensitive.
+SizeUnit getSizeUnit(std::string_view text);
+std::string stripSizeUnit(std::string_view text);
+
+// The wrap option words; an unknown word gives the default.
+uint32_t parseWordBreak(std::string_view word);
+uint32_t parseOverflowWrap(std::string_view word);
+uint32_t parseHyphens(std::string_view word);

@@ -510,7 +510,8 @@ public:
     std::string getTextByPos(const Point& pos) const;
     void drawText(const Rect& screenRect);
     void updateTextEventRects();
-    const TextWrapOptions& getTextWrapOptions() const { return m_text.wrap; }
+    // A text node of an HTML widget wraps with its parent's options.
+    const TextWrapOptions& getTextWrapOptions() const;
 
     // ---- HTML binding ----
     bool isOnHtml() const { return m_htmlNode != nullptr; }
@@ -527,6 +528,15 @@ public:
 private:
     void buildImageCoords(const Rect& screenRect);
     void initText();
+    void fontChanged(const std::string& font);
+    std::string cutOverflow() const;
+    Size textContentSize(const Size& measured, bool scaled) const;
+    void autoResizeToText(const Size& measured, bool scaled);
+    void applyHtmlWhiteSpace();
+    void measureHtmlText();
+    void parseTextEvents();
+    void buildTextEventRects();
+    void buildTextCoords(const Rect& screenRect);
     void recordSource();
     // The parent-side Lua field that names a child by its id; nothing
     // without a Lua state.

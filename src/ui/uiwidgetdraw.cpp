@@ -115,6 +115,3 @@ void UIWidget::repaint()
     if (DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND_UI))
         pool->repaint();
 }
-
-// The text part is drawn by the text layout, which is not built yet.
-void UIWidget::drawText(const Rect&) {}

@@ -80,6 +80,7 @@ void UIWidget::onStyleApply(const std::string&, const QVMLNodePtr& styleNode)
         setId(id->value());
     parseBaseStyle(styleNode);
     parseImageStyle(styleNode);
+    parseTextStyle(styleNode);
     applyCustomStyle(styleNode);
     repaint();
 }

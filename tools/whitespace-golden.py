@@ -1,0 +1,83 @@
+#!/usr/bin/python3
+"""Writes tests/fixtures/ui/whitespace-golden.json: the innerText headless
+Chromium (Debian's `chromium`) gives for <pre style="white-space:X">TEXT</pre>
+for each white-space value and each text below. Run it by hand after changing
+the texts; CI only reads the committed file.
+
+The markup goes through the browser's HTML parser (innerHTML), so a line
+break right after <pre> is dropped as the parser does."""
+import html
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "tests", "fixtures", "ui", "whitespace-golden.json")
+
+VALUES = ["normal", "nowrap", "pre", "pre-wrap", "pre-line"]
+
+TEXTS = [
+    "plain",
+    "two  words",
+    "\n  two   words  ",
+    "\n \nhello \n world",
+    "\r\nafter crlf",
+    "\n\nkeeps one",
+    "tab\there",
+    " lead and trail ",
+    "a\n\n\nb",
+    "line \n next",
+    "cr\rinside",
+    "cr\r\nlf inside",
+    "form\ffeed",
+    "vertical\vtab",
+    "   ",
+    "",
+    "x  \t \n  y",
+]
+
+PAGE = """<!DOCTYPE html><html><body><div id="box"></div><pre id="out"></pre><script>
+const values = %s, texts = %s;
+const box = document.getElementById('box');
+const esc = (t) => t.replace(/&/g, '&amp;').replace(/</g, '&lt;');
+const rows = [];
+for (const v of values) for (const t of texts) {
+  box.innerHTML = '<pre style="white-space:' + v + '">' + esc(t) + '</pre>';
+  rows.push({value: v, text: t, innerText: box.firstChild.innerText});
+}
+box.innerHTML = '';
+document.getElementById('out').textContent = JSON.stringify(rows);
+</script></body></html>"""
+
+
+def main():
+    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+    if not chromium:
+        raise SystemExit("chromium is not installed (apt-get install chromium)")
+    with tempfile.TemporaryDirectory() as tmp:
+        page = os.path.join(tmp, "whitespace.html")
+        with open(page, "w") as f:
+            f.write(PAGE % (json.dumps(VALUES), json.dumps(TEXTS)))
+        profile = os.path.join(tmp, "profile")
+        out = subprocess.run(
+            [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--user-data-dir=" + profile, "--dump-dom", "file://" + page],
+            check=True, capture_output=True, text=True, timeout=120).stdout
+    m = re.search(r'<pre id="out">(.*?)</pre>', out, re.S)
+    if not m:
+        raise SystemExit("no result in the dumped page")
+    rows = json.loads(html.unescape(m.group(1)))
+    version = subprocess.run([chromium, "--version"], capture_output=True, text=True).stdout.strip()
+    with open(OUT, "w") as f:
+        json.dump({"browser": version, "made-by": "tools/whitespace-golden.py", "rows": rows}, f, indent=1)
+        f.write("\n")
+    print("wrote %d rows to %s" % (len(rows), OUT))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
