@@ -5,7 +5,10 @@
 // recorder draws its own pool's textures.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -57,31 +60,64 @@ Setup& setup()
     return s;
 }
 
+// Wall time of `threads` threads each making `calls` lookups at once.
+template<typename Lookup>
+double parallelSeconds(int threads, int calls, Lookup lookup)
+{
+    std::vector<std::thread> workers;
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (!go.load())
+                std::this_thread::yield();
+            for (int i = 0; i < calls; ++i)
+                lookup(t, i);
+        });
+    while (ready.load() < threads)
+        std::this_thread::yield();
+    const auto start = std::chrono::steady_clock::now();
+    go.store(true);
+    for (auto& worker : workers)
+        worker.join();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One thread and four threads alternately; "scaling" is the four-thread
+// rate over the one-thread rate.
+template<typename Lookup>
+void compareScaling(benchmark::State& state, Lookup lookup)
+{
+    constexpr int CALLS = 200000;
+    double one = 0, four = 0;
+    for (auto _ : state) {
+        one += parallelSeconds(1, CALLS, lookup);
+        four += parallelSeconds(4, CALLS, lookup);
+    }
+    const double n = double(state.iterations()) * CALLS;
+    state.counters["one_thread_Mps"] = n / one / 1e6;
+    state.counters["four_threads_Mps"] = 4 * n / four / 1e6;
+    state.counters["scaling"] = (4 * n / four) / (n / one);
+}
+
 void textureHits(benchmark::State& state)
 {
     const auto& names = setup().names;
-    const std::size_t first = std::size_t(state.thread_index()) * 16 % names.size();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(g_textures.getTexture(names[first + i % 16]));
-        ++i;
-    }
-    state.SetItemsProcessed(state.iterations());
+    compareScaling(state, [&names](int thread, int i) {
+        benchmark::DoNotOptimize(g_textures.getTexture(names[std::size_t(thread) * 16 + std::size_t(i) % 16]));
+    });
 }
 
 void shaderById(benchmark::State& state)
 {
     setup();
-    const int first = 1 + state.thread_index() * 8 % 32;
-    int i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(g_shaders.getShaderById(uint8_t(first + i % 8)));
-        ++i;
-    }
-    state.SetItemsProcessed(state.iterations());
+    compareScaling(state, [](int thread, int i) {
+        benchmark::DoNotOptimize(g_shaders.getShaderById(uint8_t(1 + thread * 8 + i % 8)));
+    });
 }
 
 } // namespace
 
-BENCHMARK(textureHits)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(shaderById)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(textureHits)->Unit(benchmark::kMillisecond);
+BENCHMARK(shaderById)->Unit(benchmark::kMillisecond);
