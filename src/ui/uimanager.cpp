@@ -64,7 +64,7 @@ void UIManager::terminate()
     m_draggingWidget.reset();
     m_hoveredWidget.reset();
     m_pressedWidget.reset();
-    m_styles.clear();
+    clearStyles();
     m_destroyedWidgets.clear();
     m_checkEvent.reset();
     m_hoveredChain.clear();
