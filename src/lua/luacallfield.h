@@ -69,6 +69,8 @@ struct PopOnExit
 template<typename... T>
 int LuaInterface::luaCallGlobalField(std::string_view global, std::string_view field, const T&... args)
 {
+    if (!hasState())
+        return 0; // no scripts: nothing to call
     ScopedStat stat(luacall::StatType, luacall::statName(global, field));
     luacall::StackRestore restore;
     luacall::pushGlobalField(global, field);
@@ -114,6 +116,8 @@ int LuaObject::luaCallLuaField(std::string_view field, const T&... args)
         luacall::warnFieldOffThread(field);
         return 0;
     }
+    if (!g_lua.hasState())
+        return -1; // no scripts: as if the field were nil
     const LuaObjectPtr self = weak_from_this().lock();
     if (!self) {
         luacall::warnConstruction(*this);

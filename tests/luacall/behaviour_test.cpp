@@ -318,3 +318,16 @@ TEST_F(FieldCallTest, FailingArgumentConversionLeavesTheStackAsItWas)
     EXPECT_EQ(g_lua.getTop(), 0);
     EXPECT_EQ(takeCalls(), "");
 }
+
+// Widgets and other objects live before the scripts start and after they
+// end: their events then have nothing to call and must not touch Lua.
+TEST(LuaCallWithoutState, FieldAndGlobalCallsDoNothing)
+{
+    ASSERT_FALSE(g_lua.hasState());
+    const auto object = std::make_shared<TestWidget>();
+    object->callLuaField("onIdChange", std::string("id"));
+    EXPECT_EQ(object->luaCallLuaField("onIdChange"), -1);
+    EXPECT_FALSE(object->callLuaField<bool>("onIdChange"));
+    g_lua.callGlobalField("g_app", "onRun");
+    EXPECT_FALSE(g_lua.hasState());
+}
