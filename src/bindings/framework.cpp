@@ -30,6 +30,7 @@ void registerFramework()
     registerGraphicalApplication();
     // The graphics tables come here with the graphics registration.
     registerUIWidget();
+    registerSmallWidgets();
     // The layout and particle classes come here, then the network classes,
     // then the sound tables.
     registerNetwork();

@@ -24,6 +24,7 @@ void registerProxy();
 void registerCoreClasses();
 void registerGraphicalApplication();
 void registerUIWidget();
+void registerSmallWidgets();
 void registerNetwork();
 
 } // namespace bindings
