@@ -2,8 +2,9 @@
 // laid out (computeGlyphPositions) and turned into rectangles (fillTextCoords)
 // against a loop writing the same vertex and texture arrays from the advance
 // table; and a cached text drawn at an unchanged rectangle against handing
-// its buffer to the pool directly. "allocs" counts allocations per iteration
-// after the first frame.
+// its buffer to the pool directly, both into a do-nothing target and into the
+// real interface pool. "allocs" counts allocations per iteration after the
+// first frame.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include "graphics/bitmapfontdraw.h"
 #include "graphics/cachedtext.h"
 #include "graphics/coordsbuffer.h"
+#include "graphics/drawpoolmanager.h"
 #include "graphics/texture.h"
 
 namespace {
@@ -40,6 +42,17 @@ namespace {
 
 constexpr int TEXTS = 1000, GLYPHS = 20;
 
+// A texture with a name, as a loaded font's is once drawn.
+class NamedTexture : public Texture
+{
+public:
+    NamedTexture()
+    {
+        setupSize(Size(128, 224));
+        assignId(7);
+    }
+};
+
 BitmapFontPtr makeFont()
 {
     auto font = std::make_shared<BitmapFont>("bench");
@@ -49,7 +62,7 @@ BitmapFontPtr makeFont()
         const int w = 3 + c % 6;
         font->setGlyph(c, Rect((c % 16) * 8, (c / 16) * 14, w, 14), Size(w, 14), Point(0, 0), w);
     }
-    font->setTexture(std::make_shared<Texture>());
+    font->setTexture(std::make_shared<NamedTexture>());
     return font;
 }
 
@@ -164,5 +177,81 @@ void BM_BareAddTexturedCoordsBuffer(benchmark::State& state)
     TextDrawTarget::setCurrent(nullptr);
 }
 BENCHMARK(BM_BareAddTexturedCoordsBuffer);
+
+// The interface pool without GL: frame buffers that do nothing, no atlas.
+class NullFrameBuffer : public FrameBuffer
+{
+public:
+    NullFrameBuffer() : FrameBuffer(Headless{}) {}
+    bool resize(const Size& size) override { return std::exchange(m_size, size) != size; }
+    void bind() override {}
+    void release() override {}
+    void draw() override {}
+    void prepare(const Rect&, const Rect&, const Color&, FlipDirection) override {}
+    Size getSize() const override { return m_size; }
+
+private:
+    Size m_size{-1, -1};
+};
+
+struct PoolSetup
+{
+    PoolSetup()
+    {
+        DrawPool::setFrameBufferFactory([] { return std::make_shared<NullFrameBuffer>(); });
+        g_drawPool.setAtlasLayerFactory([](bool, int, int) { return std::unique_ptr<FrameBuffer>(); });
+        g_drawPool.init(0);
+        g_drawPool.get(DrawPoolType::FOREGROUND_UI)->resize(Size(1024, 768));
+    }
+};
+
+constexpr int DRAWS = 1000;
+
+// Frames of the interface pool holding DRAWS draws each.
+template<typename Draw>
+void poolFrames(benchmark::State& state, const Draw& draw)
+{
+    static PoolSetup setup;
+    const auto frame = [&] {
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND_UI, [&] {
+            for (int i = 0; i < DRAWS; ++i)
+                draw();
+        });
+    };
+    frame();
+    frame();
+    const long before = g_allocations.load();
+    for (auto _ : state)
+        frame();
+    reportAllocations(state, before);
+}
+
+// A cached text inside the real pool: the same text at the same rectangle.
+void BM_CachedTextDrawPool(benchmark::State& state)
+{
+    CachedText text;
+    text.setFont(makeFont());
+    text.setText("a creature name here");
+    const Rect rect(10, 10, 200, 20);
+    const Color color(255, 255, 255);
+    poolFrames(state, [&] { text.draw(rect, color); });
+}
+BENCHMARK(BM_CachedTextDrawPool)->Unit(benchmark::kMicrosecond);
+
+// Its baseline: the same filled buffer handed to the pool directly.
+void BM_BareAddTexturedCoordsBufferPool(benchmark::State& state)
+{
+    const BitmapFontPtr font = makeFont();
+    const auto buffer = std::make_shared<CoordsBuffer>();
+    const std::string text = "a creature name here";
+    const int align = CachedText().getAlign();
+    std::vector<Point> positions;
+    Size box;
+    font->computeGlyphPositions(text, align, positions, &box);
+    font->fillTextCoords(*buffer, text, box, align, Rect(10, 10, 200, 20), positions);
+    const Color color(255, 255, 255);
+    poolFrames(state, [&] { g_drawPool.addTexturedCoordsBuffer(font->getTexture(), buffer, color); });
+}
+BENCHMARK(BM_BareAddTexturedCoordsBufferPool)->Unit(benchmark::kMicrosecond);
 
 } // namespace
