@@ -21,6 +21,8 @@ struct HtmlStyleEntry
 
 using HtmlStyleMap = std::map<std::string, HtmlStyleEntry>;
 using HtmlNodeList = std::vector<HtmlNodePtr>;
+// A document's radio groups: the "name" of radio inputs to their group widget.
+using HtmlRadioGroups = std::unordered_map<std::string, UIWidgetPtr>;
 
 class HtmlNode : public std::enable_shared_from_this<HtmlNode>
 {
@@ -61,6 +63,11 @@ public:
     void setExpression(bool expression) { m_expression = expression; }
     bool isProcessed() const { return m_processed; }
     void setProcessed() { m_processed = true; }
+    // htmlnodewidget.cpp. False when the node is handled without a widget of
+    // its own: a "*for" loop handed to Lua, or an option of a select.
+    bool handleForAndOption(const UIWidgetPtr& parent, const std::string& moduleName);
+    // Puts a radio input's widget into the group of its "name".
+    void joinRadioGroup(HtmlRadioGroups& radioGroups);
 
     HtmlNodePtr getParent() const { return m_parent.lock(); }
     HtmlNodePtr getRoot();
