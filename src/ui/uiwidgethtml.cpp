@@ -1,10 +1,12 @@
-// The widget side of the HTML binding: the widget's HTML id, and until the
-// HTML layout exists the deferred tasks are only recorded as flags.
+// The widget side of the HTML binding: the widget's HTML id, the least HTML
+// layout update, and the deferred tasks, recorded as flags until the HTML
+// manager runs them.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string>
 
+#include "html/htmllayoutleast.h"
 #include "html/htmlnode.h"
 #include "ui/uiwidget.h"
 
@@ -74,7 +76,7 @@ void UIWidget::scheduleHtmlTask(uint32_t flag)
 // The automatic sizes are computed by the HTML layout's size batch.
 void UIWidget::refreshHtmlAutoSize(bool) {}
 
-void UIWidget::updateHtmlLayout() {}
+void UIWidget::updateHtmlLayout() { updateHtmlLayoutLeast(*this); }
 
 void UIWidget::setSizeFromText(bool width, std::string_view text)
 {

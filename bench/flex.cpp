@@ -1,0 +1,133 @@
+// A flex tree of 2,000 items (rows and columns nested four deep, wrapping)
+// laid out from its root at two widths in turn, beside a twin tree given the
+// same final rectangles by a plain setRect loop.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "base/core/dispatcher.h"
+#include "html/htmlnode.h"
+#include "lua/luainterface.h"
+#include "ui/flexlayout.h"
+#include "ui/uimanager.h"
+#include "ui/uiwidget.h"
+
+namespace {
+
+constexpr int widthA = 1200, widthB = 1000;
+
+UIWidgetPtr add(const UIWidgetPtr& parent, bool flex, bool column, bool wrap)
+{
+    auto w = std::make_shared<UIWidget>();
+    w->setHtmlNode(std::make_shared<HtmlNode>(HtmlNode::Element, "div"));
+    parent->addChild(w);
+    w->setDisplay(flex ? DisplayType::Flex : DisplayType::Block);
+    w->setSizeFromText(true, "auto");
+    w->setSizeFromText(false, "auto");
+    w->setFlexDirection(column ? 2 : 0);
+    w->setFlexWrap(wrap ? 1 : 0);
+    w->setGap(2, 3);
+    return w;
+}
+
+// Depth 1: 5 columns; 2: 5 wrapping rows each; 3: 8 columns each; 4: 10 items each.
+UIWidgetPtr build(const UIWidgetPtr& parent)
+{
+    auto root = add(parent, true, false, true);
+    root->setSizeFromText(true, std::to_string(widthA) + "px");
+    for (int a = 0; a < 5; ++a) {
+        auto col = add(root, true, true, false);
+        col->setFlexGrow(1.0f);
+        for (int b = 0; b < 5; ++b) {
+            auto row = add(col, true, false, true);
+            for (int c = 0; c < 8; ++c) {
+                auto inner = add(row, true, true, false);
+                inner->setFlexGrow(float(c % 3));
+                for (int d = 0; d < 10; ++d) {
+                    auto item = add(inner, false, false, false);
+                    item->setSizeFromText(true, std::to_string(4 + d) + "px");
+                    item->setSizeFromText(false, std::to_string(3 + c) + "px");
+                    item->setFlexShrink(float(d % 2));
+                }
+            }
+        }
+    }
+    return root;
+}
+
+void collect(const UIWidgetPtr& w, std::vector<UIWidgetPtr>& out)
+{
+    out.push_back(w);
+    for (const auto& c : w->children())
+        collect(c, out);
+}
+
+struct World
+{
+    UIWidgetPtr real, twin;
+    std::vector<UIWidgetPtr> realList, twinList;
+    std::vector<Rect> rectsA, rectsB;
+    World()
+    {
+        real = build(g_ui.getRootWidget());
+        twin = build(std::make_shared<UIWidget>());
+        collect(real, realList);
+        collect(twin, twinList);
+        for (int width : {widthA, widthB}) {
+            layoutAt(width);
+            auto& rects = width == widthA ? rectsA : rectsB;
+            for (const auto& w : realList)
+                rects.push_back(w->getRect());
+        }
+    }
+    void layoutAt(int width)
+    {
+        real->cssBox().width.value = width;
+        real->setPixelWidth(width);
+        layoutFlex(real);
+    }
+};
+
+void BM_FlexLayout(benchmark::State& state)
+{
+    World world;
+    bool toA = true;
+    for (auto _ : state) {
+        world.layoutAt(toA ? widthA : widthB);
+        g_dispatcher.poll();
+        toA = !toA;
+    }
+    state.counters["widgets"] = double(world.realList.size());
+}
+
+void BM_BaselineSetRect(benchmark::State& state)
+{
+    World world;
+    bool toA = true;
+    for (auto _ : state) {
+        const auto& rects = toA ? world.rectsA : world.rectsB;
+        for (size_t i = 0; i < world.twinList.size(); ++i)
+            world.twinList[i]->setRect(rects[i]);
+        g_dispatcher.poll();
+        toA = !toA;
+    }
+    state.counters["widgets"] = double(world.twinList.size());
+}
+
+BENCHMARK(BM_FlexLayout)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BaselineSetRect)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    g_lua.init();
+    g_lua.registerClass<UIWidget>("UIWidget");
+    g_ui.init();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    g_ui.terminate();
+    g_dispatcher.poll();
+    g_lua.terminate();
+}

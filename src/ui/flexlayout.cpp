@@ -1,0 +1,200 @@
+// Entry and exit of a flex run, the container's measures and the shared
+// float helpers.
+#include "ui/flexlayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/log/logger.h"
+#include "html/htmlnode.h"
+#include "ui/uiflexlayout.h"
+#include "ui/uiwidget.h"
+
+namespace flex {
+
+namespace {
+
+thread_local int t_depth = 0;
+thread_local std::vector<FlexItemRecord> t_lastItems;
+
+bool isAutoLength(SizeUnit unit) { return unit == SizeUnit::Auto || unit == SizeUnit::FitContent; }
+
+bool styleIsAuto(const UIWidget& w, const char* property)
+{
+    const auto& node = w.getHtmlNode();
+    const std::string text = node ? node->getStyle(property) : std::string();
+    return text.empty() || text == "auto";
+}
+
+// The narrowest content width among the ancestors up to the first one whose
+// width is set in pixels or percent.
+float containingWidth(const UIWidget& container)
+{
+    float running = 0.0f;
+    bool found = false;
+    for (const UIWidget* a = container.getParent().get(); a; a = a->getParent().get()) {
+        const float content = std::max(0.0f, float(a->getWidth() - a->getPaddingLeft() - a->getPaddingRight()));
+        if (content <= 0.0f)
+            continue;
+        running = found ? std::min(running, content) : content;
+        found = true;
+        const SizeUnit unit = a->getCssBox().width.unit;
+        if (unit == SizeUnit::Pixels || unit == SizeUnit::Percent)
+            break;
+    }
+    return running;
+}
+
+void updateAbsoluteChildren(UIWidget& container)
+{
+    for (const auto& child : UIWidgetList(container.children()))
+        if (child && !child->isDestroyed() && child->getPositionType() == PositionType::Absolute)
+            child->updateHtmlLayout();
+}
+
+} // namespace
+
+float finite(float v, float fallback)
+{
+    if (!std::isfinite(v))
+        return fallback;
+    return std::clamp(v, -kMaxExtent, kMaxExtent);
+}
+
+int toPixels(float v)
+{
+    return static_cast<int>(std::lround(finite(v)));
+}
+
+bool isFlexDisplay(DisplayType display) { return display == DisplayType::Flex || display == DisplayType::InlineFlex; }
+
+float extentOf(const UIWidget& w, bool horizontal) { return float(horizontal ? w.getWidth() : w.getHeight()); }
+
+float minOf(const UIWidget& w, bool horizontal)
+{
+    const auto& s = w.getSavedFlexBox();
+    return float(std::max(0, horizontal ? s.minWidth : s.minHeight));
+}
+
+float maxOf(const UIWidget& w, bool horizontal)
+{
+    const auto& s = w.getSavedFlexBox();
+    const int v = horizontal ? s.maxWidth : s.maxHeight;
+    return v > 0 ? float(v) : kUnlimited;
+}
+
+float clampTo(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+
+void measureContainer(Run& run)
+{
+    UIWidget& c = *run.container;
+    const auto& s = c.getSavedFlexBox();
+    const auto& fc = s.flexContainer;
+    run.row = fc.direction <= 1;
+    run.reverse = fc.direction == 1 || fc.direction == 3;
+    run.wrap = fc.wrap != 0;
+    run.wrapReverse = fc.wrap == 2;
+    run.inlineFlex = s.display == DisplayType::InlineFlex;
+    const auto& parent = c.getParent();
+    run.isFlexItem = parent && s.position != PositionType::Absolute && isFlexDisplay(parent->getDisplay());
+
+    const bool row = run.row;
+    run.padMainStart = float(row ? c.getPaddingLeft() : c.getPaddingTop());
+    run.padMainEnd = float(row ? c.getPaddingRight() : c.getPaddingBottom());
+    run.padCrossStart = float(row ? c.getPaddingTop() : c.getPaddingLeft());
+    run.padCrossEnd = float(row ? c.getPaddingBottom() : c.getPaddingRight());
+    const float mainPads = run.padMainStart + run.padMainEnd;
+    const float m0 = extentOf(c, row);
+    run.availMain = std::max(0.0f, m0 - mainPads);
+    run.availCross = std::max(0.0f, extentOf(c, !row) - run.padCrossStart - run.padCrossEnd);
+    if (const float lo = minOf(c, row); lo > 0.0f)
+        run.minMainContent = std::max(0.0f, lo - mainPads);
+    if (const float hi = maxOf(c, row); hi != kUnlimited)
+        run.maxMainContent = std::max(0.0f, hi - mainPads);
+
+    const SizeUnit mainUnit = (row ? s.width : s.height).unit;
+    run.mainContent = mainUnit == SizeUnit::FitContent || (mainUnit == SizeUnit::Auto && (!row || run.inlineFlex));
+    if (run.isFlexItem && (parent->getSavedFlexBox().flexContainer.direction <= 1) == row && m0 >= 1.0f)
+        run.mainContent = false;
+
+    // Once per run: the width a block-level row container fills.
+    float fill = -1.0f;
+    const auto fillWidth = [&] {
+        if (fill < 0.0f)
+            fill = std::max(0.0f, containingWidth(c) - float(std::max(0, c.getMarginLeft())) -
+                                      float(std::max(0, c.getMarginRight())) - mainPads);
+        return fill;
+    };
+    if (row && s.display == DisplayType::Flex && !run.isFlexItem && styleIsAuto(c, "width") && fillWidth() > 0.0f) {
+        run.availMain = fillWidth();
+        run.mainContent = false;
+    }
+    if (run.wrap && run.availMain <= 0.0f && row && fillWidth() > 0.0f)
+        run.availMain = fillWidth();
+
+    run.mainGap = float(row ? fc.columnGap : fc.rowGap);
+    run.crossGap = float(row ? fc.rowGap : fc.columnGap);
+}
+
+bool isAutoUnit(SizeUnit unit) { return isAutoLength(unit); }
+
+void layoutAtCurrentSize(const UIWidgetPtr& widget)
+{
+    CssBox& box = widget->cssBox();
+    const CssLength width = box.width, height = box.height;
+    box.width = {SizeUnit::Pixels, widget->getWidth(), widget->getWidth(), width.stamp, false};
+    box.height = {SizeUnit::Pixels, widget->getHeight(), widget->getHeight(), height.stamp, false};
+    layoutFlex(widget);
+    box.width = width;
+    box.height = height;
+}
+
+} // namespace flex
+
+const std::vector<FlexItemRecord>& lastFlexItemRecords() { return flex::t_lastItems; }
+
+void layoutFlex(const UIWidgetPtr& container)
+{
+    using namespace flex;
+    if (!container || container->isDestroyed() || container->isFlexLayoutActive())
+        return;
+    if (t_depth >= kMaxDepth) {
+        g_logger.warning("LayoutFlex: maximum nesting depth ({}) exceeded, skipping layout", kMaxDepth);
+        return;
+    }
+    container->setFlexLayoutActive(true);
+    const int depth = ++t_depth;
+    // Also when a step throws: the guard and the depth must not stay behind.
+    struct Exit
+    {
+        UIWidget& c;
+        int depth;
+        ~Exit()
+        {
+            resetFlush(depth);
+            c.setFlexLayoutActive(false);
+            --t_depth;
+        }
+    } exit{*container, depth};
+
+    Run run;
+    run.container = container.get();
+    run.depth = depth;
+    container->saveFlexBox();
+    measureContainer(run);
+    buildItems(run);
+    if (run.items.empty()) {
+        updateAbsoluteChildren(*container);
+        t_lastItems.clear();
+        return;
+    }
+    std::stable_sort(run.items.begin(), run.items.end(), [](const FlexItemRecord& a, const FlexItemRecord& b) {
+        return a.order != b.order ? a.order < b.order : a.childIndex < b.childIndex;
+    });
+    buildLines(run);
+    resolveMainAxis(run);
+    resolveCrossAxis(run);
+    place(run);
+    updateAbsoluteChildren(*container);
+    t_lastItems = std::move(run.items);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The flexbox engine of widgets built from HTML whose display is flex or
+// inline-flex. It is no UILayout: it places the container's children from
+// their CSS values and, when the container's size follows its content, the
+// container itself.
+#include <vector>
+
+#include "ui/declarations.h"
+
+// One item of a run, in floating point until rectangles are set. Main and
+// cross follow the container's axis; the widget pointer is for identity only.
+struct FlexItemRecord
+{
+    UIWidget* widget = nullptr;
+    int childIndex = 0;
+    int order = 0;
+    float grow = 0.0f;
+    float shrink = 1.0f;
+    uint8_t basisUnit = 0; // auto 0, pixels 1, percent 2, content 3
+    float basis = 0.0f;
+    uint8_t alignSelf = 0;
+    float baseSize = 0.0f;
+    float targetSize = 0.0f;
+    float minMain = 0.0f, maxMain = 0.0f; // max 0: unlimited
+    float crossSize = 0.0f;
+    float minCross = 0.0f, maxCross = 0.0f;
+    float marginMainStart = 0.0f, marginMainEnd = 0.0f, marginCrossStart = 0.0f, marginCrossEnd = 0.0f;
+    bool autoMainStart = false, autoMainEnd = false;
+    float contentMain = 0.0f;
+    float mainPos = 0.0f;
+    float crossPos = 0.0f;
+    float finalCross = 0.0f;
+    bool crossAuto = true;
+    bool rectChanged = false;
+    bool frozen = false;
+};
+
+void layoutFlex(const UIWidgetPtr& container);
+
+// The item records of the last finished run on this thread (tests read them).
+const std::vector<FlexItemRecord>& lastFlexItemRecords();

@@ -1,0 +1,74 @@
+#pragma once
+// What the steps of one flex run share: the container's measures along its
+// axis, the items and the lines. Internal to the engine's files.
+#include <limits>
+#include <vector>
+
+#include "ui/cssvalues.h"
+#include "ui/flexlayout.h"
+
+namespace flex {
+
+constexpr int kMaxDepth = 32;
+// Larger extents are clamped: CSS text can reach every float here.
+constexpr float kMaxExtent = 1 << 24;
+constexpr float kUnlimited = std::numeric_limits<float>::infinity();
+
+struct Line
+{
+    std::vector<size_t> items; // indices into Run::items, in order
+    float crossSize = 0.0f;
+    float mainSize = 0.0f;
+    float usedMain = 0.0f;
+    float position = 0.0f;
+};
+
+struct Run
+{
+    UIWidget* container = nullptr;
+    int depth = 0;
+    bool row = true, reverse = false, wrap = false, wrapReverse = false, inlineFlex = false;
+    bool isFlexItem = false;
+    bool mainContent = false, crossContent = false;
+    float availMain = 0.0f, availCross = 0.0f;
+    float padMainStart = 0.0f, padMainEnd = 0.0f, padCrossStart = 0.0f, padCrossEnd = 0.0f;
+    float minMainContent = 0.0f, maxMainContent = kUnlimited;
+    float mainGap = 0.0f, crossGap = 0.0f;
+    float mainExtent = 0.0f, totalCross = 0.0f;
+    std::vector<FlexItemRecord> items;
+    std::vector<UIWidgetPtr> keep; // holds the items' widgets for the run
+    std::vector<Line> lines;
+};
+
+// A float made safe for arithmetic: not finite is `fallback`, and the result
+// lies within [-kMaxExtent, kMaxExtent].
+float finite(float v, float fallback = 0.0f);
+// Rounds half away from zero to an int, within the clamp above.
+int toPixels(float v);
+
+bool isFlexDisplay(DisplayType display);
+bool isAutoUnit(SizeUnit unit); // auto or fit-content
+// A widget's own extent and the limits of the snapshot along one axis.
+float extentOf(const UIWidget& w, bool horizontal);
+float minOf(const UIWidget& w, bool horizontal);
+float maxOf(const UIWidget& w, bool horizontal); // kUnlimited when none
+float clampTo(float v, float lo, float hi);      // hi wins over lo
+
+// Steps of a run, in the order the driver calls them.
+void measureContainer(Run& run);
+void buildItems(Run& run);
+void buildLines(Run& run);
+void resolveMainAxis(Run& run);
+void resolveCrossAxis(Run& run);
+void place(Run& run);
+
+// The per-thread, per-depth set of widgets whose descendants' automatic sizes
+// are measured again.
+void resetAdd(int depth, const UIWidgetPtr& widget);
+void resetFlush(int depth);
+
+// Runs the engine with the container's width and height lengths held at its
+// current size in pixels, as a parent does when it has set that size.
+void layoutAtCurrentSize(const UIWidgetPtr& widget);
+
+} // namespace flex
