@@ -22,8 +22,8 @@ DrawPool::FrameBufferFactory& frameBufferFactory()
 
 bool isIdentity(const Matrix3& m)
 {
-    static const Matrix3 identity;
-    return m == identity;
+    static const uint64_t identity = Matrix3().key(); // matrices compare by key
+    return m.key() == identity;
 }
 
 void emitSkip(const DrawPool& pool, const DrawMethod& method, const Color& color, uint32_t textureId, int order)
@@ -210,15 +210,17 @@ void DrawPool::popTransformMatrix()
     m_transformStack.pop_back();
 }
 
-bool DrawPool::LastDraw::same(uint64_t hash, const Texture* tex, const DrawMethod& m) const
+// The destination first: it is what differs between consecutive draws.
+inline bool DrawPool::LastDraw::same(uint64_t hash, const Texture* tex, const DrawMethod& m) const
 {
-    return valid && stateHash == hash && texture == tex && method.type == m.type && method.dest == m.dest &&
+    return valid && method.dest == m.dest && stateHash == hash && texture == tex && method.type == m.type &&
            method.src == m.src && method.a == m.a && method.b == m.b && method.c == m.c && method.intValue == m.intValue;
 }
 
-bool DrawPool::updateHash(const DrawMethod& method, const Texture* texture, const Color& color, bool force)
+// The state part of a draw's hash: what decides whether draws can share a buffer.
+inline uint64_t DrawPool::stateHash(const Texture* texture, const Color& color) const
 {
-    const PoolState& state = current();
+    const PoolState& state = getCurrentState();
     uint64_t s = 0;
     if (m_frameBufferDepth >= 0)
         poolhash::combine(s, m_frameBufferBindCount);
@@ -240,9 +242,17 @@ bool DrawPool::updateHash(const DrawMethod& method, const Texture* texture, cons
         poolhash::raw(s, uint64_t(color.rgba()));
     if (texture)
         poolhash::raw(s, texture->getHash());
+    return s;
+}
+
+inline bool DrawPool::updateHash(const DrawMethod& method, const Texture* texture, const Color& color, bool force)
+{
+    const uint64_t s = stateHash(texture, color);
     current().hash = s;
     if (!m_frameBuffer)
         return true;
+    if (!force && m_lastDraw.same(s, texture, method))
+        return false;
 
     // The draw itself: every point of it, so a size-only change is seen.
     uint64_t d = s;
@@ -267,9 +277,10 @@ bool DrawPool::updateHash(const DrawMethod& method, const Texture* texture, cons
             addRect(method.src);
             break;
     }
-    if (!force && m_lastDraw.same(s, texture, method))
-        return false;
-    m_lastDraw = {true, s, texture, method};
+    m_lastDraw.valid = true;
+    m_lastDraw.stateHash = s;
+    m_lastDraw.texture = texture;
+    m_lastDraw.method = method;
     m_hashTracker.put(d);
     return true;
 }
@@ -294,25 +305,31 @@ void DrawPool::buildState(PoolState& state, const TexturePtr& texture, const Tex
 void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMethod& drawMethod,
                    const CoordsBufferPtr& coordsBuffer)
 {
-    DrawMethod method = drawMethod;
-    const Texture* bound = texture.get();
-    const Texture* atlasTexture = nullptr;
-    const bool withCoords = coordsBuffer && coordsBuffer->getVertexCount() > 0;
     if (texture) {
-        if (!method.src.isValid() && !withCoords) {
+        const bool withCoords = coordsBuffer && coordsBuffer->getVertexCount() > 0;
+        if (!drawMethod.src.isValid() && !withCoords) {
             restoreOnceState();
             return;
         }
         if (m_atlas) {
             const AtlasRegion* region = texture->getAtlasRegion(m_atlas->getKind());
             if (region && region->atlasTexture) {
-                atlasTexture = region->atlasTexture;
-                bound = atlasTexture;
-                if (method.src.isValid())
-                    method.src.translate(region->x, region->y);
+                // Copied only here, where the atlas moves the source.
+                DrawMethod moved = drawMethod;
+                if (moved.src.isValid())
+                    moved.src.translate(region->x, region->y);
+                addResolved(color, texture, region->atlasTexture, moved, coordsBuffer);
+                return;
             }
         }
     }
+    addResolved(color, texture, nullptr, drawMethod, coordsBuffer);
+}
+
+inline void DrawPool::addResolved(const Color& color, const TexturePtr& texture, const Texture* atlasTexture,
+                                  const DrawMethod& method, const CoordsBufferPtr& coordsBuffer)
+{
+    const Texture* bound = atlasTexture ? atlasTexture : texture.get();
 
     if (!updateHash(method, bound, color, coordsBuffer != nullptr)) {
         if (drawtrace::enabled())
@@ -341,9 +358,12 @@ void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMeth
     }
     if (coordsBuffer)
         target->append(*coordsBuffer);
+    else if (method.type == DrawMethodType::RECT && method.src.isValid())
+        target->addRect(method.dest, method.src); // the common sprite, inline
     else
         target->add(method);
-    restoreOnceState();
+    if (m_onceFlags != 0)
+        restoreOnceState();
 }
 
 void DrawPool::addAction(std::function<void()> action)

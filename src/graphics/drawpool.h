@@ -119,6 +119,9 @@ public:
 private:
     explicit DrawPool(DrawPoolType type);
     PoolState& current() { return m_states[m_stateIndex]; }
+    uint64_t stateHash(const Texture* texture, const Color& color) const;
+    void addResolved(const Color& color, const TexturePtr& texture, const Texture* atlasTexture, const DrawMethod& method,
+                     const CoordsBufferPtr& coordsBuffer);
     bool updateHash(const DrawMethod& method, const Texture* texture, const Color& color, bool force);
     void buildState(PoolState& state, const TexturePtr& texture, const Texture* atlasTexture, const Color& color) const;
     void appendMerged(std::vector<DrawObject>& to, std::vector<DrawObject>& from);

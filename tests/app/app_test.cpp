@@ -64,8 +64,11 @@ bool haveDisplay()
 }
 
 // The child runs in `cwd` with a private home, so it never touches the real user's folders.
+// Small atlases: the default map atlas is 8192x8192 RGBA, 256 MiB on llvmpipe.
 RunOptions isolated(const fs::path& cwd, const TempDir& home, bool display)
 {
+    if (!fs::exists(cwd / "config.ini"))
+        writeFile(cwd / "config.ini", "[graphics]\nmaxAtlasSize = 2048\nmapAtlasSize = 512\nforegroundAtlasSize = 512\n");
     RunOptions options;
     options.cwd = cwd;
     options.env = {

@@ -1,11 +1,15 @@
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "glsession.h"
 #include "graphics/coordsbuffer.h"
+#include "graphics/drawpoolmanager.h"
+#include "graphics/image.h"
+#include "graphics/texture.h"
 #include "graphics/painter.h"
 
 namespace {
@@ -38,24 +42,54 @@ TEST(PainterTraceChild, DrawLoop)
     glFinish();
 }
 
-TEST(PainterTrace, UnchangedStateIssuesOnlyPointersAndDraws)
+constexpr int SPRITES = 500;
+
+// Run by PoolTrace under apitrace: SPRITES sprites of one texture recorded
+// into a pool and replayed between two glFinish calls.
+TEST(PainterTraceChild, PoolSprites)
 {
+    if (!std::getenv("DV_TRACE_CHILD"))
+        GTEST_SKIP() << "runs under apitrace, started by PoolTrace";
     GL_TEST_SETUP();
+    gltest::Target target({256, 256});
+    g_drawPool.setAtlasLayerFactory([](bool, int, int) { return std::unique_ptr<FrameBuffer>(); });
+    g_drawPool.init(0);
+    std::vector<uint8_t> texels(8 * 8 * 4, 200);
+    auto texture = std::make_shared<Texture>(std::make_shared<Image>(Size(8, 8), 4, texels.data()));
+    texture->upload();
+    g_drawPool.preDraw(DrawPoolType::LIGHT, [&] {
+        for (int i = 0; i < SPRITES; ++i)
+            g_drawPool.addTexturedRect(Rect((i % 32) * 8, (i / 32) * 8, 8, 8), texture, Rect(0, 0, 8, 8));
+    });
+    glFinish();
+    g_drawPool.drawPool(DrawPoolType::LIGHT);
+    glFinish();
+    g_drawPool.terminate();
+    g_drawPool.setAtlasLayerFactory({});
+}
+
+// The names, in order, of the GL calls the child test made under apitrace
+// (empty with a failure recorded, or skipped without apitrace).
+std::vector<std::string> tracedCalls(const std::string& child, bool& skipped)
+{
+    skipped = false;
     int status = -1;
-    if (gltest::run("command -v apitrace", &status).empty())
-        GTEST_SKIP() << "apitrace is not installed";
+    if (gltest::run("command -v apitrace", &status).empty()) {
+        skipped = true;
+        return {};
+    }
     const auto dir = gltest::tempDir();
-    const std::string trace = (dir / "draws.trace").string(), dump = (dir / "draws.txt").string();
+    const std::string trace = (dir / (child + ".trace")).string(), dump = (dir / (child + ".txt")).string();
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     // The tracer is preloaded ahead of the sanitizer runtime.
     const std::string out = gltest::run(
         "DV_TRACE_CHILD=1 ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 apitrace trace --api gl -o " + trace +
-            " " + self + " --gtest_filter=PainterTraceChild.DrawLoop 2>&1",
+            " " + self + " --gtest_filter=PainterTraceChild." + child + " 2>&1",
         &status);
-    ASSERT_EQ(status, 0) << out;
-    ASSERT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
     gltest::run("apitrace dump --color=never " + trace + " > " + dump, &status);
-    ASSERT_EQ(status, 0);
+    EXPECT_EQ(status, 0);
 
     // Call names, in order, of the numbered call lines.
     std::vector<std::string> calls;
@@ -68,6 +102,17 @@ TEST(PainterTrace, UnchangedStateIssuesOnlyPointersAndDraws)
             continue;
         calls.push_back(call.substr(0, call.find('(')));
     }
+    return calls;
+}
+
+TEST(PainterTrace, UnchangedStateIssuesOnlyPointersAndDraws)
+{
+    GL_TEST_SETUP();
+    bool skipped = false;
+    const std::vector<std::string> calls = tracedCalls("DrawLoop", skipped);
+    if (skipped)
+        GTEST_SKIP() << "apitrace is not installed";
+    ASSERT_FALSE(HasFailure());
     std::vector<size_t> finishes;
     for (size_t i = 0; i < calls.size(); ++i)
         if (calls[i] == "glFinish")
@@ -80,6 +125,23 @@ TEST(PainterTrace, UnchangedStateIssuesOnlyPointersAndDraws)
         ASSERT_EQ(calls[i + 1], "glVertexAttribPointer") << "call " << i + 1;
         ASSERT_EQ(calls[i + 2], "glDrawArrays") << "call " << i + 2;
     }
+}
+
+TEST(PoolTrace, SpritesOfOneTextureAreOneDraw)
+{
+    GL_TEST_SETUP();
+    bool skipped = false;
+    const std::vector<std::string> calls = tracedCalls("PoolSprites", skipped);
+    if (skipped)
+        GTEST_SKIP() << "apitrace is not installed";
+    ASSERT_FALSE(HasFailure());
+    std::vector<size_t> finishes;
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i] == "glFinish")
+            finishes.push_back(i);
+    ASSERT_GE(finishes.size(), 2u);
+    const size_t first = finishes[finishes.size() - 2], last = finishes.back();
+    EXPECT_EQ(std::count(calls.begin() + long(first), calls.begin() + long(last), std::string("glDrawArrays")), 1);
 }
 
 } // namespace
