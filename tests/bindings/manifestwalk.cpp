@@ -206,7 +206,10 @@ std::vector<ManifestRow> readManifest(const std::string& path)
 std::string luaTypeOf(const std::string& t, const std::vector<ManifestRow>& rows)
 {
     static const std::set<std::string> numbers = {"int", "int64", "uint8", "uint16", "uint32", "uint64", "double", "float",
-                                                  "Fw::LogLevel", "DeviceType", "OperatingSystem"};
+                                                  "Fw::LogLevel", "DeviceType", "OperatingSystem", "Fw::FocusReason",
+                                                  "Fw::AutoFocusPolicy", "Fw::AnchorEdge", "DisplayType"};
+    // Objects of classes registered by a later area.
+    static const std::set<std::string> objects = {"UILayout", "UIAnchorLayout"};
     if (t == "-")
         return "none";
     if (t == "bool")
@@ -215,6 +218,8 @@ std::string luaTypeOf(const std::string& t, const std::vector<ManifestRow>& rows
         return "string";
     if (numbers.contains(t))
         return "number";
+    if (objects.contains(t))
+        return "userdata";
     for (const ManifestRow& row : rows)
         if (row.isClass() && row.owner == t)
             return "userdata";

@@ -17,7 +17,9 @@ constexpr std::string_view SKIPPED = "member function call skipped because the p
 std::string sampleArgument(const std::string& type)
 {
     static const std::map<std::string, std::string> samples = {
-        {"string", "'a'"}, {"bool", "true"}, {"int", "1"}, {"list of string", "{'a'}"}, {"QVMLNode", "{a = 'b'}"}};
+        {"string", "'a'"}, {"bool", "true"}, {"int", "1"}, {"list of string", "{'a'}"}, {"QVMLNode", "{a = 'b'}"},
+        {"list of UIWidget", "{}"}, {"TPoint<int>", "{x = 1, y = 1}"}, {"TSize<int>", "{width = 1, height = 1}"},
+        {"TRect<int>", "{x = 1, y = 1, width = 1, height = 1}"}, {"Color", "'#ffffff'"}};
     const auto it = samples.find(type);
     return it == samples.end() ? "nil" : it->second;
 }
@@ -28,6 +30,7 @@ std::string defaultCheck(const std::string& nil)
     if (nil == "0") return "v == 0";
     if (nil == "''") return "v == ''";
     if (nil == "{}") return "type(v) == 'table' and next(v) == nil";
+    if (nil == "{default}") return "type(v) == 'table' and next(v) ~= nil"; // a point, size, rect or colour
     if (nil == "nil") return "v == nil";
     return "n == 0";
 }
