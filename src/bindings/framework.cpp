@@ -31,6 +31,7 @@ void registerFramework()
     // The graphics tables come here with the graphics registration.
     registerUIWidget();
     registerSmallWidgets();
+    registerTextEdit();
     // The layout and particle classes come here, then the network classes,
     // then the sound tables.
     registerNetwork();

@@ -25,6 +25,7 @@ void registerCoreClasses();
 void registerGraphicalApplication();
 void registerUIWidget();
 void registerSmallWidgets();
+void registerTextEdit();
 void registerNetwork();
 
 } // namespace bindings

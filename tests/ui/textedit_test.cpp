@@ -1,0 +1,365 @@
+// Text edit: a table of editing sessions read from
+// tests/fixtures/ui/textedit-sessions.json, and drawing on the recording pool.
+// The font is synthetic and monospace (every glyph 6 wide, lines 14 high), so
+// every position and offset in the table is computed by hand.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <nlohmann/json.hpp>
+
+#include "base/resources/resourcemanager.h"
+#include "base/window/platformwindow.h"
+#include "drawtest.h"
+#include "graphics/bitmapfont.h"
+#include "graphics/fontmanager.h"
+#include "inputtest.h"
+#include "markup/qvml.h"
+#include "support/support.h"
+#include "ui/uitextedit.h"
+
+namespace {
+
+using nlohmann::json;
+
+// A window that only keeps a clipboard.
+class ClipboardWindow : public PlatformWindow
+{
+public:
+    std::string clip;
+    void setClipboardText(std::string_view text) override { clip = text; }
+    std::string getClipboardText() override { return clip; }
+    void init() override {}
+    void terminate() override {}
+    void move(const Point&) override {}
+    void resize(const Size&) override {}
+    void show() override {}
+    void hide() override {}
+    void maximize() override {}
+    void poll() override {}
+    void swapBuffers() override {}
+    void showMouse() override {}
+    void hideMouse() override {}
+    void setMouseCursor(int) override {}
+    void restoreMouseCursor() override {}
+    void setTitle(std::string_view) override {}
+    void setMinimumSize(const Size&) override {}
+    void setFullscreen(bool) override {}
+    void setVerticalSync(bool) override {}
+    void setIcon(const std::string&) override {}
+    Size getDisplaySize() override { return {}; }
+    std::string getPlatformType() override { return "test"; }
+    int createColoredCursor(const WindowPicture&, const Point&) override { return -1; }
+};
+
+class TextEditTest : public DrawTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new dvtest::TempDir("texteditfonts");
+        const dvtest::CommandResult made = dvtest::run(
+            "/usr/bin/python3 " + dvtest::quote(DV_SOURCE_DIR "/tools/make-bitmap-font.py") + " synthetic " +
+            dvtest::quote(s_dir->path()) + " grid --uniform 6 --height 14 --spacing 0 0 --space-width 6");
+        ASSERT_TRUE(made.ok()) << made.err;
+    }
+    static void TearDownTestSuite() { delete s_dir; }
+
+    void SetUp() override
+    {
+        DrawTest::SetUp();
+        g_resources.init("test_ui");
+        ASSERT_TRUE(g_resources.addSearchPath(s_dir->path().string()));
+        g_fonts.init();
+        ASSERT_TRUE(g_fonts.importFont("/grid.qvfont"));
+        g_fonts.setDefaultWidgetFont(g_fonts.getFont("grid"));
+        g_lua.registerClass<UITextEdit, UIWidget>("UITextEdit");
+        UITextEdit::setClipboardWindow(&clipboard);
+        WindowInputAccess::record(g_window) = InputEvent();
+    }
+    void TearDown() override
+    {
+        UITextEdit::setClipboardWindow(nullptr);
+        WindowInputAccess::record(g_window) = InputEvent();
+        e.reset();
+        g_fonts.terminate();
+        g_resources.terminate();
+        DrawTest::TearDown();
+    }
+
+    // A field at (10, 10) from the session's "field" object.
+    void makeField(const json& f)
+    {
+        e = std::make_shared<UITextEdit>();
+        e->setId("e");
+        root->addChild(e);
+        e->setFont("grid");
+        const json pad = f.value("padding", json::array({0, 0, 0, 0}));
+        e->setPaddingTop(pad[0]);
+        e->setPaddingRight(pad[1]);
+        e->setPaddingBottom(pad[2]);
+        e->setPaddingLeft(pad[3]);
+        e->setMultiline(f.value("multiline", false));
+        e->setSelectable(f.value("selectable", true));
+        e->setMaxLength(f.value("maxLength", 0u));
+        e->setValidCharacters(f.value("valid", std::string()));
+        e->setTextWrap(f.value("wrap", false));
+        e->setTextAlign(f.value("align", uint32_t(Fw::AlignTopLeft)));
+        e->setRect(Rect(10, 10, f.value("width", 200), f.value("height", 14)));
+        e->setTextHidden(f.value("hidden", false));
+        expose("e", e);
+        run(R"(
+            function e:onTextChange(t, old) table.insert(calls, 'change ' .. t) end
+            function e:onTextAreaUpdate(o, v, t)
+                table.insert(calls, 'area ' .. o.x .. ',' .. o.y .. ' ' .. v.width .. 'x' .. v.height .. ' ' ..
+                    t.width .. 'x' .. t.height)
+            end
+        )");
+        e->setText(f.value("text", std::string()));
+        if (f.contains("cursor"))
+            e->setCursorPos(f["cursor"]);
+        clearCalls();
+    }
+
+    static Point point(const json& p) { return Point(p[0], p[1]); }
+    void modifiers(const json& step) { WindowInputAccess::record(g_window).keyboardModifiers = step.value("mods", 0u); }
+
+    // Runs one step; the result is the handled flag, or null when the step has none.
+    json act(const json& step)
+    {
+        modifiers(step);
+        // Presses closer than the double-click time would count as one double click.
+        m_clock.advanceMillis(step.value("wait", 1000));
+        g_clock.update();
+        if (step.contains("clipboard"))
+            clipboard.clip = step["clipboard"];
+        if (step.contains("type"))
+            return e->onKeyText(step["type"].get<std::string>());
+        if (step.contains("key"))
+            return e->onKeyPress(uint8_t(step["key"].get<int>()), step.value("mods", 0), 0);
+        if (step.contains("press"))
+            return e->onMousePress(point(step["press"]), Fw::MouseButton(step.value("button", 1)));
+        if (step.contains("drag")) {
+            const json& pts = step["drag"];
+            e->onMousePress(point(pts[0]), Fw::MouseLeftButton);
+            e->setState(Fw::PressedState, true);
+            json handled = true;
+            for (size_t i = 1; i < pts.size(); ++i)
+                handled = e->onMouseMove(point(pts[i]), Point());
+            e->setState(Fw::PressedState, false);
+            return handled;
+        }
+        if (step.contains("double"))
+            return e->onDoubleClick(point(step["double"]));
+        if (step.contains("call"))
+            return call(step["call"], step.value("args", json::array()));
+        return nullptr;
+    }
+
+    json call(const std::string& name, const json& a)
+    {
+        if (name == "setSelection")
+            e->setSelection(a[0], a[1]);
+        else if (name == "setCursorPos")
+            e->setCursorPos(a[0], a.size() > 1 ? a[1].get<bool>() : true);
+        else if (name == "setText")
+            e->setText(a[0].get<std::string>());
+        else if (name == "copy")
+            return e->copy();
+        else if (name == "cut")
+            return e->cut();
+        else if (name == "paste")
+            e->paste(a[0]);
+        else if (name == "setTextVirtualOffset")
+            e->setTextVirtualOffset(Point(a[0], a[1]));
+        else if (name == "setSelectable")
+            e->setSelectable(a[0]);
+        else if (name == "getSelection")
+            return e->getSelection();
+        else if (name == "getTextPos")
+            return e->getTextPos(Point(a[0], a[1]));
+        else if (name == "style") {
+            std::istringstream in("S\n" + a[0].get<std::string>());
+            e->onStyleApply("S", QVMLDocument::parse(in, "(style)")->requireChild("S"));
+        } else
+            ADD_FAILURE() << "unknown call " << name;
+        return nullptr;
+    }
+
+    void check(const json& step, const json& result, const std::string& where)
+    {
+        if (step.contains("handled"))
+            EXPECT_EQ(result, step["handled"]) << where;
+        if (step.contains("result"))
+            EXPECT_EQ(result, step["result"]) << where;
+        if (step.contains("text"))
+            EXPECT_EQ(e->getText(), step["text"].get<std::string>()) << where;
+        if (step.contains("cursor"))
+            EXPECT_EQ(e->getCursorPos(), step["cursor"].get<int>()) << where;
+        if (step.contains("sel")) {
+            EXPECT_EQ(e->getSelectionStart(), step["sel"][0].get<int>()) << where;
+            EXPECT_EQ(e->getSelectionEnd(), step["sel"][1].get<int>()) << where;
+        }
+        if (step.contains("shown"))
+            EXPECT_EQ(e->getDisplayedText(), step["shown"].get<std::string>()) << where;
+        if (step.contains("offset"))
+            EXPECT_EQ(e->getTextVirtualOffset(), point(step["offset"])) << where;
+        if (step.contains("clip"))
+            EXPECT_EQ(clipboard.clip, step["clip"].get<std::string>()) << where;
+        if (step.contains("toDisplay"))
+            EXPECT_EQ(e->getTextToDisplay(), step["toDisplay"].get<std::vector<int>>()) << where;
+        if (step.contains("toText"))
+            EXPECT_EQ(e->getDisplayToText(), step["toText"].get<std::vector<int>>()) << where;
+        if (step.contains("glyphs")) { // [index, left, top, right, bottom] of destination rectangles
+            for (const json& g : step["glyphs"]) {
+                const Rect& r = e->getGlyphCoords().at(g[0].get<size_t>()).first;
+                EXPECT_EQ(r, coordsRect(g[1], g[2], g[3], g[4])) << where << " glyph " << g[0];
+            }
+        }
+        if (step.contains("events")) {
+            std::string want;
+            for (const json& ev : step["events"])
+                want += (want.empty() ? "" : "\n") + ev.get<std::string>();
+            EXPECT_EQ(calls(), want) << where;
+        }
+        clearCalls();
+    }
+
+    ClipboardWindow clipboard;
+    std::shared_ptr<UITextEdit> e;
+    static inline dvtest::TempDir* s_dir = nullptr;
+};
+
+TEST_F(TextEditTest, editingSessions)
+{
+    std::ifstream in(DV_SOURCE_DIR "/tests/fixtures/ui/textedit-sessions.json");
+    ASSERT_TRUE(in) << "missing session table";
+    const json table = json::parse(in);
+    ASSERT_FALSE(table["sessions"].empty());
+    for (const json& session : table["sessions"]) {
+        const std::string name = session["name"];
+        makeField(session.value("field", json::object()));
+        int index = 0;
+        for (const json& step : session["steps"]) {
+            const json result = act(step);
+            check(step, result, name + " step " + std::to_string(index++));
+        }
+        root->removeChild(e);
+        e.reset();
+    }
+}
+
+} // namespace
+
+namespace {
+
+class TextEditDrawTest : public TextEditTest
+{
+protected:
+    void SetUp() override
+    {
+        TextEditTest::SetUp();
+        makeField(json{{"text", "ab"}, {"multiline", true}, {"height", 42}});
+        e->setState(Fw::ActiveState, true);
+    }
+    // The one-pixel-wide fills: the cursor.
+    std::vector<Rect> cursors()
+    {
+        std::vector<Rect> out;
+        for (const Drawn& d : recordObjects())
+            if (!d.tex && d.dest.width() == 1)
+                out.push_back(d.dest);
+        return out;
+    }
+    std::vector<Drawn> fills()
+    {
+        std::vector<Drawn> out;
+        for (const Drawn& d : recordObjects())
+            if (!d.tex)
+                out.push_back(d);
+        return out;
+    }
+};
+
+TEST_F(TextEditDrawTest, cursorBlinksOnTheClock)
+{
+    e->setCursorPos(-1);
+    e->blinkCursor();
+    const std::vector<Rect> shown{coordsRect(21, 10, 21, 23)};
+    const struct
+    {
+        int advance;
+        bool drawn;
+    } cases[] = {{0, true}, {333, true}, {1, false}, {331, false}, {1, false}, {100, true}, {233, true}, {1, false}};
+    int at = 0;
+    for (const auto& c : cases) {
+        at += c.advance;
+        m_clock.advanceMillis(c.advance);
+        g_clock.update();
+        EXPECT_EQ(cursors(), c.drawn ? shown : std::vector<Rect>()) << "at " << at;
+    }
+}
+
+TEST_F(TextEditDrawTest, noCursorWhenDisabledOrInactive)
+{
+    e->blinkCursor();
+    ASSERT_EQ(cursors().size(), 1u);
+    e->setState(Fw::ActiveState, false);
+    EXPECT_TRUE(cursors().empty());
+    e->setState(Fw::ActiveState, true);
+    e->setEnabled(false);
+    EXPECT_TRUE(cursors().empty());
+}
+
+TEST_F(TextEditDrawTest, placeholderOnlyWhileEmpty)
+{
+    e->setState(Fw::ActiveState, false);
+    e->setText("");
+    e->setPlaceholder("name");
+    e->setPlaceholderFont("grid");
+    const Color red(255, 0, 0, 255);
+    e->setPlaceholderColor(red);
+    auto redCount = [&] {
+        int n = 0;
+        for (const Drawn& d : recordObjects())
+            n += d.color == red.rgba();
+        return n;
+    };
+    EXPECT_EQ(redCount(), 4);
+    e->onKeyText("x");
+    EXPECT_EQ(redCount(), 0);
+    e->setText("");
+    e->setPlaceholderColor(Color(0, 0, 0, 0));
+    EXPECT_TRUE(recordObjects().empty());
+}
+
+TEST_F(TextEditDrawTest, transparentTextStillDrawsSelectedGlyphs)
+{
+    e->setState(Fw::ActiveState, false);
+    e->setText("abc");
+    e->setColor(Color(0, 0, 0, 0));
+    e->setSelectionColor(Color(0, 255, 0, 255));
+    e->setSelection(0, 2);
+    std::vector<Rect> glyphs;
+    for (const Drawn& d : recordObjects())
+        if (d.tex) {
+            EXPECT_EQ(d.color, Color(0, 255, 0, 255).rgba());
+            glyphs.push_back(d.dest);
+        }
+    EXPECT_EQ(glyphs, (std::vector<Rect>{coordsRect(10, 10, 15, 23), coordsRect(16, 10, 21, 23)}));
+}
+
+TEST_F(TextEditDrawTest, selectionWidthsOfSpacesBreaksAndControlBytes)
+{
+    e->setState(Fw::ActiveState, false);
+    e->setSelectionBackgroundColor(Color(0, 0, 255, 255));
+    // A trailing space, a line break and a control byte: 6, a quarter line (3), none.
+    e->setText("a \n\x01");
+    e->setSelection(0, 4);
+    std::vector<Rect> backs;
+    for (const Drawn& d : fills())
+        backs.push_back(d.dest);
+    EXPECT_EQ(backs, (std::vector<Rect>{coordsRect(10, 10, 15, 23), coordsRect(16, 10, 21, 23),
+                                        coordsRect(22, 10, 24, 23)}));
+}
+
+} // namespace
