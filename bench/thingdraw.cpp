@@ -82,7 +82,7 @@ struct Fixture
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 32; ++x)
                 if (x >= 4 && x < 28 && (y % 32) >= 6)
-                    picture.setPixel(x, y, Color(uint8_t(x * 8), uint8_t(y * 4), 90, 255));
+                    picture.setPixel(x, y, Color(uint8_t(x * 8), uint8_t(y * 4), uint8_t(90), uint8_t(255)));
         picture.savePNG("/thing.png");
         standInGameInfo().setClientVersion(1098);
         standInGameInfo().setProtocolVersion(1098);
