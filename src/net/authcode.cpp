@@ -7,6 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "base/stdext/string.h"
 #include "base/log/logger.h"
 #include "base/resources/resourcemanager.h"
 
@@ -16,17 +17,6 @@ std::mutex s_mutex;
 AuthSettings s_settings;
 bool s_loaded = false;
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 template<size_t N>
 bool parseHex(const std::string& text, std::array<uint8_t, N>& out)
 {
@@ -34,8 +24,8 @@ bool parseHex(const std::string& text, std::array<uint8_t, N>& out)
         return false;
     std::array<uint8_t, N> bytes{};
     for (size_t i = 0; i < N; ++i) {
-        const int high = hexDigit(text[2 * i]);
-        const int low = hexDigit(text[2 * i + 1]);
+        const int high = stdext::hex_digit(text[2 * i]);
+        const int low = stdext::hex_digit(text[2 * i + 1]);
         if (high < 0 || low < 0)
             return false;
         bytes[i] = static_cast<uint8_t>(high << 4 | low);

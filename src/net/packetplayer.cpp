@@ -30,17 +30,6 @@ std::string_view nextToken(std::string_view& line)
     return token;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // strtol on a piece of one or two characters, base 16: the leading hexadecimal
 // digits (after an optional sign, and "0x" when digits follow), none giving 0.
 uint8_t pieceValue(std::string_view piece)
@@ -52,7 +41,7 @@ uint8_t pieceValue(std::string_view piece)
     }
     long value = 0;
     for (const char c : piece) {
-        const int digit = hexValue(c);
+        const int digit = stdext::hex_digit(c);
         if (digit < 0)
             break;
         value = value * 16 + digit;

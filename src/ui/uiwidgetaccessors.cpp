@@ -8,24 +8,12 @@
 #include "base/stdext/string.h"
 #include "graphics/coordsbuffer.h"
 #include "ui/uitranslator.h"
+#include "ui/textvalues.h"
 #include "ui/uiwidget.h"
 
 namespace {
 
 constexpr float FLEX_EPSILON = 0.000001f;
-
-SizeUnit unitOf(std::string_view text)
-{
-    if (text == "auto")
-        return SizeUnit::Auto;
-    if (text == "fit-content")
-        return SizeUnit::FitContent;
-    if (text.ends_with("em"))
-        return SizeUnit::Em;
-    if (text.ends_with("%"))
-        return SizeUnit::Percent;
-    return SizeUnit::Pixels;
-}
 
 int valueOf(std::string_view text)
 {
@@ -162,7 +150,7 @@ void UIWidget::setCssEdge(std::string_view edge, std::string_view text)
     if (!target)
         return;
     const std::string value = normalised(text);
-    target->unit = unitOf(value);
+    target->unit = getSizeUnit(value);
     target->value = valueOf(value);
 }
 
@@ -170,7 +158,7 @@ void UIWidget::setLineHeight(std::string_view text)
 {
     const std::string value = normalised(text);
     const int pixels = valueOf(value);
-    m_css.lineHeight = {unitOf(value), pixels, pixels, 0, true};
+    m_css.lineHeight = {getSizeUnit(value), pixels, pixels, 0, true};
 }
 
 namespace {

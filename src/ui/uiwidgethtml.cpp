@@ -8,31 +8,10 @@
 
 #include "html/htmllayoutleast.h"
 #include "html/htmlnode.h"
+#include "ui/textvalues.h"
 #include "ui/uiwidget.h"
 
 namespace {
-
-SizeUnit sizeUnitOf(std::string_view text)
-{
-    if (text == "auto")
-        return SizeUnit::Auto;
-    if (text == "fit-content")
-        return SizeUnit::FitContent;
-    if (text.ends_with("em"))
-        return SizeUnit::Em;
-    if (text.ends_with("%"))
-        return SizeUnit::Percent;
-    return SizeUnit::Pixels;
-}
-
-std::string_view withoutUnit(std::string_view text)
-{
-    if (text.ends_with("px") || text.ends_with("em"))
-        return text.substr(0, text.size() - 2);
-    if (text.ends_with("%"))
-        return text.substr(0, text.size() - 1);
-    return text;
-}
 
 int roundedInt(std::string_view text)
 {
@@ -87,8 +66,8 @@ void UIWidget::setSizeFromText(bool width, std::string_view text)
     lower = first == std::string::npos ? std::string() : lower.substr(first, last - first + 1);
 
     CssLength& length = width ? m_css.width : m_css.height;
-    length.unit = sizeUnitOf(lower);
-    length.value = roundedInt(withoutUnit(lower));
+    length.unit = getSizeUnit(lower);
+    length.value = roundedInt(stripSizeUnit(lower));
     length.changed = true;
     if (length.unit == SizeUnit::Pixels) {
         if (width)

@@ -4,6 +4,8 @@
 
 #include <openssl/evp.h>
 
+#include "base/stdext/string.h"
+
 #ifndef DV_UPDATE_PUBLIC_KEY
 #define DV_UPDATE_PUBLIC_KEY ""
 #endif
@@ -14,16 +16,6 @@ namespace {
 struct PkeyFree { void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); } };
 struct MdCtxFree { void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); } };
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 } // namespace
 
 std::string builtInKey()
@@ -37,7 +29,7 @@ std::string keyFromHex(std::string_view hex)
         return {};
     std::string bytes;
     for (size_t i = 0; i < hex.size(); i += 2) {
-        const int high = hexDigit(hex[i]), low = hexDigit(hex[i + 1]);
+        const int high = stdext::hex_digit(hex[i]), low = stdext::hex_digit(hex[i + 1]);
         if (high < 0 || low < 0)
             return {};
         bytes += static_cast<char>(high * 16 + low);

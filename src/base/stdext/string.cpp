@@ -21,7 +21,9 @@ locale_t classicLocale()
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-int hexDigit(char c)
+} // namespace
+
+int hex_digit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -31,8 +33,6 @@ int hexDigit(char c)
         return c - 'A' + 10;
     return -1;
 }
-
-} // namespace
 
 bool is_space(char c)
 {
@@ -78,12 +78,12 @@ std::string dec_to_hex(uint64_t value)
 
 uint64_t hex_to_dec(std::string_view text)
 {
-    if (text.empty() || hexDigit(text.front()) < 0)
+    if (text.empty() || hex_digit(text.front()) < 0)
         throw string_error("Invalid hexadecimal input");
     uint64_t value = 0;
     int significant = 0;
     for (char c : text) {
-        const int d = hexDigit(c);
+        const int d = hex_digit(c);
         if (d < 0)
             break;
         if (value != 0 || d != 0)

@@ -17,6 +17,8 @@ std::string resolve_relative_path(const std::string& filePath, std::string_view 
 std::string date_time_string();
 
 std::string dec_to_hex(uint64_t value);
+// The value of one hexadecimal digit, or -1.
+int hex_digit(char c);
 // Leading hexadecimal digits of the text; string_error "Invalid hexadecimal
 // input" when there is none or the value needs more than 64 bits.
 uint64_t hex_to_dec(std::string_view text);
