@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "nullframebuffer.h"
 #include "graphics/drawpoolmanager.h"
 
 namespace {
@@ -25,21 +26,6 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
-
-class NullFrameBuffer : public FrameBuffer
-{
-public:
-    NullFrameBuffer() : FrameBuffer(Headless{}) {}
-    bool resize(const Size& size) override { return std::exchange(m_size, size) != size; }
-    void bind() override {}
-    void release() override {}
-    void draw() override {}
-    void prepare(const Rect&, const Rect&, const Color&, FlipDirection) override {}
-    Size getSize() const override { return m_size; }
-
-private:
-    Size m_size{-1, -1};
-};
 
 class NamedTexture : public Texture
 {

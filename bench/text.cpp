@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "nullframebuffer.h"
 #include "graphics/bitmapfont.h"
 #include "graphics/bitmapfontdraw.h"
 #include "graphics/cachedtext.h"
@@ -178,22 +179,7 @@ void BM_BareAddTexturedCoordsBuffer(benchmark::State& state)
 }
 BENCHMARK(BM_BareAddTexturedCoordsBuffer);
 
-// The interface pool without GL: frame buffers that do nothing, no atlas.
-class NullFrameBuffer : public FrameBuffer
-{
-public:
-    NullFrameBuffer() : FrameBuffer(Headless{}) {}
-    bool resize(const Size& size) override { return std::exchange(m_size, size) != size; }
-    void bind() override {}
-    void release() override {}
-    void draw() override {}
-    void prepare(const Rect&, const Rect&, const Color&, FlipDirection) override {}
-    Size getSize() const override { return m_size; }
-
-private:
-    Size m_size{-1, -1};
-};
-
+// The interface pool without GL (frame buffers that do nothing), no atlas.
 struct PoolSetup
 {
     PoolSetup()

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "nullframebuffer.h"
 #include "assets/assetsgame.h"
 #include "assets/thingtypemanager.h"
 #include "base/resources/resourcemanager.h"
@@ -23,21 +24,6 @@ namespace {
 
 constexpr int TYPES = 100;
 constexpr int DRAWS = 10'000;
-
-class NullFrameBuffer : public FrameBuffer
-{
-public:
-    NullFrameBuffer() : FrameBuffer(Headless{}) {}
-    bool resize(const Size& size) override { return std::exchange(m_size, size) != size; }
-    void bind() override {}
-    void release() override {}
-    void draw() override {}
-    void prepare(const Rect&, const Rect&, const Color&, FlipDirection) override {}
-    Size getSize() const override { return m_size; }
-
-private:
-    Size m_size{-1, -1};
-};
 
 // Header, then TYPES items of 1 x 1 tile with two x patterns (client 1098).
 std::string datBytes()

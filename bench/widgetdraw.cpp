@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "nullframebuffer.h"
 #include "base/stdext/base64.h"
 #include "graphics/coordsbuffer.h"
 #include "graphics/drawpoolmanager.h"
@@ -18,21 +19,6 @@
 namespace {
 
 constexpr int WIDGETS = 2000;
-
-class NullFrameBuffer : public FrameBuffer
-{
-public:
-    NullFrameBuffer() : FrameBuffer(Headless{}) {}
-    bool resize(const Size& size) override { return std::exchange(m_size, size) != size; }
-    void bind() override {}
-    void release() override {}
-    void draw() override {}
-    void prepare(const Rect&, const Rect&, const Color&, FlipDirection) override {}
-    Size getSize() const override { return m_size; }
-
-private:
-    Size m_size{-1, -1};
-};
 
 std::string pngData()
 {
