@@ -60,7 +60,7 @@ TEST_F(HtmlWidgetTest, AttributeNamesReachingLua)
     EXPECT_EQ(callsOn(got, "in"), (Strings{"attr|in|text|1|false|mod", "attr|in|*text|x|false|mod", "finished|in|"}));
     EXPECT_EQ(callsOn(got, "k"), (Strings{"attr|k|value|2|false|mod", "attr|k|*value|y|false|mod", "finished|k|"}));
     EXPECT_EQ(callsOn(got, "e"), (Strings{"attr|e|*mergeStyle|s|false|mod", "attr|e|*condition-if|c|false|mod",
-                                          "attr|e|color|red|true|mod", "finished|e|"}));
+                                          "attr|e|color|red|true|mod", "finished|e|"})); // recorded calls, not a command line
 }
 
 TEST_F(HtmlWidgetTest, TranslationTable)
@@ -137,29 +137,29 @@ TEST_F(HtmlWidgetTest, HooksTearingTheTreeDown)
                         "<div id=\"b\" title=\"3\"></div></div><div id=\"c\" title=\"4\"></div></html>";
     const Case cases[] = {
         {"__childFor", "self", loop, {"top", "b", "c"},
-         {"__childFor|a|mod|i in l|<li />|1|", "finished|top|", "finished|b|", "attr|c|title|y|false|mod", "finished|c|"}},
+         {"__childFor|a|mod|i in l|<li />|1|", "finished|top|", "finished|b|", "attr|c|title|y|false|mod", "finished|c|"}}, // recorded calls, not a command line
         {"__childFor", "parent", loop, {"c"}, {"__childFor|a|mod|i in l|<li />|1|", "attr|c|title|y|false|mod", "finished|c|"}},
         {"__childFor", "node", loop, {"top", "a", "p1", "p2", "b", "c"},
-         {"__childFor|a|mod|i in l|<li />|1|", "finished|top|", "attr|a|title|x|false|mod", "finished|a|",
+         {"__childFor|a|mod|i in l|<li />|1|", "finished|top|", "attr|a|title|x|false|mod", "finished|a|", // recorded calls, not a command line
           "finished|p1|", "finished|p2|", "finished|b|", "attr|c|title|y|false|mod", "finished|c|"}},
         {"addOptionFromHtml", "self", select, {"top", "b", "c"},
-         {"addOptionFromHtml|a|1|", "finished|top|", "finished|b|", "finished|c|"}},
+         {"addOptionFromHtml|a|1|", "finished|top|", "finished|b|", "finished|c|"}}, // recorded calls, not a command line
         {"addOptionFromHtml", "parent", select, {"c"}, {"addOptionFromHtml|a|1|", "finished|c|"}},
         {"addWidget", "argument", radio, {"top", "b", "c"},
-         {"finished|top|", "create|group1", "addWidget|group1|a", "addWidget|group1|b", "attr|b|type|radio|false|mod",
+         {"finished|top|", "create|group1", "addWidget|group1|a", "addWidget|group1|b", "attr|b|type|radio|false|mod", // recorded calls, not a command line
           "attr|b|name|g|false|mod", "finished|b|", "finished|c|"}},
         {"addWidget", "self", radio, {"top", "a", "b", "c"},
-         {"finished|top|", "create|group1", "addWidget|group1|a", "attr|a|type|radio|false|mod", "attr|a|name|g|false|mod",
+         {"finished|top|", "create|group1", "addWidget|group1|a", "attr|a|type|radio|false|mod", "attr|a|name|g|false|mod", // recorded calls, not a command line
           "attr|a|title|x|false|mod", "finished|a|", "attr|b|type|radio|false|mod", "attr|b|name|g|false|mod",
           "finished|b|", "finished|c|"}},
-        {"addWidget", "argumentParent", radio, {"c"}, {"finished|top|", "create|group1", "addWidget|group1|a", "finished|c|"}},
+        {"addWidget", "argumentParent", radio, {"c"}, {"finished|top|", "create|group1", "addWidget|group1|a", "finished|c|"}}, // recorded calls, not a command line
         {"__applyOrBindHtmlAttribute", "self", attrs, {"top", "b", "c"},
-         {"finished|top|", "attr|a|title|1|false|mod", "attr|b|title|3|false|mod", "finished|b|",
+         {"finished|top|", "attr|a|title|1|false|mod", "attr|b|title|3|false|mod", "finished|b|", // recorded calls, not a command line
           "attr|c|title|4|false|mod", "finished|c|"}},
         {"__applyOrBindHtmlAttribute", "parent", attrs, {"c"},
-         {"finished|top|", "attr|a|title|1|false|mod", "attr|c|title|4|false|mod", "finished|c|"}},
+         {"finished|top|", "attr|a|title|1|false|mod", "attr|c|title|4|false|mod", "finished|c|"}}, // recorded calls, not a command line
         {"__applyOrBindHtmlAttribute", "node", attrs, {"top", "a", "p1", "b", "c"},
-         {"finished|top|", "attr|a|title|1|false|mod", "attr|a|alt|2|false|mod", "finished|a|", "finished|p1|",
+         {"finished|top|", "attr|a|title|1|false|mod", "attr|a|alt|2|false|mod", "finished|a|", "finished|p1|", // recorded calls, not a command line
           "attr|b|title|3|false|mod", "finished|b|", "attr|c|title|4|false|mod", "finished|c|"}},
     };
     for (const Case& c : cases) {
