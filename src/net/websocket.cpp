@@ -295,6 +295,10 @@ void WebSocket::start()
 {
     if (m_core->thread.joinable())
         return;
+    // The library's 64-bit byte swap sets a static byte-order probe on first
+    // use; setting it here, before any socket thread runs, keeps the socket
+    // threads from writing it at once.
+    websocketpp::lib::net::_htonll(0);
     Core* core = m_core.get();
     asio::post(core->io, [core] { core->connect(); });
     m_core->thread = std::thread([shared = m_core] { shared->run(); });
