@@ -2,46 +2,16 @@
 // compared as normalised trees; references against Python's html.unescape.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "html/htmlparser.h"
 #include "htmldump.h"
+#include "oraclerecords.h"
 
 // Runs the generator and returns its (input, expected) records.
 std::vector<std::pair<std::string, std::string>> generateRecords(const char* mode, int seed, int count)
 {
-    char dir[] = "/tmp/dv_html_oracle_XXXXXX";
-    if (!mkdtemp(dir))
-        return {};
-    const std::string out = std::string(dir) + "/records";
-    const std::string command = std::string("/usr/bin/python3 " DV_SOURCE_DIR "/tests/html/html5lib_oracle.py ") + mode + " " +
-                                std::to_string(seed) + " " + std::to_string(count) + " " + out;
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream file(out, std::ios::binary);
-    std::stringstream all;
-    all << file.rdbuf();
-    std::remove(out.c_str());
-    rmdir(dir);
-    const std::string data = all.str();
-    std::vector<std::pair<std::string, std::string>> records;
-    size_t pos = 0;
-    const auto next = [&](std::string& field) {
-        const size_t nl = data.find('\n', pos);
-        if (nl == std::string::npos)
-            return false;
-        const size_t length = std::stoul(data.substr(pos, nl - pos));
-        field = data.substr(nl + 1, length);
-        pos = nl + 1 + length;
-        return true;
-    };
-    std::string input, expected;
-    while (next(input) && next(expected))
-        records.emplace_back(input, expected);
-    return records;
+    return oracleRecords("html5lib_oracle.py", std::string(mode) + " " + std::to_string(seed) + " " + std::to_string(count));
 }
 
 namespace {
