@@ -6,15 +6,13 @@ the committed table.
 
 Each row: text, then "r g b a" on the 0..255 scale (alpha rounded from the
 browser's 0..1 value), or "invalid" when the browser rejects the text."""
-import html
 import math
 import json
 import os
 import re
-import shutil
-import subprocess
 import sys
-import tempfile
+
+import chromiumpage
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "tests", "fixtures", "stdext", "colour-golden.tsv")
@@ -92,24 +90,8 @@ def browser_rgba(computed):
 
 
 def main():
-    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
-    if not chromium:
-        raise SystemExit("chromium is not installed (apt-get install chromium)")
-    with tempfile.TemporaryDirectory() as tmp:
-        page = os.path.join(tmp, "colours.html")
-        with open(page, "w") as f:
-            f.write(PAGE % json.dumps(TEXTS))
-        profile = os.path.join(tmp, "profile")
-        out = subprocess.run(
-            [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--user-data-dir=" + profile, "--dump-dom", "file://" + page],
-            check=True, capture_output=True, text=True, timeout=120).stdout
-    m = re.search(r'<pre id="out">(.*?)</pre>', out, re.S)
-    if not m:
-        raise SystemExit("no result in the dumped page")
-    rows = json.loads(html.unescape(m.group(1)))
-    version = subprocess.run([chromium, "--version"], capture_output=True, text=True).stdout.strip()
+    rows = chromiumpage.run_page(PAGE % json.dumps(TEXTS))
+    version = chromiumpage.version()
     with open(OUT, "w") as f:
         f.write("# colour text\tbrowser result (r g b a, 0..255) from %s; made by tools/colour-golden.py\n" % version)
         for text, computed in rows:

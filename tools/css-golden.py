@@ -14,15 +14,12 @@ per element (pre-order index, the container not counted) and property: value
 is the declared value Chromium shows or "-" for none; source is "=" when the
 element's own rule gave it, else the index of the nearest ancestor matched by
 that rule ("-" with no value)."""
-import html
 import json
 import os
 import random
-import re
-import shutil
-import subprocess
 import sys
-import tempfile
+
+import chromiumpage
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "tests", "fixtures", "html", "cascade-golden.txt")
@@ -146,9 +143,6 @@ document.getElementById('out').textContent = JSON.stringify(rows);
 
 
 def main():
-    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
-    if not chromium:
-        raise SystemExit("chromium is not installed (apt-get install chromium)")
     rng = random.Random(54)
     cases = []
     for _ in range(80):
@@ -164,20 +158,8 @@ def main():
                 owner["%s|%s" % (p, v)] = index
         cases.append({"doc": doc, "count": count, "sheets": sheets, "props": props, "owner": owner,
                       "selectors": selectors, "values": values})
-    with tempfile.TemporaryDirectory() as tmp:
-        page = os.path.join(tmp, "cascade.html")
-        with open(page, "w") as f:
-            f.write(PAGE % json.dumps([{k: c[k] for k in ("doc", "sheets", "props", "owner", "selectors")} for c in cases]))
-        out = subprocess.run(
-            [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--user-data-dir=" + os.path.join(tmp, "profile"), "--dump-dom", "file://" + page],
-            check=True, capture_output=True, text=True, timeout=120).stdout
-    m = re.search(r'<pre id="out">(.*?)</pre>', out, re.S)
-    if not m:
-        raise SystemExit("no result in the dumped page")
-    results = json.loads(html.unescape(m.group(1)))
-    version = subprocess.run([chromium, "--version"], capture_output=True, text=True).stdout.strip()
+    results = chromiumpage.run_page(PAGE % json.dumps([{k: c[k] for k in ("doc", "sheets", "props", "owner", "selectors")} for c in cases]))
+    version = chromiumpage.version()
     rows = 0
     with open(OUT, "w") as f:
         f.write("# computed styles from %s; made by tools/css-golden.py\n" % version)

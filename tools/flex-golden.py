@@ -12,11 +12,9 @@ the engine keeps its own rule; the test checks that they still differ."""
 import html
 import json
 import os
-import re
-import shutil
-import subprocess
 import sys
-import tempfile
+
+import chromiumpage
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "tests", "fixtures", "ui", "flex-golden.json")
@@ -187,26 +185,11 @@ def to_html(node):
 
 
 def main():
-    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
-    if not chromium:
-        raise SystemExit("chromium is not installed (apt-get install chromium)")
     body = "".join('<div class="frame">%s</div>' % to_html(c["tree"]) for c in CASES)
-    with tempfile.TemporaryDirectory() as tmp:
-        page = os.path.join(tmp, "flex.html")
-        with open(page, "w") as f:
-            f.write(PAGE % body)
-        out = subprocess.run(
-            [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--user-data-dir=" + os.path.join(tmp, "profile"), "--dump-dom", "file://" + page],
-            check=True, capture_output=True, text=True, timeout=120).stdout
-    m = re.search(r'<pre id="out">(.*?)</pre>', out, re.S)
-    if not m:
-        raise SystemExit("no result in the dumped page")
-    results = json.loads(html.unescape(m.group(1)))
+    results = chromiumpage.run_page(PAGE % body)
     if len(results) != len(CASES):
         raise SystemExit("expected %d cases, got %d" % (len(CASES), len(results)))
-    version = subprocess.run([chromium, "--version"], capture_output=True, text=True).stdout.strip()
+    version = chromiumpage.version()
     for c, rects in zip(CASES, results):
         c["rects"] = rects
     with open(OUT, "w") as f:

@@ -9,15 +9,12 @@ Lines: "D<TAB>document" starts a document; "S<TAB>ordered<TAB>selector<TAB>
 indices" follows with the pre-order indices of the matching elements (the
 container itself not counted), in the browser's document order. ordered is 1
 for tag-only and class-only selectors, whose order the engine must match."""
-import html
 import json
 import os
 import random
-import re
-import shutil
-import subprocess
 import sys
-import tempfile
+
+import chromiumpage
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "tests", "fixtures", "html", "selector-golden.txt")
@@ -112,28 +109,13 @@ document.getElementById('out').textContent = JSON.stringify(rows);
 
 
 def main():
-    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
-    if not chromium:
-        raise SystemExit("chromium is not installed (apt-get install chromium)")
     rng = random.Random(53)
     cases = []
     for _ in range(60):
         doc, count = document(rng)
         cases.append((doc, [selector(rng, count) for _ in range(25)]))
-    with tempfile.TemporaryDirectory() as tmp:
-        page = os.path.join(tmp, "selectors.html")
-        with open(page, "w") as f:
-            f.write(PAGE % json.dumps([[doc, [s for s, _ in sels]] for doc, sels in cases]))
-        out = subprocess.run(
-            [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--user-data-dir=" + os.path.join(tmp, "profile"), "--dump-dom", "file://" + page],
-            check=True, capture_output=True, text=True, timeout=120).stdout
-    m = re.search(r'<pre id="out">(.*?)</pre>', out, re.S)
-    if not m:
-        raise SystemExit("no result in the dumped page")
-    results = json.loads(html.unescape(m.group(1)))
-    version = subprocess.run([chromium, "--version"], capture_output=True, text=True).stdout.strip()
+    results = chromiumpage.run_page(PAGE % json.dumps([[doc, [s for s, _ in sels]] for doc, sels in cases]))
+    version = chromiumpage.version()
     rows = 0
     with open(OUT, "w") as f:
         f.write("# selector results from %s; made by tools/selector-golden.py\n" % version)

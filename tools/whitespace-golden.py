@@ -6,14 +6,11 @@ the texts; CI only reads the committed file.
 
 The markup goes through the browser's HTML parser (innerHTML), so a line
 break right after <pre> is dropped as the parser does."""
-import html
 import json
 import os
-import re
-import shutil
-import subprocess
 import sys
-import tempfile
+
+import chromiumpage
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "tests", "fixtures", "ui", "whitespace-golden.json")
@@ -55,24 +52,8 @@ document.getElementById('out').textContent = JSON.stringify(rows);
 
 
 def main():
-    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
-    if not chromium:
-        raise SystemExit("chromium is not installed (apt-get install chromium)")
-    with tempfile.TemporaryDirectory() as tmp:
-        page = os.path.join(tmp, "whitespace.html")
-        with open(page, "w") as f:
-            f.write(PAGE % (json.dumps(VALUES), json.dumps(TEXTS)))
-        profile = os.path.join(tmp, "profile")
-        out = subprocess.run(
-            [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--user-data-dir=" + profile, "--dump-dom", "file://" + page],
-            check=True, capture_output=True, text=True, timeout=120).stdout
-    m = re.search(r'<pre id="out">(.*?)</pre>', out, re.S)
-    if not m:
-        raise SystemExit("no result in the dumped page")
-    rows = json.loads(html.unescape(m.group(1)))
-    version = subprocess.run([chromium, "--version"], capture_output=True, text=True).stdout.strip()
+    rows = chromiumpage.run_page(PAGE % (json.dumps(VALUES), json.dumps(TEXTS)))
+    version = chromiumpage.version()
     with open(OUT, "w") as f:
         json.dump({"browser": version, "made-by": "tools/whitespace-golden.py", "rows": rows}, f, indent=1)
         f.write("\n")

@@ -13,15 +13,12 @@ Each case's "lines" is the browser's result written as the text wrapper
 writes it: a line feed at every break, a hyphen before the line feed where
 the browser shows one at a soft hyphen, U+00AD and U+200B left out."""
 import base64
-import html
 import io
 import json
 import os
-import re
-import shutil
-import subprocess
 import sys
-import tempfile
+
+import chromiumpage
 
 from fontTools.fontBuilder import FontBuilder
 from fontTools.pens.ttGlyphPen import TTGlyphPen
@@ -161,25 +158,9 @@ document.fonts.load('10px WrapSix').then(run, e => {
 
 
 def main():
-    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
-    if not chromium:
-        raise SystemExit("chromium is not installed (apt-get install chromium)")
     font = base64.b64encode(make_font()).decode("ascii")
     all_cases = list(cases())
-    with tempfile.TemporaryDirectory() as tmp:
-        page = os.path.join(tmp, "wrap.html")
-        with open(page, "w") as f:
-            f.write(PAGE % (font, json.dumps(all_cases)))
-        profile = os.path.join(tmp, "profile")
-        out = subprocess.run(
-            [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--virtual-time-budget=10000", "--user-data-dir=" + profile, "--dump-dom", "file://" + page],
-            check=True, capture_output=True, text=True, timeout=180).stdout
-    m = re.search(r'<pre id="out">(.*?)</pre>', out, re.S)
-    if not m or not m.group(1):
-        raise SystemExit("no result in the dumped page")
-    rows = json.loads(html.unescape(m.group(1)))
+    rows = chromiumpage.run_page(PAGE % (font, json.dumps(all_cases)), extra_flags=["--virtual-time-budget=10000"], timeout=180)
     bad = [r for r in rows if "error" in r]
     if bad or len(rows) != len(all_cases):
         raise SystemExit("browser failed: %r" % bad[:3])
@@ -188,7 +169,7 @@ def main():
         if r["height"] != 20 * (r["lines"].count("\n") + 1):
             raise SystemExit("line count disagrees with the box height: %r" % r)
         del r["height"]
-    version = subprocess.run([chromium, "--version"], capture_output=True, text=True).stdout.strip()
+    version = chromiumpage.version()
     os.makedirs(os.path.dirname(OUT), exist_ok=True)
     with open(OUT, "w") as f:
         head = {"made-by": "tools/wrap-golden.py", "browser": version,
