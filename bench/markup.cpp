@@ -1,6 +1,7 @@
 // Parse and emit throughput of QVML on a generated document of about 1 MB,
 // against nlohmann-json parsing the same tree written as JSON; and parsing of
 // one wide node (256 KB and 4 MB) whose speed must not depend on the width.
+// The process keeps freed heap as the client does from start-up.
 #include <benchmark/benchmark.h>
 
 #include <sstream>
@@ -8,9 +9,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/stdext/heap.h"
 #include "markup/qvml.h"
 
 namespace {
+
+// The heap policy the client sets at start-up.
+const bool s_heapRetained = stdext::retain_freed_heap();
 
 const std::string& document()
 {

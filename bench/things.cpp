@@ -1,6 +1,7 @@
 // Loading 40,000 appearances through g_things against ParseFromString of the
 // same bytes alone; loading 40,000 legacy thing-type records against reading
-// the same bytes one getU8 at a time.
+// the same bytes one getU8 at a time. The process keeps freed heap as the
+// client does from start-up.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,10 +15,14 @@
 #include "assets/thingtypemanager.h"
 #include "base/log/filestream.h"
 #include "base/resources/resourcemanager.h"
+#include "base/stdext/heap.h"
 
 namespace pb = pallirex::protobuf::appearances;
 
 namespace {
+
+// The heap policy the client sets at start-up.
+const bool s_heapRetained = stdext::retain_freed_heap();
 
 constexpr int COUNT = 40000;
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -180,7 +181,7 @@ private:
     void readAttributes(FileStream& stream);
     void readAttributePayload(uint8_t attr, FileStream& stream);
     GroupShape readFrameGroup(bool hasGroupType, FileStream& stream);
-    void combineFrameGroups(const std::vector<GroupShape>& groups);
+    void combineFrameGroups(std::span<const GroupShape> groups);
     struct PatternGroup
     {
         size_t first = 0;

@@ -1,7 +1,10 @@
 #include "assets/thingtypemanager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <new>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -58,6 +61,111 @@ Message& parseWhole(google::protobuf::Arena& arena, const std::string& path, con
     return *message;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define DV_TYPE_BLOCKS_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DV_TYPE_BLOCKS_OFF 1
+#endif
+#endif
+
+// The thing types of one load, carved with their control blocks from shared
+// blocks: one heap allocation per PerBlock types instead of one each. A block
+// goes back to the heap when the last type carved from it does, on whatever
+// thread that happens. Under AddressSanitizer each type is a heap block of its
+// own, so a use after release is still caught.
+class TypeCarver
+{
+public:
+    TypeCarver() = default;
+    TypeCarver(const TypeCarver&) = delete;
+    TypeCarver& operator=(const TypeCarver&) = delete;
+    ~TypeCarver() { close(); }
+
+    ThingTypePtr make()
+    {
+#ifdef DV_TYPE_BLOCKS_OFF
+        return std::make_shared<ThingType>();
+#else
+        return std::allocate_shared<ThingType>(Allocator<ThingType>{this});
+#endif
+    }
+
+private:
+    struct Block
+    {
+        std::atomic<size_t> live;
+    };
+    // Each carved piece starts with the block it came from.
+    static constexpr size_t Header = alignof(std::max_align_t);
+    static constexpr size_t PerBlock = 64;
+
+    void* carve(size_t bytes)
+    {
+        const size_t piece = Header + (bytes + Header - 1) / Header * Header;
+        if (!m_block || m_carved == PerBlock || m_used + piece > m_capacity) {
+            close();
+            // Room for PerBlock pieces of this size; the first size asked sets it.
+            m_capacity = Header + PerBlock * piece;
+            m_block = ::new (::operator new(m_capacity, std::align_val_t{Header})) Block{{PerBlock + 1}};
+            m_used = Header;
+            m_carved = 0;
+        }
+        unsigned char* at = reinterpret_cast<unsigned char*>(m_block) + m_used;
+        *reinterpret_cast<Block**>(at) = m_block;
+        m_used += piece;
+        ++m_carved;
+        return at + Header;
+    }
+    static void release(void* p) noexcept
+    {
+        Block* block = *reinterpret_cast<Block**>(static_cast<unsigned char*>(p) - Header);
+        drop(block, 1);
+    }
+    // The block starts counted as full plus the carver's own hold, so pieces
+    // released while it is still being carved never bring it to zero; closing
+    // it gives back the pieces not carved and the hold in one step.
+    void close() noexcept
+    {
+        if (m_block)
+            drop(std::exchange(m_block, nullptr), PerBlock - m_carved + 1);
+    }
+    static void drop(Block* block, size_t count) noexcept
+    {
+        if (block->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
+            block->~Block();
+            ::operator delete(block, std::align_val_t{Header});
+        }
+    }
+
+    // Kept in each control block; only its deallocate runs after the load,
+    // and that one finds the block through the piece's header.
+    template<typename T>
+    struct Allocator
+    {
+        using value_type = T;
+        TypeCarver* carver;
+        template<typename U>
+        Allocator(const Allocator<U>& other) noexcept : carver(other.carver) {}
+        explicit Allocator(TypeCarver* c) noexcept : carver(c) {}
+        T* allocate(size_t n)
+        {
+            static_assert(alignof(T) <= Header);
+            if (n != 1 || !carver)
+                throw std::bad_alloc();
+            return static_cast<T*>(carver->carve(sizeof(T)));
+        }
+        void deallocate(T* p, size_t) noexcept { release(p); }
+        template<typename U>
+        bool operator==(const Allocator<U>&) const noexcept { return true; }
+    };
+
+    Block* m_block = nullptr;
+    size_t m_used = 0;
+    size_t m_capacity = 0;
+    size_t m_carved = 0;
+};
+
 } // namespace
 
 ThingTypeManager::ThingTypeManager() = default;
@@ -109,18 +217,35 @@ void ThingTypeManager::readDat(const std::string& file)
     m_datSignature = stream.getU32();
     m_contentRevision = uint16_t(m_datSignature);
 
+    // Each list is sized count + 1 as soon as its count is read, the ids
+    // without a record holding the null type. The records are appended
+    // rather than written over null copies (two atomic counts per record
+    // less); a failure pads every list begun to its full size.
     std::array<uint16_t, ThingInvalidCategory> counts{};
-    for (size_t category = 0; category < counts.size(); ++category) {
-        counts[category] = stream.getU16();
-        m_thingTypes[category].assign(size_t(counts[category]) + 1, m_nullThingType);
-    }
-    for (uint8_t category = 0; category < ThingInvalidCategory; ++category) {
-        const uint16_t firstId = category == ThingCategoryItem ? 100 : 1;
-        for (uint32_t id = firstId; id <= counts[category]; ++id) {
-            auto type = std::make_shared<ThingType>();
-            type->unserialize(uint16_t(id), ThingCategory(category), stream);
-            m_thingTypes[category][id] = std::move(type);
+    size_t begun = 0;
+    TypeCarver carver;
+    try {
+        for (size_t category = 0; category < counts.size(); ++category) {
+            counts[category] = stream.getU16();
+            const uint16_t firstId = category == ThingCategoryItem ? 100 : 1;
+            auto& list = m_thingTypes[category];
+            list.clear();
+            list.reserve(size_t(counts[category]) + 1);
+            list.resize(std::min<size_t>(firstId, size_t(counts[category]) + 1), m_nullThingType);
+            begun = category + 1;
         }
+        for (uint8_t category = 0; category < ThingInvalidCategory; ++category) {
+            const uint16_t firstId = category == ThingCategoryItem ? 100 : 1;
+            for (uint32_t id = firstId; id <= counts[category]; ++id) {
+                ThingTypePtr type = carver.make();
+                type->unserialize(uint16_t(id), ThingCategory(category), stream);
+                m_thingTypes[category].push_back(std::move(type));
+            }
+        }
+    } catch (...) {
+        for (size_t category = 0; category < begun; ++category)
+            m_thingTypes[category].resize(size_t(counts[category]) + 1, m_nullThingType);
+        throw;
     }
 }
 
@@ -244,6 +369,7 @@ void ThingTypeManager::readAppearances(const std::string& file)
         arena, g_resources.resolvePath(fmt::format("{}{}", file, appearancesFile)), "Couldn't parse appearances lib.");
     const google::protobuf::RepeatedPtrField<pb::Appearance>* lists[] = {
         &appearances.object(), &appearances.outfit(), &appearances.effect(), &appearances.missile()};
+    TypeCarver carver;
     for (uint8_t category = 0; category < ThingInvalidCategory; ++category) {
         uint32_t maxId = 0;
         for (const pb::Appearance& entry : *lists[category])
@@ -255,7 +381,7 @@ void ThingTypeManager::readAppearances(const std::string& file)
         auto& list = m_thingTypes[category];
         list.assign(size_t(maxId) + 1, m_nullThingType);
         for (const pb::Appearance& entry : *lists[category]) {
-            auto type = std::make_shared<ThingType>();
+            ThingTypePtr type = carver.make();
             type->unserializeAppearance(uint16_t(entry.id()), ThingCategory(category), entry);
             list[entry.id()] = std::move(type);
         }

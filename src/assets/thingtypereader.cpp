@@ -71,11 +71,18 @@ void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStrea
     const bool hasGroups = category == ThingCategoryCreature && assets::feature(assets::FeatureFrameGroups);
     const int groupCount = hasGroups ? stream.getU8() : 1;
     m_animationPhases = 0;
-    std::vector<GroupShape> groups;
-    groups.reserve(groupCount);
+    // Usually one or two groups, kept on the stack: a load reads tens of
+    // thousands of records.
+    GroupShape few[2];
+    std::vector<GroupShape> many;
+    GroupShape* groups = few;
+    if (groupCount > 2) {
+        many.resize(size_t(groupCount));
+        groups = many.data();
+    }
     for (int i = 0; i < groupCount; ++i)
-        groups.push_back(readFrameGroup(hasGroups, stream));
-    combineFrameGroups(groups);
+        groups[i] = readFrameGroup(hasGroups, stream);
+    combineFrameGroups(std::span<const GroupShape>(groups, size_t(groupCount)));
     m_textureData.resize(m_animationPhases);
 }
 
@@ -169,7 +176,7 @@ ThingType::GroupShape ThingType::readFrameGroup(bool hasGroupType, FileStream& s
     return {Size(width, height), count};
 }
 
-void ThingType::combineFrameGroups(const std::vector<GroupShape>& groups)
+void ThingType::combineFrameGroups(std::span<const GroupShape> groups)
 {
     if (groups.size() < 2)
         return;

@@ -124,7 +124,11 @@ struct QVMLNode::ChildIndex
         if (child.m_tag.empty())
             return;
         const std::size_t hash = std::hash<std::string_view>()(child.m_tag);
-        uint64_t* s = slot(child.m_tag, hash);
+        add(child, hash, slot(child.m_tag, hash));
+    }
+    // With the tag's hash and slot from a lookup made just before.
+    void add(QVMLNode& child, std::size_t hash, uint64_t* s)
+    {
         if (*s == 0) {
             if ((entries.size() + 1) * 2 > slots.size()) {
                 grow();
@@ -276,11 +280,18 @@ QVMLNodeList QVMLNode::children() const
 
 void QVMLNode::addChild(const QVMLNodePtr& newChild)
 {
+    // One hash and one probe serve both the lookup and the insertion.
+    std::size_t hash = 0;
+    uint64_t* slot = nullptr;
     if (!newChild->m_tag.empty()) {
         QVMLNode* old = nullptr;
         if (ChildIndex* index = childIndex()) {
-            if (const ChildIndex::Entry* e = index->find(newChild->m_tag))
-                old = newChild->m_unique ? e->first : e->unique;
+            hash = std::hash<std::string_view>()(newChild->m_tag);
+            slot = index->slot(newChild->m_tag, hash);
+            if (*slot) {
+                const ChildIndex::Entry& e = index->entries[uint32_t(*slot) - 1];
+                old = newChild->m_unique ? e.first : e.unique;
+            }
         } else {
             for (const QVMLNodePtr& c : m_children) {
                 if (c->m_tag == newChild->m_tag && (c->m_unique || newChild->m_unique)) {
@@ -296,8 +307,9 @@ void QVMLNode::addChild(const QVMLNodePtr& newChild)
     }
     m_children.push_back(newChild);
     attach(*newChild);
-    if (m_index)
-        m_index->add(*newChild);
+    // The index, when there is one, is the one the slot was found in.
+    if (m_index && slot)
+        m_index->add(*newChild, hash, slot);
 }
 
 // A unique child replaces the first of its tag, takes over its children when

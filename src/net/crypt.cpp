@@ -16,11 +16,11 @@
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
 #include <openssl/rsa.h>
-#include <zlib.h>
 
 #include "base/log/logger.h"
 #include "base/resources/resourcemanager.h"
 #include "base/stdext/base64.h"
+#include "base/stdext/digest.h"
 
 Crypt g_crypt;
 
@@ -518,33 +518,10 @@ bool Crypt::rsaDecrypt(uint8_t* buffer, int size)
 
 std::string Crypt::crc32(std::string_view text, bool upperCase)
 {
-    uLong crc = ::crc32(0L, Z_NULL, 0);
-    const auto* data = bytes(text);
-    for (size_t left = text.size(); left > 0;) {
-        const uInt step = static_cast<uInt>(std::min<size_t>(left, 1u << 30));
-        crc = ::crc32(crc, data, step);
-        data += step;
-        left -= step;
-    }
-    return upperCase ? fmt::format("{:X}", crc) : fmt::format("{:x}", crc);
+    return stdext::crc32_hex(text, upperCase);
 }
 
 std::string Crypt::sha256(std::string_view text)
 {
-    uint8_t digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    const bool ok = ctx && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1 &&
-                    EVP_DigestUpdate(ctx, text.data(), text.size()) == 1 && EVP_DigestFinal_ex(ctx, digest, &length) == 1;
-    EVP_MD_CTX_free(ctx);
-    if (!ok)
-        return {};
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += digits[digest[i] >> 4];
-        hex += digits[digest[i] & 0x0F];
-    }
-    return hex;
+    return stdext::sha256_hex(text);
 }

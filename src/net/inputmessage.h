@@ -81,14 +81,18 @@ private:
             throwEof();
     }
     [[noreturn, gnu::cold]] static void throwEof();
-    // Little-endian, unaligned.
+    // Little-endian, unaligned. The bounds of canRead folded into one
+    // comparison with the end of the readable bytes.
     template<typename T>
     T readValue()
     {
-        checkRead(sizeof(T));
+        const uint32_t pos = m_readPos;
+        const uint64_t end = std::min<uint64_t>(uint64_t(m_headerPos) + m_messageSize, BUFFER_MAXSIZE);
+        if (uint64_t(pos) + sizeof(T) > end) [[unlikely]]
+            throwEof();
         T value;
-        std::memcpy(&value, m_buffer + m_readPos, sizeof(T));
-        m_readPos += sizeof(T);
+        std::memcpy(&value, m_buffer + pos, sizeof(T));
+        m_readPos = pos + uint32_t(sizeof(T));
         return littleEndian(value);
     }
     template<typename T>

@@ -67,14 +67,21 @@ private:
             throwFull();
     }
     [[noreturn, gnu::cold]] static void throwFull();
+    // Position and size are read before the byte store and written after it:
+    // a store into the byte buffer may alias any member, so loads placed after
+    // it would be repeated for every field and keep the loop from staying in
+    // registers.
     template<typename T>
     void writeValue(T value)
     {
-        checkWrite(sizeof(T));
+        const uint32_t pos = m_writePos;
+        const uint32_t size = m_messageSize;
+        if (uint64_t(pos) + sizeof(T) > BUFFER_MAXSIZE) [[unlikely]]
+            throwFull();
         value = littleEndian(value);
-        std::memcpy(m_buffer + m_writePos, &value, sizeof(T));
-        m_writePos += sizeof(T);
-        m_messageSize += sizeof(T);
+        std::memcpy(m_buffer + pos, &value, sizeof(T));
+        m_writePos = pos + uint32_t(sizeof(T));
+        m_messageSize = size + uint32_t(sizeof(T));
     }
     template<typename T> void writeHeader(T value);
 

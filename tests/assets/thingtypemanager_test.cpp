@@ -3,7 +3,11 @@
 // protobuf files through protoc), static data, markup overrides.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "assetkit.h"
 #include "assets/assetsgame.h"
@@ -335,6 +339,99 @@ TEST_F(Things, HostileInputs)
     EXPECT_EQ(g_things.getDatSignature(), 7u);
     EXPECT_TRUE(g_things.getThingType(100, 0)->isPickupable());
     EXPECT_TRUE(g_things.getThingType(101, 0)->isNull());
+}
+
+// A file cut at any point: every list whose count was read is sized count + 1
+// with the records read so far, the rest null; a list whose count was not
+// reached keeps the previous load's types.
+TEST_F(Things, CutLegacyFilesKeepListShapes)
+{
+    // 12 header bytes; a plain record is 10 bytes, one with "pickupable" 11.
+    const std::string full = R"({"version": 1098, "header": [7, 101, 2, 1, 1], "records": [
+        {"attrs": [["pickupable"]]}, {"attrs": [["pickupable"]]},
+        {"category": 1}, {"category": 1}, {"category": 2}, {"category": 3}]})";
+    const std::string previous = R"({"version": 1098, "header": [5, 99, 0, 3, 2], "records": [
+        {"category": 2, "attrs": [["pickupable"]]}, {"category": 2, "attrs": [["pickupable"]]},
+        {"category": 2, "attrs": [["pickupable"]]}, {"category": 3, "attrs": [["pickupable"]]},
+        {"category": 3, "attrs": [["pickupable"]]}]})";
+    struct Case
+    {
+        const char* name;
+        size_t keep;
+        std::array<size_t, 4> sizes;
+        // "o": the previous load's type, "n": null, "s": read from this file.
+        std::array<const char*, 4> ids;
+    };
+    const Case cases[] = {
+        {"no-missile-count", 10, {102, 3, 2, 3}, {"", "nnn", "nn", "noo"}},
+        {"inside-item-101", 12 + 11 + 5, {102, 3, 2, 2}, {"", "nnn", "nn", "nn"}},
+        {"after-items", 12 + 22, {102, 3, 2, 2}, {"", "nnn", "nn", "nn"}},
+        {"inside-creature-2", 12 + 22 + 10 + 3, {102, 3, 2, 2}, {"", "nsn", "nn", "nn"}},
+        {"inside-missile", 12 + 22 + 30 + 9, {102, 3, 2, 2}, {"", "nss", "ns", "nn"}},
+        {"whole", 12 + 22 + 40, {102, 3, 2, 2}, {"", "nss", "ns", "ns"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        legacy(previous);
+        ASSERT_TRUE(g_things.loadDat("/things"));
+        const ThingTypePtr oldMissile = g_things.getThingType(2, 3);
+        ASSERT_TRUE(oldMissile->isPickupable());
+        legacy(full);
+        const std::string whole = dvtest::readFile(dir.dir() / "things.dat");
+        ASSERT_EQ(whole.size(), 12u + 22 + 40);
+        dvtest::writeFile(dir.dir() / "things.dat", whole.substr(0, c.keep));
+        poll();
+        errors.clear();
+        EXPECT_EQ(g_things.loadDat("/things"), c.keep == whole.size());
+        poll();
+        EXPECT_EQ(errors.size(), c.keep == whole.size() ? 0u : 1u);
+        for (uint8_t category = 0; category < 4; ++category) {
+            const auto& list = g_things.getThingTypes(category);
+            ASSERT_EQ(list.size(), c.sizes[category]) << int(category);
+            for (size_t id = 0; id < 100 && category == 0; ++id)
+                EXPECT_EQ(list[id], g_things.getNullThingType()) << id;
+            const std::string_view ids = c.ids[category];
+            for (size_t id = 0; id < ids.size(); ++id) {
+                SCOPED_TRACE(testing::Message() << int(category) << ":" << id);
+                EXPECT_EQ(list[id] == g_things.getNullThingType(), ids[id] == 'n');
+                if (ids[id] != 'n') {
+                    EXPECT_EQ(list[id]->isPickupable(), ids[id] == 'o');
+                    EXPECT_EQ(list[id]->getId(), id);
+                }
+            }
+        }
+        // Items 100 and 101 are read from this file whenever they were reached.
+        const auto& items = g_things.getThingTypes(0);
+        EXPECT_EQ(items[100] != g_things.getNullThingType(), c.keep >= 12 + 11);
+        EXPECT_EQ(items[101] != g_things.getNullThingType(), c.keep >= 12 + 22);
+        EXPECT_TRUE(oldMissile->isPickupable()); // still whole while held
+    }
+}
+
+// Types outlive the lists that held them, on any thread, and reloads reuse
+// nothing a holder still sees.
+TEST_F(Things, TypesReleasedOnOtherThreadsAfterReloads)
+{
+    std::string records;
+    for (int i = 0; i < 300; ++i)
+        records += std::string(i ? "," : "") + R"({"attrs": [["ground", )" + std::to_string(i) + "]]}";
+    legacy(R"({"version": 1098, "header": [1, 399, 0, 0, 0], "records": [)" + records + "]}");
+    std::vector<std::thread> threads;
+    for (int round = 0; round < 4; ++round) {
+        ASSERT_TRUE(g_things.loadDat("/things"));
+        std::vector<ThingTypePtr> held(g_things.getThingTypes(0).begin() + 100, g_things.getThingTypes(0).end());
+        threads.emplace_back([held = std::move(held)]() mutable {
+            for (size_t i = 0; i < held.size(); ++i) {
+                EXPECT_EQ(held[i]->getGroundSpeed(), i);
+                EXPECT_EQ(held[i]->getId(), 100 + i);
+                held[i].reset();
+            }
+        });
+    }
+    ASSERT_TRUE(g_things.loadDat("/things"));
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(g_things.getThingType(399, 0)->getGroundSpeed(), 299);
 }
 
 } // namespace

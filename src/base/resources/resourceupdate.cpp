@@ -9,48 +9,20 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <lzma.h>
-#include <openssl/evp.h>
 #include <physfs.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include "base/log/logger.h"
 #include "base/platform/platform.h"
 #include "base/resources/resourcemanager.h"
 #include "base/resources/stagedfiles.h"
 #include "base/resources/updatesignature.h"
+#include "base/stdext/digest.h"
 #include "base/stdext/exception.h"
 
 namespace {
 
 constexpr size_t CHUNK = 8192;
-
-std::string crc32Hex(std::string_view data)
-{
-    uLong crc = crc32(0L, Z_NULL, 0);
-    const auto* bytes = reinterpret_cast<const Bytef*>(data.data());
-    size_t left = data.size();
-    while (left > 0) {
-        const uInt step = static_cast<uInt>(std::min<size_t>(left, 1u << 30));
-        crc = crc32(crc, bytes, step);
-        bytes += step;
-        left -= step;
-    }
-    return fmt::format("{:x}", static_cast<uint32_t>(crc));
-}
-
-std::string sha256Hex(std::string_view data)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr))
-        return {};
-    std::string out;
-    out.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i)
-        out += fmt::format("{:02x}", digest[i]);
-    return out;
-}
 
 // A relative path that stays inside its folder, in '/' form, or empty.
 std::string containedPath(const std::string& text)
@@ -492,7 +464,7 @@ std::string ResourceManager::fileChecksum(const std::string& path)
     }
     if (!data)
         return {};
-    std::string checksum = crc32Hex(*data);
+    std::string checksum = stdext::crc32_hex(*data);
     std::lock_guard lock(m_checksumMutex);
     m_checksumCache.emplace(path, checksum);
     return checksum;
@@ -503,7 +475,7 @@ std::unordered_map<std::string, std::string> ResourceManager::filesChecksums()
     std::unordered_map<std::string, std::string> result;
     for (const std::string& path : listDirectoryFiles("/", true, false, true)) {
         if (std::optional<std::string> data = readWhole(path))
-            result[path] = crc32Hex(*data);
+            result[path] = stdext::crc32_hex(*data);
     }
     return result;
 }
@@ -519,14 +491,14 @@ std::string ResourceManager::selfChecksum()
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
         return {};
-    m_selfChecksum = crc32Hex(data);
+    m_selfChecksum = stdext::crc32_hex(data);
     return m_selfChecksum;
 }
 
 std::string ResourceManager::fileSha256(const std::string& fileName)
 {
     try {
-        return sha256Hex(readFileContents(fileName));
+        return stdext::sha256_hex(readFileContents(fileName));
     } catch (const std::exception& e) {
         g_logger.debug("Unable to read '{}' for SHA-256: {}", fileName, e.what());
         return {};
@@ -536,7 +508,7 @@ std::string ResourceManager::fileSha256(const std::string& fileName)
 std::string ResourceManager::fileSha256InWorkDir(const std::string& fileName)
 {
     try {
-        return sha256Hex(readFileContentsFromWorkDir(fileName));
+        return stdext::sha256_hex(readFileContentsFromWorkDir(fileName));
     } catch (const std::exception& e) {
         g_logger.debug("Unable to read workdir file '{}' for SHA-256: {}", fileName, e.what());
         return {};
