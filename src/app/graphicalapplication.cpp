@@ -25,6 +25,7 @@
 #include "graphics/shadermanager.h"
 #include "graphics/texturemanager.h"
 #include "graphics/windowpicture.h"
+#include "html/htmlmanager.h"
 #include "assets/thingtypetexturesource.h"
 #include "lua/luainterface.h"
 #include "sound/soundmanager.h"

@@ -11,6 +11,7 @@
 #include "base/log/logger.h"
 #include "base/platform/platform.h"
 #include "base/resources/resourcemanager.h"
+#include "base/stdext/heap.h"
 #include "app/standins.h"
 #include "lua/luainterface.h"
 #include "net/http.h"
@@ -67,6 +68,7 @@ bool wantsHelp(const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
+    stdext::retain_freed_heap();
     std::vector<std::string> args(argv, argv + argc);
     // A fatal error is shown in a box where there is a display.
     g_logger.setFatalErrorBox([](std::string_view message) { showX11MessageBox("Fatal error", message); });

@@ -2,7 +2,6 @@
 
 #include "base/log/logger.h"
 
-HtmlManager g_html;
 Game g_game;
 GameConfig g_gameConfig;
 Client g_client;

@@ -1,7 +1,7 @@
 #pragma once
-// Stand-ins for the services of subsystems that are not built yet (graphics,
-// widgets, sound, network, game). Each has the interface its own subsystem
-// gives, so the real one replaces it without touching the application.
+// Stand-ins for the services of the game layer, which is not built yet. Each
+// has the interface the game layer gives, so the real one replaces it without
+// touching the application.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -13,12 +13,6 @@
 #include "base/stdext/geometry.h"
 
 struct InputEvent;
-
-class HtmlManager
-{
-public:
-    void terminate() {}
-};
 
 class Game
 {
@@ -53,7 +47,6 @@ public:
     void doMapScreenshot(std::string) override {}
 };
 
-extern HtmlManager g_html;
 extern Game g_game;
 extern GameConfig g_gameConfig;
 extern Client g_client;

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <string>
 
+#include "base/log/logger.h"
+#include "html/htmldocument.h"
 #include "html/htmllayoutleast.h"
+#include "html/htmlmanager.h"
 #include "html/htmlnode.h"
 #include "ui/textvalues.h"
 #include "ui/uiwidget.h"
@@ -36,14 +39,19 @@ void UIWidget::assignHtmlId()
     if (id.empty())
         return;
     // The element's id names the widget only when the document's index gives
-    // it to this very element; otherwise the unique HTML id does. The
-    // duplicate warning needs the stored document, which the HTML manager
-    // will give; without one nothing is logged.
-    const HtmlNodePtr parentNode = m_parent ? m_parent->getHtmlNode() : nullptr;
-    if (parentNode && parentNode->getElementById(id) != m_htmlNode)
+    // it to this very element; otherwise the unique HTML id does. A fragment's
+    // top node joins the document only after its build: until then the
+    // fragment's own index answers, or every id there would count as taken.
+    HtmlNodePtr lookup = m_parent ? m_parent->getHtmlNode() : nullptr;
+    if (lookup && lookup->getRoot() != m_htmlNode->getRoot())
+        lookup = m_htmlNode;
+    if (lookup && lookup->getElementById(id) != m_htmlNode) {
         setId(m_htmlId);
-    else
+        if (const HtmlDocumentPtr document = g_html.getDocument(m_htmlDocumentId))
+            g_logger.warning("[{}] Duplicate id '{}' detected. Widget id reassigned to '{}'.", document->moduleName, id, m_htmlId);
+    } else {
         setId(id);
+    }
 }
 
 void UIWidget::scheduleHtmlTask(uint32_t flag)

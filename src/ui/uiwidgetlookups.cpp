@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "html/htmlmanager.h"
 #include "html/htmlnode.h"
 #include "ui/uiwidget.h"
 
@@ -246,9 +247,12 @@ UIWidgetPtr UIWidget::insert(int32_t index, const std::string& html)
     return append(html);
 }
 
-// Building widgets from HTML text belongs to the HTML manager, which does not
-// exist yet: nothing is built.
-UIWidgetPtr UIWidget::append(const std::string&) { return nullptr; }
+UIWidgetPtr UIWidget::append(const std::string& html)
+{
+    if (!isOnHtml())
+        return nullptr;
+    return g_html.createWidgetFromHTML(html, selfCast(), m_htmlDocumentId);
+}
 UIWidgetPtr UIWidget::prepend(const std::string& html) { return insert(1, html); }
 
 UIWidgetPtr UIWidget::html(const std::string& html)
