@@ -2,11 +2,13 @@
 // The free space of one set of atlas layers, GL-free: best fit by area
 // (smallest sufficient area, then lowest layer, then top-most, then
 // left-most); the chosen free rectangle splits into right, below and corner.
+#include <compare>
 #include <cstddef>
-#include <map>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <tuple>
+#include <vector>
 
 struct FreeRegion
 {
@@ -32,13 +34,23 @@ public:
     // region is big enough (the caller adds a layer and asks again).
     std::optional<FreeRegion> place(int width, int height);
 
-    std::size_t freeCount() const { return m_free.size(); }
-    const std::set<FreeRegion>& freeRegions() const { return m_free; }
+    std::size_t freeCount() const { return m_count; }
+    // Built on demand (statistics and checks), in the set's order.
+    std::set<FreeRegion> freeRegions() const;
 
 private:
-    void insert(const FreeRegion& region);
-    void erase(const FreeRegion& region);
+    // Within one height, ordering by width is ordering by area, so the first
+    // entry not narrower than the request is that height's best fit.
+    struct Entry
+    {
+        int width, layer, y, x;
+        auto operator<=>(const Entry&) const = default;
+    };
 
-    std::set<FreeRegion> m_free;
-    std::map<long long, std::set<FreeRegion>> m_byArea;
+    void insert(const FreeRegion& region);
+    int nextHeight(int from) const; // first non-empty height >= from, or -1
+
+    std::vector<std::vector<Entry>> m_byHeight; // index: region height; each sorted
+    std::vector<uint64_t> m_used;               // bit per height: bucket not empty
+    std::size_t m_count = 0;
 };

@@ -220,7 +220,20 @@ inline bool DrawPool::LastDraw::same(uint64_t hash, const Texture* tex, const Dr
 // The state part of a draw's hash: what decides whether draws can share a buffer.
 inline uint64_t DrawPool::stateHash(const Texture* texture, const Color& color) const
 {
+    uint64_t s = stateBaseHash();
+    if (color.rgba() != Color::white.rgba())
+        poolhash::raw(s, uint64_t(color.rgba()));
+    if (texture)
+        poolhash::raw(s, texture->getHash());
+    return s;
+}
+
+inline uint64_t DrawPool::stateBaseHash() const
+{
     const PoolState& state = getCurrentState();
+    const uint64_t shader = state.shaderProgram ? state.shaderProgram->getHash() : 0;
+    if (m_stateBaseValid && shader == m_stateBaseShader)
+        return m_stateBase;
     uint64_t s = 0;
     if (m_frameBufferDepth >= 0)
         poolhash::combine(s, m_frameBufferBindCount);
@@ -235,20 +248,19 @@ inline uint64_t DrawPool::stateHash(const Texture* texture, const Color& color) 
     if (state.clipRect.isValid())
         poolhash::raw(s, poolhash::point(state.clipRect.topLeft()));
     if (state.shaderProgram)
-        poolhash::raw(s, state.shaderProgram->getHash());
+        poolhash::raw(s, shader);
     if (!isIdentity(state.transform))
         poolhash::raw(s, state.transform.key());
-    if (color.rgba() != Color::white.rgba())
-        poolhash::raw(s, uint64_t(color.rgba()));
-    if (texture)
-        poolhash::raw(s, texture->getHash());
+    m_stateBase = s;
+    m_stateBaseShader = shader;
+    m_stateBaseValid = true;
     return s;
 }
 
 inline bool DrawPool::updateHash(const DrawMethod& method, const Texture* texture, const Color& color, bool force)
 {
     const uint64_t s = stateHash(texture, color);
-    current().hash = s;
+    m_states[m_stateIndex].hash = s; // not through current(): the state itself is unchanged
     if (!m_frameBuffer)
         return true;
     if (!force && m_lastDraw.same(s, texture, method))
@@ -339,7 +351,7 @@ inline void DrawPool::addResolved(const Color& color, const TexturePtr& texture,
     }
 
     auto& list = m_objectsByDrawOrder[m_currentDrawOrder];
-    const uint64_t hash = current().hash;
+    const uint64_t hash = getCurrentState().hash;
     CoordsBuffer* target = nullptr;
     if (!list.empty() && list.back().coords && list.back().state.hash == hash)
         target = list.back().coords.get();

@@ -118,7 +118,14 @@ public:
 
 private:
     explicit DrawPool(DrawPoolType type);
-    PoolState& current() { return m_states[m_stateIndex]; }
+    // Every writer of the state goes through here, so the cached state hash
+    // is dropped with each change.
+    PoolState& current()
+    {
+        m_stateBaseValid = false;
+        return m_states[m_stateIndex];
+    }
+    uint64_t stateBaseHash() const;
     uint64_t stateHash(const Texture* texture, const Color& color) const;
     void addResolved(const Color& color, const TexturePtr& texture, const Texture* atlasTexture, const DrawMethod& method,
                      const CoordsBufferPtr& coordsBuffer);
@@ -168,6 +175,11 @@ private:
     Stopwatch m_refreshTimer;
     FrameHashTracker m_hashTracker;
     LastDraw m_lastDraw;
+    // The state hash without colour and texture, kept between draws of one
+    // state (and the shader program's hash it was made with).
+    mutable bool m_stateBaseValid = false;
+    mutable uint64_t m_stateBase = 0;
+    mutable uint64_t m_stateBaseShader = 0;
     std::vector<Matrix3> m_transformStack;
     std::vector<FrameBufferPtr> m_frameBuffers;
     std::array<std::vector<DrawObject>, DRAW_ORDERS> m_objectsByDrawOrder;

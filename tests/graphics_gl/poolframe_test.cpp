@@ -3,12 +3,21 @@
 // rectangles and textures.
 #include <GL/glew.h>
 
+#include <functional>
 #include <memory>
 
 #include "glsession.h"
+#include "graphics/drawpool.h"
 #include "graphics/drawpoolmanager.h"
+#include "graphics/framebuffer.h"
 #include "graphics/image.h"
+#include "graphics/painter.h"
+#include "graphics/paintershaderprogram.h"
+#include "graphics/shadersources.h"
 #include "graphics/texture.h"
+#include "graphics/textureatlas.h"
+#include "markup/configmanager.h"
+#include "support/files.h"
 
 namespace {
 
@@ -81,6 +90,212 @@ TEST_F(PoolFrame, FilledBoundingAndRepeatedRectsMatchImageMagick)
     for (size_t i = 0; i < got.size(); i += 4)
         differing += !std::equal(&got[i], &got[i] + 4, &want[i]);
     EXPECT_EQ(differing, 0);
+}
+
+// ImageMagick's AE: the pixels that differ.
+int differingPixels(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want)
+{
+    EXPECT_EQ(got.size(), want.size());
+    int differing = 0;
+    for (size_t i = 0; i + 4 <= std::min(got.size(), want.size()); i += 4)
+        differing += !std::equal(&got[i], &got[i] + 4, &want[i]);
+    return differing;
+}
+
+std::string at(int x, int y) { return " -geometry +" + std::to_string(x) + "+" + std::to_string(y) + " -composite"; }
+
+std::shared_ptr<Texture> uploaded(const gltest::Pattern& pattern)
+{
+    auto texture = std::make_shared<Texture>(std::make_shared<Image>(pattern.size, 4, pattern.rgba.data()));
+    texture->upload();
+    return texture;
+}
+
+// One frame of the pool recorded, then drawn into a transparent frame buffer
+// (a real one, so nested passes and atlas layers restore it) and read back.
+std::vector<uint8_t> drawFrame(DrawPoolType type, const std::function<void()>& record)
+{
+    FrameBuffer canvas;
+    canvas.resize({W, H});
+    // Making the canvas binds its texture behind the painter's shadow binding.
+    g_painter->refreshState();
+    g_drawPool.preDraw(type, record);
+    canvas.bind();
+    g_drawPool.drawPool(type);
+    auto got = gltest::readBound({W, H});
+    canvas.release();
+    return got;
+}
+
+std::string canvas() { return "-size " + std::to_string(W) + "x" + std::to_string(H) + " xc:none"; }
+
+// A program of the pool state: the painter's textured program with the colours
+// inverted, which ImageMagick's -negate draws the same.
+PainterShaderProgramPtr negateProgram()
+{
+    auto program = std::make_shared<PainterShaderProgram>();
+    program->addShaderFromSourceCode(GL_VERTEX_SHADER, std::string(ShaderSources::vertexMainTextured) +
+                                                           ShaderSources::vertexPosition);
+    program->addShaderFromSourceCode(GL_FRAGMENT_SHADER, std::string(ShaderSources::fragmentMain) + R"(
+varying mediump vec2 v_TexCoord;
+uniform lowp vec4 u_Color;
+uniform sampler2D u_Tex0;
+lowp vec4 calculatePixel()
+{
+    lowp vec4 c = texture2D(u_Tex0, v_TexCoord);
+    return vec4(1.0 - c.rgb, c.a) * u_Color;
+}
+)");
+    EXPECT_TRUE(program->link());
+    return program;
+}
+
+// A shader program in the recorded state draws exactly the draws it was set
+// for: once for the next draw only, or until it is reset.
+TEST_F(PoolFrame, ShaderProgramsDrawTheirDraws)
+{
+    GL_TEST_SETUP();
+    const auto pattern = gltest::makePattern("shaded", {6, 5});
+    const auto texture = uploaded(pattern);
+    const auto negate = negateProgram();
+    DrawPool& pool = *g_drawPool.get(DrawPoolType::LIGHT);
+    struct Row
+    {
+        const char* name;
+        bool once;
+        bool negated[3]; // each of the three sprites
+    } rows[] = {
+        {"once: the next draw only", true, {true, false, false}},
+        {"until reset", false, {true, true, false}},
+    };
+    const Point spots[3] = {{3, 4}, {20, 4}, {30, 20}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto got = drawFrame(DrawPoolType::LIGHT, [&] {
+            pool.setShaderProgram(negate, row.once);
+            g_drawPool.addTexturedRect(Rect(spots[0], Size(6, 5)), texture, Rect(0, 0, 6, 5));
+            g_drawPool.addTexturedRect(Rect(spots[1], Size(6, 5)), texture, Rect(0, 0, 6, 5));
+            pool.resetShaderProgram();
+            g_drawPool.addTexturedRect(Rect(spots[2], Size(6, 5)), texture, Rect(0, 0, 6, 5));
+        });
+        std::string ops;
+        for (int i = 0; i < 3; ++i)
+            ops += " \\( " + pattern.png + (row.negated[i] ? " -negate" : "") + " \\)" + at(spots[i].x, spots[i].y);
+        const auto want = gltest::magick(canvas(), ops);
+
+        EXPECT_EQ(differingPixels(got, want), 0);
+    }
+}
+
+// Frame-buffer passes inside passes: each drawn into its own buffer and
+// composited with its flip, as ImageMagick's -flop (1) and -flip (2) do.
+TEST_F(PoolFrame, NestedFrameBuffersWithFlipsMatchImageMagick)
+{
+    GL_TEST_SETUP();
+    const auto pattern = gltest::makePattern("nested", {16, 12});
+    const auto texture = uploaded(pattern);
+    DrawPool& pool = *g_drawPool.get(DrawPoolType::LIGHT);
+    const std::string flips[3] = {"", "-flop", "-flip"};
+    const std::pair<int, int> rows[] = {{0, 0}, {1, 2}, {2, 1}, {0, 1}, {2, 2}}; // outer, inner
+    for (const auto& [outer, inner] : rows) {
+        SCOPED_TRACE(std::to_string(outer) + " around " + std::to_string(inner));
+        const auto got = drawFrame(DrawPoolType::LIGHT, [&] {
+            g_drawPool.addFilledRect(Rect(0, 0, 4, 4), Color(255, 255, 0, 255)); // before the passes
+            pool.bindFrameBuffer({16, 12});
+            g_drawPool.addTexturedRect(Rect(0, 0, 16, 12), texture, Rect(0, 0, 16, 12));
+            pool.bindFrameBuffer({6, 4});
+            EXPECT_EQ(pool.getFrameBufferDepth(), 1);
+            g_drawPool.addFilledRect(Rect(0, 0, 6, 4), Color(0, 0, 255, 255));
+            g_drawPool.addFilledRect(Rect(0, 0, 3, 2), Color(0, 255, 0, 255));
+            pool.releaseFrameBuffer(Rect(2, 3, 6, 4), FlipDirection(inner));
+            pool.releaseFrameBuffer(Rect(20, 10, 16, 12), FlipDirection(outer));
+            EXPECT_EQ(pool.getFrameBufferDepth(), -1);
+            g_drawPool.addFilledRect(Rect(40, 30, 4, 4), Color(255, 0, 255, 255)); // after them
+        });
+        const std::string innerImage =
+            " \\( -size 6x4 xc:blue -fill lime" + rect(0, 0, 2, 1) + " " + flips[inner] + " \\)";
+        const std::string outerImage = " \\( " + pattern.png + innerImage + at(2, 3) + " " + flips[outer] + " \\)";
+        const std::string ops = " -fill yellow" + rect(0, 0, 3, 3) + outerImage + at(20, 10) + " -fill magenta" +
+                                rect(40, 30, 43, 33);
+        EXPECT_EQ(differingPixels(got, gltest::magick(canvas(), ops)), 0);
+    }
+    EXPECT_EQ(pool.getFrameBufferCount(), 2u) << "frame buffers 0 and 1, reused by every frame";
+}
+
+// Textures of the pool's atlas: drawn from their own texture until the atlas
+// has copied them, then from the layer with their region's offset, all of
+// them in one draw; both frames equal ImageMagick's drawing.
+class PoolAtlasFrame : public PoolFrame
+{
+protected:
+    void SetUp() override
+    {
+        GL_TEST_SETUP();
+        // Small real layers (the default map layer is 8192 squared).
+        m_saved = g_configs.getPublicConfig().graphics;
+        writeAtlasSizes(2048, 256, 256);
+        g_drawPool.setAtlasLayerFactory({});
+        g_drawPool.init(0);
+    }
+    void TearDown() override
+    {
+        PoolFrame::TearDown();
+        if (!gltest::haveGL())
+            return;
+        writeAtlasSizes(m_saved.maxAtlasSize, m_saved.mapAtlasSize, m_saved.foregroundAtlasSize);
+    }
+
+private:
+    static void writeAtlasSizes(int max, int map, int foreground)
+    {
+        dvtest::writeFile(gltest::tempDir() / "config.ini", "[graphics]\nmaxAtlasSize=" + std::to_string(max) +
+                                                                "\nmapAtlasSize=" + std::to_string(map) +
+                                                                "\nforegroundAtlasSize=" + std::to_string(foreground) + "\n");
+        g_configs.loadPublicConfig("/config.ini");
+    }
+    PublicConfig::Graphics m_saved;
+};
+
+TEST_F(PoolAtlasFrame, RedirectedDrawsMatchImageMagick)
+{
+    GL_TEST_SETUP();
+    const auto a = gltest::makePattern("atlas-a", {8, 8}), b = gltest::makePattern("atlas-b", {12, 9});
+    const auto ta = uploaded(a), tb = uploaded(b);
+    ta->enableAtlasCache();
+    tb->enableAtlasCache();
+    DrawPool& pool = *g_drawPool.get(DrawPoolType::CREATURE_OVERLAY);
+    const auto atlas = pool.getAtlas();
+    ASSERT_TRUE(atlas);
+    ASSERT_EQ(atlas->getWidth(), 256);
+    // Parts of each texture as well as the whole: the source moves with the region.
+    const auto record = [&] {
+        g_drawPool.addTexturedRect(Rect(1, 1, 8, 8), ta, Rect(0, 0, 8, 8));
+        g_drawPool.addTexturedRect(Rect(12, 2, 12, 9), tb, Rect(0, 0, 12, 9));
+        g_drawPool.addTexturedRect(Rect(30, 20, 5, 4), tb, Rect(7, 5, 5, 4));
+        g_drawPool.addTexturedRect(Rect(40, 30, 3, 6), ta, Rect(2, 1, 3, 6));
+    };
+    const std::string want = " " + a.png + at(1, 1) + " " + b.png + at(12, 2) + " \\( " + b.png +
+                             " -crop 5x4+7+5 +repage \\)" + at(30, 20) + " \\( " + a.png +
+                             " -crop 3x6+2+1 +repage \\)" + at(40, 30);
+    const auto drawnTextures = [&] {
+        std::vector<uint32_t> names;
+        for (const DrawObject& o : pool.getDrawnObjects())
+            if (o.coords)
+                names.push_back(o.state.texture ? o.state.texture->getId() : o.state.textureId);
+        return names;
+    };
+
+    EXPECT_EQ(differingPixels(drawFrame(DrawPoolType::CREATURE_OVERLAY, record), gltest::magick(canvas(), want)), 0);
+    EXPECT_EQ(drawnTextures(), (std::vector<uint32_t>{ta->getId(), tb->getId()}))
+        << "not in the atlas yet: each texture by itself (grouped by state)";
+    const AtlasRegion* ra = ta->getAtlasRegion(1);
+    const AtlasRegion* rb = tb->getAtlasRegion(1);
+    ASSERT_TRUE(ra && rb) << "copied at the end of the pool's drawing";
+    ASSERT_EQ(ra->atlasTexture, rb->atlasTexture);
+    EXPECT_NE(std::pair(ra->x, ra->y), std::pair(rb->x, rb->y));
+
+    EXPECT_EQ(differingPixels(drawFrame(DrawPoolType::CREATURE_OVERLAY, record), gltest::magick(canvas(), want)), 0);
+    EXPECT_EQ(drawnTextures(), std::vector<uint32_t>{ra->atlasTexture->getId()}) << "one draw from the layer";
 }
 
 } // namespace
