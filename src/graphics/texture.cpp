@@ -9,6 +9,7 @@
 #include "graphics/atlasregion.h"
 #include "graphics/graphics.h"
 #include "graphics/image.h"
+#include "graphics/painter.h"
 #include "graphics/texturematrices.h"
 
 namespace {
@@ -40,6 +41,29 @@ PixelFormat formatOf(int channels)
     }
 }
 
+// Texture work binds its own GL name; the painter skips binding a texture it
+// believes bound, so the painter's texture is bound again afterwards.
+class WorkBinding
+{
+public:
+    explicit WorkBinding(const Texture& texture) : m_name(texture.getId())
+    {
+        if (m_name)
+            glBindTexture(GL_TEXTURE_2D, m_name);
+    }
+    ~WorkBinding()
+    {
+        const uint32_t painted = g_painter ? g_painter->getTextureId() : 0;
+        if (m_name && painted && painted != m_name)
+            glBindTexture(GL_TEXTURE_2D, painted);
+    }
+    WorkBinding(const WorkBinding&) = delete;
+    WorkBinding& operator=(const WorkBinding&) = delete;
+
+private:
+    uint32_t m_name;
+};
+
 } // namespace
 
 Texture::Texture() : m_uniqueId(g_nextUniqueId.fetch_add(1, std::memory_order_relaxed))
@@ -53,7 +77,7 @@ Texture::Texture(const Size& size) : Texture()
     if (!setupSize(size))
         return;
     createTexture();
-    bind();
+    const WorkBinding binding(*this);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.width(), size.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     setupWrap();
     setupFilters();
@@ -136,7 +160,7 @@ void Texture::uploadImage(Image& image, bool buildMipmaps, bool compress)
 {
     if (!setupSize(image.getSize()))
         return;
-    bind();
+    const WorkBinding binding(*this);
     const PixelFormat format = formatOf(image.getBpp());
     const GLint internal = compress ? GL_COMPRESSED_RGBA : format.internal;
     int level = 0;
@@ -161,7 +185,7 @@ void Texture::buildHardwareMipmaps()
     if (hasFlag(MIPMAPS) || !glGenerateMipmap)
         return;
     setFlag(MIPMAPS, true);
-    bind();
+    const WorkBinding binding(*this);
     setupFilters();
     glGenerateMipmap(GL_TEXTURE_2D);
 }
@@ -184,7 +208,7 @@ void Texture::setSmooth(bool smooth)
             g_renderDispatcher.addEvent([name, previous] { dropFromAtlases(name, previous); });
         return;
     }
-    bind();
+    const WorkBinding binding(*this);
     setupFilters();
 }
 
@@ -195,7 +219,7 @@ void Texture::setRepeat(bool repeat)
     setFlag(REPEAT, repeat);
     if (!getId())
         return;
-    bind();
+    const WorkBinding binding(*this);
     setupWrap();
 }
 
@@ -218,7 +242,7 @@ void Texture::setUpsideDown()
 
 void Texture::updatePixels(const uint8_t* pixels)
 {
-    bind();
+    const WorkBinding binding(*this);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_size.width(), m_size.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
 }
 

@@ -1,8 +1,12 @@
 #include <GL/glew.h>
 
+#include <functional>
+#include <vector>
+
 #include "glsession.h"
 #include "graphics/coordsbuffer.h"
 #include "graphics/painter.h"
+#include "graphics/texture.h"
 #include "graphics/texturematrices.h"
 
 namespace {
@@ -92,6 +96,41 @@ TEST(PainterState, SetTextureRules)
     g_painter->setCompositionMode(CompositionMode::Normal);
     EXPECT_EQ(target.readAll(), std::vector<uint8_t>(texels, texels + 16));
     glDeleteTextures(2, names);
+}
+
+// Texture work (a new texture, new pixels, filters) binds the texture it works
+// on; the painter's own texture must still be the one a draw samples after it.
+TEST(PainterState, TextureWorkLeavesThePaintersTextureBound)
+{
+    GL_TEST_SETUP();
+    gltest::Target target({2, 2});
+    std::vector<uint8_t> red(16);
+    for (size_t i = 0; i < red.size(); i += 4)
+        red[i] = red[i + 3] = 255;
+    gltest::GLTexture texture(2, 2, red.data());
+    g_painter->setCompositionMode(CompositionMode::Overwrite);
+    CoordsBuffer buffer;
+    buffer.addRect(Rect(0, 0, 2, 2), Rect(0, 0, 2, 2));
+    const std::vector<std::function<void(Texture&)>> work = {
+        [](Texture&) {},
+        [](Texture& other) { other.updatePixels(std::vector<uint8_t>(16, 0).data()); },
+        [](Texture& other) { other.setSmooth(!other.isSmooth()); },
+        [](Texture& other) { other.setRepeat(true); },
+        [](Texture& other) { other.buildHardwareMipmaps(); },
+    };
+    for (size_t row = 0; row < work.size(); ++row) {
+        target.fill(0, 0, 255, 255);
+        g_painter->setTexture(texture.name, texture.matrixId);
+        Texture other(Size(2, 2)); // a new GL texture, its pixels undefined
+        work[row](other);
+        g_painter->setTexture(texture.name, texture.matrixId);
+        g_painter->drawCoords(buffer, GL_TRIANGLES);
+        EXPECT_EQ(target.readAll(), red) << "row " << row;
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(GLuint(bound), texture.name) << "row " << row;
+    }
+    g_painter->setCompositionMode(CompositionMode::Normal);
 }
 
 TEST(PainterState, RefreshStateReappliesEverything)
