@@ -1,11 +1,13 @@
--- The sample client. With "--sample-exit-after=N" among the startup options
--- it exits by itself after N frame-rate reports.
+-- The sample client: opens the showcase (showcase.lua). With
+-- "--sample-exit-after=N" among the startup options it exits by itself after
+-- N frame-rate reports.
 Client = {}
 
 local reports = 0
 local exitAfter = nil
 
 function Client.init()
+  Showcase.init()
   exitAfter = tonumber(corelib.option("sample-exit-after"))
   g_app.onRun = function()
     corelib.log("running")
@@ -23,6 +25,7 @@ function Client.init()
 end
 
 function Client.terminate()
+  Showcase.terminate()
   g_app.onRun = nil
   g_app.onFps = nil
   -- onTerminate has been heard by now; the modules unload after it.

@@ -28,13 +28,23 @@ void registerFramework()
     registerProxy();
     registerCoreClasses();
     registerGraphicalApplication();
-    // The graphics tables come here with the graphics registration.
+    registerWindow();
+    registerMouse();
+    registerGraphics();
+    registerTextures();
+    registerUIManager();
+    registerHtmlManager();
+    registerFonts();
+    registerParticleManager();
+    registerShaders();
     registerUIWidget();
-    registerSmallWidgets();
+    registerLayouts();
     registerTextEdit();
-    // The layout and particle classes come here, then the network classes,
-    // then the sound tables.
+    registerSmallWidgets();
+    registerShaderPrograms();
+    registerParticles();
     registerNetwork();
+    registerSound();
 }
 
 } // namespace bindings

@@ -23,9 +23,22 @@ void registerStats();
 void registerProxy();
 void registerCoreClasses();
 void registerGraphicalApplication();
+void registerWindow();
+void registerMouse();
+void registerGraphics();
+void registerTextures();
+void registerUIManager();
+void registerHtmlManager();
+void registerFonts();
+void registerParticleManager();
+void registerShaders();
 void registerUIWidget();
-void registerSmallWidgets();
+void registerLayouts();
 void registerTextEdit();
+void registerSmallWidgets();
+void registerShaderPrograms();
+void registerParticles();
 void registerNetwork();
+void registerSound();
 
 } // namespace bindings

@@ -1,0 +1,92 @@
+-- The showcase: a window from showcase.qvui with the styles of styles.qvui,
+-- the chime played on a sound channel, and F12 for a screenshot.
+-- With "--sample-screenshot=FILE" among the startup options it takes FILE
+-- SHOT_DELAY ms into the run and exits once the file is written.
+Showcase = {}
+
+local KEY_F12 = 140
+local CHIME_CHANNEL = 1
+local SHOT_DELAY = 1500
+local FONT_DIR = "/usr/share/fonts/truetype/dejavu"
+
+local window = nil
+local shots = 0
+
+function Showcase.playChime()
+  g_sounds.getChannel(CHIME_CHANNEL):play("/sounds/chime", 0, 1, 1)
+end
+
+function Showcase.screenshot(name)
+  shots = shots + 1
+  name = name or string.format("showcase-%d.png", shots)
+  g_app.doScreenshot(name)
+  corelib.log("screenshot " .. name)
+end
+
+-- A PNG is whole once it ends with its IEND chunk (and the chunk's CRC).
+local function isWholePng(name)
+  if not g_resources.fileExists(name) then return false end
+  return g_resources.readFileContents(name):sub(-8, -5) == "IEND"
+end
+
+-- The screenshot is written on a worker: exit once it is whole, or after
+-- five seconds whatever happened.
+function Showcase.exitWhenWritten(name)
+  local waited = 0
+  local check
+  check = g_dispatcher.cycleEvent(function()
+    waited = waited + 100
+    if isWholePng(name) or waited >= 5000 then
+      check:cancel()
+      g_app.exit()
+    end
+  end, 100)
+end
+
+local function loadAssets()
+  g_resources.addSearchPath(FONT_DIR, true)
+  g_fonts.importFontWithSize("/DejaVuSansMono.ttf", 12)
+  g_fonts.importFontWithSize("/DejaVuSans-Bold.ttf", 20)
+  g_particles.importParticle("/particles/sample")
+  g_ui.importStyle("/client/styles")
+end
+
+function Showcase.init()
+  loadAssets()
+  g_window.setTitle("Dornavel showcase")
+  window = g_ui.displayUI("/client/showcase")
+  if not window then
+    corelib.log("showcase: the window could not be made")
+    return
+  end
+  g_ui.getRootWidget().onKeyDown = function(_, keyCode)
+    if keyCode == KEY_F12 then
+      Showcase.screenshot()
+      return true
+    end
+    return false
+  end
+  Showcase.playChime()
+
+  local shot = corelib.option("sample-screenshot")
+  if shot then
+    -- Counted from the first pass of the loop: loading takes its own time.
+    g_dispatcher.addEvent(function()
+      g_dispatcher.scheduleEvent(function()
+        Showcase.screenshot(shot)
+        -- Where the moving, random part of the picture is.
+        corelib.log("particles at " .. recttostring(window:getChildById("fire"):getRect()))
+        Showcase.exitWhenWritten(shot)
+      end, SHOT_DELAY)
+    end)
+  end
+  corelib.log("showcase shown")
+end
+
+function Showcase.terminate()
+  g_ui.getRootWidget().onKeyDown = nil
+  if window then
+    window:destroy()
+    window = nil
+  end
+end

@@ -1,0 +1,198 @@
+#include "session.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "base/core/clock.h"
+#include "base/core/dispatcher.h"
+#include "base/log/logger.h"
+#include "base/resources/resourcemanager.h"
+#include "base/window/x11window.h"
+#include "bindings/registration.h"
+#include "graphics/fontmanager.h"
+#include "graphics/graphics.h"
+#include "graphics/windowpicture.h"
+#include "lua/luabinder.h"
+#include "lua/luainterface.h"
+#include "lua/luavaluecasts.h"
+#include "markup/configmanager.h"
+#include "ui/uimanager.h"
+
+namespace bindgl {
+namespace {
+
+std::unique_ptr<dvtest::TempDir> g_folder;
+bool g_ready = false;
+std::mutex g_logMutex;
+std::string g_log;     // since the last takeLog
+std::string g_allLog;  // since the test began: what scripts read through logged()
+
+class Session : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        g_logger.setOnLog([](Fw::LogLevel, std::string_view message, int64_t) {
+            std::lock_guard lock(g_logMutex);
+            g_log.append(message).push_back('\n');
+            g_allLog.append(message).push_back('\n');
+        });
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            return;
+        g_folder = std::make_unique<dvtest::TempDir>("bindings-gl");
+        g_resources.init("test_bindings_gl");
+        g_resources.setWriteDir(g_folder->string());
+        g_resources.addSearchPath(g_folder->string());
+        g_configs.init();
+        installWindowPictureLoader();
+        g_window.init();
+        g_graphics.init();
+        g_fonts.init();
+        g_ui.init();
+        g_window.show();
+        g_ready = pumpUntil([] { return g_window.isVisible(); }, 5000);
+        pumpFor(100);
+    }
+
+    void TearDown() override
+    {
+        if (g_folder) {
+            g_ui.terminate();
+            g_fonts.terminate();
+            g_graphics.terminate();
+            g_window.terminate();
+            g_configs.terminate();
+            g_resources.terminate();
+        }
+        g_logger.setOnLog({});
+        g_folder.reset();
+    }
+};
+
+const auto* g_session = ::testing::AddGlobalTestEnvironment(new Session);
+
+} // namespace
+
+bool haveDisplay() { return g_ready; }
+std::string windowId() { return std::to_string(static_cast<X11Window&>(g_window).getWindowId()); }
+const std::filesystem::path& workDir() { return g_folder->path(); }
+
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        g_clock.update();
+        g_window.poll();
+        g_renderDispatcher.poll();
+        g_dispatcher.poll();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+}
+
+void pumpFor(int ms) { pumpUntil([] { return false; }, ms); }
+
+dvtest::CommandResult runWhilePumping(const std::string& command, int timeoutMs)
+{
+    auto result = std::async(std::launch::async, [command, timeoutMs] {
+        return dvtest::run(command, {.timeout = std::chrono::milliseconds(timeoutMs)});
+    });
+    pumpUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, timeoutMs);
+    return result.get();
+}
+
+int xwininfoValue(const std::string& field)
+{
+    const std::string out = dvtest::run("xwininfo -id " + windowId()).out;
+    const size_t at = out.find(field + ":");
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + field.size() + 1);
+}
+
+} // namespace bindgl
+
+void BindingGLTest::SetUp()
+{
+    if (!bindgl::haveDisplay())
+        return;
+    g_lua.init();
+    g_resources.addSearchPath(DV_SOURCE_DIR "/tests/fixtures/bindings");
+    g_lua.bindGlobalFunction("logged", [] {
+        g_dispatcher.poll();
+        std::lock_guard lock(bindgl::g_logMutex);
+        return bindgl::g_allLog;
+    });
+    g_lua.bindGlobalFunction("fixturePath", [](const std::string& name) { return "/" + name; });
+    bindings::registerFramework();
+    bindgl::pumpFor(0);
+    takeLog();
+}
+
+void BindingGLTest::TearDown()
+{
+    if (!bindgl::haveDisplay())
+        return;
+    bindgl::pumpFor(0);
+    g_lua.terminate();
+    g_resources.removeSearchPath(DV_SOURCE_DIR "/tests/fixtures/bindings");
+}
+
+void BindingGLTest::runCaseScript(std::string_view name)
+{
+    try {
+        g_lua.runBuffer("dofile(fixturePath('runner.lua'))", "=runner");
+        g_lua.getGlobal("runCaseFile");
+        g_lua.pushString("/" + std::string(name));
+        g_lua.safeCall(1, 1);
+        for (const std::string& failure : g_lua.popValue<std::vector<std::string>>())
+            ADD_FAILURE() << name << ": " << failure;
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << name << ": " << e.what();
+    }
+}
+
+void BindingGLTest::run(std::string_view code)
+{
+    const std::string error = errorOf(code);
+    EXPECT_EQ(error, "") << code;
+}
+
+void BindingGLTest::runOnLogicThread(std::string_view code)
+{
+    std::string error;
+    std::thread logic([&] { error = errorOf(code); });
+    logic.join();
+    EXPECT_EQ(error, "") << code;
+}
+
+std::string BindingGLTest::eval(std::string_view expression)
+{
+    g_lua.getGlobal("tostring");
+    g_lua.loadBuffer(std::string("return ") + std::string(expression), "=eval");
+    g_lua.safeCall(0, 1);
+    g_lua.safeCall(1, 1);
+    return g_lua.popString();
+}
+
+std::string BindingGLTest::errorOf(std::string_view code)
+{
+    try {
+        g_lua.runBuffer(code, "=test");
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+std::string BindingGLTest::takeLog()
+{
+    g_dispatcher.poll(); // the logger hands messages over there
+    std::lock_guard lock(bindgl::g_logMutex);
+    return std::exchange(bindgl::g_log, {});
+}
