@@ -119,7 +119,9 @@ private:
     std::shared_ptr<BitmapFont> font() const;
     void setCursorPos(int pos, bool focusCursor, bool keepColumn);
     void updateDisplayedText();
-    void placeControlBytes(const BitmapFont& f);
+    void mapWrapped(const std::string& src);
+    Point controlBytePosition(const BitmapFont& f, int i) const;
+    void placeGlyphs(const BitmapFont& f, int n, int dx, int dy, const Rect& pad);
     void deleteSelection();
     void newLine();
     void deleteWordBefore();

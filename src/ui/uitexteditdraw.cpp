@@ -4,6 +4,7 @@
 
 #include "base/window/platformwindow.h"
 #include "graphics/bitmapfont.h"
+#include "graphics/coordsbuffer.h"
 #include "graphics/drawpoolmanager.h"
 #include "ui/uitextedit.h"
 
@@ -37,18 +38,19 @@ void UITextEdit::drawSelf(DrawPoolType drawPane)
         m_placeholderFont->drawText(m_placeholder, m_drawArea, m_placeholderColor, int(m_placeholderAlign));
     const TexturePtr& texture = f->getTexture();
     if (!transparent(getColor())) {
+        // Runs are sorted by start: walk them alongside the glyphs.
+        Color color = getColor();
+        size_t run = 0;
         for (int i = 0; i < n; ++i) {
+            for (; run < m_drawColoredRuns.size() && m_drawColoredRuns[run].first <= i; ++run)
+                color = m_drawColoredRuns[run].second;
             const GlyphCoord& gc = m_glyphCoords[size_t(i)];
-            if (!valid(gc.first) || !valid(gc.second))
-                continue;
-            Color color = getColor();
-            for (const auto& [start, runColor] : m_drawColoredRuns) {
-                if (start <= i)
-                    color = runColor;
-            }
-            g_drawPool.addTexturedRect(gc.first, texture, gc.second, color);
+            if (valid(gc.first) && valid(gc.second))
+                g_drawPool.addTexturedRect(gc.first, texture, gc.second, color);
         }
     }
+    if (const CoordsBufferPtr& underline = textValues().eventUnderline; underline && underline->getVertexCount() > 0)
+        g_drawPool.addTexturedCoordsBuffer(nullptr, underline, getColor());
     if (hasSelection()) {
         if (dirty)
             buildSelection(n);

@@ -2,6 +2,7 @@
 // scrolling and pixel clipping, vertical moves and the style keys.
 #include <algorithm>
 #include <climits>
+#include <numeric>
 
 #include "graphics/bitmapfont.h"
 #include "lua/luacallfield.h"
@@ -13,16 +14,10 @@ namespace {
 bool valid(const Rect& r) { return r.right() >= r.left() && r.bottom() >= r.top(); }
 } // namespace
 
-void UITextEdit::updateDisplayedText()
+// Walks the source and the wrapped text together: inserted line breaks and
+// hyphens exist only in the display, spaces the wrap consumed only in the text.
+void UITextEdit::mapWrapped(const std::string& src)
 {
-    const std::string& text = getText();
-    const std::string hidden = isTextHidden() ? std::string(text.size(), '*') : std::string();
-    const std::string& src = isTextHidden() ? hidden : text;
-    const BitmapFontPtr f = font();
-    if (isTextWrap() && getRect().isValid() && f)
-        m_displayedText = f->wrapText(src, getPaddingRect().width() - getTextOffset().x, getTextWrapOptions());
-    else
-        m_displayedText = src;
     const int sl = int(src.size()), dl = int(m_displayedText.size());
     m_textToDisplay.assign(size_t(sl) + 1, 0);
     m_displayToText.assign(size_t(dl) + 1, 0);
@@ -55,30 +50,53 @@ void UITextEdit::updateDisplayedText()
                 break;
         }
     }
+}
+
+void UITextEdit::updateDisplayedText()
+{
+    const std::string& text = getText();
+    const std::string hidden = isTextHidden() ? std::string(text.size(), '*') : std::string();
+    const std::string& src = isTextHidden() ? hidden : text;
+    const BitmapFontPtr f = font();
+    if (isTextWrap() && getRect().isValid() && f)
+        m_displayedText = f->wrapText(src, getPaddingRect().width() - getTextOffset().x, getTextWrapOptions());
+    else
+        m_displayedText = src;
+    const int sl = int(src.size()), dl = int(m_displayedText.size());
+    if (m_displayedText == src) {
+        // Nothing wrapped: both maps are the identity.
+        m_textToDisplay.resize(size_t(sl) + 1);
+        std::iota(m_textToDisplay.begin(), m_textToDisplay.end(), 0);
+        m_displayToText = m_textToDisplay;
+    } else
+        mapWrapped(src);
+    // The widget's coloured runs, moved to displayed positions; runs that
+    // land on one position keep the last colour.
     m_drawColoredRuns.clear();
+    for (const TextColorRun& run : textValues().colorRuns) {
+        const int start = int(std::min<uint32_t>(run.start, uint32_t(sl)));
+        const int at = std::clamp(m_textToDisplay[size_t(start)], 0, dl);
+        if (!m_drawColoredRuns.empty() && m_drawColoredRuns.back().first == at)
+            m_drawColoredRuns.back().second = run.color;
+        else
+            m_drawColoredRuns.emplace_back(at, run.color);
+    }
 }
 
 // The font leaves the positions of control bytes unwritten; selection widths
 // need them: right after the byte before, a line break after a line break on
-// the next row.
-void UITextEdit::placeControlBytes(const BitmapFont& f)
+// the next row. Called in text order, so the byte before is already placed.
+Point UITextEdit::controlBytePosition(const BitmapFont& f, int i) const
 {
-    const int* advance = f.getGlyphsAdvance();
-    const int n = std::min(int(m_displayedText.size()), int(m_glyphPositions.size()));
-    for (int i = 0; i < n; ++i) {
-        if (uint8_t(m_displayedText[size_t(i)]) >= 32)
-            continue;
-        Point p;
-        if (i > 0) {
-            const uint8_t prev = uint8_t(m_displayedText[size_t(i - 1)]);
-            p = m_glyphPositions[size_t(i - 1)];
-            if (prev >= 32)
-                p.x += advance[prev] + f.getGlyphSpacing().width();
-            else if (prev == '\n')
-                p = Point(0, p.y + f.getGlyphHeight() + f.getGlyphSpacing().height());
-        }
-        m_glyphPositions[size_t(i)] = p;
-    }
+    if (i == 0)
+        return Point();
+    const uint8_t prev = uint8_t(m_displayedText[size_t(i - 1)]);
+    Point p = m_glyphPositions[size_t(i - 1)];
+    if (prev >= 32)
+        p.x += f.getGlyphsAdvance()[prev] + f.getGlyphSpacing().width();
+    else if (prev == '\n')
+        p = Point(0, p.y + f.getGlyphHeight() + f.getGlyphSpacing().height());
+    return p;
 }
 
 int UITextEdit::displayedCursor() const
@@ -95,9 +113,15 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
     if (!has(LayoutEnabled) || !getRect().isValid() || !f)
         return;
     set(SelectionDirty, true);
+    const bool listening = hasEventListener(Fw::EventTextClick | Fw::EventTextHover);
+    if (listening && textValues().events.empty() && getText().find("[text-event]") != std::string::npos) {
+        // The markup leaves the text: what is shown must follow.
+        parseTextEvents();
+        updateDisplayedText();
+    }
+    textValues().drawnText = m_displayedText;
     Size box;
     f->computeGlyphPositions(m_displayedText, int(getTextAlign()), m_glyphPositions, &box);
-    placeControlBytes(*f);
     int w = box.width(), h = box.height();
     const bool hAuto = hasProp(WidgetProp::textHorizontalAutoResize), vAuto = hasProp(WidgetProp::textVerticalAutoResize);
     if (hAuto || vAuto) {
@@ -219,46 +243,111 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
         dx = (pad.width() - w) / 2;
     m_drawArea.translate(dx, dy);
 
-    const Rect* texCoords = f->getGlyphsTextureCoords();
-    const Point* offsets = f->getGlyphsOffset();
-    const Point off = m_textVirtualOffset;
-    for (int i = 0; i < len; ++i) {
-        GlyphCoord& gc = m_glyphCoords[size_t(i)];
-        gc = GlyphCoord();
-        const uint8_t c = uint8_t(m_displayedText[size_t(i)]);
-        if (c < 32 || i >= n)
-            continue;
-        int gx = m_glyphPositions[size_t(i)].x + offsets[c].x + dx;
-        int gy = m_glyphPositions[size_t(i)].y + offsets[c].y + dy;
-        const int gr = gx + sizes[c].width() - 1, gb = gy + sizes[c].height() - 1;
-        if (gb < off.y || gr < off.x)
-            continue;
-        Rect src = texCoords[c];
-        if (gy < off.y) {
-            src.setTop(src.top() + off.y - gy);
-            gy = off.y;
-        }
-        if (gx < off.x) {
-            src.setLeft(src.left() + off.x - gx);
-            gx = off.x;
-        }
-        Rect dest;
-        dest.setCoords(pad.left() + gx - off.x, pad.top() + gy - off.y, pad.left() + gr - off.x, pad.top() + gb - off.y);
-        if (!dest.intersects(pad))
-            continue;
-        if (dest.bottom() > pad.bottom()) {
-            src.setBottom(src.bottom() - (dest.bottom() - pad.bottom()));
-            dest.setBottom(pad.bottom());
-        }
-        if (dest.right() > pad.right()) {
-            src.setRight(src.right() - (dest.right() - pad.right()));
-            dest.setRight(pad.right());
-        }
-        gc = {dest, src};
+    placeGlyphs(*f, n, dx, dy, pad);
+    if (listening) {
+        std::vector<Rect>& rects = textValues().glyphRects;
+        rects.resize(size_t(len));
+        for (int i = 0; i < len; ++i)
+            rects[size_t(i)] = m_glyphCoords[size_t(i)].first;
+        buildTextEventRects();
     }
     if (changed && !disableAreaUpdate)
         onTextAreaUpdate(m_textVirtualOffset, m_textVirtualSize, m_textTotalSize);
     repaint();
+}
+
+namespace {
+constexpr int kGlyphBlock = 32;
+
+// The padding rectangle and the scroll offset, copied so the glyph loop keeps
+// them in registers while it stores glyph rectangles.
+struct View
+{
+    int left, top, right, bottom, width, height;
+    Point off;
+};
+
+// One glyph's destination and source cut pixel for pixel to the scrolled
+// view; an empty pair when nothing of it shows. (gx, gy): the glyph's
+// top-left corner in the text box, alignment shift included.
+inline UITextEdit::GlyphCoord clipGlyph(int gx, int gy, const Size& size, Rect src, const View& v)
+{
+    const int vx = gx - v.off.x, vy = gy - v.off.y, w = size.width(), h = size.height();
+    Rect dest;
+    if (vx >= 0 && vy >= 0 && w > 0 && h > 0 && vx + w <= v.width && vy + h <= v.height) {
+        // Wholly inside: nothing to cut.
+        dest.setCoords(v.left + vx, v.top + vy, v.left + vx + w - 1, v.top + vy + h - 1);
+        return {dest, src};
+    }
+    if (vx >= v.width || vy >= v.height)
+        return {};
+    const int gr = gx + w - 1, gb = gy + h - 1;
+    if (gb < v.off.y || gr < v.off.x)
+        return {};
+    if (gy < v.off.y) {
+        src.setTop(src.top() + v.off.y - gy);
+        gy = v.off.y;
+    }
+    if (gx < v.off.x) {
+        src.setLeft(src.left() + v.off.x - gx);
+        gx = v.off.x;
+    }
+    dest.setCoords(v.left + gx - v.off.x, v.top + gy - v.off.y, v.left + gr - v.off.x, v.top + gb - v.off.y);
+    Rect pad;
+    pad.setCoords(v.left, v.top, v.right, v.bottom);
+    if (!dest.intersects(pad))
+        return {};
+    if (dest.bottom() > v.bottom) {
+        src.setBottom(src.bottom() - (dest.bottom() - v.bottom));
+        dest.setBottom(v.bottom);
+    }
+    if (dest.right() > v.right) {
+        src.setRight(src.right() - (dest.right() - v.right));
+        dest.setRight(v.right);
+    }
+    return {dest, src};
+}
+} // namespace
+
+// Blocks of glyphs wholly above or below the view (most of a long text) are
+// rejected by their extreme rows, without testing each glyph.
+void UITextEdit::placeGlyphs(const BitmapFont& f, int n, int dx, int dy, const Rect& pad)
+{
+    const int len = int(m_displayedText.size());
+    const Size* sizes = f.getGlyphsSize();
+    const Rect* texCoords = f.getGlyphsTextureCoords();
+    const Point* offsets = f.getGlyphsOffset();
+    const View v{pad.left(), pad.top(), pad.right(), pad.bottom(), pad.width(), pad.height(), m_textVirtualOffset};
+    int minTop = INT_MAX, maxBottom = INT_MIN; // glyph rows relative to the glyph position
+    for (int c = 32; c < 256; ++c) {
+        minTop = std::min(minTop, offsets[c].y);
+        maxBottom = std::max(maxBottom, offsets[c].y + sizes[c].height() - 1);
+    }
+    const char* text = m_displayedText.data();
+    Point* positions = m_glyphPositions.data();
+    GlyphCoord* coords = m_glyphCoords.data();
+    std::fill(coords + std::min(n, len), coords + len, GlyphCoord());
+    for (int from = 0; from < n; from += kGlyphBlock) {
+        const int to = std::min(from + kGlyphBlock, n);
+        // Control bytes' stale rows only widen the range: never a wrong rejection.
+        int lo = INT_MAX, hi = INT_MIN;
+        for (int i = from; i < to; ++i) {
+            lo = std::min(lo, positions[i].y);
+            hi = std::max(hi, positions[i].y);
+        }
+        const bool outside = int64_t(lo) + minTop + dy - v.off.y >= v.height || int64_t(hi) + maxBottom + dy < v.off.y;
+        for (int i = from; i < to; ++i) {
+            const uint8_t c = uint8_t(text[i]);
+            if (c < 32) {
+                positions[i] = controlBytePosition(f, i);
+                coords[i] = GlyphCoord();
+            } else if (outside)
+                coords[i] = GlyphCoord();
+            else
+                coords[i] = clipGlyph(positions[i].x + offsets[c].x + dx, positions[i].y + offsets[c].y + dy, sizes[c],
+                                      texCoords[c], v);
+        }
+    }
 }
 
 void UITextEdit::onTextAreaUpdate(const Point& offset, const Size& visibleSize, const Size& totalSize)

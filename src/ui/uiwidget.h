@@ -306,6 +306,11 @@ public:
     void setIconDrawOrder(uint8_t order);
     void setBorderDrawOrder(uint8_t order);
     void setTextDrawOrder(uint8_t order);
+    uint8_t getBackgroundDrawOrder() const { return m_backgroundDrawOrder; }
+    uint8_t getImageDrawOrder() const { return m_imageDrawOrder; }
+    uint8_t getIconDrawOrder() const { return m_iconDrawOrder; }
+    uint8_t getBorderDrawOrder() const { return m_borderDrawOrder; }
+    uint8_t getTextDrawOrder() const { return m_textDrawOrder; }
 
     // ---- CSS values of widgets built from HTML ----
     void setDisplay(DisplayType display);
@@ -525,6 +530,14 @@ public:
     void refreshHtmlAutoSize(bool updateChildren);
     void updateHtmlLayout();
 
+protected:
+    // For widgets that lay out their own glyphs (the text edit): they fill
+    // drawnText, glyphRects and the coloured runs, then build the event rects.
+    UITextValues& textValues() { return m_text; }
+    const UITextValues& textValues() const { return m_text; }
+    void parseTextEvents();
+    void buildTextEventRects();
+
 private:
     void buildImageCoords(const Rect& screenRect);
     void initText();
@@ -534,8 +547,8 @@ private:
     void autoResizeToText(const Size& measured, bool scaled);
     void applyHtmlWhiteSpace();
     void measureHtmlText();
-    void parseTextEvents();
-    void buildTextEventRects();
+    // The "inherit-text" style key; false when a Lua hook destroyed the widget.
+    bool inheritHtmlText();
     void buildTextCoords(const Rect& screenRect);
     void recordSource();
     // The parent-side Lua field that names a child by its id; nothing

@@ -14,6 +14,10 @@
 
 #include "base/stdext/cast.h"
 #include "base/stdext/string.h"
+#include "html/htmldocument.h"
+#include "html/htmlmanager.h"
+#include "html/htmlnode.h"
+#include "lua/luacallfield.h"
 #include "lua/luainterface.h"
 #include "markup/qvml.h"
 #include "ui/uianchorlayout.h"
@@ -623,6 +627,24 @@ void parseFlexShorthand(UIWidget& widget, std::string_view text)
     storeBasis(widget, basis);
 }
 
+// The node's text becomes the widget's; a text bound to an expression is
+// first offered to Lua. False when the hook destroyed the widget.
+bool UIWidget::inheritHtmlText()
+{
+    const HtmlNodePtr node = m_htmlNode; // the hook may unbind it
+    const HtmlNodeList& children = node->getChildren();
+    if (!children.empty() && children.front()->isExpression()) {
+        if (const HtmlDocumentPtr document = g_html.getDocument(m_htmlDocumentId))
+            callLuaField("__applyOrBindHtmlAttribute", "*text", node->textContent(), false, document->moduleName,
+                         node->outerHTML());
+        if (isDestroyed())
+            return false;
+    }
+    setText(node->textContent());
+    destroyChildren();
+    return !isDestroyed();
+}
+
 void UIWidget::parseBaseStyle(const QVMLNodePtr& styleNode)
 {
     // allChildren: no copy of the list; null children are skipped here.
@@ -657,8 +679,8 @@ void UIWidget::parseBaseStyle(const QVMLNodePtr& styleNode)
             if (tag == "size")
                 return;
             if (tag == "inherit-text") {
-                // The text hand-over needs the HTML manager and the text setters; nothing to do without them.
-                (void)node->value<bool>();
+                if (node->value<bool>() && !inheritHtmlText())
+                    return;
                 continue;
             }
         }

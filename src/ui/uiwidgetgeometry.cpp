@@ -1,11 +1,13 @@
 // The rectangle and its companions: size limits, the deferred geometry
 // notification, moves, layout requests, margins, paddings and queries.
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
 
 #include "base/core/dispatcher.h"
 #include "base/window/platformwindow.h"
 #include "lua/luacallfield.h"
+#include "lua/luainterface.h"
 #include "ui/uilayout.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
@@ -75,6 +77,32 @@ void UIWidget::shiftDescendants(const Point& delta)
     }
 }
 
+namespace {
+// Whether the object or its class answers any of the fields, with one push
+// of the object for all lookups. True when it cannot tell (no Lua thread, an
+// object under construction): the guarded calls then report as they do.
+bool answersAny(LuaObject& object, std::initializer_list<std::string_view> fields)
+{
+    if (!g_lua.hasState())
+        return false;
+    const LuaObjectPtr self = object.weak_from_this().lock();
+    if (!self || !luacall::onLuaThread())
+        return true;
+    luacall::StackRestore restore;
+    g_lua.pushObject(self);
+    bool found = false;
+    for (const std::string_view field : fields) {
+        g_lua.getField(field, -1);
+        found = !g_lua.isNil(-1);
+        g_lua.pop();
+        if (found)
+            break;
+    }
+    g_lua.pop();
+    return found;
+}
+} // namespace
+
 void UIWidget::notifyGeometryChange(const Rect& oldRect)
 {
     setFlag(WidgetProp::geometryChangePending, false);
@@ -83,11 +111,14 @@ void UIWidget::notifyGeometryChange(const Rect& oldRect)
         return;
     if (newRect.contains(g_window.getMousePosition()))
         g_ui.updateHoveredWidget(false);
-    if (newRect.width() != oldRect.width())
-        callLuaField("onWidthChange", newRect.width(), oldRect.width());
-    if (newRect.height() != oldRect.height())
-        callLuaField("onHeightChange", newRect.height(), oldRect.height());
-    callLuaField("onResize", oldRect, newRect);
+    // No script runs between these three calls unless one of them exists.
+    if (answersAny(*this, {"onWidthChange", "onHeightChange", "onResize"})) {
+        if (newRect.width() != oldRect.width())
+            callLuaField("onWidthChange", newRect.width(), oldRect.width());
+        if (newRect.height() != oldRect.height())
+            callLuaField("onHeightChange", newRect.height(), oldRect.height());
+        callLuaField("onResize", oldRect, newRect);
+    }
     onGeometryChange(oldRect, newRect);
 }
 
@@ -95,9 +126,13 @@ void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
 {
     if (hasProp(WidgetProp::textWrap) && oldRect.size() != newRect.size())
         layoutText();
-    for (const auto& child : UIWidgetList(m_children))
-        if (!child->isAnchoredInParent() && !child->isHidden())
-            child->bindRectToParent();
+    const auto unbound = [](const UIWidgetPtr& child) { return !child->isAnchoredInParent() && !child->isHidden(); };
+    // The copy guards against binding changing the list; most children are
+    // anchored and need neither.
+    if (std::any_of(m_children.begin(), m_children.end(), unbound))
+        for (const auto& child : UIWidgetList(m_children))
+            if (unbound(child))
+                child->bindRectToParent();
     callLuaField("onGeometryChange", newRect, oldRect);
     repaint();
 }

@@ -154,6 +154,10 @@ void UIWidget::buildTextEventRects()
             }
             const Rect& glyph = glyphs[i];
             if (!open) {
+                // A glyph clipped away opens nothing: widening an empty
+                // rectangle would put the hit area at the origin.
+                if (!glyph.isValid())
+                    continue;
                 line = glyph;
                 open = true;
             } else if (glyph.isValid())

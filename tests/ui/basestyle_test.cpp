@@ -6,11 +6,17 @@
 #include <sstream>
 
 #include "base/stdext/cast.h"
+#include "base/resources/resourcemanager.h"
+#include "html/htmlmanager.h"
 #include "html/htmlnode.h"
+#include "html/htmlparser.h"
+#include "lua/luabinder.h"
 #include "markup/qvml.h"
 #include "ui/uianchorlayout.h"
 #include "ui/uihorizontallayout.h"
 #include "ui/uiwidgetbasestyle.h"
+#include "support/files.h"
+#include "support/tempdir.h"
 #include "uitest.h"
 
 namespace {
@@ -387,6 +393,87 @@ TEST_F(BaseStyleTest, HtmlBoundWidget)
     plain->parseBaseStyle(styleOf("rotation: 5\nsize: 50 60\nopacity: 0.25\nx: 9"));
     EXPECT_EQ(plain->getOpacity(), 0.25f);
     EXPECT_EQ(str(plain->getRect()), "9 0 50 60");
+}
+
+TEST_F(BaseStyleTest, DrawOrdersKeepTheLowByteCappedAtFour)
+{
+    const struct
+    {
+        const char* value;
+        int expected;
+    } cases[] = {{"7", 4}, {"-1", 4}, {"258", 2}, {"256", 0}, {"3", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::string v = c.value;
+        apply("background-draw-order: " + v + "\nborder-draw-order: " + v + "\nicon-draw-order: " + v +
+              "\nimage-draw-order: " + v + "\ntext-draw-order: " + v);
+        EXPECT_EQ(widget->getBackgroundDrawOrder(), c.expected);
+        EXPECT_EQ(widget->getBorderDrawOrder(), c.expected);
+        EXPECT_EQ(widget->getIconDrawOrder(), c.expected);
+        EXPECT_EQ(widget->getImageDrawOrder(), c.expected);
+        EXPECT_EQ(widget->getTextDrawOrder(), c.expected);
+    }
+}
+
+// "inherit-text" on widgets bound to parsed HTML nodes, with a document
+// stored by the HTML manager under the module "mod".
+TEST_F(BaseStyleTest, InheritText)
+{
+    dvtest::TempDir work("inherittext");
+    dvtest::writeFile(work.path() / "modules" / "mod" / "doc.html", "<html></html>");
+    g_resources.init(nullptr);
+    ASSERT_TRUE(g_resources.addSearchPath(work.path().string()));
+    const uint32_t document = g_html.load("mod", "doc.html", parent);
+    ASSERT_NE(document, 0u);
+    const struct
+    {
+        const char* html;
+        bool withDocument;
+        const char* style;
+        const char* hook; // what __applyOrBindHtmlAttribute got, empty when not called
+        const char* text;
+        bool childrenGone;
+    } cases[] = {
+        {"<div>{{name}} here</div>", true, "inherit-text: true", "*text|name here|false|mod|<div>{{name}} here</div>",
+         "name here", true},
+        {"<div>plain <b>bold</b></div>", true, "inherit-text: true", "", "plain bold", true},
+        {"<div>{{name}}</div>", false, "inherit-text: true", "", "name", true},
+        {"<div>{{name}}</div>", true, "inherit-text: false", "", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.html);
+        widget->destroy();
+        widget = make("w", parent);
+        make("kid", widget);
+        const HtmlNodePtr root = parseHtml(c.html);
+        widget->setHtmlNode(root->getChildren().front());
+        widget->setHtmlDocumentId(c.withDocument ? document : 0);
+        expose("w", widget);
+        run(R"(calls = {}
+            function w:__applyOrBindHtmlAttribute(...)
+                local parts = {}
+                for _, v in ipairs({...}) do parts[#parts + 1] = tostring(v) end
+                table.insert(calls, table.concat(parts, '|'))
+            end)");
+        apply(c.style);
+        EXPECT_EQ(calls(), c.hook);
+        EXPECT_EQ(widget->getText(), c.text);
+        EXPECT_EQ(widget->getChildCount() == 0, c.childrenGone);
+    }
+
+    // Off HTML the value is not read; a hook that destroys the widget ends the pass.
+    const UIWidgetPtr plain = make("plain", parent);
+    plain->parseBaseStyle(styleOf("inherit-text: maybe\nopacity: 0.5"));
+    EXPECT_EQ(plain->getOpacity(), 0.5f);
+    widget->setHtmlNode(parseHtml("<div>{{x}}</div>")->getChildren().front());
+    widget->setHtmlDocumentId(document);
+    g_lua.bindGlobalFunction("destroyWidget", [](const UIWidgetPtr& w) { w->destroy(); });
+    run("function w:__applyOrBindHtmlAttribute() destroyWidget(self) end");
+    apply("inherit-text: true\nopacity: 0.5");
+    EXPECT_TRUE(widget->isDestroyed());
+    EXPECT_EQ(widget->getOpacity(), 1.0f);
+    g_html.terminate();
+    g_resources.terminate();
 }
 
 TEST(FlexWords, Readers)

@@ -3,6 +3,7 @@
 // The font is synthetic and monospace (every glyph 6 wide, lines 14 high), so
 // every position and offset in the table is computed by hand.
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <nlohmann/json.hpp>
@@ -10,8 +11,10 @@
 #include "base/resources/resourcemanager.h"
 #include "base/window/platformwindow.h"
 #include "drawtest.h"
+#include "graphics/atlasregion.h"
 #include "graphics/bitmapfont.h"
 #include "graphics/fontmanager.h"
+#include "graphics/textureatlas.h"
 #include "inputtest.h"
 #include "markup/qvml.h"
 #include "support/support.h"
@@ -248,6 +251,41 @@ TEST_F(TextEditTest, editingSessions)
     }
 }
 
+// A long multiline text scrolled to y 705 (lines are 14 high): line 50 is cut
+// at the top, line 52 at the bottom of the 30-pixel view, nothing else shows.
+TEST_F(TextEditTest, verticalScrollKeepsOnlyTheLinesInView)
+{
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "ab\n";
+    makeField(json{{"text", text}, {"multiline", true}, {"height", 30}});
+    e->setTextVirtualOffset(Point(0, 705));
+    ASSERT_EQ(e->getTextVirtualOffset(), Point(0, 705));
+    const BitmapFontPtr font = g_fonts.getFont("grid");
+    const Rect a = font->getGlyphsTextureCoords()[uint8_t('a')], b = font->getGlyphsTextureCoords()[uint8_t('b')];
+    const auto cut = [](Rect r, int top, int bottom) {
+        r.setTop(r.top() + top);
+        r.setBottom(r.bottom() - bottom);
+        return r;
+    };
+    const std::map<size_t, std::pair<Rect, Rect>> shown = {
+        {150, {coordsRect(10, 10, 15, 18), cut(a, 5, 0)}}, {151, {coordsRect(16, 10, 21, 18), cut(b, 5, 0)}},
+        {153, {coordsRect(10, 19, 15, 32), a}},            {154, {coordsRect(16, 19, 21, 32), b}},
+        {156, {coordsRect(10, 33, 15, 39), cut(a, 0, 7)}}, {157, {coordsRect(16, 33, 21, 39), cut(b, 0, 7)}},
+    };
+    const auto& coords = e->getGlyphCoords();
+    ASSERT_GE(coords.size(), text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto it = shown.find(i);
+        if (it == shown.end())
+            EXPECT_FALSE(coords[i].first.isValid()) << "glyph " << i;
+        else {
+            EXPECT_EQ(coords[i].first, it->second.first) << "glyph " << i;
+            EXPECT_EQ(coords[i].second, it->second.second) << "glyph " << i;
+        }
+    }
+}
+
 } // namespace
 
 namespace {
@@ -360,6 +398,128 @@ TEST_F(TextEditDrawTest, selectionWidthsOfSpacesBreaksAndControlBytes)
         backs.push_back(d.dest);
     EXPECT_EQ(backs, (std::vector<Rect>{coordsRect(10, 10, 15, 23), coordsRect(16, 10, 21, 23),
                                         coordsRect(22, 10, 24, 23)}));
+}
+
+// Coloured runs reach the field's glyphs at their displayed positions: plain,
+// moved by wrapping (a line break inserted after the space) and hidden.
+TEST_F(TextEditDrawTest, colouredRunsColourTheirGlyphs)
+{
+    e->setState(Fw::ActiveState, false);
+    const uint32_t red = Color(255, 0, 0, 255).rgba(), green = Color(0, 255, 0, 255).rgba();
+    const uint32_t white = Color(255, 255, 255, 255).rgba();
+    using Glyph = std::pair<Rect, uint32_t>;
+    const struct
+    {
+        const char* markup;
+        bool wrap, hidden;
+        int width;
+        std::vector<Glyph> glyphs;
+    } cases[] = {
+        {"{ab, #ff0000}cd", false, false, 200,
+         {{coordsRect(10, 10, 15, 23), red}, {coordsRect(16, 10, 21, 23), red},
+          {coordsRect(22, 10, 27, 23), white}, {coordsRect(28, 10, 33, 23), white}}},
+        {"ab {cd, #00ff00}", true, false, 18,
+         {{coordsRect(10, 10, 15, 23), white}, {coordsRect(16, 10, 21, 23), white},
+          {coordsRect(22, 10, 27, 23), white}, {coordsRect(10, 24, 15, 37), green},
+          {coordsRect(16, 24, 21, 37), green}}},
+        {"a{b, #ff0000}{c, #00ff00}", false, true, 200,
+         {{coordsRect(10, 10, 15, 23), white}, {coordsRect(16, 10, 21, 23), red},
+          {coordsRect(22, 10, 27, 23), green}}},
+    };
+    for (const auto& c : cases) {
+        e->setTextWrap(c.wrap);
+        e->setTextHidden(c.hidden);
+        e->setRect(Rect(10, 10, c.width, 42));
+        e->setColoredText(c.markup);
+        std::vector<Glyph> got;
+        for (const Drawn& d : recordObjects())
+            if (d.tex)
+                got.emplace_back(d.dest, d.color);
+        EXPECT_EQ(got, c.glyphs) << c.markup << " shown as " << e->getDisplayedText();
+    }
+}
+
+// Text events are hit where the field drew their glyphs, scrolled and
+// clipped; the dotted underline is drawn in the text colour.
+TEST_F(TextEditDrawTest, textEventsFollowTheLaidOutGlyphs)
+{
+    e->setState(Fw::ActiveState, false);
+    e->setEventListener(Fw::EventTextClick);
+    e->setText("x[text-event]ab[/text-event]y");
+    EXPECT_EQ(e->getText(), "xaby");
+    EXPECT_EQ(e->getDisplayedText(), "xaby");
+    // "ab" is drawn at 16..27 x 10..23.
+    const struct
+    {
+        Point at;
+        const char* text;
+    } hits[] = {{{16, 10}, "ab"}, {{27, 23}, "ab"}, {{15, 12}, ""}, {{28, 12}, ""}, {{20, 24}, ""}};
+    for (const auto& h : hits)
+        EXPECT_EQ(e->getTextByPos(h.at), h.text) << h.at.x << "," << h.at.y;
+    std::vector<Rect> underline;
+    for (const Drawn& d : fills())
+        underline.push_back(d.dest);
+    EXPECT_EQ(underline, (std::vector<Rect>{coordsRect(16, 22, 17, 23), coordsRect(20, 22, 21, 23),
+                                            coordsRect(24, 22, 25, 23)}));
+    for (const Drawn& d : fills())
+        EXPECT_EQ(d.color, Color(255, 255, 255, 255).rgba());
+
+    // 12 wide (usable width right - left = 11) with the cursor at the end
+    // (x 24): the offset is 13, "a" is scrolled away and "b" is cut to 10..14.
+    e->setRect(Rect(10, 10, 12, 42));
+    e->setCursorPos(4);
+    ASSERT_EQ(e->getTextVirtualOffset(), Point(13, 0));
+    EXPECT_EQ(e->getTextByPos(Point(10, 12)), "ab");
+    EXPECT_EQ(e->getTextByPos(Point(14, 12)), "ab");
+    EXPECT_EQ(e->getTextByPos(Point(15, 12)), "") << "the y";
+}
+
+// A new atlas place of the font texture re-lays the glyphs on the next draw
+// without "onTextAreaUpdate"; a plain layout pass of the same change reports it.
+TEST_F(TextEditDrawTest, atlasMoveReLaysWithoutAreaUpdate)
+{
+    e->setState(Fw::ActiveState, false);
+    e->setRect(Rect(10, 10, 14, 42));
+    ASSERT_TRUE(uiPool().getAtlas());
+    const int kind = uiPool().getAtlas()->getKind();
+    const BitmapFontPtr font = g_fonts.getFont("grid");
+    const TexturePtr texture = font->getTexture();
+    ASSERT_TRUE(texture);
+    const Rect srcA = font->getGlyphsTextureCoords()[uint8_t('a')];
+    const Rect srcB = font->getGlyphsTextureCoords()[uint8_t('b')];
+    recordObjects();
+    clearCalls();
+    // "a" now advances 12: "b" moves to 22 and is cut at the field's edge (23).
+    font->setGlyph('a', srcA, Size(6, 14), Point(0, 0), 12);
+
+    const auto layer = std::make_shared<FakeTexture>(900, Size(512, 512));
+    AtlasRegion region;
+    region.x = 30;
+    region.y = 40;
+    region.atlasTexture = layer.get();
+    region.textureId = texture->getId();
+    region.ready = true;
+    texture->setAtlasRegion(kind, &region);
+    std::vector<std::pair<Rect, Rect>> got;
+    for (const Drawn& d : recordObjects())
+        if (d.texture)
+            got.emplace_back(d.dest, d.src);
+    texture->setAtlasRegion(kind, nullptr);
+    Rect cutB = srcB;
+    cutB.setWidth(2);
+    cutB.translate(30, 40);
+    EXPECT_EQ(got, (std::vector<std::pair<Rect, Rect>>{{coordsRect(10, 10, 15, 23), srcA.translated(30, 40)},
+                                                       {coordsRect(22, 10, 23, 23), cutB}}));
+    EXPECT_EQ(calls(), "") << "no area update from the draw";
+
+    // The region went: the next draw lays out again, silently; a pass of its
+    // own reports a change (here: an "a" of 18).
+    font->setGlyph('a', srcA, Size(6, 14), Point(0, 0), 18);
+    recordObjects();
+    EXPECT_EQ(calls(), "");
+    font->setGlyph('a', srcA, Size(6, 14), Point(0, 0), 24);
+    e->update(false, false);
+    EXPECT_EQ(calls(), "area 0,0 14x42 30x42");
 }
 
 } // namespace
