@@ -167,6 +167,9 @@ void Application::terminate()
         if (!g_platform.spawnProcess(m_restartBinary, args))
             g_logger.error("Unable to restart '{}'", m_restartBinary);
     }
+    // Pool tasks (screenshots being written, sounds being read) use the
+    // resources: they finish before the resources end.
+    g_threadPool.wait();
     g_resources.terminate();
     g_lua.terminate();
     g_threadPool.shutdown();

@@ -234,6 +234,41 @@ end
     EXPECT_EQ(report, "PNG RGBA True [(32, 64, 96, 255)]\n");
 }
 
+// Exiting while a screenshot is being written waits for it: the file is whole
+// and the client ends cleanly (the writer used the resources after they ended).
+TEST(Application, ExitWaitsForAScreenshotBeingWritten)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs DISPLAY";
+    TempDir work("shotexit"), home("shotexit_home"), user("shotexit_user");
+    writeFile(work / "init.lua", R"(
+g_resources.setupUserWriteDir("dornavel/")
+local reports = 0
+g_app.onFps = function()
+  reports = reports + 1
+  if reports ~= 1 then return end
+  g_app.doScreenshot("")
+  -- The writer creates the file first and fills it after encoding.
+  local check
+  check = g_dispatcher.cycleEvent(function()
+    if g_resources.fileExists("screenshot.png") then
+      check:cancel()
+      g_app.exit()
+    end
+  end, 1)
+end
+)");
+    Process child(client({"--user-dir=" + user.path().string()}), isolated(work.path(), home, true));
+    const auto result = child.wait(120s, closeMessageBoxes(child));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 0) << result->err;
+    const fs::path png = user.path() / "screenshot.png";
+    ASSERT_TRUE(fs::exists(png)) << result->out << result->err;
+    const std::string report = sh("/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                                  "im.load(); print(im.format, im.size[0] > 0)\" " + quote(png));
+    EXPECT_EQ(report, "PNG True\n");
+}
+
 TEST(Application, CrashWritesAReportWithSymbolisedFrames)
 {
     if (!haveDisplay())
