@@ -169,8 +169,9 @@ void TextureManager::reloadChanged()
         if (texture->getLoadTime() >= g_resources.getFileTime(file))
             continue;
         if (const ImagePtr image = Image::load(file)) {
-            texture->uploadImage(*image, texture->hasFlag(Texture::MIPMAPS), false);
+            // Decoded here, uploaded on the main thread, where GL runs.
             texture->setLoadTime(stdext::time_seconds());
+            g_renderDispatcher.addEvent([texture, image] { texture->uploadImage(*image, texture->hasFlag(Texture::MIPMAPS), false); });
         }
     }
 }

@@ -100,7 +100,9 @@ public:
     bool isMouseButtonPressed(uint8_t button) const
     {
         const uint32_t states = m_mouseButtonStates.load(std::memory_order_relaxed);
-        return button == Fw::MouseNoButton ? states != 0 : (states & (1u << button)) != 0;
+        if (button == Fw::MouseNoButton)
+            return states != 0;
+        return button < 32 && (states & (1u << button)) != 0; // one bit per button of the mask
     }
     uint32_t getMouseButtonStates() const { return m_mouseButtonStates.load(std::memory_order_relaxed); }
     void setKeyDelay(uint8_t keyCode, uint8_t delay)
