@@ -68,6 +68,30 @@ std::map<std::string, std::string> attributeTable(const HtmlNode& node)
     return table;
 }
 
+// Global sheets, then the base document's, then the document's own. By index:
+// a sheet added meanwhile is applied too, and no reference dangles.
+void applySheets(const std::vector<css::StyleSheet>& globals, const HtmlDocument& document, const HtmlNodePtr& subtree)
+{
+    for (size_t i = 0; i < globals.size(); ++i)
+        applyStyleSheet(document.root, globals[i], subtree);
+    if (document.base)
+        for (size_t i = 0; i < document.base->styleSheets.size(); ++i)
+            applyStyleSheet(document.root, document.base->styleSheets[i], subtree);
+    for (size_t i = 0; i < document.styleSheets.size(); ++i)
+        applyStyleSheet(document.root, document.styleSheets[i], subtree);
+}
+
+// Where a build's new nodes are in the document: a fragment's are all under
+// its attached result node (the others never join the tree); null when a
+// fragment added nothing to the document.
+HtmlNodePtr builtSubtree(const HtmlDocument& document, const BuildState& state)
+{
+    if (!state.fragment)
+        return document.root;
+    const HtmlNodePtr node = state.result->getHtmlNode();
+    return node && document.root && node->getRoot() == document.root ? node : nullptr;
+}
+
 } // namespace
 
 HtmlRadioGroups& HtmlManager::radioGroupsFor(HtmlDocument& document, uint32_t documentId)
@@ -78,14 +102,7 @@ HtmlRadioGroups& HtmlManager::radioGroupsFor(HtmlDocument& document, uint32_t do
 
 void HtmlManager::applyStyleSheets(const HtmlDocument& document) const
 {
-    // By index: a sheet added meanwhile is applied too, and no reference dangles.
-    for (size_t i = 0; i < m_globalStyleSheets.size(); ++i)
-        applyStyleSheet(document.root, m_globalStyleSheets[i]);
-    if (document.base)
-        for (size_t i = 0; i < document.base->styleSheets.size(); ++i)
-            applyStyleSheet(document.root, document.base->styleSheets[i]);
-    for (size_t i = 0; i < document.styleSheets.size(); ++i)
-        applyStyleSheet(document.root, document.styleSheets[i]);
+    applySheets(m_globalStyleSheets, document, nullptr);
 }
 
 UIWidgetPtr HtmlManager::buildWidgets(const HtmlDocumentPtr& documentRef, const UIWidgetPtr& parentRef,
@@ -130,7 +147,9 @@ UIWidgetPtr HtmlManager::buildWidgets(const HtmlDocumentPtr& documentRef, const 
     if (state.fragment && parent && parent->isOnHtml() && !result->isDestroyed())
         attachResultNode(parent, state);
 
-    applyStyleSheets(*document);
+    // Only the nodes this build made are matched: bound nodes are never styled again.
+    if (const HtmlNodePtr subtree = builtSubtree(*document, state))
+        applySheets(m_globalStyleSheets, *document, subtree == document->root ? nullptr : subtree);
 
     for (const UIWidgetPtr& widget : state.created) {
         if (widget->isDestroyed() || !widget->getHtmlNode())

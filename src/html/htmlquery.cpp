@@ -98,6 +98,7 @@ public:
 
     bool matchesSelector(HtmlNode* node, const ParsedSelector& selector, size_t depth);
     HtmlNodeList candidates(const HtmlNodePtr& queryNode, const ParsedSelector& selector) const;
+    HtmlNodeList candidatesIn(const HtmlNodePtr& queryNode, const HtmlNodePtr& subtree, const ParsedSelector& selector) const;
 
 private:
     bool matchesChain(HtmlNode* node, const ParsedSelector& selector, size_t depth);
@@ -184,6 +185,12 @@ bool withinQuery(const HtmlNodePtr& node, const HtmlNode* queryNode)
     return false;
 }
 
+// The parser's root (copies keep its tag): its indexes hold the whole tree.
+bool isDocumentRoot(const HtmlNode& root)
+{
+    return root.getTag() == "root";
+}
+
 // queryNode first; then the most recently added node, whose children are added first to last.
 HtmlNodeList walk(const HtmlNodePtr& top, bool withText)
 {
@@ -221,7 +228,10 @@ HtmlNodeList Query::candidates(const HtmlNodePtr& queryNode, const ParsedSelecto
     };
     if (!r.classes.empty()) {
         HtmlNodeList list = inQuery(root->getElementsByClassName(r.classes.front()), false);
-        if (!list.empty())
+        // A parsed document indexes every element that joins it, so there a
+        // class without indexed elements matches nothing; a detached subtree
+        // has no index of its own and is walked.
+        if (!list.empty() || isDocumentRoot(*root))
             return inQuery(std::move(list), true);
     }
     if (!anyTag(r.tag)) {
@@ -230,6 +240,24 @@ HtmlNodeList Query::candidates(const HtmlNodePtr& queryNode, const ParsedSelecto
             return list;
     }
     return walk(queryNode, false);
+}
+
+// The candidates of a whole query that lie in subtree, in the same order: a
+// subtree is indexed in one walk of this order when it joins the tree, so the
+// index lists hold its nodes in walk order too.
+HtmlNodeList Query::candidatesIn(const HtmlNodePtr& queryNode, const HtmlNodePtr& subtree, const ParsedSelector& selector) const
+{
+    const CompoundSelector& r = selector.front();
+    if (hasMarker(r))
+        return walk(subtree, true);
+    if (!r.id.empty()) {
+        HtmlNodePtr node = queryNode->getRoot()->getElementById(r.id);
+        if (node && node->getType() == HtmlNode::Element && withinQuery(node, subtree.get()) &&
+            withinQuery(node, queryNode.get()))
+            return {node};
+        return {};
+    }
+    return walk(subtree, false);
 }
 
 bool Query::matchesSelector(HtmlNode* node, const ParsedSelector& selector, size_t depth)
@@ -421,7 +449,8 @@ bool Query::matchesPseudoClass(HtmlNode* node, const std::string& text)
 }
 
 // Runs the pieces in order; stops at the first match when first is set.
-HtmlNodeList run(HtmlNode& self, std::string_view selectorList, bool first)
+// With a subtree, only the matches inside it are looked for.
+HtmlNodeList run(HtmlNode& self, std::string_view selectorList, bool first, const HtmlNodePtr& subtree = nullptr)
 {
     HtmlNodeList out;
     const std::vector<std::string> pieces = splitSelectorList(selectorList);
@@ -434,7 +463,9 @@ HtmlNodeList run(HtmlNode& self, std::string_view selectorList, bool first)
         const ParsedSelectorPtr parsed = parseSelector(piece);
         if (parsed->empty())
             continue;
-        for (const auto& candidate : query.candidates(queryNode, *parsed)) {
+        const HtmlNodeList candidates =
+            subtree ? query.candidatesIn(queryNode, subtree, *parsed) : query.candidates(queryNode, *parsed);
+        for (const auto& candidate : candidates) {
             if (candidate == queryNode || seen.count(candidate.get()) || !query.matchesSelector(candidate.get(), *parsed, 0))
                 continue;
             seen.insert(candidate.get());
@@ -457,4 +488,11 @@ HtmlNodePtr HtmlNode::querySelector(std::string_view selectorList)
 {
     HtmlNodeList found = run(*this, selectorList, true);
     return found.empty() ? nullptr : found.front();
+}
+
+HtmlNodeList querySelectorAllWithin(HtmlNode& scope, std::string_view selectorList, const HtmlNodePtr& subtree)
+{
+    if (!subtree || !withinQuery(subtree, &scope))
+        return {};
+    return run(scope, selectorList, false, subtree);
 }

@@ -26,6 +26,8 @@ struct CompoundSelector
     int32_t combinator = Descendant; // relation to the compound written to the left
 };
 
+class HtmlNode;
+
 using ParsedSelector = std::vector<CompoundSelector>;
 using ParsedSelectorPtr = std::shared_ptr<const ParsedSelector>;
 
@@ -37,3 +39,7 @@ ParsedSelectorPtr parseSelector(std::string_view piece);
 uint64_t selectorParseCount();
 bool matchesAttributeValue(std::string_view value, int32_t op, std::string_view expected);
 bool matchesNth(int64_t index, std::string_view expression);
+// scope's querySelectorAll reduced to the matches inside subtree (a node of
+// scope's tree), in the same order; it costs the size of subtree only.
+std::vector<std::shared_ptr<HtmlNode>> querySelectorAllWithin(HtmlNode& scope, std::string_view selectorList,
+                                                              const std::shared_ptr<HtmlNode>& subtree);

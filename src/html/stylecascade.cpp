@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/stdext/string.h"
+#include "html/htmlselector.h"
 #include "html/stylespread.h"
 #include "ui/uiwidget.h"
 
@@ -80,26 +81,37 @@ void recordStates(HtmlNode& node, const std::vector<std::string>& groups, const 
         record(node, group, p, true, spread);
 }
 
+// The document's matches of a selector list; with a subtree, only those in it.
+struct Matcher
+{
+    HtmlNode& root;
+    const HtmlNodePtr& subtree;
+    HtmlNodeList operator()(std::string_view list) const
+    {
+        return subtree ? querySelectorAllWithin(root, list, subtree) : root.querySelectorAll(list);
+    }
+};
+
 // For a rule whose list mixes selectors with and without states: the nodes
 // each selector matches on its own, so that each records only its own groups.
-std::vector<std::unordered_set<const HtmlNode*>> matchesPerSelector(HtmlNode& root, const css::Rule& rule)
+std::vector<std::unordered_set<const HtmlNode*>> matchesPerSelector(const Matcher& match, const css::Rule& rule)
 {
     std::vector<std::unordered_set<const HtmlNode*>> sets(rule.selectors.size());
     for (size_t i = 0; i < rule.selectors.size(); ++i)
-        for (const HtmlNodePtr& node : root.querySelectorAll(rule.selectors[i]))
+        for (const HtmlNodePtr& node : match(rule.selectors[i]))
             sets[i].insert(node.get());
     return sets;
 }
 
-void applyRule(HtmlNode& root, const css::Rule& rule, InheritedSpread& spread)
+void applyRule(const Matcher& match, const css::Rule& rule, InheritedSpread& spread)
 {
     const std::string joined = stdext::join(rule.selectors, ",");
     const PreparedRule p = prepare(rule, joined);
     std::vector<std::unordered_set<const HtmlNode*>> perSelector;
     if (p.mixed)
-        perSelector = matchesPerSelector(root, rule);
+        perSelector = matchesPerSelector(match, rule);
 
-    for (const HtmlNodePtr& node : root.querySelectorAll(joined)) {
+    for (const HtmlNodePtr& node : match(joined)) {
         if (!node->getWidget() || node->isProcessed())
             continue;
         if (!p.anyState) {
@@ -125,13 +137,20 @@ void applyRule(HtmlNode& root, const css::Rule& rule, InheritedSpread& spread)
 
 void applyStyleSheet(const HtmlNodePtr& documentRoot, const css::StyleSheet& styleSheet)
 {
+    applyStyleSheet(documentRoot, styleSheet, nullptr);
+}
+
+void applyStyleSheet(const HtmlNodePtr& documentRoot, const css::StyleSheet& styleSheet, const HtmlNodePtr& subtree)
+{
     if (!documentRoot)
         return;
     InheritedSpread spread;
+    const Matcher match{*documentRoot, subtree};
     for (const css::Rule& rule : styleSheet.rules)
         if (!rule.selectors.empty())
-            applyRule(*documentRoot, rule, spread);
-    spread.apply(*documentRoot);
+            applyRule(match, rule, spread);
+    // Writes happen inside subtree only, and spread only downwards.
+    spread.apply(subtree ? *subtree : *documentRoot);
 }
 
 void propagateInherited(const std::string& source, HtmlNode& node, const std::string& group,

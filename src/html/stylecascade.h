@@ -13,6 +13,10 @@
 // declarations on the matched nodes that have a widget and are not bound yet:
 // in "styles", or in "$state" / "$!state" groups for rules naming widget states.
 void applyStyleSheet(const HtmlNodePtr& documentRoot, const css::StyleSheet& styleSheet);
+// The same for the nodes of one build, all inside subtree (a node of the
+// document's tree): selectors still see the whole document, nodes elsewhere
+// are neither matched nor changed. A null subtree means the whole document.
+void applyStyleSheet(const HtmlNodePtr& documentRoot, const css::StyleSheet& styleSheet, const HtmlNodePtr& subtree);
 // Copies an inherited value below node; source is the HTML id of the widget that passes it.
 void propagateInherited(const std::string& source, HtmlNode& node, const std::string& group,
                         const std::string& property, const std::string& value);
