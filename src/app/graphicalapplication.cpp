@@ -25,6 +25,7 @@
 #include "graphics/shadermanager.h"
 #include "graphics/texturemanager.h"
 #include "graphics/windowpicture.h"
+#include "html/htmllayout.h"
 #include "html/htmlmanager.h"
 #include "assets/thingtypetexturesource.h"
 #include "lua/luainterface.h"
@@ -126,6 +127,7 @@ void GraphicalApplication::terminate()
 {
     g_particles.terminate();
     g_html.terminate();
+    clearHtmlLayoutQueue(); // lets go of the widgets still waiting for a layout
     g_ui.terminate();
 
     Application::terminate();

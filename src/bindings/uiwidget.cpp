@@ -25,7 +25,7 @@ constexpr auto C = "UIWidget";
 constexpr int64_t MAX_FOCUS_REASON = Fw::ActiveFocusReason;
 constexpr int64_t MAX_FOCUS_POLICY = Fw::AutoFocusLast;
 constexpr int64_t MAX_EDGE = Fw::AnchorHorizontalCenter;
-constexpr int64_t MAX_DISPLAY = static_cast<int64_t>(DisplayType::ListItem);
+constexpr int64_t MAX_DISPLAY = static_cast<int64_t>(DisplayType::Inherit);
 
 // An index or enumeration number from Lua is checked before it narrows, so
 // 258 is not taken for 2 nor -1 for the last child.

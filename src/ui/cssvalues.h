@@ -22,15 +22,21 @@ enum class DisplayType : uint8_t {
     TableColumn = 15,
     TableCaption = 16,
     ListItem = 17,
+    RunIn = 18,
+    Contents = 19,
+    Initial = 20,
+    Inherit = 21,
 };
 
 enum class OverflowType : uint8_t { Visible = 0, Hidden = 1, Scroll = 2, Auto = 3, Clip = 4 };
 enum class PositionType : uint8_t { Static = 0, Absolute = 1, Relative = 2 };
 enum class FloatType : uint8_t { None = 0, Left = 1, Right = 2, InlineStart = 3, InlineEnd = 4 };
 enum class ClearType : uint8_t { None = 0, Left = 1, Right = 2, Both = 3, InlineStart = 4, InlineEnd = 5 };
-enum class SizeUnit : uint8_t { Auto = 0, FitContent = 1, Pixels = 2, Em = 3, Percent = 4 };
+enum class CssUnit : uint8_t { Auto = 0, FitContent = 1, Pixels = 2, Em = 3, Percent = 4 };
+using SizeUnit = CssUnit;
 
-// A CSS length and the pixel value it resolved to at a stamp.
+// A CSS length and the pixel value it resolved to in a layout generation
+// (the stamp); `changed` asks for it to be resolved again.
 struct CssLength
 {
     SizeUnit unit = SizeUnit::Auto;
@@ -44,11 +50,7 @@ struct CssLength
 };
 
 // One edge offset (top, right, bottom, left) of a positioned widget.
-struct CssEdge
-{
-    SizeUnit unit = SizeUnit::Auto;
-    int32_t value = 0;
-};
+using CssEdge = CssLength;
 
 struct FlexContainer
 {

@@ -49,7 +49,7 @@ void updateAbsoluteChildren(UIWidget& container)
 {
     for (const auto& child : UIWidgetList(container.children()))
         if (child && !child->isDestroyed() && child->getPositionType() == PositionType::Absolute)
-            child->updateHtmlLayout();
+            child->updateHtmlSize();
 }
 
 } // namespace

@@ -78,7 +78,7 @@ void fitRowItems(Run& run)
         } else if (changed || w.getHeight() <= 0) {
             w.layoutText();
             for (const auto& child : UIWidgetList(w.children()))
-                child->updateHtmlLayout();
+                child->updateHtmlSize();
         }
         r->crossSize = clampTo(float(w.getHeight() + w.getBorderTopWidth() + w.getBorderBottomWidth()), r->minCross, r->maxCross);
     }

@@ -32,7 +32,7 @@ void measureFitContent(UIWidget& child, bool horizontal)
     const SizeUnit unit = length.unit;
     length.changed = true;
     length.unit = SizeUnit::FitContent;
-    child.updateHtmlLayout();
+    child.updateHtmlSize();
     length.unit = unit;
 }
 
@@ -51,7 +51,7 @@ void measureStretched(Run& run, const UIWidgetPtr& child)
         box.height.changed = true;
     resetAdd(run.depth, child);
     resetFlush(run.depth);
-    child->updateHtmlLayout();
+    child->updateHtmlSize();
     box.width = saved;
 }
 
@@ -125,7 +125,7 @@ void buildItems(Run& run)
         if (!child || child->isDestroyed() || child->getDisplay() == DisplayType::None ||
             child->getPositionType() == PositionType::Absolute)
             continue;
-        child->updateHtmlLayout();
+        child->updateHtmlSize();
         child->saveFlexBox();
         const auto& s = child->getSavedFlexBox();
         const uint8_t align = resolvedAlignSelf(s.flexItem.alignSelf, fc.alignItems);

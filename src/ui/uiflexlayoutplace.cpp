@@ -109,7 +109,7 @@ void place(Run& run)
             layoutAtCurrentSize(w);
         else
             for (const auto& child : UIWidgetList(w->children()))
-                child->updateHtmlLayout();
+                child->updateHtmlSize();
     }
 }
 

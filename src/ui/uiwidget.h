@@ -526,9 +526,28 @@ public:
     void setHtmlDocumentId(uint32_t id) { m_htmlDocumentId = id; }
     // A new HTML id, and the element's id as widget id when it is its own in the document.
     void assignHtmlId();
+    // Flags the widget for the placement or size task of the next HTML layout batch.
     void scheduleHtmlTask(uint32_t flag);
     void refreshHtmlAutoSize(bool updateChildren);
+    void applySize(bool isWidth, CssUnit unit, int32_t value);
+    void setLineHeightFromText(std::string_view text);
+    void setOffsetFromText(std::string_view edge, std::string_view text);
+    // The placement task: the widget's anchors from its CSS flow.
+    void placeHtmlWidget();
+    // The node's style value, else the nearest table ancestor's; empty when none.
+    std::string findInheritedStyle(std::string_view name) const;
     void updateHtmlLayout();
+    // The size task of the HTML layout batch (also run by the flex layout for its items).
+    void updateHtmlSize();
+    // Adds the in-flow children's extent to the two values; resolves the
+    // widget's own pending automatic sizes from it.
+    void measureHtmlContent(int& maxWidth, int& totalHeight);
+    // Percentages and stretched widths from an available size (-1: none), down the tree.
+    void applyHtmlPercentSizes(int availableWidth, int availableHeight);
+    // The parent, or for an absolute widget its nearest positioned ancestor (null: none).
+    UIWidgetPtr getContainingBlock() const;
+    // Sizes the columns, cells, rows, groups and captions of a table (display table only).
+    void layoutHtmlTable();
 
 protected:
     // For widgets that lay out their own glyphs (the text edit): they fill
@@ -549,6 +568,13 @@ private:
     void measureHtmlText();
     // The "inherit-text" style key; false when a Lua hook destroyed the widget.
     bool inheritHtmlText();
+    // Sets a width or height from the HTML sizing and records it as resolved.
+    void setResolvedHtmlWidth(int64_t width);
+    void setResolvedHtmlHeight(int64_t height);
+    void updateHtmlTextSize();
+    Size naturalHtmlTextSize();
+    void updateHtmlFlexItemSize(bool width);
+    bool positionHtmlAbsolute(); // false: no containing block
     void buildTextCoords(const Rect& screenRect);
     void recordSource();
     // The parent-side Lua field that names a child by its id; nothing
@@ -622,4 +648,5 @@ private:
     uint8_t m_textDrawOrder = 0;
     UIImageValues m_image;
     UITextValues m_text;
+    UIWidgetPtr m_htmlScrollBar; // made by overflow scroll, destroyed with this widget
 };

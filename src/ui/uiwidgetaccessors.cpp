@@ -7,43 +7,15 @@
 
 #include "base/stdext/string.h"
 #include "graphics/coordsbuffer.h"
+#include "lua/luacallfield.h"
 #include "ui/uitranslator.h"
 #include "ui/textvalues.h"
+#include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 
 namespace {
 
 constexpr float FLEX_EPSILON = 0.000001f;
-
-int valueOf(std::string_view text)
-{
-    if (text.ends_with("px") || text.ends_with("em"))
-        text.remove_suffix(2);
-    else if (text.ends_with("%"))
-        text.remove_suffix(1);
-    return static_cast<int>(stdext::parse_rounded_int(text));
-}
-
-std::string normalised(std::string_view text)
-{
-    std::string s(text);
-    stdext::trim(s);
-    stdext::tolower(s);
-    return s;
-}
-
-// The CSS text a length record was read from.
-std::string lengthText(const CssLength& length)
-{
-    switch (length.unit) {
-    case SizeUnit::Auto: return "auto";
-    case SizeUnit::FitContent: return "fit-content";
-    case SizeUnit::Em: return std::to_string(length.value) + "em";
-    case SizeUnit::Percent: return std::to_string(length.value) + "%";
-    case SizeUnit::Pixels: break;
-    }
-    return std::to_string(length.value) + "px";
-}
 
 } // namespace
 
@@ -116,6 +88,8 @@ void UIWidget::setTextOverflowCharacter(std::string_view character)
 void UIWidget::setDisplay(DisplayType display)
 {
     const DisplayType old = m_css.display;
+    if (old == display)
+        return;
     m_css.display = display;
     if (display == DisplayType::None)
         setVisible(false);
@@ -140,26 +114,8 @@ void UIWidget::setPlacement(std::string_view placement)
     scheduleHtmlTask(HtmlTask::layoutUpdate);
 }
 
-void UIWidget::setCssEdge(std::string_view edge, std::string_view text)
-{
-    CssEdge* target = edge == "top" ? &m_css.top
-        : edge == "bottom"          ? &m_css.bottom
-        : edge == "left"            ? &m_css.left
-        : edge == "right"           ? &m_css.right
-                                    : nullptr;
-    if (!target)
-        return;
-    const std::string value = normalised(text);
-    target->unit = getSizeUnit(value);
-    target->value = valueOf(value);
-}
-
-void UIWidget::setLineHeight(std::string_view text)
-{
-    const std::string value = normalised(text);
-    const int pixels = valueOf(value);
-    m_css.lineHeight = {getSizeUnit(value), pixels, pixels, 0, true};
-}
+void UIWidget::setCssEdge(std::string_view edge, std::string_view text) { setOffsetFromText(edge, text); }
+void UIWidget::setLineHeight(std::string_view text) { setLineHeightFromText(text); }
 
 namespace {
 
@@ -207,17 +163,57 @@ void UIWidget::setFloat(FloatType floatType) { m_css.floatType = floatType; sche
 void UIWidget::setClear(ClearType clear) { m_css.clear = clear; scheduleHtmlTask(HtmlTask::layoutUpdate); }
 void UIWidget::setJustifyItems(uint8_t justify) { m_css.justifyItems = justify; scheduleHtmlTask(HtmlTask::layoutUpdate); }
 
-// The scroll bar of overflow scroll comes with the widget files of the manager.
-void UIWidget::setOverflow(OverflowType overflow) { m_css.overflow = overflow; }
+// Overflow scroll shows one vertical bar beside the widget; the bar is kept
+// (hidden) when the overflow changes away and goes with the widget.
+void UIWidget::setOverflow(OverflowType overflow)
+{
+    if (m_css.overflow == overflow)
+        return;
+    m_css.overflow = overflow;
+    const bool scroll = overflow == OverflowType::Scroll;
+    if (m_htmlScrollBar && !m_htmlScrollBar->isDestroyed()) {
+        m_htmlScrollBar->setVisible(scroll);
+        return;
+    }
+    if (!scroll || !m_parent)
+        return;
+    const UIWidgetPtr bar = g_ui.createWidget("VerticalScrollBar", nullptr);
+    if (!bar)
+        return;
+    m_htmlScrollBar = bar;
+    bar->setDisplay(m_css.display);
+    bar->setInFlow(false);
+    m_parent->insertChild(m_childIndex + 1, bar);
+    callLuaField("setVerticalScrollBar", bar);
+    bar->addAnchor(Fw::AnchorTop, m_id, Fw::AnchorTop);
+    bar->addAnchor(Fw::AnchorRight, m_id, Fw::AnchorRight);
+    bar->addAnchor(Fw::AnchorBottom, m_id, Fw::AnchorBottom);
+    bar->callLuaField("setStep", 48);
+    bar->callLuaField("setPixelsScroll", true);
+    addOnDestroyCallback("htmlScrollBar", [weak = std::weak_ptr<UIWidget>(bar)] {
+        const UIWidgetPtr b = weak.lock();
+        // A parent being destroyed takes the bar along by itself.
+        if (b && !b->isDestroyed() && !(b->getParent() && b->getParent()->isDestroyed()))
+            b->destroy();
+    });
+}
 
 void UIWidget::setPositionType(PositionType position)
 {
     m_css.position = position;
-    if (position == PositionType::Absolute && isOnHtml()) {
-        // Out of the flow the lengths resolve against other boxes: apply them again.
-        const std::string width = lengthText(m_css.width), height = lengthText(m_css.height);
-        setSizeFromText(true, width);
-        setSizeFromText(false, height);
+    if (position == PositionType::Absolute) {
+        // Out of the flow the lengths resolve against other boxes: apply them
+        // again. A pixel length keeps its CSS number in `resolved` (its value
+        // has the padding added), and one never applied stays as it is.
+        for (const bool isWidth : {true, false}) {
+            const CssLength& length = isWidth ? m_css.width : m_css.height;
+            const bool pixels = length.unit != CssUnit::Auto && length.unit != CssUnit::FitContent &&
+                                length.unit != CssUnit::Percent;
+            if (!pixels)
+                applySize(isWidth, length.unit, length.value);
+            else if (length.resolved >= 0)
+                applySize(isWidth, length.unit, length.resolved);
+        }
     }
     refreshHtmlAutoSize(false);
 }

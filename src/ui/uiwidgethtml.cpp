@@ -1,29 +1,44 @@
-// The widget side of the HTML binding: the widget's HTML id, the least HTML
-// layout update, and the deferred tasks, recorded as flags until the HTML
-// manager runs them.
-#include <algorithm>
-#include <cctype>
-#include <cmath>
+// The widget side of the HTML binding: the widget's HTML id and the CSS
+// length setters, which store a length and flag the deferred layout tasks.
 #include <string>
 
+#include "base/stdext/string.h"
 #include "base/log/logger.h"
 #include "html/htmldocument.h"
 #include "html/htmllayoutleast.h"
 #include "html/htmlmanager.h"
 #include "html/htmlnode.h"
 #include "ui/textvalues.h"
+#include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 
 namespace {
 
-int roundedInt(std::string_view text)
+constexpr int MAX_FIT_ANCESTORS = 256;
+
+struct LengthText
 {
-    try {
-        return static_cast<int>(std::lround(std::stod(std::string(text))));
-    } catch (...) {
-        return 0;
-    }
+    std::string text; // trimmed, lower case
+    CssUnit unit;
+    int32_t number;
+};
+
+LengthText readLength(std::string_view raw)
+{
+    LengthText out{std::string(raw), CssUnit::Pixels, 0};
+    stdext::trim(out.text);
+    stdext::tolower(out.text);
+    out.unit = getSizeUnit(out.text);
+    out.number = static_cast<int32_t>(stdext::parse_rounded_int(stripSizeUnit(out.text)));
+    return out;
 }
+
+bool fillsWidth(DisplayType d)
+{
+    return d == DisplayType::Block || d == DisplayType::Flex || d == DisplayType::Grid || d == DisplayType::ListItem;
+}
+
+bool isFlexContainer(DisplayType d) { return d == DisplayType::Flex || d == DisplayType::InlineFlex; }
 
 // One counter for the whole run, shared by every document and never reset.
 uint32_t g_htmlIdCounter = 0;
@@ -54,37 +69,102 @@ void UIWidget::assignHtmlId()
     }
 }
 
-void UIWidget::scheduleHtmlTask(uint32_t flag)
+// The automatic sizes of the ancestors are resolved again; the siblings are
+// placed again since this widget's box may have changed.
+void UIWidget::refreshHtmlAutoSize(bool siblingsToo)
 {
-    if (isOnHtml())
-        setFlag(flag, true);
+    if (!isOnHtml() || !m_parent)
+        return;
+    UIWidgetPtr fitWidth, fitHeight;
+    // Bounded, so that every insertion into a hostile deeply nested document
+    // does not walk the whole chain.
+    int depth = 0;
+    for (UIWidgetPtr a = m_parent; a && a->isOnHtml() && depth < MAX_FIT_ANCESTORS; a = a->m_parent, ++depth) {
+        if (a->m_css.width.unit == CssUnit::FitContent)
+            fitWidth = a;
+        if (a->m_css.height.unit == CssUnit::FitContent)
+            fitHeight = a;
+    }
+    if (fitWidth)
+        fitWidth->applySize(true, CssUnit::FitContent, fitWidth->m_css.width.value);
+    if (fitHeight)
+        fitHeight->applySize(false, CssUnit::FitContent, fitHeight->m_css.height.value);
+    if (!siblingsToo || !m_parent || m_parent == g_ui.getRootWidget())
+        return;
+    for (const UIWidgetPtr& child : UIWidgetList(m_parent->m_children))
+        child->scheduleHtmlTask(HtmlTask::layoutUpdate);
 }
-
-// The automatic sizes are computed by the HTML layout's size batch.
-void UIWidget::refreshHtmlAutoSize(bool) {}
 
 void UIWidget::updateHtmlLayout() { updateHtmlLayoutLeast(*this); }
 
+void UIWidget::applySize(bool isWidth, CssUnit unit, int32_t value)
+{
+    CssLength& length = isWidth ? m_css.width : m_css.height;
+    if (m_css.position == PositionType::Absolute && unit == CssUnit::Auto)
+        unit = CssUnit::FitContent;
+    bool pixelsApplied = false;
+    switch (unit) {
+    case CssUnit::Auto:
+        if (isWidth && fillsWidth(m_css.display)) {
+            length = {CssUnit::Auto, value, -1, 0, m_parent != nullptr};
+            break;
+        }
+        [[fallthrough]]; // everything else sizes to its content
+    case CssUnit::FitContent:
+        length = {CssUnit::FitContent, value, -1, 0, true};
+        break;
+    case CssUnit::Percent:
+        // Inline boxes take no percentage sizes.
+        length = {CssUnit::Percent, value, -1, 0, m_css.display != DisplayType::Inline};
+        break;
+    default: {
+        int32_t pixels = value;
+        if (isOnHtml())
+            pixels += isWidth ? m_paddingLeft + m_paddingRight : m_paddingTop + m_paddingBottom;
+        Rect rect = m_rect;
+        if (isWidth)
+            rect.setWidth(pixels);
+        else
+            rect.setHeight(pixels);
+        setRect(rect);
+        length = {unit, pixels, value, 0, false};
+        pixelsApplied = true;
+        break;
+    }
+    }
+    if (!isOnHtml())
+        return;
+    if (length.changed || (pixelsApplied && isFlexContainer(m_css.display)))
+        scheduleHtmlTask(HtmlTask::flexRefresh);
+    refreshHtmlAutoSize(true);
+}
+
 void UIWidget::setSizeFromText(bool width, std::string_view text)
 {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const auto first = lower.find_first_not_of(" \t\r\n");
-    const auto last = lower.find_last_not_of(" \t\r\n");
-    lower = first == std::string::npos ? std::string() : lower.substr(first, last - first + 1);
-
-    CssLength& length = width ? m_css.width : m_css.height;
-    length.unit = getSizeUnit(lower);
-    length.value = roundedInt(stripSizeUnit(lower));
-    length.changed = true;
-    if (length.unit == SizeUnit::Pixels) {
-        if (width)
-            setPixelWidth(length.value);
-        else
-            setPixelHeight(length.value);
-    }
+    const LengthText length = readLength(text);
+    applySize(width, length.unit, length.number);
     if (isOnHtml())
-        m_htmlNode->inlineStyle()[width ? "width" : "height"] = lower;
+        m_htmlNode->styleGroups()["styles"][width ? "width" : "height"] = HtmlStyleEntry{length.text, {}, false};
+}
+
+void UIWidget::setLineHeightFromText(std::string_view text)
+{
+    const LengthText length = readLength(text);
+    m_css.lineHeight = {length.unit, length.number, length.number, 0, true};
+}
+
+void UIWidget::setOffsetFromText(std::string_view edge, std::string_view text)
+{
+    CssLength* target = edge == "top" ? &m_css.top
+        : edge == "right"             ? &m_css.right
+        : edge == "bottom"            ? &m_css.bottom
+        : edge == "left"              ? &m_css.left
+                                      : nullptr;
+    if (!target)
+        return;
+    const LengthText length = readLength(text);
+    target->unit = length.unit;
+    target->value = length.number;
 }
 
 void UIWidget::setWidth(std::string_view cssLength) { setSizeFromText(true, cssLength); }

@@ -1,0 +1,18 @@
+#pragma once
+// The deferred HTML layout: widgets flagged by UIWidget::scheduleHtmlTask wait
+// in one process-wide list; a batch posted on g_dispatcher runs their size
+// tasks, then their placements, in passes. Logic thread only.
+#include <cstddef>
+#include <cstdint>
+
+// Bumped once at the end of every batch; a length stamped with another value
+// has not been resolved in the current batch.
+int32_t htmlLayoutGeneration();
+// Widgets waiting for a task, and whether a batch is posted.
+size_t htmlPendingCount();
+bool isHtmlBatchScheduled();
+// One batch: what the posted event runs. A batch that leaves work behind
+// posts the next one.
+void runHtmlLayoutBatch();
+// Drops every waiting widget (shutdown, before the widgets go).
+void clearHtmlLayoutQueue();
