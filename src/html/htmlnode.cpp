@@ -38,38 +38,42 @@ int32_t HtmlNode::indexInParent() const
     return -1;
 }
 
+void HtmlNode::cacheSiblingPositions(const HtmlNode& parent)
+{
+    // One walk fills every sibling, so asking each of n siblings costs O(n) in all.
+    m_elementPosition = m_typePosition = -1;
+    int32_t elements = 0;
+    std::unordered_map<std::string_view, int32_t> ofTag;
+    for (const auto& sibling : parent.m_children) {
+        int32_t& sameTag = ofTag[sibling->m_tag];
+        if (sibling->m_type == Element) {
+            ++elements;
+            ++sameTag;
+        }
+        sibling->m_elementPosition = elements;
+        sibling->m_typePosition = sameTag;
+        sibling->m_positionEpoch = parent.m_childrenEpoch;
+    }
+}
+
 int32_t HtmlNode::elementPosition()
 {
-    if (m_elementPosition >= 0)
-        return m_elementPosition;
     const HtmlNodePtr parent = m_parent.lock();
     if (!parent)
-        return 0;
-    int32_t position = 0;
-    for (const auto& sibling : parent->m_children) {
-        if (sibling->m_type == Element)
-            ++position;
-        if (sibling.get() == this)
-            return m_elementPosition = position;
-    }
-    return 0;
+        return std::max(m_elementPosition, 0);
+    if (m_elementPosition < 0 || m_positionEpoch != parent->m_childrenEpoch)
+        cacheSiblingPositions(*parent);
+    return std::max(m_elementPosition, 0); // -1: not in its parent's list
 }
 
 int32_t HtmlNode::typePosition()
 {
-    if (m_typePosition >= 0)
-        return m_typePosition;
     const HtmlNodePtr parent = m_parent.lock();
     if (!parent)
-        return 0;
-    int32_t position = 0;
-    for (const auto& sibling : parent->m_children) {
-        if (sibling->m_type == Element && sibling->m_tag == m_tag)
-            ++position;
-        if (sibling.get() == this)
-            return m_typePosition = position;
-    }
-    return 0;
+        return std::max(m_typePosition, 0);
+    if (m_typePosition < 0 || m_positionEpoch != parent->m_childrenEpoch)
+        cacheSiblingPositions(*parent);
+    return std::max(m_typePosition, 0);
 }
 
 std::string HtmlNode::getAttribute(std::string_view name) const
@@ -185,6 +189,7 @@ void HtmlNode::insertChild(const HtmlNodePtr& node, size_t index)
     }
     index = std::min(index, m_children.size());
     child->m_parent = weak_from_this();
+    child->m_elementPosition = child->m_typePosition = -1;
     m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(index), child);
     getRoot()->registerSubtree(child);
     discardPositions();
@@ -204,15 +209,41 @@ void HtmlNode::takeOut(size_t index)
 
 void HtmlNode::removeChild(const HtmlNodePtr& child)
 {
-    const auto it = std::find(m_children.begin(), m_children.end(), child);
-    if (it != m_children.end())
-        takeOut(static_cast<size_t>(it - m_children.begin()));
+    // Searched from both ends: taking the first or the last of n siblings
+    // stays O(1), which a teardown in either order relies on.
+    if (!child || child->m_parent.lock().get() != this)
+        return;
+    for (size_t front = 0, back = m_children.size(); front < back;) {
+        if (m_children[front] == child)
+            return takeOut(front);
+        if (m_children[--back] == child)
+            return takeOut(back);
+        ++front;
+    }
 }
 
 void HtmlNode::remove()
 {
     if (const HtmlNodePtr parent = m_parent.lock())
         parent->removeChild(shared_from_this());
+}
+
+void HtmlNode::removeChildren(std::vector<const HtmlNode*> nodes)
+{
+    if (nodes.empty())
+        return;
+    std::sort(nodes.begin(), nodes.end());
+    const auto listed = [&nodes](const HtmlNodePtr& child) { return std::binary_search(nodes.begin(), nodes.end(), child.get()); };
+    const HtmlNodePtr root = getRoot();
+    for (const auto& child : m_children) {
+        if (!listed(child))
+            continue;
+        root->unregisterSubtree(child.get());
+        child->m_parent.reset();
+        child->m_elementPosition = child->m_typePosition = -1;
+    }
+    std::erase_if(m_children, listed);
+    discardPositions();
 }
 
 void HtmlNode::removeAllChildren()
@@ -226,12 +257,6 @@ void HtmlNode::removeAllChildren()
         child->m_elementPosition = child->m_typePosition = -1;
     }
     m_children.clear();
-}
-
-void HtmlNode::discardPositions()
-{
-    for (const auto& child : m_children)
-        child->m_elementPosition = child->m_typePosition = -1;
 }
 
 HtmlNodePtr HtmlNode::clone() const
@@ -279,12 +304,12 @@ void HtmlNode::registerNode(const HtmlNodePtr& node)
     if (node->m_type != Element)
         return;
     if (!node->m_tag.empty() && node->m_tag != "root")
-        indexes().tags[node->m_tag].push_back(node);
+        indexes().tags[node->m_tag].add(node);
     std::string id = node->getAttribute("id");
     if (!id.empty())
         indexes().ids[std::move(id)] = node;
     for (const auto& name : node->m_classes)
-        indexes().classes[name].push_back(node);
+        indexes().classes[name].add(node);
 }
 
 void HtmlNode::registerSubtree(const HtmlNodePtr& top)
@@ -305,10 +330,8 @@ void HtmlNode::unregisterNode(HtmlNode* node)
     if (node->m_type != Element || !m_indexes)
         return;
     const auto dropFrom = [node](auto& map, const std::string& key) {
-        const auto it = map.find(key);
-        if (it == map.end())
-            return;
-        std::erase_if(it->second, [node](const std::weak_ptr<HtmlNode>& e) { return e.lock().get() == node; });
+        if (const auto it = map.find(key); it != map.end())
+            it->second.drop(node);
     };
     if (!node->m_tag.empty() && node->m_tag != "root")
         dropFrom(m_indexes->tags, node->m_tag);
@@ -340,18 +363,54 @@ HtmlNodePtr HtmlNode::getElementById(const std::string& id)
     return it == root->m_indexes->ids.end() ? nullptr : it->second.lock();
 }
 
-namespace {
+void HtmlNode::IndexList::add(const HtmlNodePtr& node)
+{
+    where.emplace(node.get(), static_cast<uint32_t>(entries.size()));
+    entries.emplace_back(node);
+}
 
-HtmlNodeList living(const std::unordered_map<std::string, std::vector<std::weak_ptr<HtmlNode>>>& map, const std::string& key)
+void HtmlNode::IndexList::drop(const HtmlNode* node)
+{
+    // A dead node's address may have been reused by `node`: blanking its
+    // entries too changes nothing, dead entries are never reported.
+    const auto [first, last] = where.equal_range(node);
+    for (auto it = first; it != last; ++it) {
+        entries[it->second].reset();
+        ++blanks;
+    }
+    where.erase(first, last);
+    if (blanks < 64 || blanks * 2 < entries.size())
+        return;
+    // Compact, keeping the order; entries of dead nodes go too.
+    std::vector<std::weak_ptr<HtmlNode>> kept;
+    kept.reserve(entries.size() - blanks);
+    where.clear();
+    for (auto& entry : entries) {
+        if (const HtmlNodePtr alive = entry.lock()) {
+            where.emplace(alive.get(), static_cast<uint32_t>(kept.size()));
+            kept.push_back(std::move(entry));
+        }
+    }
+    entries = std::move(kept);
+    blanks = 0;
+}
+
+HtmlNodeList HtmlNode::IndexList::living() const
 {
     HtmlNodeList out;
-    const auto it = map.find(key);
-    if (it == map.end())
-        return out;
-    for (const auto& entry : it->second)
+    for (const auto& entry : entries)
         if (HtmlNodePtr node = entry.lock())
             out.push_back(std::move(node));
     return out;
+}
+
+namespace {
+
+template <typename Map>
+HtmlNodeList living(const Map& map, const std::string& key)
+{
+    const auto it = map.find(key);
+    return it == map.end() ? HtmlNodeList{} : it->second.living();
 }
 
 } // namespace

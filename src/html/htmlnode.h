@@ -89,6 +89,8 @@ public:
     void removeChild(const HtmlNodePtr& child);
     void remove();
     void removeAllChildren();
+    // removeChild of each of nodes, in one pass over the list.
+    void removeChildren(std::vector<const HtmlNode*> nodes);
     HtmlNodePtr clone() const;
 
     HtmlNodePtr getElementById(const std::string& id);
@@ -107,11 +109,23 @@ public:
 
 private:
     friend class HtmlTreeBuilder;
+    // The nodes of one tag or class in registration order. Removal blanks the
+    // node's entries, found through `where`, and the list is compacted once
+    // blanks are the majority, so unregistering a sibling costs O(1) amortised.
+    struct IndexList
+    {
+        std::vector<std::weak_ptr<HtmlNode>> entries;
+        std::unordered_multimap<const HtmlNode*, uint32_t> where;
+        size_t blanks = 0;
+        void add(const HtmlNodePtr& node);
+        void drop(const HtmlNode* node);
+        HtmlNodeList living() const;
+    };
     struct Indexes
     {
         std::unordered_map<std::string, std::weak_ptr<HtmlNode>> ids;
-        std::unordered_map<std::string, std::vector<std::weak_ptr<HtmlNode>>> classes;
-        std::unordered_map<std::string, std::vector<std::weak_ptr<HtmlNode>>> tags;
+        std::unordered_map<std::string, IndexList> classes;
+        std::unordered_map<std::string, IndexList> tags;
     };
 
     // Most nodes never get a style: the maps live apart until the first write.
@@ -130,7 +144,8 @@ private:
     void registerSubtree(const HtmlNodePtr& top);
     void unregisterSubtree(HtmlNode* top);
     void takeOut(size_t index);
-    void discardPositions();
+    void discardPositions() { ++m_childrenEpoch; }
+    void cacheSiblingPositions(const HtmlNode& parent);
     bool isAncestorOrSelf(const HtmlNode* node) const;
     void reassignWidgetHtmlId(); // htmlnodewidget.cpp: keeps the widget side out of tree-only builds
 
@@ -146,6 +161,10 @@ private:
     UIWidgetPtr m_widget;
     int32_t m_elementPosition = -1;
     int32_t m_typePosition = -1;
+    // The cached positions hold while this equals the parent's m_childrenEpoch,
+    // so a change to a list discards its children's positions in O(1).
+    uint32_t m_positionEpoch = 0;
+    uint32_t m_childrenEpoch = 0;
     bool m_expression = false;
     bool m_processed = false;
 };

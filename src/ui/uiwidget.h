@@ -604,7 +604,7 @@ private:
     QVMLNodePtr m_style;
     QVMLNodePtr m_stateStyle; // the node the last updateStyle applied
     std::string m_source;
-    int16_t m_childIndex = -1;
+    int32_t m_childIndex = -1; // 1-based; 16 bits wrapped past 32,767 children
     uint8_t m_eventListeners = Fw::EventNone;
     Rect m_rect;
     Point m_virtualOffset;

@@ -19,11 +19,45 @@ bool UIWidget::isAncestorOrSelf(const UIWidget* widget) const
     return false;
 }
 
+namespace {
+
+constexpr size_t npos = static_cast<size_t>(-1);
+
+// Where child sits in list (whose owner it names as parent): its stored index
+// while that is current, else a scan (a reorder or a teardown in progress).
+size_t positionOf(const UIWidgetList& list, const UIWidget* child, int32_t storedIndex)
+{
+    if (storedIndex >= 1 && size_t(storedIndex) <= list.size() && list[size_t(storedIndex) - 1].get() == child)
+        return size_t(storedIndex) - 1;
+    // -1 is only ever stored on a widget taken off its list.
+    if (storedIndex == -1)
+        return npos;
+    for (size_t pos = 0; pos < list.size(); ++pos)
+        if (list[pos].get() == child)
+            return pos;
+    return npos;
+}
+
+// Takes the nodes of children off parentNode in one pass rather than one
+// vector erase per child, which made tearing down n siblings O(n^2).
+void detachChildNodes(const HtmlNodePtr& parentNode, const UIWidgetList& children)
+{
+    if (!parentNode)
+        return;
+    std::vector<const HtmlNode*> nodes;
+    for (const auto& child : children)
+        if (const HtmlNodePtr& node = child->getHtmlNode(); node && node->getParent() == parentNode)
+            nodes.push_back(node.get());
+    parentNode->removeChildren(std::move(nodes));
+}
+
+} // namespace
+
 void UIWidget::renumberChildren(size_t from, size_t to)
 {
     to = std::min(to, m_children.size());
     for (size_t i = from; i < to; ++i)
-        m_children[i]->m_childIndex = static_cast<int16_t>(i + 1);
+        m_children[i]->m_childIndex = static_cast<int32_t>(i + 1);
 }
 
 void UIWidget::eraseIdEntry(const UIWidgetPtr& child)
@@ -71,13 +105,16 @@ void UIWidget::addChild(const UIWidgetPtr& child)
         return;
     }
 
+    // The old parent lets it go first, so the child is never in two lists.
+    if (child->m_parent)
+        child->setParent(nullptr);
+    if (child->m_parent) // a hook of the old parent placed it elsewhere
+        return;
     const UIWidgetPtr oldLastChild = m_children.empty() ? nullptr : m_children.back();
     m_children.push_back(child);
     m_childrenById[child->getId()] = child;
-    child->m_childIndex = static_cast<int16_t>(m_children.size());
+    child->m_childIndex = static_cast<int32_t>(m_children.size());
     child->setParent(selfCast());
-    // Leaving its old parent reset the child's index.
-    child->m_childIndex = static_cast<int16_t>(m_children.size());
 
     if (!m_layout)
         m_layout = std::make_shared<UIAnchorLayout>(selfCast());
@@ -113,6 +150,10 @@ void UIWidget::insertChild(int32_t index, const UIWidgetPtr& child)
         return;
     }
 
+    if (child->m_parent)
+        child->setParent(nullptr);
+    if (child->m_parent)
+        return;
     const int64_t count = static_cast<int64_t>(m_children.size());
     int64_t pos = index > 0 ? int64_t(index) - 1 : int64_t(index) + count;
     pos = std::clamp<int64_t>(pos, 0, count);
@@ -121,7 +162,6 @@ void UIWidget::insertChild(int32_t index, const UIWidgetPtr& child)
     m_childrenById[child->getId()] = child;
     renumberChildren(static_cast<size_t>(pos), m_children.size());
     child->setParent(selfCast());
-    renumberChildren(static_cast<size_t>(pos), m_children.size()); // leaving its old parent reset it
     if (!m_layout)
         m_layout = std::make_shared<UIAnchorLayout>(selfCast());
     m_layout->addWidget(child);
@@ -138,8 +178,7 @@ void UIWidget::insertChild(int32_t index, const UIWidgetPtr& child)
 
 void UIWidget::removeChild(const UIWidgetPtr& child)
 {
-    const auto it = child ? std::find(m_children.begin(), m_children.end(), child) : m_children.end();
-    if (it == m_children.end()) {
+    if (!hasChild(child)) {
         g_logger.traceError("attempt to remove an unknown child from a UIWidget");
         return;
     }
@@ -151,11 +190,10 @@ void UIWidget::removeChild(const UIWidgetPtr& child)
         unlockChild(child);
 
     // The focus and unlock handlers may have moved the child.
-    const auto at = std::find(m_children.begin(), m_children.end(), child);
-    if (at == m_children.end())
+    if (!hasChild(child))
         return;
-    const size_t pos = static_cast<size_t>(at - m_children.begin());
-    m_children.erase(at);
+    const size_t pos = positionOf(m_children, child.get(), child->m_childIndex);
+    m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(pos));
     eraseIdEntry(child);
     renumberChildren(pos, m_children.size());
     child->m_childIndex = -1;
@@ -212,7 +250,7 @@ UIWidgetPtr UIWidget::getRootParent()
 
 bool UIWidget::hasChild(const UIWidgetPtr& child) const
 {
-    return child && std::find(m_children.begin(), m_children.end(), child) != m_children.end();
+    return child && child->m_parent.get() == this && positionOf(m_children, child.get(), child->m_childIndex) != npos;
 }
 
 int UIWidget::getChildIndex(const UIWidgetPtr& child) const
@@ -228,11 +266,11 @@ void UIWidget::lowerChild(const UIWidgetPtr& child)
         return;
     if (!m_children.empty() && m_children.front() == child)
         return;
-    const auto it = std::find(m_children.begin(), m_children.end(), child);
-    if (it == m_children.end()) {
+    if (!hasChild(child)) {
         g_logger.traceError("cannot find child");
         return;
     }
+    const auto it = m_children.begin() + static_cast<std::ptrdiff_t>(positionOf(m_children, child.get(), child->m_childIndex));
     m_children.erase(it);
     m_children.push_front(child);
     renumberChildren(0, m_children.size());
@@ -244,11 +282,11 @@ void UIWidget::raiseChild(const UIWidgetPtr& child)
 {
     if (isDestroyed() || !child)
         return;
-    const auto it = std::find(m_children.begin(), m_children.end(), child);
-    if (it == m_children.end()) {
+    if (!hasChild(child)) {
         g_logger.traceError("cannot find child");
         return;
     }
+    const auto it = m_children.begin() + static_cast<std::ptrdiff_t>(positionOf(m_children, child.get(), child->m_childIndex));
     const size_t pos = static_cast<size_t>(it - m_children.begin());
     m_children.erase(it);
     m_children.push_back(child);
@@ -267,11 +305,11 @@ void UIWidget::moveChildToIndex(const UIWidgetPtr& child, int32_t index)
         g_logger.traceError("moving {} to index {} on {}", child->getId(), index, m_id);
         return;
     }
-    const auto it = std::find(m_children.begin(), m_children.end(), child);
-    if (it == m_children.end()) {
+    if (!hasChild(child)) {
         g_logger.traceError("cannot find child");
         return;
     }
+    const auto it = m_children.begin() + static_cast<std::ptrdiff_t>(positionOf(m_children, child.get(), child->m_childIndex));
     const size_t oldPos = static_cast<size_t>(it - m_children.begin());
     const size_t newPos = static_cast<size_t>(index - 1);
     m_children.erase(it);
@@ -523,6 +561,7 @@ void UIWidget::finishDestroy()
     m_childrenById.clear();
     const UIWidgetList children = std::move(m_children);
     m_children.clear();
+    detachChildNodes(m_htmlNode, children);
     for (const auto& child : children)
         child->finishDestroy();
 
@@ -551,10 +590,15 @@ void UIWidget::destroyChildren()
     m_focusedChild.reset();
     m_lockedChildren.clear();
     m_childrenById.clear();
+    detachChildNodes(m_htmlNode, m_children);
     while (!m_children.empty()) {
         const UIWidgetPtr child = m_children.front();
         m_children.pop_front();
-        child->setParent(nullptr);
+        // What setParent(nullptr) does for a widget off the list, without its scan.
+        if (child->m_parent.get() == this)
+            child->m_parent.reset();
+        else
+            child->setParent(nullptr);
         if (layout)
             layout->removeWidget(child);
         child->destroy();

@@ -2,6 +2,8 @@
 // into them, their ids, hooks, style sheets, radio groups and destruction.
 #include "htmlmanager_fixture.h"
 
+#include "html/htmllayout.h"
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -305,7 +307,7 @@ TEST_F(HtmlManagerTest, HostileDocuments)
     // Far deeper than the parser keeps open: the overflow lands flat in the
     // deepest open element.
     std::string nested;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 100000; ++i)
         nested += "<div>";
     std::string siblings;
     for (int i = 0; i < 5000; ++i)
@@ -325,7 +327,7 @@ TEST_F(HtmlManagerTest, HostileDocuments)
         size_t hooks; // onCreateByHTML calls
     };
     const Case cases[] = {
-        {"nested", "<html><div id=\"n\">" + nested + "</div></html>", true, "", "n", 3001},
+        {"nested", "<html><div id=\"n\">" + nested + "</div></html>", true, "", "n", 100001},
         {"siblings", "<style>.s { color: red; }</style><html><div id=\"sib\">" + siblings + "</div></html>", true, "",
          "sib", 10001},
         {"deep at-rules", "<style>" + atRules + "</style><html><div id=\"d\"></div></html>", true, "", "d", 1},
@@ -348,6 +350,10 @@ TEST_F(HtmlManagerTest, HostileDocuments)
         EXPECT_EQ(root->getChildCount(), 0u) << c.name;
         EXPECT_NE(logged().find(c.logged), std::string::npos) << c.name << ": " << logText;
     }
+    // The batches left by the destroyed documents drain instead of reaching the next test.
+    for (int i = 0; i < 1000 && htmlPendingCount() > 0; ++i)
+        g_dispatcher.poll();
+    EXPECT_EQ(htmlPendingCount(), 0u);
 }
 
 TEST_F(HtmlManagerTest, HookErrorsDoNotStopTheBuild)
