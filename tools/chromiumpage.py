@@ -39,3 +39,28 @@ def run_page(page_text, extra_flags=(), timeout=120):
     if not m or not m.group(1):
         raise SystemExit("no result in the dumped page")
     return json.loads(html.unescape(m.group(1)))
+
+
+FRAME_RECTS_SCRIPT = """<script>
+const out = [];
+for (const frame of document.querySelectorAll('.frame')) {
+  const root = frame.firstElementChild;
+  const origin = root.getBoundingClientRect();
+  const rects = [];
+  for (const el of [root, ...root.querySelectorAll('%s')]) {
+    const r = el.getBoundingClientRect();
+    rects.push([r.left - origin.left, r.top - origin.top, r.width, r.height]);
+  }
+  out.push(rects);
+}
+document.getElementById('out').textContent = JSON.stringify(out);
+</script>"""
+
+
+def frame_rects_page(style, frames, elements="*"):
+    """A page of `<div class="frame">` boxes (`frames`, already HTML) under
+    `style`; its script reports, per frame, the rectangle [left, top, width,
+    height] of the frame's first element and of each descendant matching the
+    selector `elements`, relative to that first element, in pre-order."""
+    return ('<!DOCTYPE html><html><head><style>%s</style></head><body><div id="cases">%s</div>'
+            '<pre id="out"></pre>%s</body></html>') % (style, frames, FRAME_RECTS_SCRIPT % elements)

@@ -159,24 +159,11 @@ case("differs-auto-margin-before-grow", "width: 300px; height: 50px",
      [fixed(50, 20, "margin-left: auto"), box("flex-grow: 1; height: 20px")], True)
 case("differs-basis-content", "width: 300px; height: 40px", [box("flex-basis: content; width: 100px"), fixed(50, 40)], True)
 
-PAGE = """<!DOCTYPE html><html><head><style>
+STYLE = """
 * { box-sizing: border-box; min-width: 0; min-height: 0; margin: 0; padding: 0; border: 0; }
 body { width: 1200px; }
 .frame { position: relative; width: 600px; height: 400px; overflow: hidden; }
-</style></head><body><div id="cases">%s</div><pre id="out"></pre><script>
-const out = [];
-for (const frame of document.querySelectorAll('.frame')) {
-  const container = frame.firstElementChild;
-  const origin = container.getBoundingClientRect();
-  const rects = [];
-  for (const el of [container, ...container.querySelectorAll('div')]) {
-    const r = el.getBoundingClientRect();
-    rects.push([r.left - origin.left, r.top - origin.top, r.width, r.height]);
-  }
-  out.push(rects);
-}
-document.getElementById('out').textContent = JSON.stringify(out);
-</script></body></html>"""
+"""
 
 
 def to_html(node):
@@ -186,7 +173,7 @@ def to_html(node):
 
 def main():
     body = "".join('<div class="frame">%s</div>' % to_html(c["tree"]) for c in CASES)
-    results = chromiumpage.run_page(PAGE % body)
+    results = chromiumpage.run_page(chromiumpage.frame_rects_page(STYLE, body, "div"))
     if len(results) != len(CASES):
         raise SystemExit("expected %d cases, got %d" % (len(CASES), len(results)))
     version = chromiumpage.version()

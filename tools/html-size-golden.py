@@ -96,25 +96,12 @@ case("table-rowspan-group-end", table("table-layout: fixed; width: 200px",
                                          tr(td(fixed(10, 20)), td(fixed(10, 20))),
                                          tr(td(fixed(10, 25)), td(fixed(10, 20))))))
 
-PAGE = """<!DOCTYPE html><html><head><style>
+STYLE = """
 * { box-sizing: content-box; margin: 0; padding: 0; border: 0; font-size: 0; line-height: 0; }
 table { border-collapse: collapse; border-spacing: 0; }
 body { width: 1200px; }
 .frame { position: relative; width: 800px; height: 600px; overflow: hidden; }
-</style></head><body><div id="cases">%s</div><pre id="out"></pre><script>
-const out = [];
-for (const frame of document.querySelectorAll('.frame')) {
-  const root = frame.firstElementChild;
-  const origin = root.getBoundingClientRect();
-  const rects = [];
-  for (const el of [root, ...root.querySelectorAll('*')]) {
-    const r = el.getBoundingClientRect();
-    rects.push([r.left - origin.left, r.top - origin.top, r.width, r.height]);
-  }
-  out.push(rects);
-}
-document.getElementById('out').textContent = JSON.stringify(out);
-</script></body></html>"""
+"""
 
 
 def to_html(node):
@@ -125,7 +112,7 @@ def to_html(node):
 
 def main():
     body = "".join('<div class="frame">%s</div>' % to_html(c["tree"]) for c in CASES)
-    results = chromiumpage.run_page(PAGE % body)
+    results = chromiumpage.run_page(chromiumpage.frame_rects_page(STYLE, body, "*"))
     if len(results) != len(CASES):
         raise SystemExit("expected %d cases, got %d" % (len(CASES), len(results)))
     for c, rects in zip(CASES, results):
