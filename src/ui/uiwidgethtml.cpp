@@ -91,8 +91,12 @@ void UIWidget::refreshHtmlAutoSize(bool siblingsToo)
         fitHeight->applySize(false, CssUnit::FitContent, fitHeight->m_css.height.value);
     if (!siblingsToo || !m_parent || m_parent == g_ui.getRootWidget())
         return;
-    for (const UIWidgetPtr& child : UIWidgetList(m_parent->m_children))
-        child->scheduleHtmlTask(HtmlTask::layoutUpdate);
+    // Scheduling changes no child list, so the siblings need no copy (this
+    // runs for every child added: a copy made building n siblings quadratic).
+    const UIWidgetList& siblings = m_parent->m_children;
+    for (size_t i = 0; i < siblings.size(); ++i)
+        if (!siblings[i]->hasProp(HtmlTask::layoutUpdate)) // already pending: nothing to add
+            siblings[i]->scheduleHtmlTask(HtmlTask::layoutUpdate);
 }
 
 void UIWidget::updateHtmlLayout() { updateHtmlLayoutLeast(*this); }
