@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "base/core/dispatcher.h"
 #include "html/htmlnode.h"
 #include "ui/uiwidget.h"
 
@@ -159,6 +160,9 @@ TEST(HtmlScale, SiblingWidgetsAddFindAndTearDown)
     EXPECT_LT(clock.seconds(), kBudgetSeconds);
     parent->destroy();
     elsewhere->destroy();
+    // The widgets' deferred state updates go now, not at exit after the
+    // statistics they report to.
+    g_dispatcher.poll();
 }
 
 TEST(HtmlScale, DestroyingAnHtmlParentDetachesItsSiblingNodes)
@@ -192,6 +196,7 @@ TEST(HtmlScale, DestroyingAnHtmlParentDetachesItsSiblingNodes)
     EXPECT_EQ(nodes[5]->getParent(), nullptr);
     EXPECT_EQ(nodes[5]->getWidget()->getHtmlNode(), nullptr);
     EXPECT_LT(clock.seconds(), kBudgetSeconds);
+    g_dispatcher.poll();
 }
 
 } // namespace
