@@ -19,6 +19,7 @@
 #include "lua/luainterface.h"
 #include "lua/luavaluecasts.h"
 #include "markup/configmanager.h"
+#include "support/leakcheck.h"
 #include "ui/uimanager.h"
 
 namespace bindgl {
@@ -60,6 +61,7 @@ public:
 
     void TearDown() override
     {
+        dvtest::checkLeaksBeforeDriverExit();
         if (g_folder) {
             g_ui.terminate();
             g_fonts.terminate();

@@ -14,6 +14,7 @@
 #include "graphics/graphics.h"
 #include "graphics/painter.h"
 #include "graphics/texturematrices.h"
+#include "support/leakcheck.h"
 #include "support/support.h"
 
 namespace gltest {
@@ -53,6 +54,7 @@ public:
 
     void TearDown() override
     {
+        dvtest::checkLeaksBeforeDriverExit();
         if (g_ready) {
             g_graphics.terminate();
             g_window.terminate();

@@ -1,9 +1,5 @@
 #include <GL/glew.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <fstream>
 #include <sstream>
 
@@ -132,13 +128,6 @@ TEST(TextureGL, FiltersAndWrap)
     EXPECT_EQ(texParameter(cached, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
     EXPECT_TRUE(cached.isSmooth());
     EXPECT_TRUE(cached.hasFlag(Texture::ATLAS_CACHE));
-#if defined(__SANITIZE_ADDRESS__)
-    // The leak check at exit crashes in LeakSanitizer's own thread scan after
-    // this test (a stale thread-local block of the GL driver); checking here,
-    // before the driver's teardown, keeps the check. ctest runs each test in
-    // a process of its own, so no later test loses its exit check.
-    __lsan_do_leak_check();
-#endif
 }
 
 TEST(TextureGL, OversizeIsRefusedWithTheMessage)
