@@ -79,13 +79,13 @@ double InputMessage::getDouble()
 
 uint32_t InputMessage::getUnreadSize() const
 {
-    const int64_t unread = int64_t(m_messageSize) + m_headerPos - m_readPos;
+    const int64_t unread = int64_t(m_messageSize) + m_headerPos - int64_t(m_readPos);
     return unread > 0 ? static_cast<uint32_t>(unread) : 0;
 }
 
 std::vector<uint8_t> InputMessage::peekBytes(int64_t count) const
 {
-    const int64_t room = std::min<int64_t>(getUnreadSize(), int64_t(BUFFER_MAXSIZE) - m_readPos);
+    const int64_t room = std::min<int64_t>(getUnreadSize(), int64_t(BUFFER_MAXSIZE) - int64_t(m_readPos));
     const int64_t n = std::clamp<int64_t>(std::min(count, room), 0, BUFFER_MAXSIZE);
     if (n <= 0)
         return {};
@@ -96,7 +96,7 @@ bool InputMessage::readChecksum()
 {
     const uint32_t received = getU32();
     const uint32_t checked = getUnreadSize();
-    return received == stdext::adler32(m_buffer + m_readPos, std::min(checked, BUFFER_MAXSIZE - m_readPos));
+    return received == stdext::adler32(m_buffer + m_readPos, std::min<uint64_t>(checked, BUFFER_MAXSIZE - m_readPos));
 }
 
 bool InputMessage::decryptRsa(int32_t size)

@@ -32,7 +32,7 @@ public:
     std::string getBuffer() const;
     // No check: a read after passing the end throws. The position stops
     // growing well past the end, so repeated skips never wrap around.
-    void skipBytes(uint32_t count) { m_readPos = uint32_t(std::min<uint64_t>(uint64_t(m_readPos) + count, 2 * BUFFER_MAXSIZE)); }
+    void skipBytes(uint32_t count) { m_readPos = std::min<uint64_t>(m_readPos + count, 2 * BUFFER_MAXSIZE); }
 
     uint8_t getU8() { return readValue<uint8_t>(); }
     uint16_t getU16() { return readValue<uint16_t>(); }
@@ -49,7 +49,7 @@ public:
     // Up to `count` unread bytes; never throws.
     std::vector<uint8_t> peekBytes(int64_t count) const;
 
-    uint32_t getReadPos() const { return m_readPos; }
+    uint32_t getReadPos() const { return uint32_t(m_readPos); }
     uint32_t getHeaderPos() const { return m_headerPos; }
     uint8_t getMaxHeaderSize() const { return m_maxHeaderSize; }
     int64_t getReadSize() const { return int64_t(m_readPos) - m_headerPos; }
@@ -81,18 +81,32 @@ private:
             throwEof();
     }
     [[noreturn, gnu::cold]] static void throwEof();
+    // See OutputMessage::throwFullAt.
+    [[noreturn, gnu::always_inline]] void throwEofAt(uint64_t pos)
+    {
+        asm("" : "+r"(pos));
+        m_readPos = pos;
+        throwEof();
+    }
     // Little-endian, unaligned. The bounds of canRead folded into one
-    // comparison with the end of the readable bytes.
+    // comparison with the end of the readable bytes. The bytes come out one by
+    // one through the array, which the compiler merges into one load and knows
+    // cannot touch the position.
     template<typename T>
     T readValue()
     {
-        const uint32_t pos = m_readPos;
-        const uint64_t end = std::min<uint64_t>(uint64_t(m_headerPos) + m_messageSize, BUFFER_MAXSIZE);
-        if (uint64_t(pos) + sizeof(T) > end) [[unlikely]]
-            throwEof();
+        const int64_t pos = m_readPos;
+        const int64_t end = std::min<int64_t>(int64_t(m_headerPos) + m_messageSize, BUFFER_MAXSIZE);
+        // Compared with the last start that fits: the right side stays the
+        // same over a run of reads.
+        if (pos > end - int64_t(sizeof(T))) [[unlikely]]
+            throwEofAt(uint64_t(pos));
+        uint8_t bytes[sizeof(T)];
+        for (size_t i = 0; i < sizeof(T); ++i)
+            bytes[i] = m_buffer[pos + i];
         T value;
-        std::memcpy(&value, m_buffer + pos, sizeof(T));
-        m_readPos = pos + uint32_t(sizeof(T));
+        std::memcpy(&value, bytes, sizeof(T));
+        m_readPos = uint64_t(pos) + sizeof(T);
         return littleEndian(value);
     }
     template<typename T>
@@ -106,7 +120,9 @@ private:
     uint8_t m_maxHeaderSize;
     // Wider than 16 bits so that a position at the end or a skip never wraps.
     uint32_t m_headerPos;
-    uint32_t m_readPos;
+    // At most twice the buffer size; 64 bits so a run of reads needs no
+    // truncation between fields.
+    uint64_t m_readPos;
     uint32_t m_messageSize = 0;
     uint8_t m_paddingAmount = 0;
     uint8_t m_buffer[BUFFER_MAXSIZE] = {};

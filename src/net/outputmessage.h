@@ -35,10 +35,14 @@ public:
 
     // Unchecked setters, as scripts use them to rewrite fields in place;
     // later writes and reads still check the buffer's bounds.
-    uint32_t getMessageSize() const { return m_messageSize; }
-    void setMessageSize(uint32_t size) { m_messageSize = size; }
-    uint32_t getWritePos() const { return m_writePos; }
-    void setWritePos(uint32_t pos) { m_writePos = pos; }
+    uint32_t getMessageSize() const { return uint32_t(m_writePos) + m_sizeOffset; }
+    void setMessageSize(uint32_t size) { m_sizeOffset = size - uint32_t(m_writePos); }
+    uint32_t getWritePos() const { return uint32_t(m_writePos); }
+    void setWritePos(uint32_t pos)
+    {
+        m_sizeOffset += uint32_t(m_writePos) - pos;
+        m_writePos = pos;
+    }
     uint32_t getHeaderPos() const { return m_headerPos; }
     uint8_t getMaxHeaderSize() const { return m_maxHeaderSize; }
 
@@ -67,27 +71,41 @@ private:
             throwFull();
     }
     [[noreturn, gnu::cold]] static void throwFull();
-    // Position and size are read before the byte store and written after it:
-    // a store into the byte buffer may alias any member, so loads placed after
-    // it would be repeated for every field and keep the loop from staying in
-    // registers.
+    // Stores the position again before throwing; the empty asm hides that
+    // it is the value already stored, so the compiler keeps this store and
+    // can drop the previous inlined write's as overwritten on every path: a
+    // run of writes keeps its position in a register and stores it once,
+    // while a throw still leaves the state from before the failing call.
+    [[noreturn, gnu::always_inline]] void throwFullAt(uint64_t pos)
+    {
+        asm("" : "+r"(pos));
+        m_writePos = pos;
+        throwFull();
+    }
+    // The bytes go in one by one through the array, which the compiler merges
+    // into one store and knows cannot touch the position.
     template<typename T>
     void writeValue(T value)
     {
-        const uint32_t pos = m_writePos;
-        const uint32_t size = m_messageSize;
-        if (uint64_t(pos) + sizeof(T) > BUFFER_MAXSIZE) [[unlikely]]
-            throwFull();
+        const uint64_t pos = m_writePos;
+        if (pos > BUFFER_MAXSIZE - sizeof(T)) [[unlikely]]
+            throwFullAt(pos);
         value = littleEndian(value);
-        std::memcpy(m_buffer + pos, &value, sizeof(T));
-        m_writePos = pos + uint32_t(sizeof(T));
-        m_messageSize = size + uint32_t(sizeof(T));
+        uint8_t bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        for (size_t i = 0; i < sizeof(T); ++i)
+            m_buffer[pos + i] = bytes[i];
+        m_writePos = pos + sizeof(T);
     }
     template<typename T> void writeHeader(T value);
 
     uint8_t m_maxHeaderSize;
     uint32_t m_headerPos;
-    uint32_t m_writePos;
-    uint32_t m_messageSize = 0;
+    // Never past 2^32 - 1 (the setter takes 32 bits, a write ends by 65,536);
+    // held in 64 bits so a run of writes needs no truncation between fields.
+    uint64_t m_writePos;
+    // The message size minus the write position (modulo 2^32): a body write
+    // moves both, so it updates one member.
+    uint32_t m_sizeOffset;
     uint8_t m_buffer[BUFFER_MAXSIZE] = {};
 };
