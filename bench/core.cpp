@@ -4,6 +4,8 @@
 // iteration; thread 0 also polls once per iteration and drains what is left at
 // the end. Scheduled events are compared with a std::multimap of functions.
 // The dispatcher runs with statistics paused (argument 0) and collected (1).
+// A queue of shared objects shows the floor that events being shared,
+// script-visible objects sets on one thread.
 #include <benchmark/benchmark.h>
 
 #include <deque>
@@ -11,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "base/core/clock.h"
@@ -129,6 +132,40 @@ void BM_BaselineDeque(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * Batch);
 }
 
+// The least any queue of shared, script-visible events pays on one thread:
+// each entry a shared object with a weak self-reference (as every scripted
+// object has), queued by one reference and handed back to the caller by
+// another, which the caller drops; then run and released. No names, no
+// statistics, no pool: only the six reference-count operations and the heap.
+struct SharedEvent : std::enable_shared_from_this<SharedEvent>
+{
+    explicit SharedEvent(std::function<void()> f) : callback(std::move(f)) {}
+    std::function<void()> callback;
+};
+
+void BM_BaselineSharedEvents(benchmark::State& state)
+{
+    // The client always runs several threads, so reference counts are atomic
+    // as they are there (the C++ library counts without atomics until a
+    // second thread has started).
+    std::thread([] {}).join();
+    std::vector<std::shared_ptr<SharedEvent>> queue;
+    queue.reserve(Batch);
+    long ran = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < Batch; ++i) {
+            auto event = std::make_shared<SharedEvent>([&ran] { ++ran; });
+            queue.push_back(event);
+            benchmark::DoNotOptimize(event);
+        }
+        for (auto& event : queue)
+            event->callback();
+        queue.clear();
+    }
+    benchmark::DoNotOptimize(ran);
+    state.SetItemsProcessed(state.iterations() * Batch);
+}
+
 // The same due times as BM_DispatcherScheduledPoll, run in order and erased.
 void BM_BaselineMultimap(benchmark::State& state)
 {
@@ -149,6 +186,7 @@ void BM_BaselineMultimap(benchmark::State& state)
 }
 
 BENCHMARK(BM_BaselineDeque);
+BENCHMARK(BM_BaselineSharedEvents);
 BENCHMARK(BM_BaselineMutexQueue)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_DispatcherPostPoll)->Arg(0)->Arg(1)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_BaselineMultimap);

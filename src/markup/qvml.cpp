@@ -79,15 +79,16 @@ struct QVMLNode::ChildIndex
 {
     struct Entry
     {
-        std::string_view tag;        // views the tag of `first`, which keeps it
-        QVMLNode* first = nullptr;   // the first child of the tag
+        QVMLNode* first = nullptr;   // the first child of the tag, which holds the tag
         QVMLNode* unique = nullptr;  // the first unique one
         QVMLNode* present = nullptr; // the first that is not null
         std::size_t count = 0;
     };
     // Entries in the order their tags first came; the probe table holds, per
-    // slot, 32 bits of the tag's hash and the entry's number + 1 (0: empty),
-    // so a probe touches 8 bytes and an entry only when the hash matches.
+    // slot, the low 32 bits of the tag's hash and the entry's number + 1
+    // (0: empty), so a probe touches 8 bytes and an entry only when the hash
+    // matches. The low bits are the ones that pick the slot (the table never
+    // reaches 2^32 slots), so growing moves slots without reading any tag.
     std::vector<Entry> entries;
     std::vector<uint64_t> slots;
     uint64_t epoch = 0;
@@ -101,7 +102,7 @@ struct QVMLNode::ChildIndex
         entries.reserve(children);
     }
 
-    static uint32_t high(std::size_t hash) { return uint32_t(uint64_t(hash) >> 32); }
+    static uint32_t bits(std::size_t hash) { return uint32_t(hash); }
 
     // The slot of `tag`: holding its entry, or the empty one where it goes.
     uint64_t* slot(std::string_view tag, std::size_t hash)
@@ -109,7 +110,7 @@ struct QVMLNode::ChildIndex
         const std::size_t mask = slots.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             uint64_t& s = slots[i];
-            if (s == 0 || (uint32_t(s >> 32) == high(hash) && entries[uint32_t(s) - 1].tag == tag))
+            if (s == 0 || (uint32_t(s >> 32) == bits(hash) && entries[uint32_t(s) - 1].first->m_tag == tag))
                 return &s;
         }
     }
@@ -134,8 +135,8 @@ struct QVMLNode::ChildIndex
                 grow();
                 s = slot(child.m_tag, hash);
             }
-            entries.push_back({child.m_tag, &child});
-            *s = uint64_t(high(hash)) << 32 | uint32_t(entries.size());
+            entries.push_back({&child});
+            *s = uint64_t(bits(hash)) << 32 | uint32_t(entries.size());
         }
         Entry& e = entries[uint32_t(*s) - 1];
         if (!e.unique && child.m_unique)
@@ -150,12 +151,13 @@ struct QVMLNode::ChildIndex
         std::vector<uint64_t> old(slots.size() * 2);
         old.swap(slots);
         const std::size_t mask = slots.size() - 1;
-        for (std::size_t n = 0; n < entries.size(); ++n) {
-            const std::size_t hash = std::hash<std::string_view>()(entries[n].tag);
-            std::size_t i = hash & mask;
+        for (const uint64_t s : old) {
+            if (s == 0)
+                continue;
+            std::size_t i = (s >> 32) & mask;
             while (slots[i] != 0)
                 i = (i + 1) & mask;
-            slots[i] = uint64_t(high(hash)) << 32 | uint32_t(n + 1);
+            slots[i] = s;
         }
     }
 };
@@ -278,6 +280,14 @@ QVMLNodeList QVMLNode::children() const
     return list;
 }
 
+void QVMLNode::prefetchChild(std::string_view tag) const
+{
+    if (!m_index || tag.empty())
+        return;
+    const std::size_t mask = m_index->slots.size() - 1;
+    __builtin_prefetch(&m_index->slots[std::hash<std::string_view>()(tag) & mask]);
+}
+
 void QVMLNode::addChild(const QVMLNodePtr& newChild)
 {
     // One hash and one probe serve both the lookup and the insertion.
@@ -346,7 +356,7 @@ void QVMLNode::replaceByUnique(QVMLNode* old, const QVMLNodePtr& newChild)
     }
     if (entry && m_index && pos != m_children.end()) {
         // The tag now has exactly this one child.
-        *entry = {newChild->m_tag, newChild.get(), newChild.get(), newChild->m_null ? nullptr : newChild.get(), 1};
+        *entry = {newChild.get(), newChild.get(), newChild->m_null ? nullptr : newChild.get(), 1};
     } else {
         dropChildIndex();
     }

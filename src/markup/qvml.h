@@ -70,6 +70,10 @@ public:
 
     // Adds a child; a unique tag replaces (and merges into) an earlier child of that tag.
     void addChild(const QVMLNodePtr& newChild);
+    // Starts loading where a child of this tag is looked up, so that an
+    // addChild soon after finds it in the cache (the parser calls it before
+    // building the child: in a wide node the lookup is a cache miss).
+    void prefetchChild(std::string_view tag) const;
     bool removeChild(const QVMLNodePtr& oldChild);
     bool replaceChild(const QVMLNodePtr& oldChild, const QVMLNodePtr& newChild);
     void clearChildren();

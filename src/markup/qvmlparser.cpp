@@ -161,6 +161,8 @@ void QVMLParser::parseNode(std::string_view line)
     if (value == "|" || value == "|-" || value == "|+")
         value = readBlock(value);
 
+    if (const QVMLNodePtr& parent = m_parents.back())
+        parent->prefetchChild(tag);
     const QVMLNodePtr node = QVMLNode::create(std::move(tag), hasSeparator);
     node->setSource(m_doc->source() + ":" + std::to_string(nodeLine));
     if (value == "~") {
