@@ -21,6 +21,14 @@ std::shared_ptr<L> makeLayout(const UIWidgetPtr& parent)
     return std::make_shared<L>(parent);
 }
 
+// A layout class Lua makes with L.create(parent).
+template<typename L, typename Base>
+void registerCreatableLayout(std::string_view name)
+{
+    g_lua.registerClass<L, Base>(name);
+    staticFunction<L, &makeLayout<L>>(name, "create");
+}
+
 void registerLayoutBase()
 {
     constexpr std::string_view C = "UILayout";
@@ -56,16 +64,14 @@ void registerBoxLayouts()
     {
         constexpr std::string_view C = "UIVerticalLayout";
         using T = UIVerticalLayout;
-        g_lua.registerClass<UIVerticalLayout, UIBoxLayout>(C);
-        staticFunction<T, &makeLayout<T>>(C, "create");
+        registerCreatableLayout<T, UIBoxLayout>(C);
         member<T, &T::setAlignBottom>(C, "setAlignBottom");
         member<T, &T::isAlignBottom>(C, "isAlignBottom");
     }
     {
         constexpr std::string_view C = "UIHorizontalLayout";
         using T = UIHorizontalLayout;
-        g_lua.registerClass<UIHorizontalLayout, UIBoxLayout>(C);
-        staticFunction<T, &makeLayout<T>>(C, "create");
+        registerCreatableLayout<T, UIBoxLayout>(C);
         member<T, &T::setAlignRight>(C, "setAlignRight");
     }
 }
@@ -74,8 +80,7 @@ void registerGridLayout()
 {
     constexpr std::string_view C = "UIGridLayout";
     using T = UIGridLayout;
-    g_lua.registerClass<UIGridLayout, UILayout>(C);
-    staticFunction<T, &makeLayout<T>>(C, "create");
+    registerCreatableLayout<T, UILayout>(C);
     member<T, &T::setCellSize>(C, "setCellSize");
     member<T, &T::setCellWidth>(C, "setCellWidth");
     member<T, &T::setCellHeight>(C, "setCellHeight");
@@ -102,8 +107,7 @@ void registerAnchorLayout()
 {
     constexpr std::string_view C = "UIAnchorLayout";
     using T = UIAnchorLayout;
-    g_lua.registerClass<UIAnchorLayout, UILayout>(C);
-    staticFunction<T, &makeLayout<T>>(C, "create");
+    registerCreatableLayout<T, UILayout>(C);
     member<T, &T::removeAnchors>(C, "removeAnchors");
     member<T, &T::centerIn>(C, "centerIn");
     member<T, &T::fill>(C, "fill");

@@ -594,7 +594,9 @@ void UIWidget::destroyChildren()
     while (!m_children.empty()) {
         const UIWidgetPtr child = m_children.front();
         m_children.pop_front();
-        // What setParent(nullptr) does for a widget off the list, without its scan.
+        // What setParent(nullptr) does for a widget off the list. Its stored
+        // index stays until it is destroyed (its hooks may read it), and that
+        // stale index would send setParent's lookup scanning the whole list.
         if (child->m_parent.get() == this)
             child->m_parent.reset();
         else

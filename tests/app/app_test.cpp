@@ -207,12 +207,32 @@ g_app.onExit = function() g_logger.info("onExit heard") end
     EXPECT_EQ(result->out.find("Startup options:"), std::string::npos);
 }
 
+// Runs the client on `script` with `user` as its user folder: it must end
+// cleanly with a screenshot written there.
+void runUntilScreenshot(const std::string& tag, const std::string& script, const TempDir& user)
+{
+    TempDir work(tag), home(tag + "_home");
+    writeFile(work / "init.lua", script);
+    Process child(client({"--user-dir=" + user.path().string()}), isolated(work.path(), home, true));
+    const auto result = child.wait(120s, closeMessageBoxes(child));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 0) << result->err;
+    ASSERT_TRUE(fs::exists(user.path() / "screenshot.png")) << result->out << result->err;
+}
+
+// What Python's imaging library prints of the image `png` opened as `im`.
+std::string imagingReport(const fs::path& png, const std::string& statements)
+{
+    return sh("/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); " + statements +
+              "\" " + quote(png));
+}
+
 TEST(Application, ScreenshotHoldsTheClearColour)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "needs DISPLAY";
-    TempDir work("shot"), home("shot_home"), user("shot_user");
-    writeFile(work / "init.lua", R"(
+    TempDir user("shot_user");
+    ASSERT_NO_FATAL_FAILURE(runUntilScreenshot("shot", R"(
 g_resources.setupUserWriteDir("dornavel/")
 local reports = 0
 g_app.onFps = function()
@@ -220,17 +240,10 @@ g_app.onFps = function()
   if reports == 1 then g_app.doScreenshot("") end
   if reports == 2 then g_app.exit() end
 end
-)");
-    Process child(client({"--user-dir=" + user.path().string()}), isolated(work.path(), home, true));
-    const auto result = child.wait(120s, closeMessageBoxes(child));
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->status, 0) << result->err;
-    const fs::path png = user.path() / "screenshot.png";
-    ASSERT_TRUE(fs::exists(png)) << result->out << result->err;
+)", user));
     // Python's imaging library reads the file: every pixel is the clear colour, opaque.
-    const std::string report = sh("/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
-                                  "print(im.format, im.mode, im.size[0] > 0 and im.size[1] > 0, sorted(set(im.getdata())))\" " +
-                                  quote(png));
+    const std::string report = imagingReport(
+        user / "screenshot.png", "print(im.format, im.mode, im.size[0] > 0 and im.size[1] > 0, sorted(set(im.getdata())))");
     EXPECT_EQ(report, "PNG RGBA True [(32, 64, 96, 255)]\n");
 }
 
@@ -240,8 +253,8 @@ TEST(Application, ExitWaitsForAScreenshotBeingWritten)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "needs DISPLAY";
-    TempDir work("shotexit"), home("shotexit_home"), user("shotexit_user");
-    writeFile(work / "init.lua", R"(
+    TempDir user("shotexit_user");
+    ASSERT_NO_FATAL_FAILURE(runUntilScreenshot("shotexit", R"(
 g_resources.setupUserWriteDir("dornavel/")
 local reports = 0
 g_app.onFps = function()
@@ -257,15 +270,8 @@ g_app.onFps = function()
     end
   end, 1)
 end
-)");
-    Process child(client({"--user-dir=" + user.path().string()}), isolated(work.path(), home, true));
-    const auto result = child.wait(120s, closeMessageBoxes(child));
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->status, 0) << result->err;
-    const fs::path png = user.path() / "screenshot.png";
-    ASSERT_TRUE(fs::exists(png)) << result->out << result->err;
-    const std::string report = sh("/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
-                                  "im.load(); print(im.format, im.size[0] > 0)\" " + quote(png));
+)", user));
+    const std::string report = imagingReport(user / "screenshot.png", "im.load(); print(im.format, im.size[0] > 0)");
     EXPECT_EQ(report, "PNG True\n");
 }
 

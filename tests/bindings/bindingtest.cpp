@@ -11,6 +11,7 @@
 #include "lua/luainterface.h"
 #include "base/resources/resourcemanager.h"
 #include "markup/configmanager.h"
+#include "support/luachunks.h"
 
 namespace {
 
@@ -81,21 +82,13 @@ void BindingTest::run(std::string_view code)
 
 std::string BindingTest::eval(std::string_view expression)
 {
-    g_lua.getGlobal("tostring");
-    g_lua.loadBuffer(std::string("return ") + std::string(expression), "=eval");
-    g_lua.safeCall(0, 1);
-    g_lua.safeCall(1, 1);
-    return g_lua.popString();
+    return dvtest::luaEval(expression);
 }
 
 void BindingTest::runCaseScript(std::string_view name)
 {
     try {
-        g_lua.runBuffer("dofile(fixturePath('runner.lua'))", "=runner");
-        g_lua.getGlobal("runCaseFile");
-        g_lua.pushString("/" + std::string(name));
-        g_lua.safeCall(1, 1);
-        const std::vector<std::string> failures = g_lua.popValue<std::vector<std::string>>();
+        const std::vector<std::string> failures = dvtest::luaCaseFailures(name);
         for (const std::string& failure : failures)
             ADD_FAILURE() << name << ": " << failure;
         if (failures.empty())

@@ -1,12 +1,9 @@
 #include "session.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <future>
 #include <mutex>
 #include <thread>
 
-#include "base/core/clock.h"
 #include "base/core/dispatcher.h"
 #include "base/log/logger.h"
 #include "base/resources/resourcemanager.h"
@@ -20,6 +17,7 @@
 #include "lua/luavaluecasts.h"
 #include "markup/configmanager.h"
 #include "support/leakcheck.h"
+#include "support/luachunks.h"
 #include "ui/uimanager.h"
 
 namespace bindgl {
@@ -83,33 +81,6 @@ bool haveDisplay() { return g_ready; }
 std::string windowId() { return std::to_string(static_cast<X11Window&>(g_window).getWindowId()); }
 const std::filesystem::path& workDir() { return g_folder->path(); }
 
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        g_clock.update();
-        g_window.poll();
-        g_renderDispatcher.poll();
-        g_dispatcher.poll();
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    }
-}
-
-void pumpFor(int ms) { pumpUntil([] { return false; }, ms); }
-
-dvtest::CommandResult runWhilePumping(const std::string& command, int timeoutMs)
-{
-    auto result = std::async(std::launch::async, [command, timeoutMs] {
-        return dvtest::run(command, {.timeout = std::chrono::milliseconds(timeoutMs)});
-    });
-    pumpUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, timeoutMs);
-    return result.get();
-}
-
 int xwininfoValue(const std::string& field)
 {
     const std::string out = dvtest::run("xwininfo -id " + windowId()).out;
@@ -148,11 +119,7 @@ void BindingGLTest::TearDown()
 void BindingGLTest::runCaseScript(std::string_view name)
 {
     try {
-        g_lua.runBuffer("dofile(fixturePath('runner.lua'))", "=runner");
-        g_lua.getGlobal("runCaseFile");
-        g_lua.pushString("/" + std::string(name));
-        g_lua.safeCall(1, 1);
-        for (const std::string& failure : g_lua.popValue<std::vector<std::string>>())
+        for (const std::string& failure : dvtest::luaCaseFailures(name))
             ADD_FAILURE() << name << ": " << failure;
     } catch (const std::exception& e) {
         ADD_FAILURE() << name << ": " << e.what();
@@ -175,11 +142,7 @@ void BindingGLTest::runOnLogicThread(std::string_view code)
 
 std::string BindingGLTest::eval(std::string_view expression)
 {
-    g_lua.getGlobal("tostring");
-    g_lua.loadBuffer(std::string("return ") + std::string(expression), "=eval");
-    g_lua.safeCall(0, 1);
-    g_lua.safeCall(1, 1);
-    return g_lua.popString();
+    return dvtest::luaEval(expression);
 }
 
 std::string BindingGLTest::errorOf(std::string_view code)

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "support/support.h"
+#include "support/windowpump.h"
 
 namespace bindgl {
 
@@ -19,11 +20,10 @@ bool haveDisplay();
 std::string windowId(); // decimal
 const std::filesystem::path& workDir(); // a resource search path
 
-// Polls the window and both dispatchers until done() or the time-out.
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
-void pumpFor(int ms);
-// A command run while the window keeps answering the X server.
-dvtest::CommandResult runWhilePumping(const std::string& command, int timeoutMs = 5000);
+// The window's main loop: polled until a condition or a time-out.
+using dvtest::pumpFor;
+using dvtest::pumpUntil;
+using dvtest::runWhilePumping;
 // "Width: 600" style values of xwininfo for the window.
 int xwininfoValue(const std::string& field);
 

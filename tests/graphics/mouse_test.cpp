@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/resources/resourcemanager.h"
-#include "base/window/platformwindow.h"
 #include "graphics/mouse.h"
+#include "support/headlesswindow.h"
 #include "support/support.h"
 #include "ttffixture.h"
 
@@ -15,7 +15,7 @@ using ttftest::LogLines;
 namespace {
 
 // A window that hands out cursor ids in order and records what is shown.
-class CursorWindow : public PlatformWindow
+class CursorWindow : public dvtest::HeadlessWindow
 {
 public:
     int loadMouseCursor(const std::string& file, const Point& hotSpot) override
@@ -36,28 +36,6 @@ public:
     };
     std::vector<Loaded> loaded;
     std::vector<std::string> shown;
-
-    void init() override {}
-    void terminate() override {}
-    void move(const Point&) override {}
-    void resize(const Size&) override {}
-    void show() override {}
-    void hide() override {}
-    void maximize() override {}
-    void poll() override {}
-    void swapBuffers() override {}
-    void showMouse() override {}
-    void hideMouse() override {}
-    void setTitle(std::string_view) override {}
-    void setMinimumSize(const Size&) override {}
-    void setFullscreen(bool) override {}
-    void setVerticalSync(bool) override {}
-    void setIcon(const std::string&) override {}
-    void setClipboardText(std::string_view) override {}
-    Size getDisplaySize() override { return {}; }
-    std::string getClipboardText() override { return {}; }
-    std::string getPlatformType() override { return "test"; }
-    int createColoredCursor(const WindowPicture&, const Point&) override { return -1; }
 };
 
 class MouseTest : public ::testing::Test

@@ -1,6 +1,8 @@
 #include <GL/glew.h>
 
+#include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "glsession.h"
 #include "graphics/bitmapfont.h"
@@ -36,60 +38,82 @@ public:
     std::vector<std::pair<Rect, Rect>> drawn;
 };
 
+// Where each case draws, shared by the direct and the pooled test.
+struct TextCase
+{
+    const char* name;
+    std::string text;
+    int align;
+    Rect rect;
+};
+const TextCase TEXT_CASES[] = {
+    {"left", "Hello!", 5, Rect(2, 3, 90, 40)},
+    {"right", "Hello!", 2 | 8, Rect(2, 3, 90, 40)},
+    {"centred", "Hi\nthere", 48, Rect(0, 0, 96, 48)},
+    {"two lines", "ab\ncdefg", 5, Rect(10, 10, 80, 36)},
+    {"clipped", "Clipped text", 8, Rect(5, 5, 40, 8)},
+};
+
+// The synthetic font `name` written into dir and loaded (null on failure, reported).
+std::unique_ptr<BitmapFont> makeFont(const std::filesystem::path& dir, const std::string& name)
+{
+    int status = 0;
+    gltest::run("/usr/bin/python3 " DV_SOURCE_DIR "/tools/make-bitmap-font.py synthetic '" + dir.string() + "' " +
+                    name + " --spacing 1 2",
+                &status);
+    EXPECT_EQ(status, 0);
+    if (status != 0)
+        return nullptr;
+    const QVMLDocumentPtr doc = QVMLDocument::parse("/" + name + ".qvfont");
+    auto font = std::make_unique<BitmapFont>(name);
+    font->load(doc->requireChild("Font"));
+    return font;
+}
+
+// Pillow places the glyph cells of font `name` (dest and source rectangles) in
+// (200, 120, 40) on opaque black, 96x48: got must match its red, green and blue.
+void expectPillowComposition(const std::filesystem::path& dir, const std::string& name,
+                             const std::vector<std::pair<Rect, Rect>>& glyphs, const std::vector<uint8_t>& got,
+                             const char* caseName)
+{
+    const auto listing = dir / (name + "-glyphs.txt");
+    std::ofstream out(listing);
+    for (const auto& [dest, src] : glyphs)
+        out << dest.left() << ' ' << dest.top() << ' ' << dest.right() << ' ' << dest.bottom() << ' ' << src.left()
+            << ' ' << src.top() << ' ' << src.right() << ' ' << src.bottom() << '\n';
+    out.close();
+    const auto wantFile = dir / (name + "-want.rgba");
+    int status = 0;
+    gltest::run("/usr/bin/python3 " DV_SOURCE_DIR "/tests/graphics_gl/compose_text.py '" + (dir / (name + ".png")).string() +
+                    "' '" + listing.string() + "' '" + wantFile.string() + "' 96 48 200 120 40",
+                &status);
+    ASSERT_EQ(status, 0) << caseName;
+    const auto want = gltest::readRawRgba(wantFile);
+    ASSERT_EQ(want.size(), got.size()) << caseName;
+    int differing = 0;
+    for (size_t i = 0; i < got.size(); i += 4)
+        for (size_t k = 0; k < 3; ++k)
+            differing += got[i + k] != want[i + k];
+    EXPECT_EQ(differing, 0) << caseName;
+}
+
 TEST(Text, DrawnTextEqualsPillowComposition)
 {
     GL_TEST_SETUP();
     const auto dir = gltest::tempDir();
-    int status = 0;
-    gltest::run("/usr/bin/python3 " DV_SOURCE_DIR "/tools/make-bitmap-font.py synthetic '" + dir.string() +
-                    "' gltext --spacing 1 2",
-                &status);
-    ASSERT_EQ(status, 0);
-    const QVMLDocumentPtr doc = QVMLDocument::parse("/gltext.qvfont");
-    BitmapFont font("gltext");
-    font.load(doc->requireChild("Font"));
-    ASSERT_TRUE(font.getTexture());
+    const auto font = makeFont(dir, "gltext");
+    ASSERT_TRUE(font);
+    ASSERT_TRUE(font->getTexture());
 
     const Size size(96, 48);
-    const struct
-    {
-        const char* name;
-        std::string text;
-        int align;
-        Rect rect;
-    } cases[] = {
-        {"left", "Hello!", 5, Rect(2, 3, 90, 40)},
-        {"right", "Hello!", 2 | 8, Rect(2, 3, 90, 40)},
-        {"centred", "Hi\nthere", 48, Rect(0, 0, 96, 48)},
-        {"two lines", "ab\ncdefg", 5, Rect(10, 10, 80, 36)},
-        {"clipped", "Clipped text", 8, Rect(5, 5, 40, 8)},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : TEXT_CASES) {
         gltest::Target target(size);
         target.fill(0, 0, 0, 255);
         PainterText painter;
-        font.drawText(c.text, c.rect, Color(200, 120, 40), c.align);
+        font->drawText(c.text, c.rect, Color(200, 120, 40), c.align);
         ASSERT_FALSE(painter.drawn.empty()) << c.name;
         const auto got = target.readAll();
-
-        const auto listing = dir / "glyphs.txt";
-        std::ofstream out(listing);
-        for (const auto& [dest, src] : painter.drawn)
-            out << dest.left() << ' ' << dest.top() << ' ' << dest.right() << ' ' << dest.bottom() << ' '
-                << src.left() << ' ' << src.top() << ' ' << src.right() << ' ' << src.bottom() << '\n';
-        out.close();
-        gltest::run("/usr/bin/python3 " DV_SOURCE_DIR "/tests/graphics_gl/compose_text.py '" +
-                        (dir / "gltext.png").string() + "' '" + listing.string() + "' '" +
-                        (dir / "want.rgba").string() + "' 96 48 200 120 40",
-                    &status);
-        ASSERT_EQ(status, 0) << c.name;
-        const auto want = gltest::readRawRgba(dir / "want.rgba");
-        ASSERT_EQ(want.size(), got.size()) << c.name;
-        int differing = 0;
-        for (size_t i = 0; i < got.size(); i += 4)
-            for (size_t k = 0; k < 3; ++k)
-                differing += got[i + k] != want[i + k];
-        EXPECT_EQ(differing, 0) << c.name;
+        ASSERT_NO_FATAL_FAILURE(expectPillowComposition(dir, "gltext", painter.drawn, got, c.name));
     }
 }
 
@@ -100,40 +124,21 @@ TEST(Text, TextThroughTheInterfacePoolEqualsPillowComposition)
 {
     GL_TEST_SETUP();
     const auto dir = gltest::tempDir();
-    int status = 0;
-    gltest::run("/usr/bin/python3 " DV_SOURCE_DIR "/tools/make-bitmap-font.py synthetic '" + dir.string() +
-                    "' pooltext --spacing 1 2",
-                &status);
-    ASSERT_EQ(status, 0);
-    const QVMLDocumentPtr doc = QVMLDocument::parse("/pooltext.qvfont");
-    BitmapFont font("pooltext");
-    font.load(doc->requireChild("Font"));
+    const auto font = makeFont(dir, "pooltext");
+    ASSERT_TRUE(font);
 
     const Size size(96, 48);
     g_drawPool.init(0);
-    const struct
-    {
-        const char* name;
-        std::string text;
-        int align;
-        Rect rect;
-    } cases[] = {
-        {"left", "Hello!", 5, Rect(2, 3, 90, 40)},
-        {"right", "Hello!", 2 | 8, Rect(2, 3, 90, 40)},
-        {"centred", "Hi\nthere", 48, Rect(0, 0, 96, 48)},
-        {"two lines", "ab\ncdefg", 5, Rect(10, 10, 80, 36)},
-        {"clipped", "Clipped text", 8, Rect(5, 5, 40, 8)},
-    };
     const Color color(200, 120, 40);
     FrameBuffer screen;
     screen.resize(size);
-    for (const auto& c : cases) {
+    for (const auto& c : TEXT_CASES) {
         DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND_UI);
         ASSERT_TRUE(pool && pool->hasFrameBuffer());
         pool->resize(size);
         // As the interface records: the frame buffer starts each frame transparent.
         g_drawPool.preDraw(
-            DrawPoolType::FOREGROUND_UI, [&] { font.drawText(c.text, c.rect, color, c.align); }, {}, Rect(0, 0, size),
+            DrawPoolType::FOREGROUND_UI, [&] { font->drawText(c.text, c.rect, color, c.align); }, {}, Rect(0, 0, size),
             Rect(), Color::alpha);
         screen.bind(); // cleared to transparent black: the colours of Pillow's opaque black
         g_drawPool.drawPool(DrawPoolType::FOREGROUND_UI);
@@ -142,27 +147,10 @@ TEST(Text, TextThroughTheInterfacePoolEqualsPillowComposition)
 
         std::vector<Point> positions;
         Size box;
-        font.computeGlyphPositions(c.text, c.align, positions, &box);
-        const auto glyphs = font.getDrawTextCoords(c.text, box, c.align, c.rect, positions);
+        font->computeGlyphPositions(c.text, c.align, positions, &box);
+        const auto glyphs = font->getDrawTextCoords(c.text, box, c.align, c.rect, positions);
         ASSERT_FALSE(glyphs.empty()) << c.name;
-        const auto listing = dir / "poolglyphs.txt";
-        std::ofstream out(listing);
-        for (const auto& [dest, src] : glyphs)
-            out << dest.left() << ' ' << dest.top() << ' ' << dest.right() << ' ' << dest.bottom() << ' '
-                << src.left() << ' ' << src.top() << ' ' << src.right() << ' ' << src.bottom() << '\n';
-        out.close();
-        gltest::run("/usr/bin/python3 " DV_SOURCE_DIR "/tests/graphics_gl/compose_text.py '" +
-                        (dir / "pooltext.png").string() + "' '" + listing.string() + "' '" +
-                        (dir / "poolwant.rgba").string() + "' 96 48 200 120 40",
-                    &status);
-        ASSERT_EQ(status, 0) << c.name;
-        const auto want = gltest::readRawRgba(dir / "poolwant.rgba");
-        ASSERT_EQ(want.size(), got.size()) << c.name;
-        int differing = 0;
-        for (size_t i = 0; i < got.size(); i += 4)
-            for (size_t k = 0; k < 3; ++k)
-                differing += got[i + k] != want[i + k];
-        EXPECT_EQ(differing, 0) << c.name;
+        ASSERT_NO_FATAL_FAILURE(expectPillowComposition(dir, "pooltext", glyphs, got, c.name));
     }
     g_drawPool.terminate();
 }

@@ -105,6 +105,16 @@ std::vector<std::string> tracedCalls(const std::string& child, bool& skipped)
     return calls;
 }
 
+// Where `call` stands in calls, in order.
+std::vector<size_t> positionsOf(const std::vector<std::string>& calls, const std::string& call)
+{
+    std::vector<size_t> positions;
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i] == call)
+            positions.push_back(i);
+    return positions;
+}
+
 TEST(PainterTrace, UnchangedStateIssuesOnlyPointersAndDraws)
 {
     GL_TEST_SETUP();
@@ -113,10 +123,7 @@ TEST(PainterTrace, UnchangedStateIssuesOnlyPointersAndDraws)
     if (skipped)
         GTEST_SKIP() << "apitrace is not installed";
     ASSERT_FALSE(HasFailure());
-    std::vector<size_t> finishes;
-    for (size_t i = 0; i < calls.size(); ++i)
-        if (calls[i] == "glFinish")
-            finishes.push_back(i);
+    const std::vector<size_t> finishes = positionsOf(calls, "glFinish");
     ASSERT_GE(finishes.size(), 3u);
     const size_t first = finishes[finishes.size() - 2], last = finishes.back();
     ASSERT_EQ(last - first - 1, size_t(DRAWS * 3));
@@ -135,10 +142,7 @@ TEST(PoolTrace, SpritesOfOneTextureAreOneDraw)
     if (skipped)
         GTEST_SKIP() << "apitrace is not installed";
     ASSERT_FALSE(HasFailure());
-    std::vector<size_t> finishes;
-    for (size_t i = 0; i < calls.size(); ++i)
-        if (calls[i] == "glFinish")
-            finishes.push_back(i);
+    const std::vector<size_t> finishes = positionsOf(calls, "glFinish");
     ASSERT_GE(finishes.size(), 2u);
     const size_t first = finishes[finishes.size() - 2], last = finishes.back();
     EXPECT_EQ(std::count(calls.begin() + long(first), calls.begin() + long(last), std::string("glDrawArrays")), 1);

@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "base/resources/resourcemanager.h"
-#include "base/window/platformwindow.h"
 #include "drawtest.h"
 #include "graphics/atlasregion.h"
 #include "graphics/bitmapfont.h"
@@ -17,6 +16,7 @@
 #include "graphics/textureatlas.h"
 #include "inputtest.h"
 #include "markup/qvml.h"
+#include "support/headlesswindow.h"
 #include "support/support.h"
 #include "ui/uitextedit.h"
 
@@ -25,33 +25,12 @@ namespace {
 using nlohmann::json;
 
 // A window that only keeps a clipboard.
-class ClipboardWindow : public PlatformWindow
+class ClipboardWindow : public dvtest::HeadlessWindow
 {
 public:
     std::string clip;
     void setClipboardText(std::string_view text) override { clip = text; }
     std::string getClipboardText() override { return clip; }
-    void init() override {}
-    void terminate() override {}
-    void move(const Point&) override {}
-    void resize(const Size&) override {}
-    void show() override {}
-    void hide() override {}
-    void maximize() override {}
-    void poll() override {}
-    void swapBuffers() override {}
-    void showMouse() override {}
-    void hideMouse() override {}
-    void setMouseCursor(int) override {}
-    void restoreMouseCursor() override {}
-    void setTitle(std::string_view) override {}
-    void setMinimumSize(const Size&) override {}
-    void setFullscreen(bool) override {}
-    void setVerticalSync(bool) override {}
-    void setIcon(const std::string&) override {}
-    Size getDisplaySize() override { return {}; }
-    std::string getPlatformType() override { return "test"; }
-    int createColoredCursor(const WindowPicture&, const Point&) override { return -1; }
 };
 
 class TextEditTest : public DrawTest

@@ -4,12 +4,9 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <future>
 #include <memory>
 #include <thread>
 
-#include "base/core/clock.h"
-#include "base/core/dispatcher.h"
 #include "base/resources/resourcemanager.h"
 
 #include <X11/Xlib.h>
@@ -97,36 +94,6 @@ X11Window& window() { return static_cast<X11Window&>(g_window); }
 bool haveDisplay() { return g_ready; }
 const std::filesystem::path& resourceDir() { return g_dir; }
 std::string windowId() { return std::to_string(window().getWindowId()); }
-
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        g_clock.update();
-        window().poll();
-        g_renderDispatcher.poll();
-        g_dispatcher.poll();
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    }
-}
-
-void pumpFor(int ms)
-{
-    pumpUntil([] { return false; }, ms);
-}
-
-dvtest::CommandResult runWhilePumping(const std::string& command, int timeoutMs)
-{
-    auto result = std::async(std::launch::async, [command, timeoutMs] {
-        return dvtest::run(command, {.timeout = std::chrono::milliseconds(timeoutMs)});
-    });
-    pumpUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, timeoutMs);
-    return result.get();
-}
 
 void focusWindow()
 {

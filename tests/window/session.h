@@ -12,6 +12,7 @@
 
 #include "base/window/x11window.h"
 #include "support/support.h"
+#include "support/windowpump.h"
 
 namespace wintest {
 
@@ -38,12 +39,10 @@ bool haveDisplay();
 const std::filesystem::path& resourceDir();
 std::string windowId(); // decimal
 
-// Polls the window (and the logic-thread dispatcher) until done() or timeout.
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
-void pumpFor(int ms);
-// Runs a command on another thread while the window keeps being polled, so
-// that the window can answer the tool (selection requests).
-dvtest::CommandResult runWhilePumping(const std::string& command, int timeoutMs = 5000);
+// The window's main loop: polled until a condition or a time-out.
+using dvtest::pumpFor;
+using dvtest::pumpUntil;
+using dvtest::runWhilePumping;
 // The window gets the keyboard focus and the pointer rests inside it.
 void focusWindow();
 
