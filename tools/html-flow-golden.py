@@ -35,6 +35,20 @@ DOCUMENTS = {
         "#c { width: 200px; height: 50px; text-align: center; } #a { width: 20px; height: 10px; }"
         " #b { width: 30px; height: 10px; } #e { width: 40px; height: 10px; }",
         '<div id="c"><div id="a" class="i"></div><div id="b" class="i"></div><div id="e" class="i"></div></div>'),
+    "text-align-right": (
+        "#c { width: 200px; height: 50px; text-align: right; } #a { width: 20px; height: 10px; }"
+        " #b { width: 30px; height: 10px; } #e { width: 40px; height: 10px; }",
+        '<div id="c"><div id="a" class="i"></div><div id="b" class="i"></div><div id="e" class="i"></div></div>'),
+    "text-align-right-wrapping": (
+        "#c { width: 100px; height: 100px; text-align: right; } #a { width: 40px; height: 20px; }"
+        " #b { width: 30px; height: 30px; } #e { width: 50px; height: 20px; } #f { width: 20px; height: 10px; }",
+        '<div id="c"><div id="a" class="i"></div><div id="b" class="i"></div>'
+        '<div id="e" class="i"></div><div id="f" class="i"></div></div>'),
+    "right-floats-chained-then-clear": (
+        "#c { width: 300px; height: 200px; } #r { float: right; width: 60px; height: 120px; }"
+        " #s { float: right; width: 40px; height: 80px; } #t { float: right; width: 30px; height: 20px; }"
+        " #b { clear: right; height: 10px; }",
+        '<div id="c"><div id="r"></div><div id="s"></div><div id="t"></div><div id="b"></div></div>'),
     "floats-then-inline": (
         "#c { width: 300px; height: 200px; text-align: start; } #l { float: left; width: 50px; height: 100px; }"
         " #m { float: left; width: 40px; height: 80px; } #r { float: right; width: 60px; height: 120px; }"

@@ -34,7 +34,8 @@ def fixed(w, h, extra=""):
 
 
 def td(content, style="", **attrs):
-    return el("td", "display: table-cell; " + style, content, **attrs)
+    # Cells default to vertical-align middle in a browser, to the top here.
+    return el("td", "display: table-cell; vertical-align: top; " + style, content, **attrs)
 
 
 def tr(*cells):

@@ -3,6 +3,7 @@
 // parents, absolute boxes and placement keywords). Sizes come from the size task.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "html/htmlnode.h"
 #include "ui/uianchorlayout.h"
@@ -175,7 +176,8 @@ void Placer::computeFlowContext()
 {
     const DisplayType pd = m_p.getDisplay();
     const bool blockContainer = pd == DisplayType::Block || pd == DisplayType::InlineBlock;
-    const bool wraps = !(blockContainer && horizontalAlign(m_p.getTextAlign()) != HAlign::Other);
+    // A centred run is measured whole by the anchor layout, so it never wraps.
+    const bool wraps = !(blockContainer && horizontalAlign(m_p.getTextAlign()) == HAlign::Centre);
     const int content = m_p.getWidth() - m_p.getPaddingLeft() - m_p.getPaddingRight();
     const UIWidgetPtr *prev = nullptr, *left = nullptr, *right = nullptr, *same = nullptr, *tallest = nullptr;
     int width = 0, tallestHeight = -1;
@@ -286,10 +288,16 @@ bool Placer::placeInBlockContainer()
 {
     const bool inlineLevel = isInlineLevel(m_w.getDisplay());
     const UIWidgetPtr& prev = m_c.prevNonFloat;
-    const bool prevInline = prev && isInlineLevel(prev->getDisplay());
+    const HAlign align = horizontalAlign(m_p.getTextAlign());
+    const int content = m_p.getWidth() - m_p.getPaddingLeft() - m_p.getPaddingRight();
+    // A box that does not fit on the open line of a left or right aligned
+    // run starts the next line, below the open line's tallest box.
+    const bool wrapsHere = inlineLevel && align != HAlign::Centre && prev && isInlineLevel(prev->getDisplay()) &&
+                           content > 0 && m_c.lineWidth > 0 && m_c.lineWidth + outerWidth(m_w) > content;
+    const bool prevInline = prev && isInlineLevel(prev->getDisplay()) && !wrapsHere;
     bool horizontal = true;
     if (inlineLevel) {
-        switch (horizontalAlign(m_p.getTextAlign())) {
+        switch (align) {
         case HAlign::Centre:
             if (prevInline)
                 to(prev, Edge::AnchorLeft, Edge::AnchorRight);
@@ -303,10 +311,11 @@ bool Placer::placeInBlockContainer()
                 toParent(Edge::AnchorLeft);
             break;
         case HAlign::Right: {
-            // The run keeps document order: each box hangs on the next one,
-            // the last on the parent's right edge.
+            // The line keeps document order: each box hangs on the next one
+            // on its line, the line's last on the parent's right edge.
+            const int line = (prevInline ? m_c.lineWidth : 0) + outerWidth(m_w);
             const UIWidgetPtr next = nextInFlow(m_w);
-            if (next && isInlineLevel(next->getDisplay()))
+            if (next && isInlineLevel(next->getDisplay()) && !(content > 0 && line + outerWidth(*next) > content))
                 to(next, Edge::AnchorRight, Edge::AnchorLeft);
             else
                 toParent(Edge::AnchorRight);
@@ -331,35 +340,49 @@ bool Placer::placeInBlockContainer()
     }
     if (!horizontal)
         return false;
-    if (!prev)
+    if (wrapsHere && m_c.tallestInLine)
+        to(m_c.tallestInLine, Edge::AnchorTop, Edge::AnchorBottom);
+    else if (!prev)
         toParent(Edge::AnchorTop);
     else
         to(prev, Edge::AnchorTop, inlineLevel && prevInline ? Edge::AnchorTop : Edge::AnchorBottom);
     return true;
 }
 
+// Clearing goes below every earlier float of the cleared sides, the lowest one.
 void Placer::applyClear()
 {
-    UIWidgetPtr below;
-    switch (clearSide(m_w.getCssBox().clear)) {
-    case ClearType::Left: below = m_c.lastLeftFloat; break;
-    case ClearType::Right: below = m_c.lastRightFloat; break;
-    case ClearType::Both: {
-        const UIWidgetPtr& l = m_c.lastLeftFloat;
-        const UIWidgetPtr& r = m_c.lastRightFloat;
-        if (l && r && m_p.getLayout() && m_p.getLayout()->isUpdateDisabled()) {
-            // The floats' bottoms are compared: bring them up to date.
-            m_p.getLayout()->enableUpdates();
-            m_p.getLayout()->update();
-            m_p.getLayout()->disableUpdates();
-        }
-        below = !r ? l : !l ? r : (r->getRect().bottom() > l->getRect().bottom() ? r : l);
-        break;
-    }
-    default: break;
-    }
-    if (!below)
+    const ClearType clear = clearSide(m_w.getCssBox().clear);
+    if (clear == ClearType::None)
         return;
+    const bool left = clear == ClearType::Left || clear == ClearType::Both;
+    const bool right = clear == ClearType::Right || clear == ClearType::Both;
+    std::vector<UIWidgetPtr> floats;
+    for (const UIWidgetPtr& s : m_p.children()) {
+        if (s.get() == &m_w)
+            break;
+        if (s->getDisplay() == DisplayType::None || !s->isInFlow() || s->getPositionType() == PositionType::Absolute)
+            continue;
+        const FloatType side = floatSide(s->getFloat());
+        if ((side == FloatType::Left && left) || (side == FloatType::Right && right))
+            floats.push_back(s);
+    }
+    if (floats.empty())
+        return;
+    if (floats.size() > 1 && m_p.getLayout() && m_p.getLayout()->isUpdateDisabled()) {
+        // The floats' bottoms are compared: bring them up to date.
+        m_p.getLayout()->enableUpdates();
+        m_p.getLayout()->update();
+        m_p.getLayout()->disableUpdates();
+    }
+    // Of equally low floats the later one, a left float before a right one.
+    UIWidgetPtr below;
+    for (const UIWidgetPtr& f : floats) {
+        const int b = below ? below->getRect().bottom() : 0;
+        if (!below || f->getRect().bottom() > b ||
+            (f->getRect().bottom() == b && (floatSide(f->getFloat()) == FloatType::Left || floatSide(below->getFloat()) != FloatType::Left)))
+            below = f;
+    }
     to(below, Edge::AnchorTop, Edge::AnchorBottom);
     m_cleared = true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // One edge of a widget hooked to an edge of another: a sibling by id, or the
 // words "parent", "next" and "prev".
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -11,7 +12,8 @@ class UIAnchor : public std::enable_shared_from_this<UIAnchor>
 {
 public:
     UIAnchor(Fw::AnchorEdge anchoredEdge, std::string hookedWidgetId, Fw::AnchorEdge hookedEdge)
-        : m_anchoredEdge(anchoredEdge), m_hookedEdge(hookedEdge), m_hookedWidgetId(std::move(hookedWidgetId)) {}
+        : m_anchoredEdge(anchoredEdge), m_hookedEdge(hookedEdge), m_hookedWidgetId(std::move(hookedWidgetId)),
+          m_hook(hookOf(m_hookedWidgetId)) {}
     virtual ~UIAnchor() = default;
 
     // The widget this anchor hooks to among `parentWidget`'s children, or null.
@@ -27,10 +29,19 @@ public:
     {
         m_hookedWidgetId = hookedWidgetId;
         m_hookedEdge = hookedEdge;
+        m_hook = hookOf(m_hookedWidgetId);
     }
 
 private:
+    // The id's word, read once rather than at every pass.
+    enum class Hook : uint8_t { Id, Parent, Next, Prev };
+    static Hook hookOf(const std::string& id)
+    {
+        return id == "parent" ? Hook::Parent : id == "next" ? Hook::Next : id == "prev" ? Hook::Prev : Hook::Id;
+    }
+
     Fw::AnchorEdge m_anchoredEdge;
     Fw::AnchorEdge m_hookedEdge;
     std::string m_hookedWidgetId;
+    Hook m_hook;
 };

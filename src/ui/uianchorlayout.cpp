@@ -1,5 +1,7 @@
 // Anchors, anchor groups and the anchor layout.
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "base/log/logger.h"
 #include "ui/uianchorlayout.h"
@@ -11,12 +13,12 @@ UIWidgetPtr UIAnchor::getHookedWidget(const UIWidgetPtr& widget, const UIWidgetP
 {
     if (!parentWidget)
         return nullptr;
-    if (m_hookedWidgetId == "parent")
-        return parentWidget;
-    if (m_hookedWidgetId == "next")
-        return parentWidget->getChildAfter(widget);
-    if (m_hookedWidgetId == "prev")
-        return parentWidget->getChildBefore(widget);
+    switch (m_hook) {
+    case Hook::Parent: return parentWidget;
+    case Hook::Next: return parentWidget->getChildAfter(widget);
+    case Hook::Prev: return parentWidget->getChildBefore(widget);
+    case Hook::Id: break;
+    }
     return parentWidget->getChildById(m_hookedWidgetId);
 }
 
@@ -125,12 +127,19 @@ bool UIAnchorLayout::internalUpdate()
 {
     for (auto& [widget, group] : m_anchorGroups)
         group->setUpdated(false);
-    // A copy: a placed widget's handlers may change the anchors.
-    const std::vector<std::pair<UIWidgetPtr, UIAnchorGroupPtr>> groups(m_anchorGroups.begin(), m_anchorGroups.end());
+    // A copy: a placed widget's handlers may change the anchors. Its buffer
+    // is kept between passes; a nested pass finds it taken and makes its own.
+    std::vector<std::pair<UIWidgetPtr, UIAnchorGroupPtr>> groups;
+    groups.swap(m_passGroups);
+    groups.assign(m_anchorGroups.begin(), m_anchorGroups.end());
     bool changed = false;
     for (const auto& [widget, group] : groups)
         if (!group->isUpdated())
             changed |= updateAnchoredWidget(widget, group, nullptr);
+    // Drop the references, keep the room.
+    groups.clear();
+    if (groups.capacity() > m_passGroups.capacity())
+        groups.swap(m_passGroups);
     return changed;
 }
 
@@ -212,10 +221,12 @@ int adjustHtmlOffset(int d, const UIWidget& w, const UIWidget& h, bool hIsSiblin
             d -= h.getCssBox().top.value;
         if (run.isInline)
             d += lineHeightOf(w) - lineHeightOf(h);
+        // An absolute box's margins already hold its offsets (the size task writes them).
         if (isPositioned(w)) {
             if (isSet(css.top))
                 d -= h.getPaddingTop();
-            d += css.top.value;
+            if (!absolute)
+                d += css.top.value;
         }
         if (hooked != anchored)
             d += 1;
@@ -233,8 +244,11 @@ int adjustHtmlOffset(int d, const UIWidget& w, const UIWidget& h, bool hIsSiblin
             d += h.getCssBox().bottom.value;
         if (absolute && isSet(css.bottom))
             d -= h.getPaddingBottom();
-        if (!isSet(css.top) && isPositioned(w))
+        if (!isSet(css.top) && isPositioned(w) && !absolute)
             d += css.bottom.value;
+        // A bottom hooked to a top ends on the row before it.
+        if (hooked != anchored)
+            d += 1;
         return d;
     case Fw::AnchorLeft:
         if (hIsSibling && isInlineDisplay(h.getDisplay()))
@@ -242,16 +256,22 @@ int adjustHtmlOffset(int d, const UIWidget& w, const UIWidget& h, bool hIsSiblin
         if (isPositioned(w)) {
             if (isSet(css.left))
                 d -= h.getPaddingLeft();
-            d += css.left.value;
+            if (!absolute)
+                d += css.left.value;
         }
         if (hooked != anchored)
             d += 1;
         return d;
     case Fw::AnchorRight:
+        if (hIsSibling && isInlineDisplay(h.getDisplay()))
+            d += h.getMarginLeft();
         if (absolute && isSet(css.right))
             d -= h.getPaddingRight();
-        if (!isSet(css.left) && isPositioned(w))
+        if (!isSet(css.left) && isPositioned(w) && !absolute)
             d += css.right.value;
+        // A right edge hooked to a left edge ends on the column before it.
+        if (hooked != anchored)
+            d += 1;
         return d;
     default:
         return d;
@@ -289,7 +309,19 @@ bool UIAnchorLayout::updateAnchoredWidget(const UIWidgetPtr& widget, const UIAnc
     const bool absolute = onHtml && widget->getPositionType() == PositionType::Absolute;
     const UIWidgetPtr container = absolute ? containingWidget(*widget) : nullptr;
 
-    for (const UIAnchorPtr& anchor : std::vector<UIAnchorPtr>(group->getAnchors())) {
+    // A copy, as above; a group holds one anchor per edge, so it fits here.
+    const std::vector<UIAnchorPtr>& groupAnchors = group->getAnchors();
+    std::array<UIAnchorPtr, 8> fixed;
+    std::vector<UIAnchorPtr> spill;
+    std::span<const UIAnchorPtr> anchors;
+    if (groupAnchors.size() <= fixed.size()) {
+        std::copy(groupAnchors.begin(), groupAnchors.end(), fixed.begin());
+        anchors = {fixed.data(), groupAnchors.size()};
+    } else {
+        spill = groupAnchors;
+        anchors = spill;
+    }
+    for (const UIAnchorPtr& anchor : anchors) {
         const Fw::AnchorEdge anchored = anchor->getAnchoredEdge();
         const Fw::AnchorEdge hooked = anchor->getHookedEdge();
         if (hooked == Fw::AnchorNone)

@@ -4,6 +4,7 @@
 // margins, lines and positions follow the CSS box rules.
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ui/uianchor.h"
@@ -38,4 +39,6 @@ private:
     std::unordered_map<UIWidgetPtr, UIAnchorGroupPtr> m_anchorGroups;
     // Widgets whose hooks are being resolved now: meeting one again is a cycle.
     std::vector<const UIWidget*> m_resolving;
+    // Room for the copy of the groups a pass walks; empty between passes.
+    std::vector<std::pair<UIWidgetPtr, UIAnchorGroupPtr>> m_passGroups;
 };

@@ -536,12 +536,18 @@ public:
     void placeHtmlWidget();
     // The node's style value, else the nearest table ancestor's; empty when none.
     std::string findInheritedStyle(std::string_view name) const;
-    void updateHtmlLayout();
     // The size task of the HTML layout batch (also run by the flex layout for its items).
     void updateHtmlSize();
     // Adds the in-flow children's extent to the two values; resolves the
     // widget's own pending automatic sizes from it.
     void measureHtmlContent(int& maxWidth, int& totalHeight);
+    // The content width and height (max(0, what measureHtmlContent gives from 0)),
+    // measured on each call; the flex layout's automatic item sizes.
+    struct HtmlContentSize
+    {
+        std::function<int()> width, height;
+    };
+    HtmlContentSize htmlContentSize();
     // Percentages and stretched widths from an available size (-1: none), down the tree.
     void applyHtmlPercentSizes(int availableWidth, int availableHeight);
     // The parent, or for an absolute widget its nearest positioned ancestor (null: none).

@@ -4,8 +4,12 @@
 #include "ui/uiwidgetbasestyle.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <charconv>
+#include <cstring>
+#include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -159,10 +163,21 @@ void parseBorder(UIWidget& w, const QVMLNodePtr& node)
 
 bool isAuto(std::string_view text) { return lowered(text) == "auto"; }
 
-void applyMargin(UIWidget& w, std::string_view token, void (UIWidget::*set)(int), void (UIWidget::*setAuto)(bool))
+void applyMargin(UIWidget& w, std::string_view token, int (UIWidget::*get)() const, void (UIWidget::*set)(int),
+                 void (UIWidget::*setAuto)(bool))
 {
     if (isAuto(token)) {
-        (w.*set)(0);
+        // The mark lays the parent out; the 0 stored before it does not, so
+        // an auto side costs one pass like any other side.
+        if ((w.*get)() != 0) {
+            const UIWidgetPtr& parent = w.getParent();
+            const UILayoutPtr layout = parent ? parent->getLayout() : nullptr;
+            if (layout)
+                layout->disableUpdates();
+            (w.*set)(0);
+            if (layout)
+                layout->enableUpdates();
+        }
         (w.*setAuto)(true);
     } else {
         (w.*set)(static_cast<int>(stdext::parse_rounded_int(token)));
@@ -178,10 +193,10 @@ void parseMargin(UIWidget& w, const std::string& text)
     const std::string& right = t.size() > 1 ? t[1] : t[0];
     const std::string& bottom = t.size() > 2 ? t[2] : t[0];
     const std::string& left = t.size() > 3 ? t[3] : right;
-    applyMargin(w, top, &UIWidget::setMarginTop, &UIWidget::setAutoMarginTop);
-    applyMargin(w, bottom, &UIWidget::setMarginBottom, &UIWidget::setAutoMarginBottom);
-    applyMargin(w, right, &UIWidget::setMarginRight, &UIWidget::setAutoMarginRight);
-    applyMargin(w, left, &UIWidget::setMarginLeft, &UIWidget::setAutoMarginLeft);
+    applyMargin(w, top, &UIWidget::getMarginTop, &UIWidget::setMarginTop, &UIWidget::setAutoMarginTop);
+    applyMargin(w, bottom, &UIWidget::getMarginBottom, &UIWidget::setMarginBottom, &UIWidget::setAutoMarginBottom);
+    applyMargin(w, right, &UIWidget::getMarginRight, &UIWidget::setMarginRight, &UIWidget::setAutoMarginRight);
+    applyMargin(w, left, &UIWidget::getMarginLeft, &UIWidget::setMarginLeft, &UIWidget::setAutoMarginLeft);
 }
 
 void parsePadding(UIWidget& w, const std::string& text)
@@ -226,8 +241,7 @@ void parseDisplay(UIWidget& w, const QVMLNodePtr& node)
     const auto it = words.find(lowered(text));
     if (it == words.end())
         throw QVMLException(*node, fmt::format("Invalid display value '{}'", text));
-    // The HTML side's display setter is not there yet: the code is stored as it stands.
-    w.cssBox().display = static_cast<DisplayType>(it->second);
+    w.setDisplay(static_cast<DisplayType>(it->second));
 }
 
 template<typename Length>
@@ -259,41 +273,41 @@ void parseOverflow(UIWidget& w, const QVMLNodePtr& node)
         : word == "auto"            ? OverflowType::Auto
         : word == "clip"            ? OverflowType::Clip
                                     : OverflowType::Visible;
-    // Stored without the HTML side's overflow setter (and its scroll bar), which is not there yet.
-    w.cssBox().overflow = o;
+    w.setOverflow(o);
     w.setClipping(o == OverflowType::Hidden || o == OverflowType::Scroll || o == OverflowType::Clip);
 }
 
 void parsePosition(UIWidget& w, const QVMLNodePtr& node)
 {
     const std::string word = lowered(node->value());
-    w.cssBox().position = word == "absolute" ? PositionType::Absolute
-        : word == "relative"                 ? PositionType::Relative
-                                             : PositionType::Static;
-    w.refreshHtmlAutoSize(false);
+    const PositionType position = word == "absolute" ? PositionType::Absolute
+        : word == "relative"                         ? PositionType::Relative
+                                                     : PositionType::Static;
+    w.setPositionType(position);
+    // Its offsets become margins in the size task, whatever its lengths are.
+    if (position == PositionType::Absolute)
+        w.scheduleHtmlTask(HtmlTask::flexRefresh);
 }
 
 void parseFloat(UIWidget& w, const QVMLNodePtr& node)
 {
     const std::string word = lowered(node->value());
-    w.cssBox().floatType = word == "left" ? FloatType::Left
-        : word == "right"                 ? FloatType::Right
-        : word == "inline-start"          ? FloatType::InlineStart
-        : word == "inline-end"            ? FloatType::InlineEnd
-                                          : FloatType::None;
-    w.updateHtmlLayout();
+    w.setFloat(word == "left"       ? FloatType::Left
+               : word == "right"        ? FloatType::Right
+               : word == "inline-start" ? FloatType::InlineStart
+               : word == "inline-end"   ? FloatType::InlineEnd
+                                        : FloatType::None);
 }
 
 void parseClear(UIWidget& w, const QVMLNodePtr& node)
 {
     const std::string word = lowered(node->value());
-    w.cssBox().clear = word == "left" ? ClearType::Left
-        : word == "right"             ? ClearType::Right
-        : word == "both"              ? ClearType::Both
-        : word == "inline-start"      ? ClearType::InlineStart
-        : word == "inline-end"        ? ClearType::InlineEnd
-                                      : ClearType::None;
-    w.updateHtmlLayout();
+    w.setClear(word == "left"         ? ClearType::Left
+               : word == "right"        ? ClearType::Right
+               : word == "both"         ? ClearType::Both
+               : word == "inline-start" ? ClearType::InlineStart
+               : word == "inline-end"   ? ClearType::InlineEnd
+                                        : ClearType::None);
 }
 
 void parseJustifyItems(UIWidget& w, const QVMLNodePtr& node)
@@ -306,8 +320,7 @@ void parseJustifyItems(UIWidget& w, const QVMLNodePtr& node)
         code = 2;
     else if (word == "right" || word == "flex-end" || word == "end" || word == "inline-end")
         code = 3;
-    w.cssBox().justifyItems = code;
-    w.updateHtmlLayout();
+    w.setJustifyItems(code);
 }
 
 void parseLayout(UIWidget& w, const QVMLNodePtr& node)
@@ -383,11 +396,80 @@ void parseEvents(UIWidget& w, const QVMLNodePtr& node)
 // ---- the key table ----
 
 using KeyFn = void (*)(UIWidget&, const QVMLNodePtr&);
-#define KEY(tag, body) {tag, [](UIWidget& w, const QVMLNodePtr& n) { body; }}
 
-const std::unordered_map<std::string_view, KeyFn>& keyTable()
+struct KeyRow
 {
-    static const std::unordered_map<std::string_view, KeyFn> table = {
+    std::string_view tag;
+    KeyFn apply;
+};
+
+// Rows found through a hash whose seed is picked at start-up so that no two
+// tags share a slot: a lookup is one hash of at most 16 bytes, one slot and
+// one compare, whatever the table holds.
+class KeyTable
+{
+public:
+    explicit KeyTable(std::initializer_list<KeyRow> rows) : m_rows(rows)
+    {
+        if (m_rows.size() >= Empty)
+            throw std::logic_error("style key table too large");
+        for (m_seed = 1; !place(); ++m_seed)
+            if (m_seed == 1u << 16)
+                throw std::logic_error("style key table: tags that no seed separates");
+    }
+
+    KeyFn find(std::string_view tag) const
+    {
+        const uint8_t i = m_slots[slot(tag, m_seed)];
+        if (i == Empty || m_rows[i].tag != tag)
+            return nullptr;
+        return m_rows[i].apply;
+    }
+
+private:
+    static constexpr unsigned Bits = 12;
+    static constexpr uint8_t Empty = 0xFF;
+
+    static uint64_t load(const char* p, size_t n)
+    {
+        uint64_t v = 0;
+        std::memcpy(&v, p, n);
+        return v;
+    }
+    // The first and last eight bytes and the length.
+    static uint32_t slot(std::string_view s, uint64_t seed)
+    {
+        const size_t n = s.size();
+        const uint64_t head = load(s.data(), std::min<size_t>(n, 8));
+        const uint64_t tail = n > 8 ? load(s.data() + n - 8, 8) : 0;
+        uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ (n + seed * 0x165667B19E3779F9ull);
+        h ^= h >> 31;
+        h *= 0xBF58476D1CE4E5B9ull;
+        return static_cast<uint32_t>(h >> (64 - Bits));
+    }
+
+    bool place()
+    {
+        m_slots.fill(Empty);
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            uint8_t& s = m_slots[slot(m_rows[i].tag, m_seed)];
+            if (s != Empty)
+                return false;
+            s = static_cast<uint8_t>(i);
+        }
+        return true;
+    }
+
+    std::vector<KeyRow> m_rows;
+    std::array<uint8_t, size_t(1) << Bits> m_slots{};
+    uint64_t m_seed = 0;
+};
+
+#define KEY(tag, body) KeyRow{tag, [](UIWidget& w, const QVMLNodePtr& n) { body; }}
+
+const KeyTable& keyTable()
+{
+    static const KeyTable table{{
         KEY("background-draw-order", w.setBackgroundDrawOrder(drawOrder(n))),
         KEY("border-draw-order", w.setBorderDrawOrder(drawOrder(n))),
         KEY("icon-draw-order", w.setIconDrawOrder(drawOrder(n))),
@@ -504,10 +586,10 @@ const std::unordered_map<std::string_view, KeyFn>& keyTable()
         KEY("clear", parseClear(w, n)),
         KEY("justify-items", parseJustifyItems(w, n)),
         KEY("line-height", parseCssLength(w.cssBox().lineHeight, n)),
-        KEY("margin-top", applyMargin(w, n->value(), &UIWidget::setMarginTop, &UIWidget::setAutoMarginTop)),
-        KEY("margin-right", applyMargin(w, n->value(), &UIWidget::setMarginRight, &UIWidget::setAutoMarginRight)),
-        KEY("margin-bottom", applyMargin(w, n->value(), &UIWidget::setMarginBottom, &UIWidget::setAutoMarginBottom)),
-        KEY("margin-left", applyMargin(w, n->value(), &UIWidget::setMarginLeft, &UIWidget::setAutoMarginLeft)),
+        KEY("margin-top", applyMargin(w, n->value(), &UIWidget::getMarginTop, &UIWidget::setMarginTop, &UIWidget::setAutoMarginTop)),
+        KEY("margin-right", applyMargin(w, n->value(), &UIWidget::getMarginRight, &UIWidget::setMarginRight, &UIWidget::setAutoMarginRight)),
+        KEY("margin-bottom", applyMargin(w, n->value(), &UIWidget::getMarginBottom, &UIWidget::setMarginBottom, &UIWidget::setAutoMarginBottom)),
+        KEY("margin-left", applyMargin(w, n->value(), &UIWidget::getMarginLeft, &UIWidget::setMarginLeft, &UIWidget::setAutoMarginLeft)),
         KEY("margin", parseMargin(w, n->value())),
         KEY("padding-top", w.setPaddingTop(roundedInt(n))),
         KEY("padding-right", w.setPaddingRight(roundedInt(n))),
@@ -516,7 +598,7 @@ const std::unordered_map<std::string_view, KeyFn>& keyTable()
         KEY("padding", parsePadding(w, n->value())),
         KEY("layout", parseLayout(w, n)),
         KEY("events", parseEvents(w, n)),
-    };
+    }};
     return table;
 }
 #undef KEY
@@ -688,7 +770,7 @@ void UIWidget::parseBaseStyle(const QVMLNodePtr& styleNode)
             parseAnchor(*this, node, std::string_view(tag).substr(8));
             continue;
         }
-        if (const auto it = table.find(tag); it != table.end())
-            it->second(*this, node);
+        if (const KeyFn apply = table.find(tag))
+            apply(*this, node);
     }
 }

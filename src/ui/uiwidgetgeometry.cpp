@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <limits>
+#include <typeinfo>
 
 #include "base/core/dispatcher.h"
 #include "base/window/platformwindow.h"
@@ -78,6 +79,9 @@ void UIWidget::shiftDescendants(const Point& delta)
 }
 
 namespace {
+// The widget whose "onGeometryChange" was just looked up and found missing.
+thread_local const UIWidget* t_noGeometryHandler = nullptr;
+
 // Whether the object or its class answers any of the fields, with one push
 // of the object for all lookups. True when it cannot tell (no Lua thread, an
 // object under construction): the guarded calls then report as they do.
@@ -111,6 +115,17 @@ void UIWidget::notifyGeometryChange(const Rect& oldRect)
         return;
     if (newRect.contains(g_window.getMousePosition()))
         g_ui.updateHoveredWidget(false);
+    // A plain widget whose children are all anchored and whose text does not
+    // wrap runs no script before its own "onGeometryChange", so one push of
+    // the object answers all four handlers.
+    const auto unbound = [](const UIWidgetPtr& child) { return !child->isAnchoredInParent() && !child->isHidden(); };
+    const bool plain = typeid(*this) == typeid(UIWidget) && !hasProp(WidgetProp::textWrap) &&
+                       std::none_of(m_children.begin(), m_children.end(), unbound);
+    if (plain && !answersAny(*this, {"onWidthChange", "onHeightChange", "onResize", "onGeometryChange"})) {
+        t_noGeometryHandler = this;
+        onGeometryChange(oldRect, newRect);
+        return;
+    }
     // No script runs between these three calls unless one of them exists.
     if (answersAny(*this, {"onWidthChange", "onHeightChange", "onResize"})) {
         if (newRect.width() != oldRect.width())
@@ -124,16 +139,22 @@ void UIWidget::notifyGeometryChange(const Rect& oldRect)
 
 void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
 {
-    if (hasProp(WidgetProp::textWrap) && oldRect.size() != newRect.size())
-        layoutText();
-    const auto unbound = [](const UIWidgetPtr& child) { return !child->isAnchoredInParent() && !child->isHidden(); };
-    // The copy guards against binding changing the list; most children are
-    // anchored and need neither.
-    if (std::any_of(m_children.begin(), m_children.end(), unbound))
-        for (const auto& child : UIWidgetList(m_children))
-            if (unbound(child))
-                child->bindRectToParent();
-    callLuaField("onGeometryChange", newRect, oldRect);
+    // Set only for the call notifyGeometryChange makes after finding no
+    // handler, no wrapped text and no child to bind.
+    const bool plain = t_noGeometryHandler == this;
+    t_noGeometryHandler = nullptr;
+    if (!plain) {
+        if (hasProp(WidgetProp::textWrap) && oldRect.size() != newRect.size())
+            layoutText();
+        const auto unbound = [](const UIWidgetPtr& child) { return !child->isAnchoredInParent() && !child->isHidden(); };
+        // The copy guards against binding changing the list; most children
+        // are anchored and need neither.
+        if (std::any_of(m_children.begin(), m_children.end(), unbound))
+            for (const auto& child : UIWidgetList(m_children))
+                if (unbound(child))
+                    child->bindRectToParent();
+        callLuaField("onGeometryChange", newRect, oldRect);
+    }
     repaint();
 }
 

@@ -5,7 +5,6 @@
 #include "base/stdext/string.h"
 #include "base/log/logger.h"
 #include "html/htmldocument.h"
-#include "html/htmllayoutleast.h"
 #include "html/htmlmanager.h"
 #include "html/htmlnode.h"
 #include "ui/textvalues.h"
@@ -98,8 +97,6 @@ void UIWidget::refreshHtmlAutoSize(bool siblingsToo)
         if (!siblings[i]->hasProp(HtmlTask::layoutUpdate)) // already pending: nothing to add
             siblings[i]->scheduleHtmlTask(HtmlTask::layoutUpdate);
 }
-
-void UIWidget::updateHtmlLayout() { updateHtmlLayoutLeast(*this); }
 
 void UIWidget::applySize(bool isWidth, CssUnit unit, int32_t value)
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -383,6 +384,60 @@ TEST_F(HtmlFlowTest, overflowScrollKeepsOneBarThatGoesWithItsWidget)
     w->destroy();
     EXPECT_TRUE(bar->isDestroyed());
     EXPECT_EQ(p->getChildCount(), 1u);
+}
+
+// The CSS keys of a style reach the setters: hiding, the one scroll bar and
+// the tasks they schedule.
+TEST_F(HtmlFlowTest, styleKeysCallTheLayoutSetters)
+{
+    std::istringstream styles("VerticalScrollBar < UIWidget\n");
+    for (const QVMLNodePtr& node : QVMLDocument::parse(styles, "(test)")->children())
+        g_ui.importStyleNode(node);
+    const UIWidgetPtr p = container();
+    const UIWidgetPtr w = make(p, "w", DisplayType::Block, 50, 50);
+    const auto apply = [&](const std::string& line) {
+        clearHtmlLayoutQueue();
+        std::istringstream doc(line + "\n");
+        w->parseBaseStyle(QVMLDocument::parse(doc, "/keys.qvml"));
+    };
+    const auto tasks = [&] {
+        return std::string(w->hasProp(HtmlTask::flexRefresh) ? "size" : "") + (w->hasProp(HtmlTask::layoutUpdate) ? "place" : "");
+    };
+    apply("display: none");
+    EXPECT_EQ(w->getDisplay(), DisplayType::None);
+    EXPECT_FALSE(w->isVisible());
+    apply("display: inline-block");
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(tasks(), "place");
+
+    struct Row { const char* line; std::string expected; std::function<bool()> stored; };
+    const std::vector<Row> rows = {
+        {"float: right", "place", [&] { return w->getFloat() == FloatType::Right; }},
+        {"clear: both", "place", [&] { return w->getCssBox().clear == ClearType::Both; }},
+        {"justify-items: center", "place", [&] { return w->getJustifyItems() == 1; }},
+        // Its offsets become margins in the size task, even with pixel sizes.
+        {"position: absolute", "size", [&] { return w->getPositionType() == PositionType::Absolute; }},
+    };
+    for (const Row& row : rows) {
+        apply(row.line);
+        EXPECT_EQ(tasks(), row.expected) << row.line;
+        EXPECT_TRUE(row.stored()) << row.line;
+    }
+
+    const auto bars = [&] {
+        int n = 0;
+        for (const UIWidgetPtr& c : p->children())
+            n += !c->isInFlow() && c->isVisible();
+        return n;
+    };
+    apply("overflow: scroll");
+    apply("overflow: scroll");
+    EXPECT_EQ(bars(), 1);
+    EXPECT_EQ(p->getChildCount(), 2u);
+    EXPECT_TRUE(w->isClipping());
+    apply("overflow: visible");
+    EXPECT_EQ(bars(), 0);
+    EXPECT_FALSE(w->isClipping());
 }
 
 // ---- placement ----

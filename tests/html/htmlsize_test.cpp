@@ -62,6 +62,19 @@ TEST_F(HtmlSizeTest, measureCountsLinesAndBlocksAndSkipsFloatsAndAbsolutes)
     EXPECT_EQ(totalHeight, 37);
 }
 
+TEST_F(HtmlSizeTest, contentSizeIsMeasuredOnEveryCall)
+{
+    const UIWidgetPtr parent = box(root, "display: inline-block");
+    const UIWidget::HtmlContentSize content = parent->htmlContentSize();
+    EXPECT_EQ(content.width(), 0);
+    EXPECT_EQ(content.height(), 0);
+    box(parent, "width: 50px; height: 20px");
+    box(parent, "width: 80px; height: 5px");
+    EXPECT_EQ(content.width(), 80);
+    EXPECT_EQ(content.height(), 25);
+    EXPECT_EQ(content.width(), 80); // nothing accumulates between calls
+}
+
 TEST_F(HtmlSizeTest, measureInFlexModesAddsGaps)
 {
     struct Case { const char* css; int width, height; } cases[] = {
@@ -76,6 +89,10 @@ TEST_F(HtmlSizeTest, measureInFlexModesAddsGaps)
         parent->measureHtmlContent(maxWidth, totalHeight);
         EXPECT_EQ(maxWidth, c.width) << c.css;
         EXPECT_EQ(totalHeight, c.height) << c.css;
+        // What the flex layout is offered: the same, measured from 0.
+        const UIWidget::HtmlContentSize content = parent->htmlContentSize();
+        EXPECT_EQ(content.width(), c.width) << c.css;
+        EXPECT_EQ(content.height(), c.height) << c.css;
         parent->destroy();
     }
 }

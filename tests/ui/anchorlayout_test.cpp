@@ -234,10 +234,52 @@ TEST_F(Anchors, AbsoluteWithItsContainingWidget)
     html(w, DisplayType::Block);
     w->cssBox().position = PositionType::Absolute;
     w->cssBox().left = {SizeUnit::Pixels, 15};
+    w->setMarginLeft(15); // the size task hands the offset over as the margin
     w->addAnchor(Fw::AnchorLeft, "parent", Fw::AnchorLeft);
     w->addAnchor(Fw::AnchorTop, "parent", Fw::AnchorTop); // no top offset: the owner
     EXPECT_EQ(w->getRect().left(), 10 - 10 + 15);
     EXPECT_EQ(w->getRect().top(), 50);
+}
+
+// Whole pixels both ways: an edge hooked to the opposite edge of a sibling
+// sits on the next pixel after it (left, top) or the one before it (right,
+// bottom); inline margins of both boxes lie between.
+TEST_F(Anchors, OppositeEdgesOfSiblingsLeaveNoOverlap)
+{
+    parent->setPaddingTop(0);
+    struct Row { DisplayType display; int hMargin, wMargin; Fw::AnchorEdge anchored, hooked; int expected; };
+    // h spans x 40..59 and y 40..59.
+    const Row rows[] = {
+        {DisplayType::Block, 0, 0, Fw::AnchorLeft, Fw::AnchorRight, 60},
+        {DisplayType::Block, 0, 0, Fw::AnchorRight, Fw::AnchorLeft, 39},
+        {DisplayType::Block, 0, 0, Fw::AnchorTop, Fw::AnchorBottom, 60},
+        {DisplayType::Block, 0, 0, Fw::AnchorBottom, Fw::AnchorTop, 39},
+        {DisplayType::InlineBlock, 3, 2, Fw::AnchorLeft, Fw::AnchorRight, 60 + 3 + 2},
+        {DisplayType::InlineBlock, 3, 2, Fw::AnchorRight, Fw::AnchorLeft, 39 - 3 - 2},
+        {DisplayType::Block, 0, 0, Fw::AnchorRight, Fw::AnchorRight, 59}, // same edge: no step
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "edge " << row.anchored << " to " << row.hooked);
+        const auto h = child("h", Rect(40, 40, 20, 20));
+        const auto w = child("w", Rect(0, 0, 10, 10));
+        html(h, row.display);
+        html(w, row.display);
+        parent->setTextAlign(Fw::AlignLeft);
+        const bool horizontal = row.anchored == Fw::AnchorLeft || row.anchored == Fw::AnchorRight;
+        if (horizontal) {
+            (row.anchored == Fw::AnchorLeft ? h->setMarginRight(row.hMargin) : h->setMarginLeft(row.hMargin));
+            (row.anchored == Fw::AnchorLeft ? w->setMarginLeft(row.wMargin) : w->setMarginRight(row.wMargin));
+        }
+        w->addAnchor(row.anchored, "h", row.hooked);
+        const Rect r = w->getRect();
+        const int edge = row.anchored == Fw::AnchorLeft ? r.left() : row.anchored == Fw::AnchorRight ? r.right()
+                       : row.anchored == Fw::AnchorTop  ? r.top()  : r.bottom();
+        EXPECT_EQ(edge, row.expected);
+        EXPECT_EQ(r.width(), 10);
+        EXPECT_EQ(r.height(), 10);
+        w->destroy();
+        h->destroy();
+    }
 }
 
 } // namespace

@@ -210,6 +210,57 @@ TEST_F(BaseStyleTest, MarginValueClearsTheAutoMark)
     EXPECT_EQ(widget->getMarginTop(), 6);
 }
 
+// Each side lays the parent out once, its setter or its auto mark; storing
+// the 0 of an auto side is no pass of its own.
+TEST_F(BaseStyleTest, EachMarginSideLaysTheParentOutOnce)
+{
+    expose("p", parent);
+    run("p.onLayoutUpdate = function() calls[#calls+1] = 'pass' end");
+    struct Row { const char* style; int before; int passes; };
+    const Row rows[] = {
+        {"margin-left: auto", 0, 1},
+        {"margin-left: auto", 7, 1},
+        {"margin-top: auto", 7, 1},
+        {"margin-right: 3", 0, 1},
+        {"margin: auto 10", 0, 4},
+        {"margin: auto", 5, 4},
+        {"margin-top: 4\nmargin-left: auto\nmargin-right: 3", 2, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.style);
+        widget->setMargin(row.before);
+        clearCalls();
+        apply(row.style);
+        EXPECT_EQ(callCount(), row.passes);
+    }
+    // The auto side ends at 0 whatever it held.
+    EXPECT_EQ(widget->getMarginLeft(), 0);
+    EXPECT_TRUE(widget->isAutoMarginLeft());
+    // The parent's layout is left enabled.
+    EXPECT_FALSE(parent->getLayout()->isUpdateDisabled());
+}
+
+// Tags one letter, one case or one suffix away from a key apply nothing.
+TEST_F(BaseStyleTest, NearMissTagsApplyNothing)
+{
+    const char* const tags[] = {"Margin-top", "margin-to", "margin-topp", "margin_top", "margin-top ", " margin-top",
+                                "margin-tops", "argin-top", "mmargin-top", "MARGIN-TOP", "margin-top-"};
+    for (const char* tag : tags) {
+        SCOPED_TRACE(tag);
+        const auto style = QVMLNode::create();
+        style->addChild(QVMLNode::create(tag, "9"));
+        EXPECT_NO_THROW(widget->parseBaseStyle(style));
+        EXPECT_EQ(widget->getMarginTop(), 0);
+    }
+    const auto real = QVMLNode::create();
+    real->addChild(QVMLNode::create("margin-top", "9"));
+    widget->parseBaseStyle(real);
+    EXPECT_EQ(widget->getMarginTop(), 9);
+    EXPECT_EQ(failure("colour: red\nopacityx: 0.5\nx-: 3\npos-: 1 2\nicon-offset-z: 4"), "");
+    EXPECT_EQ(widget->getOpacity(), 1.0f);
+    EXPECT_EQ(widget->getPosition(), Point(0, 0));
+}
+
 TEST_F(BaseStyleTest, Layout)
 {
     auto type = [](UIWidget& w) {

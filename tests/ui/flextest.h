@@ -48,7 +48,7 @@ protected:
     // Lays the frame out as the HTML layout update does. The rectangles are
     // read before the deferred geometry notifications run: those bind
     // overflowing children into their parent's padding rectangle.
-    void layout() { frame->updateHtmlLayout(); }
+    void layout() { for (const UIWidgetPtr& c : frame->getChildren()) c->updateHtmlSize(); }
 
     // Left, top, width and height of `w` relative to `origin`'s corner.
     static std::vector<int> rel(const UIWidgetPtr& w, const UIWidgetPtr& origin)

@@ -210,4 +210,36 @@ TEST_F(Geometry, ChangesUnderThePointerAskForAHoverUpdate)
     EXPECT_FALSE(g_ui.isHoverUpdatePending());
 }
 
+// A widget answering only "onGeometryChange", on itself or on its class,
+// still hears it; one without handlers next to it changes nothing for it.
+TEST_F(Geometry, TheGeometryHandlerAloneIsCalled)
+{
+    const auto quiet = make("quiet", root);
+    const auto own = make("own", root);
+    const auto parentOfAnchored = make("holder", root);
+    const auto anchored = make("anchored", parentOfAnchored);
+    anchored->addAnchor(Fw::AnchorLeft, "parent", Fw::AnchorLeft);
+    expose("own", own);
+    expose("holder", parentOfAnchored);
+    run(R"(
+        own.onGeometryChange = function(self, new, old) calls[#calls+1] = 'own ' .. new.width .. ' ' .. old.width end
+        holder.onGeometryChange = function(self, new, old) calls[#calls+1] = 'holder ' .. new.width end
+    )");
+    poll();
+    clearCalls();
+    quiet->setRect(Rect(0, 0, 7, 7));
+    own->setRect(Rect(0, 0, 9, 9));
+    parentOfAnchored->setRect(Rect(0, 0, 11, 11));
+    poll();
+    EXPECT_EQ(calls(), "own 9 0\nholder 11");
+
+    // A handler of the class reaches a widget without fields of its own.
+    clearCalls();
+    run("UIWidget.onGeometryChange = function(self, new) calls[#calls+1] = 'class ' .. new.width end");
+    quiet->setRect(Rect(0, 0, 8, 8));
+    poll();
+    run("UIWidget.onGeometryChange = nil");
+    EXPECT_EQ(calls(), "class 8");
+}
+
 } // namespace

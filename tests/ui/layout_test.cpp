@@ -2,6 +2,8 @@
 // disabling.
 #include "uitest.h"
 
+#include "ui/uianchorlayout.h"
+
 namespace {
 
 class CountingLayout : public UILayout
@@ -140,6 +142,36 @@ TEST_F(Layouts, DisableUpdateTemporarilyRunsOnePassAfterTheBurst)
     poll();
     EXPECT_EQ(layout->passes, 1);
     EXPECT_FALSE(layout->isUpdateDisabled());
+}
+
+// Re-hooking an anchored edge reads its new target at once: the words
+// "parent", "prev" and "next" and ids, in any order.
+class AnchorHooks : public UITest
+{
+};
+
+TEST_F(AnchorHooks, ARehookedEdgeFollowsItsNewTarget)
+{
+    const auto p = make("p", root);
+    p->setLayout(std::make_shared<UIAnchorLayout>(p));
+    p->setRect(Rect(0, 0, 100, 100));
+    const auto a = make("a", p), b = make("b", p), c = make("c", p), d = make("d", p);
+    b->setRect(Rect(30, 0, 20, 5)); // right 49
+    a->setRect(Rect(60, 0, 10, 5)); // right 69
+    d->setRect(Rect(80, 0, 10, 5)); // left 80
+    c->setRect(Rect(40, 50, 5, 5));
+    struct Step { const char* id; Fw::AnchorEdge hooked; int left; };
+    const Step steps[] = {
+        {"parent", Fw::AnchorLeft, 0}, {"prev", Fw::AnchorRight, 49}, {"a", Fw::AnchorRight, 69},
+        {"next", Fw::AnchorLeft, 80}, {"parent", Fw::AnchorHorizontalCenter, 49}, {"d", Fw::AnchorRight, 89},
+        {"nobody", Fw::AnchorLeft, 89},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.id);
+        c->addAnchor(Fw::AnchorLeft, s.id, s.hooked);
+        EXPECT_EQ(c->getRect().left(), s.left);
+        EXPECT_EQ(c->getWidth(), 5);
+    }
 }
 
 } // namespace
