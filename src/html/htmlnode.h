@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "html/flatmap.h"
 #include "ui/declarations.h"
 
 struct HtmlStyleEntry
@@ -19,7 +20,7 @@ struct HtmlStyleEntry
     bool important = false;
 };
 
-using HtmlStyleMap = std::map<std::string, HtmlStyleEntry>;
+using HtmlStyleMap = FlatMap<std::string, HtmlStyleEntry>; // by property, bytewise
 using HtmlNodeList = std::vector<HtmlNodePtr>;
 // A document's radio groups: the "name" of radio inputs to their group widget.
 using HtmlRadioGroups = std::unordered_map<std::string, UIWidgetPtr>;
@@ -47,9 +48,10 @@ public:
     std::string getText() const { return m_text; }
     void setText(std::string text) { m_text = std::move(text); }
 
-    using StyleGroups = std::map<std::string, HtmlStyleMap>;
-    using InheritedStyles = std::map<std::string, std::map<std::string, std::string>>;
-    using InlineStyle = std::map<std::string, std::string>;
+    // Sorted maps: callers build widget styles in this order.
+    using StyleGroups = FlatMap<std::string, HtmlStyleMap>;
+    using InheritedStyles = FlatMap<std::string, FlatMap<std::string, std::string>>;
+    using InlineStyle = FlatMap<std::string, std::string>;
     const StyleGroups& getStyleGroups() const { return styles().groups; }
     StyleGroups& styleGroups() { return ownStyles().groups; }
     const InheritedStyles& getInheritedStyles() const { return styles().inherited; }

@@ -21,48 +21,74 @@ static_assert(std::is_sorted(kInheritedProperties.begin(), kInheritedProperties.
 
 const std::string kStylesGroup = "styles";
 
-void assign(std::map<std::string, std::string>& map, const std::string& key, const std::string& value)
+template<typename Map>
+void assign(Map& map, const std::string& key, const std::string& value)
 {
     auto [it, inserted] = map.try_emplace(key, value);
     if (!inserted)
         it->second = value;
 }
 
+constexpr uint32_t kNoKey = UINT32_MAX;
+
+// One group a rule records into, with the spread key of each declaration.
+struct Target
+{
+    std::string group;
+    std::vector<uint32_t> keys; // per declaration; kNoKey when not inherited
+};
+
 // What a rule needs per matched node, worked out once per rule.
 struct PreparedRule
 {
     const css::Rule& rule;
-    std::vector<std::vector<std::string>> groups; // per selector: "$state" / "$!state" names
-    std::vector<char> inherited; // per declaration
+    std::vector<Target> targets; // [0] is "styles"
+    std::vector<std::vector<uint32_t>> groups; // per selector: its "$state" / "$!state" targets
     bool universal = false;
     bool anyState = false;
     bool mixed = false; // some selectors name states, some do not
 };
 
-PreparedRule prepare(const css::Rule& rule, const std::string& joined)
+uint32_t targetOf(PreparedRule& p, std::string group, InheritedSpread& spread)
+{
+    for (size_t i = 0; i < p.targets.size(); ++i)
+        if (p.targets[i].group == group)
+            return static_cast<uint32_t>(i);
+    Target& t = p.targets.emplace_back();
+    t.group = std::move(group);
+    for (const css::Declaration& d : p.rule.declarations)
+        t.keys.push_back(isInheritedProperty(d.property) ? spread.keyOf(t.group, d.property) : kNoKey);
+    return static_cast<uint32_t>(p.targets.size() - 1);
+}
+
+PreparedRule prepare(const css::Rule& rule, const std::string& joined, InheritedSpread& spread)
 {
     PreparedRule p{rule, {}, {}, joined == "*"};
+    targetOf(p, kStylesGroup, spread);
     for (const auto& conditions : rule.stateConditions) {
         auto& names = p.groups.emplace_back();
         for (const css::StateCondition& c : conditions)
-            names.push_back((c.negated ? "$!" : "$") + c.name);
+            names.push_back(targetOf(p, (c.negated ? "$!" : "$") + c.name, spread));
         p.anyState = p.anyState || !conditions.empty();
         p.mixed = p.mixed || conditions.empty();
     }
     p.mixed = p.mixed && p.anyState;
     p.groups.resize(rule.selectors.size());
-    for (const css::Declaration& d : rule.declarations)
-        p.inherited.push_back(isInheritedProperty(d.property));
     return p;
 }
 
 // Writes the rule's declarations into one group of node, and spreads the
 // inherited ones that were written.
-void record(HtmlNode& node, const std::string& group, const PreparedRule& p, bool spreads, InheritedSpread& spread)
+void record(HtmlNode& node, const Target& target, const PreparedRule& p, bool spreads, InheritedSpread& spread)
 {
-    HtmlStyleMap& entries = node.styleGroups()[group];
-    for (size_t i = 0; i < p.rule.declarations.size(); ++i) {
-        const css::Declaration& d = p.rule.declarations[i];
+    const auto& declarations = p.rule.declarations;
+    HtmlStyleMap& entries = node.styleGroups()[target.group];
+    if (entries.empty())
+        entries.reserve(declarations.size());
+    const std::string* source = spreads ? &node.getWidget()->getHtmlId() : nullptr;
+    uint32_t number = kNoKey; // the node's in spread, asked once
+    for (size_t i = 0; i < declarations.size(); ++i) {
+        const css::Declaration& d = declarations[i];
         auto [it, inserted] = entries.try_emplace(d.property);
         HtmlStyleEntry& entry = it->second;
         if (!inserted && entry.important)
@@ -70,15 +96,18 @@ void record(HtmlNode& node, const std::string& group, const PreparedRule& p, boo
         entry.value = d.value;
         entry.source.clear();
         entry.important = d.important;
-        if (p.inherited[i])
-            spread.ownWrite(node, group, d.property, d.value, d.important, spreads ? &node.getWidget()->getHtmlId() : nullptr);
+        if (target.keys[i] == kNoKey)
+            continue;
+        if (number == kNoKey)
+            number = spread.numberOf(node);
+        spread.ownWrite(number, target.keys[i], d.value, d.important, source);
     }
 }
 
-void recordStates(HtmlNode& node, const std::vector<std::string>& groups, const PreparedRule& p, InheritedSpread& spread)
+void recordStates(HtmlNode& node, const std::vector<uint32_t>& groups, const PreparedRule& p, InheritedSpread& spread)
 {
-    for (const std::string& group : groups)
-        record(node, group, p, true, spread);
+    for (const uint32_t group : groups)
+        record(node, p.targets[group], p, true, spread);
 }
 
 // The document's matches of a selector list; with a subtree, only those in it.
@@ -106,7 +135,7 @@ std::vector<std::unordered_set<const HtmlNode*>> matchesPerSelector(const Matche
 void applyRule(const Matcher& match, const css::Rule& rule, InheritedSpread& spread)
 {
     const std::string joined = stdext::join(rule.selectors, ",");
-    const PreparedRule p = prepare(rule, joined);
+    const PreparedRule p = prepare(rule, joined, spread);
     std::vector<std::unordered_set<const HtmlNode*>> perSelector;
     if (p.mixed)
         perSelector = matchesPerSelector(match, rule);
@@ -115,7 +144,7 @@ void applyRule(const Matcher& match, const css::Rule& rule, InheritedSpread& spr
         if (!node->getWidget() || node->isProcessed())
             continue;
         if (!p.anyState) {
-            record(*node, kStylesGroup, p, !p.universal, spread);
+            record(*node, p.targets[0], p, !p.universal, spread);
         } else if (!p.mixed) {
             // Every state of the list, whichever selector matched.
             for (const auto& groups : p.groups)
@@ -125,7 +154,7 @@ void applyRule(const Matcher& match, const css::Rule& rule, InheritedSpread& spr
                 if (!perSelector[i].contains(node.get()))
                     continue;
                 if (p.groups[i].empty())
-                    record(*node, kStylesGroup, p, true, spread);
+                    record(*node, p.targets[0], p, true, spread);
                 else
                     recordStates(*node, p.groups[i], p, spread);
             }
@@ -185,7 +214,10 @@ bool isInheritedProperty(std::string_view name)
     return std::binary_search(kInheritedProperties.begin(), kInheritedProperties.end(), name);
 }
 
-void parseInlineStyle(std::string_view text, std::map<std::string, std::string>& map)
+namespace {
+
+template<typename Map>
+void parseInlinePieces(std::string_view text, Map& map)
 {
     for (std::string piece : stdext::split(text, ";")) {
         stdext::trim(piece);
@@ -201,4 +233,16 @@ void parseInlineStyle(std::string_view text, std::map<std::string, std::string>&
             continue;
         map[std::move(property)] = std::move(value);
     }
+}
+
+} // namespace
+
+void parseInlineStyle(std::string_view text, std::map<std::string, std::string>& map)
+{
+    parseInlinePieces(text, map);
+}
+
+void parseInlineStyle(std::string_view text, HtmlNode::InlineStyle& map)
+{
+    parseInlinePieces(text, map);
 }

@@ -24,3 +24,4 @@ void propagateInherited(const std::string& source, HtmlNode& node, const std::st
 bool isInheritedProperty(std::string_view name);
 // A "style" attribute's "property: value" pieces into map; the last value of a property wins.
 void parseInlineStyle(std::string_view text, std::map<std::string, std::string>& map);
+void parseInlineStyle(std::string_view text, HtmlNode::InlineStyle& map);

@@ -3,39 +3,55 @@
 #include <algorithm>
 #include <tuple>
 
-InheritedSpread::Key& InheritedSpread::key(const std::string& group, const std::string& property)
+uint32_t InheritedSpread::keyOf(const std::string& group, const std::string& property)
 {
-    for (Key& k : m_keys)
-        if (k.property == property && k.group == group)
-            return k;
-    return m_keys.emplace_back(Key{group, property, {}, {}, {}});
+    for (size_t i = 0; i < m_keys.size(); ++i)
+        if (m_keys[i].property == property && m_keys[i].group == group)
+            return static_cast<uint32_t>(i);
+    m_keys.push_back(Key{group, property, {}, {}, {}, {}});
+    return static_cast<uint32_t>(m_keys.size() - 1);
 }
 
-void InheritedSpread::ownWrite(HtmlNode& node, const std::string& group, const std::string& property,
-                               const std::string& value, bool important, const std::string* source)
+uint32_t InheritedSpread::numberOf(const HtmlNode& node)
 {
-    Key& k = key(group, property);
-    const uint32_t number = m_numbers.try_emplace(&node, static_cast<uint32_t>(m_numbers.size())).first->second;
+    return m_numbers.try_emplace(&node, static_cast<uint32_t>(m_numbers.size())).first->second;
+}
+
+void InheritedSpread::ownWrite(uint32_t number, uint32_t key, const std::string& value, bool important,
+                               const std::string* source)
+{
+    Key& k = m_keys[key];
     if (k.slotOf.size() <= number)
         k.slotOf.resize(number + 1, kNone);
     if (k.slotOf[number] == kNone) {
         k.slotOf[number] = static_cast<uint32_t>(k.times.size());
-        k.times.emplace_back();
+        k.times.emplace_back().number = number;
     }
-    NodeTimes& times = k.times[k.slotOf[number]];
+    const uint32_t slot = k.slotOf[number];
+    NodeTimes& times = k.times[slot];
     const int64_t now = m_time++;
     times.lastWrite = now;
     if (important && times.importantSince == kNever)
         times.importantSince = now;
     if (!source)
         return;
-    const auto index = static_cast<uint32_t>(k.events.size());
-    k.events.push_back({now, &value, source});
-    if (times.last != kNone)
-        k.events[times.last].next = index;
-    else
-        times.first = index;
-    times.last = index;
+    k.events.push_back({now, &value, source, slot});
+    ++times.events;
+}
+
+// A counting sort of the events by node: one sequential pass instead of a
+// list walk per node.
+void InheritedSpread::groupEvents(Key& k)
+{
+    std::vector<uint32_t> fill(k.times.size());
+    uint32_t at = 0;
+    for (size_t t = 0; t < k.times.size(); ++t) {
+        k.times[t].start = fill[t] = at;
+        at += k.times[t].events;
+    }
+    k.byNode.resize(k.events.size());
+    for (uint32_t e = 0; e < k.events.size(); ++e)
+        k.byNode[fill[k.events[e].slot]++] = e;
 }
 
 void InheritedSpread::apply(HtmlNode& root)
@@ -44,21 +60,27 @@ void InheritedSpread::apply(HtmlNode& root)
         return;
     // The tree in pre-order, parents before children, each with its number.
     std::vector<FlatNode> flat;
+    std::vector<uint32_t> flatOf(m_numbers.size(), kNone);
     std::vector<std::pair<HtmlNode*, uint32_t>> pending{{&root, kNone}};
     while (!pending.empty()) {
         const auto [node, parent] = pending.back();
         pending.pop_back();
         const auto found = m_numbers.find(node);
         const auto self = static_cast<uint32_t>(flat.size());
-        flat.push_back({node, parent, found == m_numbers.end() ? kNone : found->second});
+        const uint32_t number = found == m_numbers.end() ? kNone : found->second;
+        flat.push_back({node, parent, number, self + 1});
+        if (number != kNone)
+            flatOf[number] = self;
         for (auto it = node->getChildren().rbegin(); it != node->getChildren().rend(); ++it)
             pending.emplace_back(it->get(), self);
     }
+    for (size_t i = flat.size(); i-- > 1;)
+        flat[flat[i].parent].end = std::max(flat[flat[i].parent].end, flat[i].end);
     for (Key& k : m_keys) {
         if (k.events.empty())
             continue;
         k.slotOf.resize(m_numbers.size(), kNone);
-        applyKey(flat, k);
+        applyKey(flat, flatOf, k);
     }
 }
 
@@ -66,58 +88,79 @@ void InheritedSpread::apply(HtmlNode& root)
 // passed it, and its own) as a time-ordered range of the arena. An event
 // passes a node unless the node's entry was important by then; a node takes
 // the latest event that reached it when that came after its own last write.
-void InheritedSpread::applyKey(const std::vector<FlatNode>& flat, Key& k)
+void InheritedSpread::applyKey(const std::vector<FlatNode>& flat, const std::vector<uint32_t>& flatOf, Key& k)
 {
+    // Where events start, in tree order: a subtree that nothing reaches is
+    // skipped up to the next of them inside it.
+    std::vector<uint32_t> origins;
+    groupEvents(k);
+    for (const NodeTimes& t : k.times)
+        if (t.events != 0 && flatOf[t.number] != kNone)
+            origins.push_back(flatOf[t.number]);
+    std::sort(origins.begin(), origins.end());
+    size_t nextOrigin = 0;
+
     std::vector<uint32_t> arena;
-    std::vector<std::pair<uint32_t, uint32_t>> ranges(flat.size());
-    std::vector<uint32_t> ownEvents;
+    std::vector<std::pair<uint32_t, uint32_t>> ranges(flat.size(), {0, 0});
     const auto timeOf = [&](uint32_t e) { return k.events[e].time; };
-    for (size_t i = 0; i < flat.size(); ++i) {
+    for (uint32_t i = 0; i < flat.size();) {
         const FlatNode& f = flat[i];
         uint32_t begin = 0, end = 0;
         if (f.parent != kNone)
             std::tie(begin, end) = ranges[f.parent];
         const NodeTimes* own = f.number == kNone || k.slotOf[f.number] == kNone ? nullptr : &k.times[k.slotOf[f.number]];
-        ranges[i] = {0, 0};
-        if (begin == end && (!own || own->first == kNone))
+        if (begin == end && (!own || own->events == 0)) {
+            while (nextOrigin < origins.size() && origins[nextOrigin] <= i)
+                ++nextOrigin;
+            i = nextOrigin < origins.size() ? std::min(f.end, origins[nextOrigin]) : f.end;
             continue;
+        }
         HtmlNode& node = *f.node;
         if (begin < end) {
+            // Reached: the entry exists when the node wrote it itself, and is
+            // written here otherwise unless an earlier sheet made it important.
+            HtmlStyleMap& entries = node.styleGroups()[k.group];
+            if (entries.empty())
+                entries.reserve(4);
+            HtmlStyleEntry* entry = nullptr;
             int64_t shield = kNever;
             if (own) {
                 shield = own->importantSince;
             } else {
-                // Written by no rule of this sheet: important only from an earlier one.
-                const auto& groups = node.getStyleGroups();
-                if (const auto g = groups.find(k.group); g != groups.end())
-                    if (const auto e = g->second.find(k.property); e != g->second.end() && e->second.important)
-                        shield = -1;
+                const auto [it, inserted] = entries.try_emplace(k.property);
+                entry = &it->second;
+                if (!inserted && entry->important)
+                    shield = -1;
             }
             while (end > begin && timeOf(arena[end - 1]) >= shield)
                 --end;
             if (end > begin) {
                 const Event& latest = k.events[arena[end - 1]];
                 if (!own || latest.time > own->lastWrite) {
-                    HtmlStyleEntry& entry = node.styleGroups()[k.group][k.property];
-                    entry.value = *latest.value;
-                    entry.source = *latest.source;
-                    entry.important = false;
+                    if (!entry)
+                        entry = &entries[k.property];
+                    entry->value = *latest.value;
+                    entry->source = *latest.source;
+                    entry->important = false;
                 }
             }
         }
-        ownEvents.clear();
-        for (uint32_t e = own ? own->first : kNone; e != kNone; e = k.events[e].next)
-            ownEvents.push_back(e);
         const auto merged = static_cast<uint32_t>(arena.size());
-        if (ownEvents.empty()) {
+        if (!own || own->events == 0) {
             ranges[i] = {begin, end}; // the same events go on: share the range
         } else {
-            arena.resize(merged + (end - begin) + ownEvents.size());
-            std::merge(arena.begin() + begin, arena.begin() + end, ownEvents.begin(), ownEvents.end(),
-                       arena.begin() + merged, [&](uint32_t a, uint32_t b) { return timeOf(a) < timeOf(b); });
+            const auto ownBegin = k.byNode.begin() + own->start;
+            arena.resize(merged + (end - begin) + own->events);
+            std::merge(arena.begin() + begin, arena.begin() + end, ownBegin, ownBegin + own->events,
+                       arena.begin() + merged);
             ranges[i] = {merged, static_cast<uint32_t>(arena.size())};
         }
-        if (ranges[i].first < ranges[i].second && node.getType() == HtmlNode::Element)
-            node.inheritedStyles()[k.group][k.property] = *k.events[arena[ranges[i].second - 1]].value;
+        if (ranges[i].first < ranges[i].second && node.getType() == HtmlNode::Element) {
+            auto& passed = node.inheritedStyles()[k.group];
+            if (passed.empty())
+                passed.reserve(4);
+            passed[k.property] = *k.events[arena[ranges[i].second - 1]].value;
+        }
+        ++i;
     }
 }

@@ -13,47 +13,55 @@
 class InheritedSpread
 {
 public:
-    // An own write of an inherited property took place on node; source is the
-    // HTML id it spreads under, or null when it spreads nothing. The strings
-    // must outlive apply().
-    void ownWrite(HtmlNode& node, const std::string& group, const std::string& property, const std::string& value,
-                  bool important, const std::string* source);
+    InheritedSpread() { m_numbers.reserve(1024); }
+    // The number of a (group, property) pair, and of a node, for ownWrite.
+    uint32_t keyOf(const std::string& group, const std::string& property);
+    uint32_t numberOf(const HtmlNode& node);
+    // An own write of an inherited property took place on the node numbered
+    // node; source is the HTML id it spreads under, or null when it spreads
+    // nothing. The strings must outlive apply().
+    void ownWrite(uint32_t node, uint32_t key, const std::string& value, bool important, const std::string* source);
     // Writes the spread values into the tree under root.
     void apply(HtmlNode& root);
 
 private:
     static constexpr int64_t kNever = INT64_MAX;
     static constexpr uint32_t kNone = UINT32_MAX;
+    // A key's events are in time order, so their indices compare as their times.
     struct Event
     {
         int64_t time;
         const std::string* value;
         const std::string* source;
-        uint32_t next = kNone; // the next event of the same node
+        uint32_t slot; // index in times of the node that wrote it
     };
     struct NodeTimes
     {
         int64_t lastWrite = -1;
         int64_t importantSince = kNever;
-        uint32_t first = kNone, last = kNone; // its events
+        uint32_t events = 0; // how many
+        uint32_t start = 0; // where they start in the key's byNode
+        uint32_t number = kNone; // the node's
     };
     struct Key
     {
         std::string group, property;
-        std::vector<Event> events; // in time order
+        std::vector<Event> events;
         std::vector<NodeTimes> times;
         std::vector<uint32_t> slotOf; // node number -> index in times
+        std::vector<uint32_t> byNode; // event indices grouped by node, each group in time order
     };
     struct FlatNode
     {
         HtmlNode* node;
         uint32_t parent; // index in the flat tree, kNone for the root
         uint32_t number; // node number, kNone when no write named it
+        uint32_t end; // one past the last node of its subtree
     };
-    Key& key(const std::string& group, const std::string& property);
-    void applyKey(const std::vector<FlatNode>& flat, Key& key);
+    void applyKey(const std::vector<FlatNode>& flat, const std::vector<uint32_t>& flatOf, Key& key);
 
     int64_t m_time = 0;
     std::vector<Key> m_keys; // few: a linear search beats hashing two strings
     std::unordered_map<const HtmlNode*, uint32_t> m_numbers;
+    static void groupEvents(Key& key);
 };

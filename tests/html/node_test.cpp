@@ -1,6 +1,11 @@
 // Tree changes, root indexes, positions, style lookup and copies.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+#include <stdexcept>
+
+#include "html/flatmap.h"
 #include "html/htmlparser.h"
 #include "htmldump.h"
 
@@ -170,6 +175,48 @@ TEST(HtmlNode, StyleLookupOrder)
     node->styleGroups()["$active"]["height"] = {"5px", "", false};
     node->styleGroups()["$hover"]["height"] = {"6px", "", false};
     EXPECT_EQ(node->getStyle("height"), "5px");
+}
+
+// The style maps are sorted vectors: the same operations on std::map must
+// leave the same entries in the same (bytewise) order.
+TEST(HtmlNode, StyleMapsBehaveLikeStdMap)
+{
+    static const char* const keys[] = {"", "a", "a-b", "ab", "B", "b", "\xC3\xA9", "\x7F", "\x80x", "color",
+                                       "background-color", "z"};
+    std::mt19937 rng(101);
+    FlatMap<std::string, std::string> flat;
+    std::map<std::string, std::string> reference;
+    for (int step = 0; step < 4000; ++step) {
+        const std::string key = keys[rng() % std::size(keys)];
+        const std::string value = std::to_string(rng() % 50);
+        switch (rng() % 5) {
+        case 0:
+            EXPECT_EQ(flat.try_emplace(key, value).second, reference.try_emplace(key, value).second);
+            break;
+        case 1:
+            flat[key] = value;
+            reference[key] = value;
+            break;
+        case 2:
+            EXPECT_EQ(flat.erase(key), reference.erase(key));
+            break;
+        case 3:
+            EXPECT_EQ(flat.count(key), reference.count(key));
+            EXPECT_EQ(flat.find(key) == flat.end(), reference.find(key) == reference.end());
+            break;
+        default:
+            if (rng() % 20 == 0) {
+                flat.clear();
+                reference.clear();
+            }
+        }
+        ASSERT_TRUE(std::equal(flat.begin(), flat.end(), reference.begin(), reference.end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first && a.second == b.second; }))
+            << "step " << step;
+    }
+    const FlatMap<std::string, std::string> listed{{"b", "1"}, {"a", "2"}, {"b", "3"}};
+    EXPECT_EQ(listed, (FlatMap<std::string, std::string>{{"a", "2"}, {"b", "1"}})); // the first of equal keys
+    EXPECT_THROW((void)listed.at("c"), std::out_of_range);
 }
 
 TEST(HtmlNode, CloneIsDetachedAndSelfIndexed)
