@@ -1,12 +1,13 @@
 #pragma once
 // The textures of a thing type's phases. Each phase holds one immutable
-// record (texture and frame positions together) behind a shared pointer that
-// a tiny per-phase lock guards: drawing threads read while a builder or the
-// collection publishes, so a reader sees no record or a whole one, and keeps
-// it while it draws. (libstdc++'s atomic<shared_ptr> releases its lock
-// relaxed after a load, which leaves a load and a later store unordered.)
+// record (texture and frame positions together). Drawing threads read the
+// published record with plain loads inside an epoch section; a record that
+// a builder or the collection replaced is kept on a retired list until no
+// section that could have seen it is still open (reclaimRetired, on the
+// collector's pass). A reader sees no record or a whole one.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <thread>
 
@@ -14,13 +15,61 @@
 
 using TextureDataPtr = std::shared_ptr<const TextureData>;
 
+namespace phasereaders {
+
+// One per drawing thread: the epoch its open section began in, 0 when none.
+struct Reader
+{
+    std::atomic<uint64_t> since{0};
+};
+
+extern constinit thread_local Reader* t_reader;
+extern std::atomic<uint64_t> g_epoch;
+// False where the system cannot order readers from the reclaiming side, so
+// each section pays a full fence of its own.
+extern std::atomic<bool> g_cheapEntry;
+Reader* registerThread();
+
+// Open while its owner uses a record it loaded; nested sections are free.
+class Section
+{
+public:
+    Section() : m_reader(t_reader ? t_reader : registerThread())
+    {
+        m_outer = m_reader->since.load(std::memory_order_relaxed) == 0;
+        if (!m_outer)
+            return;
+        m_reader->since.store(g_epoch.load(std::memory_order_acquire), std::memory_order_relaxed);
+        // The entry must be visible before the record is loaded.
+        if (g_cheapEntry.load(std::memory_order_relaxed))
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        else
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+    }
+    ~Section()
+    {
+        if (m_outer)
+            m_reader->since.store(0, std::memory_order_release);
+    }
+    Section(const Section&) = delete;
+    Section& operator=(const Section&) = delete;
+
+private:
+    Reader* m_reader;
+    bool m_outer;
+};
+
+} // namespace phasereaders
+
 class PhaseTextures
 {
 public:
     // Sized once by the loaders, before any thread draws the type.
     void resize(std::size_t phases)
     {
-        m_phases = std::make_unique<Slot[]>(phases);
+        m_first.data.reset();
+        m_first.current.store(nullptr, std::memory_order_relaxed);
+        m_rest = phases > 1 ? std::make_unique<Slot[]>(phases - 1) : nullptr;
         m_size = phases;
     }
     std::size_t size() const { return m_size; }
@@ -29,40 +78,34 @@ public:
     // Null until a build published the phase.
     TextureDataPtr load(std::size_t phase) const
     {
-        const Slot& slot = m_phases[phase];
+        const Slot& slot = at(phase);
         slot.lock();
         TextureDataPtr data = slot.data;
         slot.unlock();
         return data;
     }
-    // Runs f(const TextureData*, null when none) with the phase held; f must
-    // not touch this phase again.
+    // Runs f(const TextureData*, null when none) on the published record,
+    // taking no lock and no reference; the record lives until f returns.
     template<typename F>
     bool read(std::size_t phase, F&& f) const
     {
-        const Slot& slot = m_phases[phase];
-        slot.lock();
-        struct Unlock
-        {
-            const Slot& slot;
-            ~Unlock() { slot.unlock(); }
-        } unlock{slot};
-        return f(slot.data.get());
+        const phasereaders::Section section;
+        return f(at(phase).current.load(std::memory_order_acquire));
     }
-    void store(std::size_t phase, TextureDataPtr data)
-    {
-        Slot& slot = m_phases[phase];
-        slot.lock();
-        slot.data.swap(data);
-        slot.unlock();
-        // The previous record goes when its last reader lets go, outside the lock.
-    }
+    void store(std::size_t phase, TextureDataPtr data);
+
+    // Frees the replaced records no open section can still use. Called by
+    // the collector's pass and when the lists end; safe on any thread.
+    static void reclaimRetired();
+    // Replaced records not freed yet.
+    static std::size_t retiredCount();
 
 private:
     struct Slot
     {
         mutable std::atomic<bool> busy{false};
-        TextureDataPtr data;
+        TextureDataPtr data;                        // the owner, under busy
+        std::atomic<const TextureData*> current{nullptr}; // what readers load
         void lock() const
         {
             while (busy.exchange(true, std::memory_order_acquire))
@@ -72,6 +115,12 @@ private:
         void unlock() const { busy.store(false, std::memory_order_release); }
     };
 
-    std::unique_ptr<Slot[]> m_phases;
+    Slot& at(std::size_t phase) { return phase == 0 ? m_first : m_rest[phase - 1]; }
+    const Slot& at(std::size_t phase) const { return phase == 0 ? m_first : m_rest[phase - 1]; }
+
+    // Phase 0 in the type itself: most types have one phase, and a load
+    // makes tens of thousands of types.
+    Slot m_first;
+    std::unique_ptr<Slot[]> m_rest;
     std::size_t m_size = 0;
 };

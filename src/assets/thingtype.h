@@ -57,7 +57,10 @@ public:
     // power-of-two arrangement up to the sprite size in tiles, else up to the
     // largest texture; an invalid size when none holds them.
     static Size getBestTextureDimension(int w, int h, int count);
-    int getTextureIndex(int layer, int xPattern, int yPattern, int zPattern) const;
+    int getTextureIndex(int layer, int xPattern, int yPattern, int zPattern) const
+    {
+        return ((layer * m_numPatternZ + zPattern) * m_numPatternY + yPattern) * m_numPatternX + xPattern;
+    }
     // Builds one phase's texture on the calling thread, unless it has one.
     void loadTexture(int animationPhase);
     // The phase's texture and frame positions, built now or queued on the
@@ -201,6 +204,10 @@ private:
     bool placeSprites(Image& image, const PhaseLayout& layout, int layer, int x, int y, int z, const Point& cell);
     bool placeWholeFrame(Image& image, const PhaseLayout& layout, int layer, int x, int y, int z, const Point& cell);
     void queueBuild();
+    [[gnu::noinline]] void drawWithOutcome(const Point& dest, int layer, int x, int y, int z, int animationPhase,
+                                           const Color& color, bool drawThings, LightView* lightView);
+    bool drawBuilt(int destX, int destY, int layer, int x, int y, int z, int phase, const Color& color,
+                   bool drawThings, LightView* lightView);
     DrawOutcome drawFrame(const Point& dest, int layer, int x, int y, int z, int phase, const Color& color,
                           bool drawThings, LightView* lightView);
     void submitFrame(const TextureData& data, const FrameDraw& frame, DrawOutcome& out);

@@ -91,4 +91,7 @@ struct TextureData
 {
     TexturePtr source;
     std::vector<FramePos> pos;
+    // A frame's cell relative to the draw point at scale 1: the type's
+    // bottom-right tile sits at the point, moved back by its displacement.
+    Point anchor;
 };

@@ -2,6 +2,7 @@
 // opaque bounding box, placed by the type's displacement and the pool's scale.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "assets/assetsgame.h"
 #include "assets/drawtracecontext.h"
@@ -71,6 +72,18 @@ void drawThroughFrameBuffer(DrawPool& pool, const Rect& screen, const TexturePtr
     g_drawPool.resetShaderProgram();
 }
 
+// A rectangle written with one wide store: the pool reads it back whole at
+// once, and a wide load over four narrow stores waits for them to drain.
+Rect wholeRect(int x1, int y1, int x2, int y2)
+{
+    using Lanes = int __attribute__((vector_size(16)));
+    static_assert(sizeof(Rect) == sizeof(Lanes));
+    const Lanes lanes = {x1, y1, x2, y2};
+    Rect rect;
+    std::memcpy(static_cast<void*>(&rect), &lanes, sizeof rect);
+    return rect;
+}
+
 // Resets the current appearance id however the draw ends.
 struct AppearanceScope
 {
@@ -84,10 +97,64 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
                      const Color& color, bool drawThings, LightView* lightView)
 {
     const AppearanceScope appearance(m_category == ThingCategoryItem ? m_id : 0);
-    const DrawOutcome outcome = drawFrame(dest, layer, xPattern, yPattern, zPattern, animationPhase, color,
-                                          drawThings, lightView);
+    // The watched appearances keep the whole outcome for their diagnostics.
+    const bool watched = m_category == ThingCategoryItem && (m_id == 2187 || m_id == 368);
+    if (!watched && drawBuilt(dest.x, dest.y, layer, xPattern, yPattern, zPattern, animationPhase, color,
+                              drawThings, lightView))
+        return;
+    drawWithOutcome(dest, layer, xPattern, yPattern, zPattern, animationPhase, color, drawThings, lightView);
+}
+
+void ThingType::drawWithOutcome(const Point& dest, int layer, int x, int y, int z, int animationPhase,
+                                const Color& color, bool drawThings, LightView* lightView)
+{
+    const DrawOutcome outcome = drawFrame(dest, layer, x, y, z, animationPhase, color, drawThings, lightView);
     if (m_category == ThingCategoryItem && (m_id == 2187 || m_id == 368) && drawTracePoolType() == 0)
-        traceDraw(outcome, dest, layer, xPattern, yPattern, zPattern, outcome.phase, color);
+        traceDraw(outcome, dest, layer, x, y, z, outcome.phase, color);
+}
+
+// The common draw of a built phase into a pool, with no outcome kept. The
+// destination comes as two ints: callers store a fresh point field by field,
+// and one wide load of it would wait for those stores to drain.
+bool ThingType::drawBuilt(int destX, int destY, int layer, int x, int y, int z, int phase, const Color& color,
+                          bool drawThings, LightView* lightView)
+{
+    if (!drawThings || m_null || unsigned(phase) >= m_animationPhases || size_t(phase) >= m_textureData.size() ||
+        getWidth() < 1 || getHeight() < 1)
+        return false;
+    DrawPool* pool = g_drawPool.get(DrawPoolManager::getCurrentType());
+    if (!pool || shaderNeedsFrameBuffer(*pool))
+        return false;
+    const int index = getTextureIndex(layer, x, y, z);
+    const int64_t now = g_clock.millis();
+    if (m_lastTimeUsage.load(std::memory_order_relaxed) != now)
+        m_lastTimeUsage.store(now, std::memory_order_relaxed);
+    Rect screen;
+    const bool drawn = m_textureData.read(phase, [&](const TextureData* data) {
+        if (!data || !data->source || index < 0 || size_t(index) >= data->pos.size())
+            return false;
+        const FramePos& p = data->pos[index];
+        const float f = pool->getScale();
+        const int left = destX + int(float(p.offsets.x + data->anchor.x) * f);
+        const int top = destY + int(float(p.offsets.y + data->anchor.y) * f);
+        screen = wholeRect(left, top, left + int(float(p.rects.width()) * f) - 1,
+                           top + int(float(p.rects.height()) * f) - 1);
+        if (screen.isEmpty() || p.rects.isEmpty())
+            return false;
+        Color drawn = color;
+        if (m_opacity < 1.0f)
+            drawn.setAlpha(m_opacity);
+        g_drawPool.addTexturedRect(screen, data->source, p.rects, drawn);
+        return true;
+    });
+    if (!drawn)
+        return false;
+    if (m_category == ThingCategoryItem)
+        drawTraceContext().anyTextureSubmitted = true;
+    if (lightView && hasLight())
+        lightView->addLightSource(Point((screen.left() + screen.right()) / 2, (screen.top() + screen.bottom()) / 2),
+                                  m_light, 1.0f);
+    return true;
 }
 
 ThingType::DrawOutcome ThingType::drawFrame(const Point& dest, int layer, int x, int y, int z, int animationPhase,
@@ -151,8 +218,8 @@ void ThingType::submitFrame(const TextureData& data, const FrameDraw& frame, Dra
     const FramePos& p = data.pos[out.frameIndex];
     const int s = assets::game().getSpriteSize();
     const float f = pool ? pool->getScale() : 1.0f;
-    const int left = frame.dest.x + int(float(p.offsets.x - (getWidth() - 1) * s - m_displacement.x) * f);
-    const int top = frame.dest.y + int(float(p.offsets.y - (getHeight() - 1) * s - m_displacement.y) * f);
+    const int left = frame.dest.x + int(float(p.offsets.x + data.anchor.x) * f);
+    const int top = frame.dest.y + int(float(p.offsets.y + data.anchor.y) * f);
     out.src = p.rects;
     out.screen = Rect(Point(left, top), Point(left + int(float(p.rects.width()) * f) - 1,
                                               top + int(float(p.rects.height()) * f) - 1));

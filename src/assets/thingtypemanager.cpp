@@ -183,6 +183,7 @@ void ThingTypeManager::terminate()
     for (auto& list : m_thingTypes)
         list.clear();
     m_nullThingType.reset();
+    PhaseTextures::reclaimRetired(); // the replaced records go with the types
     m_proficienciesFile.clear();
     m_proficiencyThings.clear();
     m_proficiencyThingsDirty = true;
@@ -212,8 +213,7 @@ bool ThingTypeManager::loadDat(std::string file)
 void ThingTypeManager::readDat(const std::string& file)
 {
     // Read whole once, then decoded from memory.
-    const std::string bytes = g_resources.readFileContents(file);
-    FileStream stream(file, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+    FileStream stream(file, g_resources.readFileContents(file));
     m_datSignature = stream.getU32();
     m_contentRevision = uint16_t(m_datSignature);
 

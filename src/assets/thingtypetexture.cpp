@@ -126,11 +126,6 @@ Size ThingType::getBestTextureDimension(int w, int h, int count)
     return bestGrid(w, h, need, maxPixels / spriteSize);
 }
 
-int ThingType::getTextureIndex(int layer, int xPattern, int yPattern, int zPattern) const
-{
-    return ((layer * m_numPatternZ + zPattern) * m_numPatternY + yPattern) * m_numPatternX + xPattern;
-}
-
 ThingType::PhaseLayout ThingType::phaseLayout(int animationPhase) const
 {
     PhaseLayout layout;
@@ -197,6 +192,8 @@ std::shared_ptr<TextureData> ThingType::buildPhase(int animationPhase)
 
     auto data = std::make_shared<TextureData>();
     data->pos.resize(layout.frameCount);
+    data->anchor = Point(-(getWidth() - 1) * layout.spriteSize - m_displacement.x,
+                         -(getHeight() - 1) * layout.spriteSize - m_displacement.y);
     const int cellWidth = getWidth() * layout.spriteSize, cellHeight = getHeight() * layout.spriteSize;
     for (int z = 0; z < m_numPatternZ; ++z)
         for (int y = 0; y < m_numPatternY; ++y)
@@ -339,6 +336,11 @@ void ThingType::queueBuild()
 
 bool ThingType::releaseIdleTextures(int64_t maxIdleMs)
 {
+    // Records replaced here or by builds go once no draw can hold them.
+    struct Reclaim
+    {
+        ~Reclaim() { PhaseTextures::reclaimRetired(); }
+    } reclaim;
     if (m_textureData.empty())
         return false;
     const TextureDataPtr first = m_textureData.load(0);
@@ -350,6 +352,7 @@ bool ThingType::releaseIdleTextures(int64_t maxIdleMs)
             continue;
         auto kept = std::make_shared<TextureData>();
         kept->pos = data->pos;
+        kept->anchor = data->anchor;
         m_textureData.store(phase, std::move(kept));
     }
     return true;

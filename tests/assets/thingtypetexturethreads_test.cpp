@@ -6,6 +6,7 @@
 #include <atomic>
 #include <barrier>
 #include <chrono>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -18,6 +19,8 @@
 #include "graphics/image.h"
 #include "graphics/texture.h"
 #include "thingtexturekit.h"
+#include "../graphics/poolrecorders.h"
+#include "graphics/drawtrace.h"
 
 namespace {
 
@@ -166,6 +169,73 @@ TEST_F(ThingTextureThreads, ExactHeightWaitsForAnAsyncBuild)
         ++top;
     EXPECT_EQ(type.getExactHeight(), 64 - top);
     EXPECT_GT(type.getExactHeight(), 0);
+}
+
+std::atomic<int> g_drawnRects{0}, g_badRects{0};
+// Every rectangle a draw of item 100 adds comes from one whole phase record.
+void checkAdds(const DrawTraceRecord& r)
+{
+    if (std::string_view(r.event) != "ADD_RECT" || r.thingId != 100)
+        return;
+    ++g_drawnRects;
+    const Rect texture(0, 0, 128, 128);
+    g_badRects += r.srcRect.isEmpty() || r.srcRect.width() > 64 || r.srcRect.height() > 64 ||
+                  !texture.contains(r.srcRect);
+}
+
+TEST_F(ThingTextureThreads, DrawsWhileTheCollectorReplacesThePhases)
+{
+    RecordingPainter painter;
+    std::vector<std::string> log;
+    DrawPool::setFrameBufferFactory([&log] { return std::make_shared<RecordingFrameBuffer>(log, 0); });
+    g_drawPool.setPainterTarget(&painter);
+    g_drawPool.setAtlasLayerFactory([](bool, int, int) { return std::unique_ptr<FrameBuffer>(); });
+    g_drawPool.init(0);
+    g_drawnRects = 0;
+    g_badRects = 0;
+    drawtrace::hook.store(checkAdds);
+    const ThingTypePtr type = g_things.getThingType(100, ThingCategoryItem);
+    PhaseTextures::reclaimRetired();
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> draws{0};
+    std::barrier start(4);
+    const auto recorder = [&](DrawPoolType pool) {
+        DrawPoolManager::setCurrentType(pool);
+        start.arrive_and_wait();
+        for (int i = 0; !stop && i < 3000; ++i) {
+            type->draw(Point(64, 64), 0, i & 1, (i >> 1) & 1, 0, i % 3);
+            ++draws;
+        }
+        DrawPoolManager::resetCurrentType();
+    };
+    std::thread map(recorder, DrawPoolType::MAP);
+    std::thread foreground(recorder, DrawPoolType::FOREGROUND_MAP);
+    std::thread ui(recorder, DrawPoolType::FOREGROUND_UI);
+    start.arrive_and_wait();
+    // The collector drops every phase as often as a draw has rebuilt phase 0.
+    int releases = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (draws < 9000 && std::chrono::steady_clock::now() < deadline) {
+        releases += type->releaseIdleTextures(-1);
+        std::this_thread::yield();
+    }
+    stop = true;
+    map.join();
+    foreground.join();
+    ui.join();
+    drawtrace::hook.store(nullptr);
+
+    EXPECT_GT(releases, 0);
+    EXPECT_GT(g_drawnRects.load(), 0);
+    EXPECT_EQ(g_badRects.load(), 0);
+    // With no draw open every replaced record goes.
+    PhaseTextures::reclaimRetired();
+    EXPECT_EQ(PhaseTextures::retiredCount(), 0u);
+    g_drawPool.terminate();
+    g_drawPool.setPainterTarget(nullptr);
+    g_drawPool.setAtlasLayerFactory({});
+    DrawPool::setFrameBufferFactory({});
 }
 
 } // namespace

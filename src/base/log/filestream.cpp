@@ -20,6 +20,10 @@ FileStream::FileStream(std::string name, std::span<const uint8_t> content)
     : m_data(content.begin(), content.end()), m_name(std::move(name)), m_inMemory(true)
 {}
 
+FileStream::FileStream(std::string name, std::string&& content)
+    : m_data(std::move(content)), m_name(std::move(name)), m_inMemory(true)
+{}
+
 FileStream::~FileStream()
 {
     try {
@@ -52,7 +56,7 @@ void FileStream::loadToMemory()
         m_inMemory = false;
         throwError("unable to read file data", true);
     }
-    std::vector<uint8_t> data(static_cast<size_t>(length));
+    std::string data(static_cast<size_t>(length), '\0');
     if (PHYSFS_readBytes(m_fileHandle, data.data(), data.size()) != length) {
         PHYSFS_seek(m_fileHandle, static_cast<PHYSFS_uint64>(position));
         m_inMemory = false;
@@ -225,7 +229,7 @@ void FileStream::addU8(uint8_t v)
         writeExactly(&v, 1);
         return;
     }
-    m_data.push_back(v);
+    m_data.push_back(char(v));
     ++m_pos;
 }
 

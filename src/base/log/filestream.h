@@ -20,6 +20,8 @@ class FileStream : public std::enable_shared_from_this<FileStream>
 public:
     FileStream(std::string name, PHYSFS_File* fileHandle, bool writeable);
     FileStream(std::string name, std::span<const uint8_t> content);
+    // Takes the bytes over instead of copying them.
+    FileStream(std::string name, std::string&& content);
     ~FileStream();
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
@@ -70,7 +72,7 @@ private:
     void writeExactly(const uint8_t* bytes, uint32_t n);
     [[noreturn]] void throwError(std::string_view message, bool withFileSystemError = false) const;
 
-    std::vector<uint8_t> m_data;
+    std::string m_data; // memory mode: the bytes
     std::string m_name;
     PHYSFS_File* m_fileHandle = nullptr;
     uint32_t m_pos = 0;

@@ -1,0 +1,88 @@
+// The published phase records: a record replaced while a reader holds it
+// lives until that reader is done, and only readers that could have seen it
+// keep it. Run under ThreadSanitizer and AddressSanitizer as well.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "assets/phasetextures.h"
+
+namespace {
+
+std::shared_ptr<TextureData> record(int frames)
+{
+    auto data = std::make_shared<TextureData>();
+    data->pos.resize(std::size_t(frames));
+    return data;
+}
+
+// Replaces phase 0 and reclaims on another thread, as a builder and the
+// collector do.
+void replaceElsewhere(PhaseTextures& phases, TextureDataPtr next)
+{
+    std::thread([&phases, &next] {
+        phases.store(0, std::move(next));
+        PhaseTextures::reclaimRetired();
+    }).join();
+}
+
+TEST(PhaseTextures, AReplacedRecordLivesUntilItsReaderIsDone)
+{
+    PhaseTextures::reclaimRetired();
+    PhaseTextures phases;
+    phases.resize(1);
+    std::weak_ptr<TextureData> first;
+    {
+        auto a = record(3);
+        first = a;
+        phases.store(0, std::move(a));
+    }
+    bool keptWhileRead = false;
+    size_t framesSeen = 0;
+    phases.read(0, [&](const TextureData* data) {
+        replaceElsewhere(phases, record(5));
+        // A nested read neither ends the outer one nor sees the old record.
+        phases.read(0, [&](const TextureData* inner) { return inner && inner->pos.size() == 5; });
+        PhaseTextures::reclaimRetired();
+        keptWhileRead = !first.expired();
+        framesSeen = data->pos.size(); // still readable
+        return true;
+    });
+    EXPECT_TRUE(keptWhileRead);
+    EXPECT_EQ(framesSeen, 3u);
+    EXPECT_EQ(PhaseTextures::retiredCount(), 1u);
+    PhaseTextures::reclaimRetired();
+    EXPECT_TRUE(first.expired());
+    EXPECT_EQ(PhaseTextures::retiredCount(), 0u);
+    phases.read(0, [](const TextureData* data) {
+        EXPECT_EQ(data->pos.size(), 5u);
+        return true;
+    });
+}
+
+TEST(PhaseTextures, AReaderThatStartedAfterTheReplacementHoldsNothingBack)
+{
+    PhaseTextures::reclaimRetired();
+    PhaseTextures phases;
+    phases.resize(2);
+    std::weak_ptr<TextureData> first;
+    {
+        auto a = record(1);
+        first = a;
+        phases.store(1, std::move(a));
+    }
+    phases.store(1, record(2)); // retired before the read below begins
+    bool freedDuringRead = false;
+    phases.read(1, [&](const TextureData* data) {
+        std::thread([] { PhaseTextures::reclaimRetired(); }).join();
+        freedDuringRead = first.expired();
+        return data->pos.size() == 2;
+    });
+    EXPECT_TRUE(freedDuringRead);
+    EXPECT_EQ(PhaseTextures::retiredCount(), 0u);
+    // Phase 0 was never published.
+    EXPECT_FALSE(phases.load(0));
+    EXPECT_FALSE(phases.read(0, [](const TextureData* data) { return data != nullptr; }));
+}
+
+} // namespace
