@@ -1,6 +1,7 @@
 #include "graphics/drawpool.h"
 
 #include <cmath>
+#include <optional>
 
 #include "base/log/logger.h"
 #include "graphics/drawtrace.h"
@@ -257,9 +258,11 @@ inline uint64_t DrawPool::stateBaseHash() const
     return s;
 }
 
-inline bool DrawPool::updateHash(const DrawMethod& method, const Texture* texture, const Color& color, bool force)
+inline bool DrawPool::updateHash(const DrawMethod& method, const Texture* texture, const Color& color,
+                                 bool force, uint64_t& stateHashOut)
 {
     const uint64_t s = stateHash(texture, color);
+    stateHashOut = s;
     m_states[m_stateIndex].hash = s; // not through current(): the state itself is unchanged
     if (!m_frameBuffer)
         return true;
@@ -314,36 +317,15 @@ void DrawPool::buildState(PoolState& state, const TexturePtr& texture, const Tex
     }
 }
 
-void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMethod& drawMethod,
-                   const CoordsBufferPtr& coordsBuffer)
-{
-    if (texture) {
-        const bool withCoords = coordsBuffer && coordsBuffer->getVertexCount() > 0;
-        if (!drawMethod.src.isValid() && !withCoords) {
-            restoreOnceState();
-            return;
-        }
-        if (m_atlas) {
-            const AtlasRegion* region = texture->getAtlasRegion(m_atlas->getKind());
-            if (region && region->atlasTexture) {
-                // Copied only here, where the atlas moves the source.
-                DrawMethod moved = drawMethod;
-                if (moved.src.isValid())
-                    moved.src.translate(region->x, region->y);
-                addResolved(color, texture, region->atlasTexture, moved, coordsBuffer);
-                return;
-            }
-        }
-    }
-    addResolved(color, texture, nullptr, drawMethod, coordsBuffer);
-}
-
-inline void DrawPool::addResolved(const Color& color, const TexturePtr& texture, const Texture* atlasTexture,
-                                  const DrawMethod& method, const CoordsBufferPtr& coordsBuffer)
+[[gnu::always_inline]] inline void DrawPool::addResolved(const Color& color, const TexturePtr& texture,
+                                                         const Texture* atlasTexture,
+                                                         const DrawMethod& method,
+                                                         const CoordsBufferPtr& coordsBuffer)
 {
     const Texture* bound = atlasTexture ? atlasTexture : texture.get();
 
-    if (!updateHash(method, bound, color, coordsBuffer != nullptr)) {
+    uint64_t hash;
+    if (!updateHash(method, bound, color, coordsBuffer != nullptr, hash)) {
         if (drawtrace::enabled())
             emitSkip(*this, method, color, bound ? bound->getId() : 0, m_currentDrawOrder);
         restoreOnceState();
@@ -351,7 +333,6 @@ inline void DrawPool::addResolved(const Color& color, const TexturePtr& texture,
     }
 
     auto& list = m_objectsByDrawOrder[m_currentDrawOrder];
-    const uint64_t hash = getCurrentState().hash;
     CoordsBuffer* target = nullptr;
     if (!list.empty() && list.back().coords && list.back().state.hash == hash)
         target = list.back().coords.get();
@@ -376,6 +357,33 @@ inline void DrawPool::addResolved(const Color& color, const TexturePtr& texture,
         target->add(method);
     if (m_onceFlags != 0)
         restoreOnceState();
+}
+
+void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMethod& drawMethod,
+                   const CoordsBufferPtr& coordsBuffer)
+{
+    const Texture* atlasTexture = nullptr;
+    const DrawMethod* method = &drawMethod;
+    std::optional<DrawMethod> moved; // built only when the atlas moves the source
+    if (texture) {
+        const bool withCoords = coordsBuffer && coordsBuffer->getVertexCount() > 0;
+        if (!drawMethod.src.isValid() && !withCoords) {
+            restoreOnceState();
+            return;
+        }
+        if (m_atlas) {
+            const AtlasRegion* region = texture->getAtlasRegion(m_atlas->getKind());
+            if (region && region->atlasTexture) {
+                moved.emplace(drawMethod);
+                if (moved->src.isValid())
+                    moved->src.translate(region->x, region->y);
+                atlasTexture = region->atlasTexture;
+                method = &*moved;
+            }
+        }
+    }
+    // One call site: the whole add path is one function.
+    addResolved(color, texture, atlasTexture, *method, coordsBuffer);
 }
 
 void DrawPool::addAction(std::function<void()> action)

@@ -127,9 +127,12 @@ private:
     }
     uint64_t stateBaseHash() const;
     uint64_t stateHash(const Texture* texture, const Color& color) const;
-    void addResolved(const Color& color, const TexturePtr& texture, const Texture* atlasTexture, const DrawMethod& method,
+    void addResolved(const Color& color, const TexturePtr& texture, const Texture* atlasTexture,
+                     const DrawMethod& method,
                      const CoordsBufferPtr& coordsBuffer);
-    bool updateHash(const DrawMethod& method, const Texture* texture, const Color& color, bool force);
+    // False for an exact repeat of the last draw; `stateHash` gets the draw's state hash.
+    bool updateHash(const DrawMethod& method, const Texture* texture, const Color& color, bool force,
+                    uint64_t& stateHash);
     void buildState(PoolState& state, const TexturePtr& texture, const Texture* atlasTexture, const Color& color) const;
     void appendMerged(std::vector<DrawObject>& to, std::vector<DrawObject>& from);
     void clearRecorded();

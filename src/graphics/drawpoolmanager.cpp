@@ -11,7 +11,6 @@ DrawPoolManager g_drawPool;
 
 namespace {
 
-thread_local DrawPoolType t_currentType = DrawPoolType::NO_POOL;
 std::atomic<uint32_t> g_mapColor{Color::white.rgba()};
 
 void traceMap(const char* event, const Rect& dest = Rect(0, 0, -1, -1), const Rect& src = Rect(0, 0, -1, -1),
@@ -61,8 +60,6 @@ public:
 thread_local PoolTextTarget t_textTarget;
 
 } // namespace
-
-DrawPoolType DrawPoolManager::getCurrentType() { return t_currentType; }
 
 void DrawPoolManager::setCurrentType(DrawPoolType type)
 {
@@ -121,7 +118,8 @@ void DrawPoolManager::terminate()
 
 PainterTarget& DrawPoolManager::target() const { return m_target ? *m_target : *g_painter; }
 
-void DrawPoolManager::addTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src, const Color& color)
+void DrawPoolManager::addTexturedRectSlow(const Rect& dest, const TexturePtr& texture, const Rect& src,
+                                          const Color& color)
 {
     DrawPool* pool = getCurrentPool();
     if (!dest.isValid() || !src.isValid()) {

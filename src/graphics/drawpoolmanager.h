@@ -9,6 +9,7 @@
 #include <string>
 
 #include "graphics/drawpool.h"
+#include "graphics/drawtrace.h"
 #include "graphics/textureatlas.h"
 
 class PainterTarget;
@@ -25,7 +26,7 @@ public:
     void setPainterTarget(PainterTarget* target) { m_target = target; }
     void setAtlasLayerFactory(TextureAtlas::LayerFactory factory) { m_layerFactory = std::move(factory); }
 
-    static DrawPoolType getCurrentType();
+    static DrawPoolType getCurrentType() { return t_currentType; }
     static void setCurrentType(DrawPoolType type);
     static void resetCurrentType() { setCurrentType(DrawPoolType::NO_POOL); }
     static bool isValid() { return getCurrentType() < DrawPoolType::NO_POOL; }
@@ -39,7 +40,18 @@ public:
     bool canRepaint(DrawPoolType type) const { return get(type) && get(type)->canRepaint(); }
 
     void resetShaderProgram() { getCurrentPool()->resetShaderProgram(); }
-    void addTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src, const Color& color = Color::white);
+    // Inline: it runs for every sprite of a frame.
+    void addTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src, const Color& color = Color::white)
+    {
+        if (drawtrace::enabled() || !dest.isValid() || !src.isValid()) [[unlikely]] {
+            addTexturedRectSlow(dest, texture, src, color);
+            return;
+        }
+        DrawMethod method;
+        method.dest = dest;
+        method.src = src;
+        getCurrentPool()->add(color, texture, method);
+    }
     void addFilledRect(const Rect& dest, const Color& color = Color::white);
     void addFilledTriangle(const Point& a, const Point& b, const Point& c, const Color& color = Color::white);
     void addBoundingRect(const Rect& dest, const Color& color = Color::white, uint16_t innerLineWidth = 1);
@@ -61,8 +73,13 @@ public:
     uint16_t getSpriteSize() const { return m_spriteSize; }
 
 private:
+    // Empty rectangles and traced adds.
+    void addTexturedRectSlow(const Rect& dest, const TexturePtr& texture, const Rect& src, const Color& color);
     PainterTarget& target() const;
     std::shared_ptr<TextureAtlas> makeAtlas(int kind, int configured, bool withLinear) const;
+
+    // The recording thread's pool.
+    static inline thread_local DrawPoolType t_currentType = DrawPoolType::NO_POOL;
 
     std::array<std::unique_ptr<DrawPool>, DRAW_POOL_COUNT> m_pools;
     std::function<void(DrawPoolType, uint32_t)> m_filledCallback;
