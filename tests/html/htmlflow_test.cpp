@@ -18,6 +18,7 @@
 #include "ui/uiconst.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
+#include "htmltree_fixture.h"
 
 namespace {
 
@@ -36,31 +37,10 @@ public:
     }
 };
 
-class HtmlFlowTest : public testing::Test
+class HtmlFlowTest : public HtmlTreeTest
 {
 protected:
-    void SetUp() override
-    {
-        g_lua.init();
-        g_lua.registerClass<UIWidget>("UIWidget");
-        g_lua.bindStaticFunction<UIWidget>("create", luabinder::create<UIWidget>);
-        g_ui.init();
-        root = g_ui.getRootWidget();
-        g_ui.resize(Size(1000, 800));
-        g_dispatcher.poll();
-    }
-    void TearDown() override
-    {
-        clearHtmlLayoutQueue();
-        g_dispatcher.poll();
-        for (const UIWidgetPtr& w : made)
-            w->setHtmlNode(nullptr);
-        made.clear();
-        g_ui.terminate();
-        g_dispatcher.poll();
-        g_ui.clearStyles();
-        g_lua.terminate();
-    }
+    HtmlFlowTest() : HtmlTreeTest(Size(1000, 800)) {}
 
     // A widget bound to a node, with its CSS fields stored directly so that
     // nothing is scheduled by the set-up itself.
@@ -122,8 +102,6 @@ protected:
         w->getHtmlNode()->styleGroups()["styles"][name] = HtmlStyleEntry{value, {}, false};
     }
 
-    UIWidgetPtr root;
-    std::vector<UIWidgetPtr> made;
 };
 
 // ---- pending list and batches ----

@@ -17,30 +17,12 @@
 #include "ui/uiconst.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
+#include "htmltree_fixture.h"
 
-class HtmlSizeTest : public testing::Test
+class HtmlSizeTest : public HtmlTreeTest
 {
 protected:
-    void SetUp() override
-    {
-        g_lua.init();
-        g_lua.registerClass<UIWidget>("UIWidget");
-        g_ui.init();
-        root = g_ui.getRootWidget();
-        g_ui.resize(Size(1600, 1200));
-        g_dispatcher.poll();
-    }
-    void TearDown() override
-    {
-        clearHtmlLayoutQueue();
-        g_dispatcher.poll();
-        for (const UIWidgetPtr& w : made)
-            w->setHtmlNode(nullptr);
-        made.clear();
-        g_ui.terminate();
-        g_dispatcher.poll();
-        g_lua.terminate();
-    }
+    HtmlSizeTest() : HtmlTreeTest(Size(1600, 1200)) {}
 
     // An element under parent with "name: value; ..." applied as style keys.
     // Display defaults to block and width/height to auto, as for a div.
@@ -114,6 +96,4 @@ protected:
         return changed;
     }
 
-    UIWidgetPtr root;
-    std::vector<UIWidgetPtr> made;
 };
