@@ -26,23 +26,27 @@ void replaceElsewhere(PhaseTextures& phases, TextureDataPtr next)
     }).join();
 }
 
+// Publishes a record of `frames` frame positions; the view tells when it is freed.
+std::weak_ptr<TextureData> publish(PhaseTextures& phases, std::size_t phase, int frames)
+{
+    auto data = record(frames);
+    std::weak_ptr<TextureData> view = data;
+    phases.store(phase, std::move(data));
+    return view;
+}
+
 TEST(PhaseTextures, AReplacedRecordLivesUntilItsReaderIsDone)
 {
     PhaseTextures::reclaimRetired();
     PhaseTextures phases;
     phases.resize(1);
-    std::weak_ptr<TextureData> first;
-    {
-        auto a = record(3);
-        first = a;
-        phases.store(0, std::move(a));
-    }
+    const std::weak_ptr<TextureData> first = publish(phases, 0, 3);
     bool keptWhileRead = false;
     size_t framesSeen = 0;
     phases.read(0, [&](const TextureData* data) {
         replaceElsewhere(phases, record(5));
         // A nested read neither ends the outer one nor sees the old record.
-        phases.read(0, [&](const TextureData* inner) { return inner && inner->pos.size() == 5; });
+        EXPECT_TRUE(phases.read(0, [&](const TextureData* inner) { return inner && inner->pos.size() == 5; }));
         PhaseTextures::reclaimRetired();
         keptWhileRead = !first.expired();
         framesSeen = data->pos.size(); // still readable
@@ -65,12 +69,7 @@ TEST(PhaseTextures, AReaderThatStartedAfterTheReplacementHoldsNothingBack)
     PhaseTextures::reclaimRetired();
     PhaseTextures phases;
     phases.resize(2);
-    std::weak_ptr<TextureData> first;
-    {
-        auto a = record(1);
-        first = a;
-        phases.store(1, std::move(a));
-    }
+    const std::weak_ptr<TextureData> first = publish(phases, 1, 1);
     phases.store(1, record(2)); // retired before the read below begins
     bool freedDuringRead = false;
     phases.read(1, [&](const TextureData* data) {
