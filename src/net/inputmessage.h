@@ -32,7 +32,7 @@ public:
     std::string getBuffer() const;
     // No check: a read after passing the end throws. The position stops
     // growing well past the end, so repeated skips never wrap around.
-    void skipBytes(uint32_t count) { m_readPos = std::min<uint64_t>(m_readPos + count, 2 * BUFFER_MAXSIZE); }
+    void skipBytes(uint32_t count) { m_readPos = std::min<int64_t>(m_readPos + count, 2 * BUFFER_MAXSIZE); }
 
     uint8_t getU8() { return readValue<uint8_t>(); }
     uint16_t getU16() { return readValue<uint16_t>(); }
@@ -82,13 +82,13 @@ private:
     }
     [[noreturn, gnu::cold]] static void throwEof();
     // See OutputMessage::throwFullAt.
-    [[noreturn, gnu::always_inline]] void throwEofAt(uint64_t pos)
+    [[noreturn, gnu::always_inline]] void throwEofAt(int64_t pos)
     {
-        asm("" : "+r"(pos));
         m_readPos = pos;
         throwEof();
     }
-    // Little-endian, unaligned. The bounds of canRead folded into one
+    // Little-endian, unaligned; the position is stored first as in
+    // OutputMessage::writeValue. The bounds of canRead folded into one
     // comparison with the end of the readable bytes. The bytes come out one by
     // one through the array, which the compiler merges into one load and knows
     // cannot touch the position.
@@ -96,24 +96,22 @@ private:
     T readValue()
     {
         const int64_t pos = m_readPos;
+        m_readPos = pos + int64_t(sizeof(T));
         const int64_t end = std::min<int64_t>(int64_t(m_headerPos) + m_messageSize, BUFFER_MAXSIZE);
-        // Compared with the last start that fits: the right side stays the
-        // same over a run of reads.
-        if (pos > end - int64_t(sizeof(T))) [[unlikely]]
-            throwEofAt(uint64_t(pos));
+        if (end - int64_t(sizeof(T)) - pos < 0) [[unlikely]]
+            throwEofAt(pos);
         uint8_t bytes[sizeof(T)];
         for (size_t i = 0; i < sizeof(T); ++i)
             bytes[i] = m_buffer[pos + i];
         T value;
         std::memcpy(&value, bytes, sizeof(T));
-        m_readPos = uint64_t(pos) + sizeof(T);
         return littleEndian(value);
     }
     template<typename T>
     T peekValue()
     {
         const T value = readValue<T>();
-        m_readPos -= sizeof(T);
+        m_readPos -= int64_t(sizeof(T));
         return value;
     }
 
@@ -121,8 +119,8 @@ private:
     // Wider than 16 bits so that a position at the end or a skip never wraps.
     uint32_t m_headerPos;
     // At most twice the buffer size; 64 bits so a run of reads needs no
-    // truncation between fields.
-    uint64_t m_readPos;
+    // truncation between fields, signed as OutputMessage's write position.
+    int64_t m_readPos;
     uint32_t m_messageSize = 0;
     uint8_t m_paddingAmount = 0;
     uint8_t m_buffer[BUFFER_MAXSIZE] = {};

@@ -71,39 +71,41 @@ private:
             throwFull();
     }
     [[noreturn, gnu::cold]] static void throwFull();
-    // Stores the position again before throwing; the empty asm hides that
-    // it is the value already stored, so the compiler keeps this store and
-    // can drop the previous inlined write's as overwritten on every path: a
-    // run of writes keeps its position in a register and stores it once,
-    // while a throw still leaves the state from before the failing call.
-    [[noreturn, gnu::always_inline]] void throwFullAt(uint64_t pos)
+    // A failing write puts the position back before throwing, so a throw
+    // leaves the state from before the failing call.
+    [[noreturn, gnu::always_inline]] void throwFullAt(int64_t pos)
     {
-        asm("" : "+r"(pos));
         m_writePos = pos;
         throwFull();
     }
-    // The bytes go in one by one through the array, which the compiler merges
-    // into one store and knows cannot touch the position.
+    // The new position is stored before the check: a store made on every
+    // path lets the compiler keep the position of a run of writes in a
+    // register and store it once after the run. The check is written as the
+    // last start that fits minus the position so that, over a run, every
+    // field compares the run's first position with a constant. The bytes go
+    // in one by one, which the compiler merges into one store and knows
+    // cannot touch the position.
     template<typename T>
     void writeValue(T value)
     {
-        const uint64_t pos = m_writePos;
-        if (pos > BUFFER_MAXSIZE - sizeof(T)) [[unlikely]]
+        const int64_t pos = m_writePos;
+        m_writePos = pos + int64_t(sizeof(T));
+        if (int64_t(BUFFER_MAXSIZE - sizeof(T)) - pos < 0) [[unlikely]]
             throwFullAt(pos);
         value = littleEndian(value);
         uint8_t bytes[sizeof(T)];
         std::memcpy(bytes, &value, sizeof(T));
         for (size_t i = 0; i < sizeof(T); ++i)
             m_buffer[pos + i] = bytes[i];
-        m_writePos = pos + sizeof(T);
     }
     template<typename T> void writeHeader(T value);
 
     uint8_t m_maxHeaderSize;
     uint32_t m_headerPos;
     // Never past 2^32 - 1 (the setter takes 32 bits, a write ends by 65,536);
-    // held in 64 bits so a run of writes needs no truncation between fields.
-    uint64_t m_writePos;
+    // 64 bits so a run of writes needs no truncation between fields, signed
+    // so the compiler may fold each field's offset into its check's constant.
+    int64_t m_writePos;
     // The message size minus the write position (modulo 2^32): a body write
     // moves both, so it updates one member.
     uint32_t m_sizeOffset;
