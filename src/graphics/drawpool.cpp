@@ -27,12 +27,13 @@ bool isIdentity(const Matrix3& m)
     return m.key() == identity;
 }
 
-void emitSkip(const DrawPool& pool, const DrawMethod& method, const Color& color, uint32_t textureId, int order)
+void emitSkip(const DrawPool& pool, const Rect& dest, const Rect& src, const Color& color, uint32_t textureId,
+              int order)
 {
     DrawTraceRecord r;
     r.event = "HASH_SKIP";
-    r.rect = method.dest;
-    r.srcRect = method.src;
+    r.rect = dest;
+    r.srcRect = src;
     r.clipRect = pool.getCurrentState().clipRect;
     r.color = color;
     r.textureId = textureId;
@@ -218,18 +219,7 @@ inline bool DrawPool::LastDraw::same(uint64_t hash, const Texture* tex, const Dr
            method.src == m.src && method.a == m.a && method.b == m.b && method.c == m.c && method.intValue == m.intValue;
 }
 
-// The state part of a draw's hash: what decides whether draws can share a buffer.
-inline uint64_t DrawPool::stateHash(const Texture* texture, const Color& color) const
-{
-    uint64_t s = stateBaseHash();
-    if (color.rgba() != Color::white.rgba())
-        poolhash::raw(s, uint64_t(color.rgba()));
-    if (texture)
-        poolhash::raw(s, texture->getHash());
-    return s;
-}
-
-inline uint64_t DrawPool::stateBaseHash() const
+uint64_t DrawPool::computeStateBase() const
 {
     const PoolState& state = getCurrentState();
     const uint64_t shader = state.shaderProgram ? state.shaderProgram->getHash() : 0;
@@ -271,25 +261,22 @@ inline bool DrawPool::updateHash(const DrawMethod& method, const Texture* textur
 
     // The draw itself: every point of it, so a size-only change is seen.
     uint64_t d = s;
-    const auto addRect = [&d](const Rect& r) {
-        if (!r.isValid())
-            return;
-        poolhash::raw(d, poolhash::point(r.topLeft()));
-        poolhash::raw(d, poolhash::point(r.bottomRight()));
-    };
     switch (method.type) {
         case DrawMethodType::TRIANGLE:
             for (const Point& p : {method.a, method.b, method.c})
                 poolhash::raw(d, uint64_t(int64_t(int32_t((uint32_t(p.x) + 105u) * 15u + uint32_t(p.y)))));
             break;
         case DrawMethodType::BOUNDING_RECT:
-            addRect(method.dest);
+            if (method.dest.isValid())
+                poolhash::rect(d, method.dest);
             if (method.intValue)
                 poolhash::combine(d, method.intValue);
             break;
         default:
-            addRect(method.dest);
-            addRect(method.src);
+            if (method.dest.isValid())
+                poolhash::rect(d, method.dest);
+            if (method.src.isValid())
+                poolhash::rect(d, method.src);
             break;
     }
     m_lastDraw.valid = true;
@@ -317,6 +304,24 @@ void DrawPool::buildState(PoolState& state, const TexturePtr& texture, const Tex
     }
 }
 
+CoordsBuffer* DrawPool::newObject(uint64_t hash, const TexturePtr& texture, const Texture* atlasTexture,
+                                  const Color& color)
+{
+    DrawObject& object = m_objectsByDrawOrder[m_currentDrawOrder].emplace_back();
+    object.coords = getCoordsBuffer();
+    buildState(object.state, texture, atlasTexture, color);
+    if (m_groupByState)
+        m_coordsByStateHash.emplace(hash, object.coords.get());
+    return object.coords.get();
+}
+
+void DrawPool::skipped(const Rect& dest, const Rect& src, const Color& color, const Texture* bound)
+{
+    if (drawtrace::enabled())
+        emitSkip(*this, dest, src, color, bound ? bound->getId() : 0, m_currentDrawOrder);
+    restoreOnceState();
+}
+
 [[gnu::always_inline]] inline void DrawPool::addResolved(const Color& color, const TexturePtr& texture,
                                                          const Texture* atlasTexture,
                                                          const DrawMethod& method,
@@ -326,33 +331,15 @@ void DrawPool::buildState(PoolState& state, const TexturePtr& texture, const Tex
 
     uint64_t hash;
     if (!updateHash(method, bound, color, coordsBuffer != nullptr, hash)) {
-        if (drawtrace::enabled())
-            emitSkip(*this, method, color, bound ? bound->getId() : 0, m_currentDrawOrder);
-        restoreOnceState();
+        skipped(method.dest, method.src, color, bound);
         return;
     }
 
-    auto& list = m_objectsByDrawOrder[m_currentDrawOrder];
-    CoordsBuffer* target = nullptr;
-    if (!list.empty() && list.back().coords && list.back().state.hash == hash)
-        target = list.back().coords.get();
-    else if (m_groupByState) {
-        const auto it = m_coordsByStateHash.find(hash);
-        if (it != m_coordsByStateHash.end())
-            target = it->second;
-    }
-    if (!target) {
-        DrawObject& object = list.emplace_back();
-        object.coords = getCoordsBuffer();
-        buildState(object.state, texture, atlasTexture, color);
-        target = object.coords.get();
-        if (m_groupByState)
-            m_coordsByStateHash.emplace(hash, target);
-    }
+    CoordsBuffer* target = coordsFor(hash, texture, atlasTexture, color);
     if (coordsBuffer)
         target->append(*coordsBuffer);
     else if (method.type == DrawMethodType::RECT && method.src.isValid())
-        target->addRect(method.dest, method.src); // the common sprite, inline
+        target->addRect(method.dest, method.src);
     else
         target->add(method);
     if (m_onceFlags != 0)
@@ -371,8 +358,8 @@ void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMeth
             restoreOnceState();
             return;
         }
-        if (m_atlas) {
-            const AtlasRegion* region = texture->getAtlasRegion(m_atlas->getKind());
+        if (m_atlasKind >= 0) {
+            const AtlasRegion* region = texture->getAtlasRegion(m_atlasKind);
             if (region && region->atlasTexture) {
                 moved.emplace(drawMethod);
                 if (moved->src.isValid())
@@ -384,6 +371,12 @@ void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMeth
     }
     // One call site: the whole add path is one function.
     addResolved(color, texture, atlasTexture, *method, coordsBuffer);
+}
+
+void DrawPool::setAtlas(std::shared_ptr<TextureAtlas> atlas)
+{
+    m_atlasKind = atlas ? atlas->getKind() : -1;
+    m_atlas = std::move(atlas);
 }
 
 void DrawPool::addAction(std::function<void()> action)

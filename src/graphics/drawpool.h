@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "base/core/clock.h"
+#include "graphics/atlasregion.h"
 #include "graphics/drawmethod.h"
 #include "graphics/drawpooltype.h"
 #include "graphics/framebuffer.h"
 #include "graphics/framehashtracker.h"
+#include "graphics/poolhash.h"
 #include "graphics/poolstate.h"
+#include "graphics/texture.h"
 
 class PainterShaderProgram;
 class TextureAtlas;
@@ -66,12 +69,16 @@ public:
     void setBeforeComposite(std::function<void()> f) { m_beforeComposite = std::move(f); }
     void setAfterComposite(std::function<void()> f) { m_afterComposite = std::move(f); }
     const std::shared_ptr<TextureAtlas>& getAtlas() const { return m_atlas; }
-    void setAtlas(std::shared_ptr<TextureAtlas> atlas) { m_atlas = std::move(atlas); }
+    void setAtlas(std::shared_ptr<TextureAtlas> atlas);
     DrawPoolType getType() const { return m_type; }
     const PoolState& getCurrentState() const { return m_states[m_stateIndex]; }
 
     void add(const Color& color, const TexturePtr& texture, const DrawMethod& method,
              const CoordsBufferPtr& coordsBuffer = nullptr);
+    // The common sprite (dest and src valid, no coordinates buffer): records
+    // exactly what add() records for it, without building a DrawMethod.
+    // Inline: it runs for every sprite of a frame.
+    void addTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src, const Color& color);
     void addAction(std::function<void()> action);
     CoordsBufferPtr getCoordsBuffer();
     void flush();
@@ -126,6 +133,7 @@ private:
         return m_states[m_stateIndex];
     }
     uint64_t stateBaseHash() const;
+    uint64_t computeStateBase() const;
     uint64_t stateHash(const Texture* texture, const Color& color) const;
     void addResolved(const Color& color, const TexturePtr& texture, const Texture* atlasTexture,
                      const DrawMethod& method,
@@ -134,6 +142,10 @@ private:
     bool updateHash(const DrawMethod& method, const Texture* texture, const Color& color, bool force,
                     uint64_t& stateHash);
     void buildState(PoolState& state, const TexturePtr& texture, const Texture* atlasTexture, const Color& color) const;
+    // The buffer a draw of state hash `hash` goes into; a new object when none takes it.
+    CoordsBuffer* coordsFor(uint64_t hash, const TexturePtr& texture, const Texture* atlasTexture, const Color& color);
+    CoordsBuffer* newObject(uint64_t hash, const TexturePtr& texture, const Texture* atlasTexture, const Color& color);
+    void skipped(const Rect& dest, const Rect& src, const Color& color, const Texture* bound);
     void appendMerged(std::vector<DrawObject>& to, std::vector<DrawObject>& from);
     void clearRecorded();
     void takeRepaintRequest();
@@ -152,6 +164,9 @@ private:
         const Texture* texture = nullptr;
         DrawMethod method;
         bool same(uint64_t hash, const Texture* tex, const DrawMethod& m) const;
+        // The same for a textured rectangle with a default DrawMethod otherwise.
+        bool sameRect(uint64_t hash, const Texture* tex, const Rect& dest, const Rect& src) const;
+        void setRect(uint64_t hash, const Texture* tex, const Rect& dest, const Rect& src);
     };
 
     bool m_enabled = true;
@@ -197,6 +212,7 @@ private:
     FrameBufferPtr m_frameBuffer;
     std::function<void()> m_beforeComposite, m_afterComposite;
     std::shared_ptr<TextureAtlas> m_atlas;
+    int m_atlasKind = -1; // the atlas's region slot in textures
     std::atomic<bool> m_repaintRequest{false};
     struct Composite
     {
@@ -215,3 +231,88 @@ private:
     static const PainterShaderProgram* s_replaceColorProgram;
     static PainterTarget* s_drawTarget;
 };
+
+inline bool DrawPool::LastDraw::sameRect(uint64_t hash, const Texture* tex, const Rect& dest, const Rect& src) const
+{
+    constexpr DrawMethod plain;
+    return valid && method.dest == dest && stateHash == hash && texture == tex && method.type == DrawMethodType::RECT &&
+           method.src == src && method.a == plain.a && method.b == plain.b && method.c == plain.c &&
+           method.intValue == plain.intValue;
+}
+
+inline void DrawPool::LastDraw::setRect(uint64_t hash, const Texture* tex, const Rect& dest, const Rect& src)
+{
+    valid = true;
+    stateHash = hash;
+    texture = tex;
+    method.type = DrawMethodType::RECT;
+    method.dest = dest;
+    method.src = src;
+    method.a = method.b = method.c = Point();
+    method.intValue = 0;
+}
+
+// Without a shader program a valid cache is current: every state write drops it.
+inline uint64_t DrawPool::stateBaseHash() const
+{
+    if (m_stateBaseValid && !getCurrentState().shaderProgram) [[likely]]
+        return m_stateBase;
+    return computeStateBase();
+}
+
+// The state part of a draw's hash: what decides whether draws can share a buffer.
+inline uint64_t DrawPool::stateHash(const Texture* texture, const Color& color) const
+{
+    uint64_t s = stateBaseHash();
+    if (color.rgba() != Color::white.rgba())
+        poolhash::raw(s, uint64_t(color.rgba()));
+    if (texture)
+        poolhash::raw(s, texture->getHash());
+    return s;
+}
+
+inline CoordsBuffer* DrawPool::coordsFor(uint64_t hash, const TexturePtr& texture, const Texture* atlasTexture,
+                                         const Color& color)
+{
+    auto& list = m_objectsByDrawOrder[m_currentDrawOrder];
+    if (!list.empty() && list.back().coords && list.back().state.hash == hash) [[likely]]
+        return list.back().coords.get();
+    if (m_groupByState) {
+        const auto it = m_coordsByStateHash.find(hash);
+        if (it != m_coordsByStateHash.end())
+            return it->second;
+    }
+    return newObject(hash, texture, atlasTexture, color);
+}
+
+// add() for a valid textured rectangle, step for step: the same hashes, the
+// same repeat drop, the same objects and coordinates.
+inline void DrawPool::addTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src, const Color& color)
+{
+    Rect from = src;
+    const Texture* atlasTexture = nullptr;
+    if (m_atlasKind >= 0 && texture) {
+        const AtlasRegion* region = texture->getAtlasRegion(m_atlasKind);
+        if (region && region->atlasTexture) {
+            from.translate(region->x, region->y);
+            atlasTexture = region->atlasTexture;
+        }
+    }
+    const Texture* bound = atlasTexture ? atlasTexture : texture.get();
+    const uint64_t s = stateHash(bound, color);
+    m_states[m_stateIndex].hash = s;
+    if (m_frameBuffer) {
+        if (m_lastDraw.sameRect(s, bound, dest, from)) [[unlikely]] {
+            skipped(dest, from, color, bound);
+            return;
+        }
+        uint64_t d = s;
+        poolhash::rect(d, dest);
+        poolhash::rect(d, from);
+        m_lastDraw.setRect(s, bound, dest, from);
+        m_hashTracker.put(d);
+    }
+    coordsFor(s, texture, atlasTexture, color)->addRect(dest, from);
+    if (m_onceFlags != 0)
+        restoreOnceState();
+}

@@ -47,10 +47,7 @@ public:
             addTexturedRectSlow(dest, texture, src, color);
             return;
         }
-        DrawMethod method;
-        method.dest = dest;
-        method.src = src;
-        getCurrentPool()->add(color, texture, method);
+        getCurrentPool()->addTexturedRect(dest, texture, src, color);
     }
     void addFilledRect(const Rect& dest, const Color& color = Color::white);
     void addFilledTriangle(const Point& a, const Point& b, const Point& c, const Color& color = Color::white);

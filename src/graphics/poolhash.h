@@ -22,5 +22,11 @@ inline uint64_t point(int x, int y)
     return uint64_t((mul(x) ^ 0x1e8537) * 54059) ^ uint64_t(mul(y));
 }
 inline uint64_t point(const Point& p) { return point(p.x, p.y); }
+// Both corners: a size-only change must change the hash.
+inline void rect(uint64_t& seed, const Rect& r)
+{
+    raw(seed, point(r.left(), r.top()));
+    raw(seed, point(r.right(), r.bottom()));
+}
 
 } // namespace poolhash

@@ -433,4 +433,231 @@ TEST_F(DrawPoolTest, CompositeAgainWithoutBindOrCallbackAndInOrder)
     g_drawPool.setPoolFramebufferFilledCallback({});
 }
 
+
+// The pool's textured-rectangle path against the general add() of the same
+// draw: equal objects, states, coordinates, frame hashes and skip traces
+// after every step, with general draws and state changes mixed in.
+struct TraceSeen
+{
+    std::string event;
+    Rect rect, src;
+    uint32_t textureId;
+    float opacity;
+    bool operator==(const TraceSeen&) const = default;
+};
+std::vector<TraceSeen> g_traceSeen;
+void collectTraceSeen(const DrawTraceRecord& r)
+{
+    g_traceSeen.push_back({r.event, r.rect, r.srcRect, r.textureId, r.opacity});
+}
+
+struct ObjectSeen
+{
+    int order; // -1: flushed
+    uint64_t hash;
+    uint32_t textureId;
+    const Texture* texture;
+    uint32_t color;
+    float opacity;
+    std::vector<float> vertices, texCoords;
+    bool operator==(const ObjectSeen&) const = default;
+};
+
+std::vector<ObjectSeen> seen(const DrawPool& p)
+{
+    std::vector<ObjectSeen> out;
+    const auto add = [&out](int order, const std::vector<DrawObject>& list) {
+        for (const DrawObject& o : list) {
+            ObjectSeen s{order, o.state.hash, o.state.textureId, o.state.texture.get(), o.state.color.rgba(), o.state.opacity,
+                         {}, {}};
+            if (o.coords) {
+                const auto& v = o.coords->getVertices();
+                const auto& t = o.coords->getTextureCoords();
+                s.vertices.assign(v.data(), v.data() + v.size());
+                s.texCoords.assign(t.data(), t.data() + t.size());
+            }
+            out.push_back(std::move(s));
+        }
+    };
+    add(-1, p.getFlushedObjects());
+    for (int order = 0; order < DrawPool::DRAW_ORDERS; ++order)
+        add(order, p.getObjects(order));
+    return out;
+}
+
+TEST_F(DrawPoolTest, TexturedRectMatchesGeneralAdd)
+{
+    auto layer = std::make_shared<NamedTexture>(90, Size(256, 256));
+    const TexturePtr textures[] = {nullptr, std::make_shared<NamedTexture>(11, Size(32, 32)),
+                                   std::make_shared<NamedTexture>(12, Size(32, 32)),
+                                   std::make_shared<NamedTexture>(13, Size(32, 32))};
+    AtlasRegion region; // texture 3 lives in an atlas layer at (16, 40)
+    region.textureId = 13;
+    region.x = 16;
+    region.y = 40;
+    region.atlasTexture = layer.get();
+    region.ready = true;
+    textures[3]->setAtlasRegion(0, &region);
+    textures[3]->setAtlasRegion(1, &region);
+
+    enum Kind { SPRITE, GENERAL_SPRITE, FILLED, TRIANGLE, ONCE_OPACITY, CLIP, ORDER, FLUSH };
+    struct Step
+    {
+        Kind kind;
+        Rect dest{0, 0, -1, -1}, src{0, 0, -1, -1};
+        int texture = 1;
+        Color color = Color::white;
+    };
+    const Rect tile(0, 0, 32, 32);
+    const Step steps[] = {
+        {SPRITE, Rect(0, 0, 32, 32), tile},
+        {SPRITE, Rect(0, 0, 32, 32), tile},             // exact repeat
+        {SPRITE, Rect(0, 0, 33, 32), tile},             // destination size only
+        {SPRITE, Rect(0, 0, 33, 32), Rect(0, 0, 31, 32)}, // source size only
+        {SPRITE, Rect(32, 0, 32, 32), tile, 1, red},
+        {SPRITE, Rect(32, 0, 32, 32), tile, 1, red},
+        {SPRITE, Rect(64, 0, 32, 32), tile, 2},
+        {SPRITE, Rect(96, 0, 32, 32), Rect(4, 2, 8, 8), 3}, // through the atlas
+        {SPRITE, Rect(96, 0, 32, 32), Rect(4, 2, 8, 8), 3},
+        {SPRITE, Rect(96, 0, 32, 32), Rect(4, 2, 8, 8), 1}, // same rectangles, other texture
+        {ONCE_OPACITY},
+        {SPRITE, Rect(96, 0, 32, 32), Rect(4, 2, 8, 8), 1}, // differs by opacity only
+        {ONCE_OPACITY},
+        {SPRITE, Rect(96, 0, 32, 32), Rect(4, 2, 8, 8), 1}, // repeat: skipped, opacity restored
+        {SPRITE, Rect(0, 32, 32, 32), tile, 0},             // no texture
+        {FILLED, Rect(0, 32, 32, 32), {}, 0},
+        {SPRITE, Rect(0, 32, 32, 32), tile, 0},             // after another kind of draw: kept
+        {GENERAL_SPRITE, Rect(5, 5, 10, 10), tile},
+        {SPRITE, Rect(5, 5, 10, 10), tile},                 // repeats a general one
+        {TRIANGLE, Rect(5, 5, 10, 10)},
+        {SPRITE, Rect(5, 5, 10, 10), tile},
+        {GENERAL_SPRITE, Rect(5, 5, 10, 10), tile},         // a general repeat of it
+        {CLIP, Rect(2, 3, 100, 100)},
+        {SPRITE, Rect(5, 5, 10, 10), tile},                 // other clip: other state
+        {ORDER, {}, {}, 2},
+        {SPRITE, Rect(7, 5, 10, 10), tile},
+        {SPRITE, Rect(-40, -8, 10, 10), tile, 1, blue},
+        {FLUSH},
+        {SPRITE, Rect(-40, -8, 10, 10), tile, 1, blue},
+        {SPRITE, Rect(2147483600, 5, 10, 10), Rect(0, 0, 1, 1), 3}, // corners near the int range end
+    };
+    const auto sprite = [&](DrawPool& p, const Step& s, bool fast) {
+        if (fast) {
+            p.addTexturedRect(s.dest, textures[s.texture], s.src, s.color);
+            return;
+        }
+        DrawMethod method;
+        method.dest = s.dest;
+        method.src = s.src;
+        p.add(s.color, textures[s.texture], method);
+    };
+    const auto run = [&](DrawPool& p, const Step& s, bool fast) {
+        switch (s.kind) {
+            case SPRITE: sprite(p, s, fast); break;
+            case GENERAL_SPRITE: sprite(p, s, false); break;
+            case FILLED: g_drawPool.addFilledRect(s.dest, s.color); break;
+            case TRIANGLE: g_drawPool.addFilledTriangle(Point(0, 0), Point(4, 0), Point(0, 4)); break;
+            case ONCE_OPACITY: p.setOpacity(0.5f, true); break;
+            case CLIP: p.setClipRect(s.dest); break;
+            case ORDER: p.setDrawOrder(uint8_t(s.texture)); break;
+            case FLUSH: p.flush(); break;
+        }
+    };
+
+    drawtrace::hook.store(&collectTraceSeen);
+    std::vector<TraceSeen> traces[2];
+    for (const DrawPoolType type : {DrawPoolType::MAP, DrawPoolType::FOREGROUND_MAP, DrawPoolType::FOREGROUND_UI}) {
+        SCOPED_TRACE(int(type));
+        if (type == DrawPoolType::MAP) // the test set-up has no map atlas
+            pool(type).setAtlas(std::make_shared<TextureAtlas>(0, 256, false, [](bool, int, int) {
+                return std::unique_ptr<FrameBuffer>();
+            }));
+        std::vector<std::vector<ObjectSeen>> objects[2]; // after each step
+        uint64_t frameHash[2] = {};
+        for (const bool fast : {false, true}) {
+            g_traceSeen.clear();
+            DrawPool& p = select(type);
+            p.setDrawOrder(0); // a frame start keeps the last one
+            for (size_t i = 0; i < std::size(steps); ++i) {
+                run(p, steps[i], fast);
+                objects[fast].push_back(seen(p));
+            }
+            EXPECT_FLOAT_EQ(p.getCurrentState().opacity, 1.0f);
+            frameHash[fast] = p.getHashTracker().getCurrent();
+            traces[fast] = g_traceSeen;
+            p.release(); // leaves nothing recorded for the next run
+            DrawPoolManager::resetCurrentType();
+        }
+        EXPECT_EQ(frameHash[0], frameHash[1]);
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            ASSERT_EQ(objects[0][i].size(), objects[1][i].size()) << "step " << i;
+            for (size_t j = 0; j < objects[0][i].size(); ++j)
+                EXPECT_EQ(objects[0][i][j], objects[1][i][j]) << "step " << i << ", object " << j;
+        }
+        EXPECT_EQ(traces[0], traces[1]);
+        // Pools with a frame buffer drop exact repeats only (a flush ends no run).
+        std::vector<TraceSeen> skips;
+        for (const TraceSeen& t : traces[1])
+            if (t.event == "HASH_SKIP")
+                skips.push_back(t);
+        std::vector<TraceSeen> expected;
+        if (pool(type).hasFrameBuffer())
+            expected = {{"HASH_SKIP", Rect(0, 0, 32, 32), tile, 11, 1.0f},
+                        {"HASH_SKIP", Rect(32, 0, 32, 32), tile, 11, 1.0f},
+                        {"HASH_SKIP", Rect(96, 0, 32, 32), Rect(20, 42, 8, 8), 90, 1.0f},
+                        {"HASH_SKIP", Rect(96, 0, 32, 32), Rect(4, 2, 8, 8), 11, 0.5f},
+                        {"HASH_SKIP", Rect(5, 5, 10, 10), tile, 11, 1.0f},
+                        {"HASH_SKIP", Rect(5, 5, 10, 10), tile, 11, 1.0f},
+                        {"HASH_SKIP", Rect(-40, -8, 10, 10), tile, 11, 1.0f}};
+        EXPECT_EQ(skips, expected);
+    }
+    textures[3]->setAtlasRegion(0, nullptr);
+    textures[3]->setAtlasRegion(1, nullptr);
+}
+
+// A map frame of sprites hashed by hand: the state (the texture's hash) and
+// both corners of both rectangles, each folded into the frame hash.
+TEST_F(DrawPoolTest, MapFrameHashOfSprites)
+{
+    const auto combine = [](uint64_t seed, uint64_t v) { return seed ^ (v + 0x9e3779b9ull + (seed << 6) + (seed >> 2)); };
+    const auto point = [](int x, int y) {
+        const int64_t mx = int32_t(uint32_t(x) * 76963u), my = int32_t(uint32_t(y) * 76963u);
+        return uint64_t((mx ^ 0x1e8537) * 54059) ^ uint64_t(my);
+    };
+    const auto texture = std::make_shared<NamedTexture>(5, Size(32, 32));
+    struct Sprite
+    {
+        Rect dest, src;
+        Color color;
+    };
+    const std::vector<std::vector<Sprite>> frames = {
+        {{Rect(0, 0, 32, 32), Rect(0, 0, 32, 32), Color::white}},
+        {{Rect(0, 0, 32, 32), Rect(0, 0, 32, 32), Color::white}, {Rect(32, 0, 32, 32), Rect(0, 0, 32, 32), red}},
+        {{Rect(-7, 3, 1, 1), Rect(31, 31, 1, 1), blue}, {Rect(-7, 3, 2, 1), Rect(31, 31, 1, 1), blue}},
+        {{Rect(100000, -50000, 640, 480), Rect(1, 2, 3, 4), Color::white}},
+    };
+    for (size_t f = 0; f < frames.size(); ++f) {
+        SCOPED_TRACE(f);
+        uint64_t expected = 0;
+        for (const Sprite& s : frames[f]) {
+            uint64_t state = 0;
+            if (s.color.rgba() != Color::white.rgba())
+                state = combine(state, s.color.rgba());
+            state = combine(state, texture->getHash());
+            uint64_t d = state;
+            for (const Rect& r : {s.dest, s.src}) {
+                d = combine(d, point(r.left(), r.top()));
+                d = combine(d, point(r.right(), r.bottom()));
+            }
+            expected = combine(expected, d);
+        }
+        DrawPool& p = select(DrawPoolType::MAP);
+        for (const Sprite& s : frames[f])
+            g_drawPool.addTexturedRect(s.dest, texture, s.src, s.color);
+        EXPECT_EQ(p.getHashTracker().getCurrent(), expected);
+        p.flush();
+        DrawPoolManager::resetCurrentType();
+    }
+}
+
 } // namespace
