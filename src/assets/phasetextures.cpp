@@ -13,7 +13,6 @@ namespace phasereaders {
 
 constinit thread_local Reader* t_reader = nullptr;
 std::atomic<uint64_t> g_epoch{1};
-std::atomic<bool> g_cheapEntry{false};
 
 } // namespace phasereaders
 
@@ -43,7 +42,6 @@ State& state()
         // With the expedited barrier the reclaiming side makes every running
         // thread pass a full fence, so a section's entry needs none.
         created->membarrier = syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-        phasereaders::g_cheapEntry.store(created->membarrier, std::memory_order_relaxed);
         return created;
     }();
     return *s;
@@ -73,6 +71,7 @@ Reader* phasereaders::registerThread()
 {
     State& s = state();
     auto* reader = new Reader;
+    reader->cheapEntry = s.membarrier;
     {
         std::lock_guard lock(s.mutex);
         s.readers.push_back(reader);

@@ -21,27 +21,29 @@ namespace phasereaders {
 struct Reader
 {
     std::atomic<uint64_t> since{0};
+    // False where the system cannot order readers from the reclaiming side,
+    // so each section pays a full fence of its own. Kept here, on the line a
+    // section touches anyway.
+    bool cheapEntry = false;
 };
 
 extern constinit thread_local Reader* t_reader;
 extern std::atomic<uint64_t> g_epoch;
-// False where the system cannot order readers from the reclaiming side, so
-// each section pays a full fence of its own.
-extern std::atomic<bool> g_cheapEntry;
 Reader* registerThread();
 
 // Open while its owner uses a record it loaded; nested sections are free.
 class Section
 {
 public:
-    Section() : m_reader(t_reader ? t_reader : registerThread())
+    Section()
     {
-        m_outer = m_reader->since.load(std::memory_order_relaxed) == 0;
-        if (!m_outer)
-            return;
-        m_reader->since.store(g_epoch.load(std::memory_order_acquire), std::memory_order_relaxed);
+        Reader* reader = t_reader ? t_reader : registerThread();
+        if (reader->since.load(std::memory_order_relaxed) != 0)
+            return; // nested: the outer section stays the one that counts
+        m_outer = reader;
+        reader->since.store(g_epoch.load(std::memory_order_acquire), std::memory_order_relaxed);
         // The entry must be visible before the record is loaded.
-        if (g_cheapEntry.load(std::memory_order_relaxed))
+        if (reader->cheapEntry)
             std::atomic_signal_fence(std::memory_order_seq_cst);
         else
             std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -49,14 +51,13 @@ public:
     ~Section()
     {
         if (m_outer)
-            m_reader->since.store(0, std::memory_order_release);
+            m_outer->since.store(0, std::memory_order_release);
     }
     Section(const Section&) = delete;
     Section& operator=(const Section&) = delete;
 
 private:
-    Reader* m_reader;
-    bool m_outer;
+    Reader* m_outer = nullptr; // null for a nested section
 };
 
 } // namespace phasereaders
@@ -91,6 +92,12 @@ public:
     {
         const phasereaders::Section section;
         return f(at(phase).current.load(std::memory_order_acquire));
+    }
+    // The published record, null when none; valid while the caller's
+    // section is open (the argument only shows that one is).
+    const TextureData* peek(std::size_t phase, const phasereaders::Section&) const
+    {
+        return at(phase).current.load(std::memory_order_acquire);
     }
     void store(std::size_t phase, TextureDataPtr data);
 

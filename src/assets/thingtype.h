@@ -206,8 +206,8 @@ private:
     void queueBuild();
     [[gnu::noinline]] void drawWithOutcome(const Point& dest, int layer, int x, int y, int z, int animationPhase,
                                            const Color& color, bool drawThings, LightView* lightView);
-    bool drawBuilt(int destX, int destY, int layer, int x, int y, int z, int phase, const Color& color,
-                   bool drawThings, LightView* lightView);
+    bool drawBuilt(int destX, int destY, int index, int phase, const Color& color, bool drawThings,
+                   LightView* lightView);
     DrawOutcome drawFrame(const Point& dest, int layer, int x, int y, int z, int phase, const Color& color,
                           bool drawThings, LightView* lightView);
     void submitFrame(const TextureData& data, const FrameDraw& frame, DrawOutcome& out);

@@ -22,8 +22,22 @@ DrawTraceContext& drawTraceContext()
 }
 
 int drawTracePoolType() { return int(DrawPoolManager::getCurrentType()); }
-void setCurrentAppearanceId(int id) { drawtrace::currentThingId = id; }
-int currentAppearanceId() { return drawtrace::currentThingId; }
+namespace {
+// The trace's appearance id of this thread, reached through a pointer of our
+// own: the variable is declared without constinit, so each direct access
+// may call a TLS wrapper, and the draw path would keep its values safe around
+// that call.
+int& appearanceIdSlot()
+{
+    constinit thread_local int* slot = nullptr;
+    if (!slot) [[unlikely]]
+        slot = &drawtrace::currentThingId;
+    return *slot;
+}
+} // namespace
+
+void setCurrentAppearanceId(int id) { appearanceIdSlot() = id; }
+int currentAppearanceId() { return appearanceIdSlot(); }
 
 void LightView::addLightSource(const Point& pos, const Light& light, float factor)
 {
@@ -93,68 +107,83 @@ struct AppearanceScope
 
 } // namespace
 
+// The common draw of a built phase into a pool, with no outcome kept; false
+// sends the draw to the full path. Inlined into draw and written without a
+// callback: the call, its ten arguments and a lambda's captured locals cost
+// as much as the rest. The destination comes as two ints: callers store a
+// fresh point field by field, and one wide load of it would wait for those
+// stores to drain.
+[[gnu::always_inline]] inline bool ThingType::drawBuilt(int destX, int destY, int index, int phase,
+                                                        const Color& color, bool drawThings, LightView* lightView)
+{
+    // The watched appearances keep the whole outcome for their diagnostics.
+    const bool item = m_category == ThingCategoryItem;
+    if (!drawThings || m_null || unsigned(phase) >= m_animationPhases || size_t(phase) >= m_textureData.size() ||
+        getWidth() < 1 || getHeight() < 1 || (item && (m_id == 2187 || m_id == 368)))
+        return false;
+    const int64_t now = g_clock.millis();
+    if (m_lastTimeUsage.load(std::memory_order_relaxed) != now)
+        m_lastTimeUsage.store(now, std::memory_order_relaxed);
+    {
+        // Everything the add needs is loaded inside the section: its entry
+        // is a compiler barrier, so values loaded before it are loaded twice.
+        const phasereaders::Section section;
+        const TextureData* data = m_textureData.peek(phase, section);
+        DrawPool* pool = g_drawPool.get(DrawPoolManager::getCurrentType());
+        if (!data || !data->source || !pool || shaderNeedsFrameBuffer(*pool) || unsigned(index) >= data->pos.size())
+            return false;
+        const FramePos& p = data->pos[unsigned(index)];
+        if (p.rects.isEmpty())
+            return false;
+        const float f = pool->getScale();
+        Rect screen;
+        if (f == 1.0f) {
+            // Exact at scale 1 (int -> float -> int is the identity far
+            // beyond any texture size), without the conversions' latency.
+            const int left = destX + p.offsets.x + data->anchor.x;
+            const int top = destY + p.offsets.y + data->anchor.y;
+            screen = wholeRect(left, top, left + (p.rects.right() - p.rects.left()),
+                               top + (p.rects.bottom() - p.rects.top()));
+        } else {
+            const int left = destX + int(float(p.offsets.x + data->anchor.x) * f);
+            const int top = destY + int(float(p.offsets.y + data->anchor.y) * f);
+            screen = wholeRect(left, top, left + int(float(p.rects.width()) * f) - 1,
+                               top + int(float(p.rects.height()) * f) - 1);
+            if (screen.isEmpty())
+                return false;
+        }
+        const AppearanceScope appearance(item ? m_id : 0);
+        if (m_opacity < 1.0f) [[unlikely]] {
+            Color faded = color;
+            faded.setAlpha(m_opacity);
+            g_drawPool.addTexturedRect(screen, data->source, p.rects, faded);
+        } else {
+            g_drawPool.addTexturedRect(screen, data->source, p.rects, color);
+        }
+        if (item)
+            drawTraceContext().anyTextureSubmitted = true;
+        if (lightView && hasLight())
+            lightView->addLightSource(
+                Point((screen.left() + screen.right()) / 2, (screen.top() + screen.bottom()) / 2), m_light, 1.0f);
+    }
+    return true;
+}
+
 void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, int zPattern, int animationPhase,
                      const Color& color, bool drawThings, LightView* lightView)
 {
-    const AppearanceScope appearance(m_category == ThingCategoryItem ? m_id : 0);
-    // The watched appearances keep the whole outcome for their diagnostics.
-    const bool watched = m_category == ThingCategoryItem && (m_id == 2187 || m_id == 368);
-    if (!watched && drawBuilt(dest.x, dest.y, layer, xPattern, yPattern, zPattern, animationPhase, color,
-                              drawThings, lightView))
-        return;
-    drawWithOutcome(dest, layer, xPattern, yPattern, zPattern, animationPhase, color, drawThings, lightView);
+    if (!drawBuilt(dest.x, dest.y, getTextureIndex(layer, xPattern, yPattern, zPattern), animationPhase, color,
+                   drawThings, lightView))
+        drawWithOutcome(dest, layer, xPattern, yPattern, zPattern, animationPhase, color, drawThings, lightView);
 }
 
 void ThingType::drawWithOutcome(const Point& dest, int layer, int x, int y, int z, int animationPhase,
                                 const Color& color, bool drawThings, LightView* lightView)
 {
+    const AppearanceScope appearance(m_category == ThingCategoryItem ? m_id : 0);
     const DrawOutcome outcome = drawFrame(dest, layer, x, y, z, animationPhase, color, drawThings, lightView);
     if (m_category == ThingCategoryItem && (m_id == 2187 || m_id == 368) && drawTracePoolType() == 0)
         traceDraw(outcome, dest, layer, x, y, z, outcome.phase, color);
-}
-
-// The common draw of a built phase into a pool, with no outcome kept. The
-// destination comes as two ints: callers store a fresh point field by field,
-// and one wide load of it would wait for those stores to drain.
-bool ThingType::drawBuilt(int destX, int destY, int layer, int x, int y, int z, int phase, const Color& color,
-                          bool drawThings, LightView* lightView)
-{
-    if (!drawThings || m_null || unsigned(phase) >= m_animationPhases || size_t(phase) >= m_textureData.size() ||
-        getWidth() < 1 || getHeight() < 1)
-        return false;
-    DrawPool* pool = g_drawPool.get(DrawPoolManager::getCurrentType());
-    if (!pool || shaderNeedsFrameBuffer(*pool))
-        return false;
-    const int index = getTextureIndex(layer, x, y, z);
-    const int64_t now = g_clock.millis();
-    if (m_lastTimeUsage.load(std::memory_order_relaxed) != now)
-        m_lastTimeUsage.store(now, std::memory_order_relaxed);
-    Rect screen;
-    const bool drawn = m_textureData.read(phase, [&](const TextureData* data) {
-        if (!data || !data->source || index < 0 || size_t(index) >= data->pos.size())
-            return false;
-        const FramePos& p = data->pos[index];
-        const float f = pool->getScale();
-        const int left = destX + int(float(p.offsets.x + data->anchor.x) * f);
-        const int top = destY + int(float(p.offsets.y + data->anchor.y) * f);
-        screen = wholeRect(left, top, left + int(float(p.rects.width()) * f) - 1,
-                           top + int(float(p.rects.height()) * f) - 1);
-        if (screen.isEmpty() || p.rects.isEmpty())
-            return false;
-        Color drawn = color;
-        if (m_opacity < 1.0f)
-            drawn.setAlpha(m_opacity);
-        g_drawPool.addTexturedRect(screen, data->source, p.rects, drawn);
-        return true;
-    });
-    if (!drawn)
-        return false;
-    if (m_category == ThingCategoryItem)
-        drawTraceContext().anyTextureSubmitted = true;
-    if (lightView && hasLight())
-        lightView->addLightSource(Point((screen.left() + screen.right()) / 2, (screen.top() + screen.bottom()) / 2),
-                                  m_light, 1.0f);
-    return true;
 }
 
 ThingType::DrawOutcome ThingType::drawFrame(const Point& dest, int layer, int x, int y, int z, int animationPhase,

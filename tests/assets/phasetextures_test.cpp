@@ -84,4 +84,33 @@ TEST(PhaseTextures, AReaderThatStartedAfterTheReplacementHoldsNothingBack)
     EXPECT_FALSE(phases.read(0, [](const TextureData* data) { return data != nullptr; }));
 }
 
+// The draw path peeks under a section of its own; a nested section (a draw
+// from inside another read) must not end it when the nested one closes.
+TEST(PhaseTextures, APeekedRecordLivesUntilItsOuterSectionEnds)
+{
+    PhaseTextures::reclaimRetired();
+    PhaseTextures phases;
+    phases.resize(1);
+    const std::weak_ptr<TextureData> first = publish(phases, 0, 4);
+    {
+        const phasereaders::Section outer;
+        const TextureData* data = phases.peek(0, outer);
+        ASSERT_NE(data, nullptr);
+        {
+            const phasereaders::Section nested;
+            EXPECT_EQ(phases.peek(0, nested), data);
+        }
+        replaceElsewhere(phases, record(6));
+        EXPECT_FALSE(first.expired()) << "freed under an open section";
+        EXPECT_EQ(data->pos.size(), 4u);
+        // A section opened now sees the new record only.
+        const phasereaders::Section late;
+        EXPECT_EQ(phases.peek(0, late)->pos.size(), 6u);
+    }
+    EXPECT_EQ(PhaseTextures::retiredCount(), 1u);
+    std::thread([] { PhaseTextures::reclaimRetired(); }).join();
+    EXPECT_TRUE(first.expired());
+    EXPECT_EQ(PhaseTextures::retiredCount(), 0u);
+}
+
 } // namespace
