@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 #include <fstream>
@@ -60,10 +61,19 @@ Setup& setup()
     return s;
 }
 
-// Wall time of `threads` threads each making `calls` lookups at once.
-template<typename Lookup>
-double parallelSeconds(int threads, int calls, Lookup lookup)
+double threadCpuSeconds()
 {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Wall time of `threads` threads each making `calls` lookups at once; `cpu`
+// gets the CPU time the threads spent, summed.
+template<typename Lookup>
+double parallelSeconds(int threads, int calls, Lookup lookup, double& cpu)
+{
+    std::atomic<double> cpuSum{0};
     std::vector<std::thread> workers;
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
@@ -72,8 +82,11 @@ double parallelSeconds(int threads, int calls, Lookup lookup)
             ready.fetch_add(1);
             while (!go.load())
                 std::this_thread::yield();
+            const double begin = threadCpuSeconds();
             for (int i = 0; i < calls; ++i)
                 lookup(t, i);
+            const double spent = threadCpuSeconds() - begin;
+            for (double seen = cpuSum.load(); !cpuSum.compare_exchange_weak(seen, seen + spent);) {}
         });
     while (ready.load() < threads)
         std::this_thread::yield();
@@ -81,7 +94,9 @@ double parallelSeconds(int threads, int calls, Lookup lookup)
     go.store(true);
     for (auto& worker : workers)
         worker.join();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu += cpuSum.load();
+    return wall;
 }
 
 // One thread and four threads alternately; "scaling" is the four-thread
@@ -90,15 +105,18 @@ template<typename Lookup>
 void compareScaling(benchmark::State& state, Lookup lookup)
 {
     constexpr int CALLS = 200000;
-    double one = 0, four = 0;
+    double one = 0, four = 0, oneCpu = 0, fourCpu = 0;
     for (auto _ : state) {
-        one += parallelSeconds(1, CALLS, lookup);
-        four += parallelSeconds(4, CALLS, lookup);
+        one += parallelSeconds(1, CALLS, lookup, oneCpu);
+        four += parallelSeconds(4, CALLS, lookup, fourCpu);
     }
     const double n = double(state.iterations()) * CALLS;
     state.counters["one_thread_Mps"] = n / one / 1e6;
     state.counters["four_threads_Mps"] = 4 * n / four / 1e6;
     state.counters["scaling"] = (4 * n / four) / (n / one);
+    // CPU time a call costs with four threads against one: above 1 when the
+    // threads slow each other down (shared lines, locks), whatever the load.
+    state.counters["cpu_per_call_4v1"] = (fourCpu / 4) / oneCpu;
 }
 
 void textureHits(benchmark::State& state)

@@ -16,7 +16,10 @@
 class Image;
 struct AtlasRegion;
 
-class Texture
+// On its own cache lines: several recording threads copy references to
+// different textures at once, and the reference counts live beside the
+// object in its shared block.
+class alignas(64) Texture
 {
 public:
     enum Flag : uint16_t
