@@ -50,6 +50,34 @@ TEST(StdextGeometry, ExtremeEdgesWrapLikeTheStoredWidth)
     EXPECT_EQ(far.width(), 0);
 }
 
+// Moving a rectangle keeps its stored width and height even where an edge
+// passes the 32-bit range (layouts move boxes as wide as a text allows).
+TEST(StdextGeometry, ExtremeMovesKeepTheSize)
+{
+    constexpr int max = std::numeric_limits<int>::max();
+    constexpr int min = std::numeric_limits<int>::min();
+    const struct { int x, w, to; } cases[] = {
+        {0, max, 10}, {min, max, max}, {max, 2, min}, {-5, max, max - 3}, {10, 5, -20}};
+    for (const auto& c : cases) {
+        const auto wrapped = [](int64_t v) { return int32_t(uint32_t(uint64_t(v))); };
+        Rect r(c.x, c.x, c.w, c.w);
+        r.moveTo(c.to, c.to);
+        EXPECT_EQ(r.left(), c.to);
+        EXPECT_EQ(r.width(), c.w) << c.x << " " << c.w << " " << c.to;
+        EXPECT_EQ(r.height(), c.w);
+        EXPECT_EQ(r.right(), wrapped(int64_t(c.to) + c.w - 1));
+        r.moveRight(c.x);
+        EXPECT_EQ(r.right(), c.x);
+        EXPECT_EQ(r.width(), c.w);
+        r.moveBottom(c.to);
+        EXPECT_EQ(r.height(), c.w);
+        Rect t(c.x, 0, c.w, 1);
+        t.translate(c.to, 0);
+        EXPECT_EQ(t.left(), wrapped(int64_t(c.x) + c.to));
+        EXPECT_EQ(t.width(), c.w);
+    }
+}
+
 TEST(StdextGeometry, Intersects)
 {
     const struct { Rect a, b; bool expected; } cases[] = {

@@ -132,6 +132,17 @@ constexpr T span_length(T start, T end)
         return end - start + 1;
     }
 }
+// edge + (to - from): an edge moved with its span, wrapping the same way.
+template<typename T>
+constexpr T span_shift(T edge, T to, T from)
+{
+    if constexpr (std::is_integral_v<T>) {
+        using U = std::make_unsigned_t<T>;
+        return static_cast<T>(static_cast<U>(edge) + (static_cast<U>(to) - static_cast<U>(from)));
+    } else {
+        return edge + (to - from);
+    }
+}
 } // namespace stdext
 
 template<typename T>
@@ -191,18 +202,24 @@ public:
     constexpr void setRect(T x, T y, T w, T h) { x1 = x; y1 = y; x2 = stdext::span_end(x, w); y2 = stdext::span_end(y, h); }
     constexpr void setCoords(T left, T top, T right, T bottom) { x1 = left; y1 = top; x2 = right; y2 = bottom; }
 
-    constexpr void translate(T dx, T dy) { x1 += dx; y1 += dy; x2 += dx; y2 += dy; }
+    constexpr void translate(T dx, T dy)
+    {
+        x1 = stdext::span_shift(x1, dx, T(0));
+        y1 = stdext::span_shift(y1, dy, T(0));
+        x2 = stdext::span_shift(x2, dx, T(0));
+        y2 = stdext::span_shift(y2, dy, T(0));
+    }
     constexpr void translate(const TPoint<T>& p) { translate(p.x, p.y); }
     constexpr TRect translated(T dx, T dy) const { TRect r = *this; r.translate(dx, dy); return r; }
     constexpr TRect translated(const TPoint<T>& p) const { return translated(p.x, p.y); }
 
     // Moving keeps the size.
-    constexpr void moveTo(T x, T y) { x2 += x - x1; y2 += y - y1; x1 = x; y1 = y; }
+    constexpr void moveTo(T x, T y) { moveLeft(x); moveTop(y); }
     constexpr void moveTo(const TPoint<T>& p) { moveTo(p.x, p.y); }
-    constexpr void moveLeft(T v) { x2 += v - x1; x1 = v; }
-    constexpr void moveTop(T v) { y2 += v - y1; y1 = v; }
-    constexpr void moveRight(T v) { x1 += v - x2; x2 = v; }
-    constexpr void moveBottom(T v) { y1 += v - y2; y2 = v; }
+    constexpr void moveLeft(T v) { x2 = stdext::span_shift(x2, v, x1); x1 = v; }
+    constexpr void moveTop(T v) { y2 = stdext::span_shift(y2, v, y1); y1 = v; }
+    constexpr void moveRight(T v) { x1 = stdext::span_shift(x1, v, x2); x2 = v; }
+    constexpr void moveBottom(T v) { y1 = stdext::span_shift(y1, v, y2); y2 = v; }
     constexpr void moveTopLeft(const TPoint<T>& p) { moveLeft(p.x); moveTop(p.y); }
     constexpr void moveBottomRight(const TPoint<T>& p) { moveRight(p.x); moveBottom(p.y); }
     constexpr void moveTopRight(const TPoint<T>& p) { moveRight(p.x); moveTop(p.y); }
