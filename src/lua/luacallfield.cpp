@@ -1,5 +1,7 @@
 #include "lua/luacallfield.h"
 
+#include <typeinfo>
+
 #include "base/log/logger.h"
 
 namespace luacall {
@@ -10,6 +12,23 @@ std::string statName(std::string_view owner, std::string_view field)
     name.reserve(owner.size() + 1 + field.size());
     name.append(owner).append(1, ':').append(field);
     return name;
+}
+
+std::string statName(const LuaObject& object, std::string_view field)
+{
+    // Names of registered types are never removed, so the last one found
+    // stays valid; looking a type up hashes its whole mangled name.
+    thread_local const std::type_info* lastType = nullptr;
+    thread_local const std::string* lastName = nullptr;
+    const std::type_info& type = typeid(object);
+    if (lastType != &type) {
+        const std::string& registered = LuaInterface::registeredClassName(type);
+        if (registered.empty())
+            return statName(object.getClassName(), field);
+        lastType = &type;
+        lastName = &registered;
+    }
+    return statName(*lastName, field);
 }
 
 void warnGlobalOffThread(std::string_view global, std::string_view field)

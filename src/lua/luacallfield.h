@@ -27,6 +27,8 @@ inline bool onLuaThread()
 
 // owner + ":" + field, the name of a call in the statistics.
 std::string statName(std::string_view owner, std::string_view field);
+// The same with the object's class name, read without a copy of it.
+std::string statName(const LuaObject& object, std::string_view field);
 void warnGlobalOffThread(std::string_view global, std::string_view field);
 void warnFieldOffThread(std::string_view field);
 void warnConstruction(const LuaObject& object);
@@ -123,7 +125,10 @@ int LuaObject::luaCallLuaField(std::string_view field, const T&... args)
         luacall::warnConstruction(*this);
         return -1;
     }
-    ScopedStat stat(luacall::StatType, luacall::statName(getClassName(), field));
+    ScopedStat stat(luacall::StatType, luacall::statName(*this, field));
+    // A missing handler is still counted, but needs no userdata to be found.
+    if (g_lua.lacksField(*this, field))
+        return -1;
     luacall::StackRestore restore;
     g_lua.pushObject(self);
     g_lua.getField(field, -1);

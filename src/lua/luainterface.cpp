@@ -40,6 +40,10 @@ std::unordered_map<std::type_index, std::string>& classNames()
 struct ObjectMetatables
 {
     std::unordered_map<std::type_index, int> byType;
+    // The last type looked up by lacksField: a type_index hashes the whole
+    // mangled name. Reset whenever byType changes.
+    const std::type_info* lastType = nullptr;
+    int lastRef = -1;
     std::unordered_set<const void*> known;
 };
 ObjectMetatables g_objectMetatables;
@@ -322,6 +326,7 @@ void LuaInterface::closeLuaState()
     m_cppCallbackDepth = 0;
     ObjectMetatables& tables = metatables();
     tables.byType.clear();
+    tables.lastType = nullptr;
     tables.known.clear();
     s_lastObjectMetatable = nullptr;
 }
@@ -367,6 +372,7 @@ void LuaInterface::registerClassType(std::type_index type, std::string_view clas
     registerClass(className, baseName);
     getGlobal(std::string(className) + "_mt");
     metatables().byType[type] = ref();
+    metatables().lastType = nullptr;
 }
 
 void LuaInterface::registerClass(std::string_view className, std::string_view baseClass)
@@ -542,6 +548,7 @@ void LuaInterface::pushObject(const LuaObjectPtr& object)
             pushNil();
         }
         it = tables.byType.emplace(type, ref()).first;
+        tables.lastType = nullptr;
     }
     getRef(it->second);
     if (isNil()) {
@@ -550,10 +557,36 @@ void LuaInterface::pushObject(const LuaObjectPtr& object)
         slot->~LuaObjectPtr();
         pop(1);
         tables.byType.erase(type);
+        tables.lastType = nullptr;
         g_logger.fatal(fmt::format("Metatable for class '{}' not found, did you bind the C++ class?", name));
         throw stdext::exception("Metatable for class '{}' not found, did you bind the C++ class?", name);
     }
     setMetatable(-2);
+}
+
+bool LuaInterface::lacksField(const LuaObject& object, std::string_view field)
+{
+    ObjectMetatables& tables = metatables();
+    const std::type_info& type = typeid(object);
+    if (tables.lastType != &type) {
+        const auto it = tables.byType.find(std::type_index(type));
+        if (it == tables.byType.end())
+            return false;
+        tables.lastType = &type;
+        tables.lastRef = it->second;
+    }
+    if (!lua_checkstack(L, 6))
+        return false;
+    const int top = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, tables.lastRef);
+    bool lacks = false;
+    if (lua_istable(L, -1)) {
+        lua_pushliteral(L, "__index");
+        lua_rawget(L, -2);
+        lacks = luaobjectindex::readsNil(L, -1, object, field);
+    }
+    lua_settop(L, top);
+    return lacks;
 }
 
 LuaObjectPtr LuaInterface::toObject(int index)

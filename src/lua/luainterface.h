@@ -94,6 +94,11 @@ public:
     void pushObject(const LuaObjectPtr& object);
     // An object's fields table appeared, was replaced or was released.
     void forgetOwnFields();
+    // True only when reading field on a userdata of the object would give nil
+    // through its class's own lookup, found without making a userdata; false
+    // when it may give a value or cannot tell (a type not pushed yet, a
+    // replaced __index). Leaves the stack as it was.
+    bool lacksField(const LuaObject& object, std::string_view field);
     // The object held by an object userdata at the index; null for any other
     // value, including userdata that are not ours.
     LuaObjectPtr toObject(int index = -1);

@@ -46,7 +46,7 @@ void LuaObject::clearLuaField(std::string_view key)
     luaSetField(key);
 }
 
-void LuaObject::luaGetFieldsTable()
+void LuaObject::luaGetFieldsTable() const
 {
     if (m_fieldsTableRef == -1)
         g_lua.pushNil();

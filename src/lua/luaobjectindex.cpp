@@ -1,6 +1,10 @@
 #include "lua/luaobjectindex.h"
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <unordered_map>
 
 #include <lua.hpp>
 
@@ -23,7 +27,7 @@ namespace {
 // those (an assignment of a new key, or rawset) bumps the version, which
 // starts every class's memory over.
 constexpr const char* SHARED = R"lua(
-local ownFields, callGetter, keyText = ...
+local ownFields, callGetter, keyText, bump = ...
 local type, rawget, rawset, setmetatable, next = type, rawget, rawset, setmetatable, next
 -- The real metatable, whatever a __metatable field says.
 local getmetatable = debug and debug.getmetatable or getmetatable
@@ -37,6 +41,7 @@ function S.forgetFields() S.fieldsOf = setmetatable({}, weak) end
 local function hook(t, k, v)
     rawset(t, k, v)
     S.version = S.version + 1
+    bump()
 end
 S.hook = hook
 
@@ -62,7 +67,10 @@ function S.rawset(...)
     if k == nil then error('table index is nil', 0) end
     if k ~= k then error('table index is NaN', 0) end
     rawset(t, k, v)
-    if watched(t) then S.version = S.version + 1 end
+    if watched(t) then
+        S.version = S.version + 1
+        bump()
+    end
     return t
 end
 
@@ -127,6 +135,7 @@ function S.home(state, homes, methods, key)
     return key, t
 end
 
+S.watched, S.getmetatable = watched, getmetatable
 return S
 )lua";
 
@@ -134,10 +143,10 @@ return S
 // lets LuaJIT take its upvalues as constants in the traces.
 constexpr const char* CLASS = R"lua(
 local S, fieldmethods, methods = ...
-local refresh, home, getterName, names = S.refresh, S.home, S.getterName, S.names
-local ownFields, callGetter, type = S.ownFields, S.callGetter, S.type
+local refresh, home, getterName, names, watched = S.refresh, S.home, S.getterName, S.names, S.watched
+local ownFields, callGetter, type, getmetatable = S.ownFields, S.callGetter, S.type, S.getmetatable
 local state, homes = {seen = -1, hasGetters = true, count = 0}, {}
-return function(self, key)
+local function index(self, key)
     if state.seen ~= S.version then refresh(state, homes, fieldmethods) end
     local t = homes[key]
     if t == nil then key, t = home(state, homes, methods, key) end
@@ -157,9 +166,58 @@ return function(self, key)
     end
     return t[key]
 end
+-- The same walk for an object whose fields table is given (false for none),
+-- with no userdata: whether index could give anything but nil (a getter
+-- counts, since only a call can tell), and how long a nil answer of the class
+-- tables holds: true until the next addition (no getters, the walk ended on a
+-- watched table without a base), the table the walk ended on when that one
+-- has no metatable (as the root class has none) while it still lacks the key,
+-- false when it must be asked again.
+local function probe(fields, key)
+    if state.seen ~= S.version then refresh(state, homes, fieldmethods) end
+    local t = homes[key]
+    if t == nil then key, t = home(state, homes, methods, key) end
+    if state.hasGetters and fieldmethods[names[key] or getterName(key)] ~= nil then return true, false end
+    if fields and fields[key] ~= nil then return true, false end
+    if t[key] ~= nil then return true, false end
+    if state.hasGetters then return false, false end
+    local isWatched, base = watched(t)
+    if isWatched then return false, base == nil end
+    if getmetatable(t) == nil then return false, t end
+    return false, false
+end
+return index, probe
 )lua";
 
 int g_sharedRef = LUA_NOREF;
+// __index closure -> its probe. The keys are held, so the address of a
+// closure in g_misses can never come back as another function's.
+int g_probesRef = LUA_NOREF;
+
+// Additions to watched class tables and new closures, counted natively.
+uint64_t g_version = 0;
+int luaBump(lua_State*)
+{
+    ++g_version;
+    return 0;
+}
+
+// Per __index closure, the keys its class tables answered nil for, with the
+// version they were found at.
+struct TextHash
+{
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+struct Miss
+{
+    uint64_t version = 0;
+    int lastTable = LUA_NOREF; // the unwatched table read raw, or none
+};
+using Misses = std::unordered_map<std::string, Miss, TextHash, std::equal_to<>>;
+std::unordered_map<const void*, Misses> g_misses;
+size_t g_missCount = 0;
+constexpr size_t MaxMisses = 4096;
 int g_hookRef = LUA_NOREF;
 int g_forgetRef = LUA_NOREF;
 bool g_remembered = false; // some userdata's fields table is remembered
@@ -210,6 +268,51 @@ void load(lua_State* L, const char* source)
     }
 }
 
+// Drops every remembered miss; with a state, their table references too.
+void clearMisses(lua_State* L)
+{
+    if (L)
+        for (const auto& [closure, misses] : g_misses)
+            for (const auto& [key, miss] : misses)
+                luaL_unref(L, LUA_REGISTRYINDEX, miss.lastTable);
+    g_misses.clear();
+    g_missCount = 0;
+}
+
+// Whether a remembered miss still holds: same version, and its unwatched
+// table, if any, still without a metatable and without the key.
+bool stillMissing(lua_State* L, const Miss& miss, std::string_view key)
+{
+    if (miss.version != g_version)
+        return false;
+    if (miss.lastTable == LUA_NOREF)
+        return true;
+    const int top = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, miss.lastTable);
+    bool missing = false;
+    if (lua_istable(L, -1) && !lua_getmetatable(L, -1)) {
+        lua_pushlstring(L, key.data(), key.size());
+        lua_rawget(L, -2);
+        missing = lua_isnil(L, -1);
+    }
+    lua_settop(L, top);
+    return missing;
+}
+
+void remember(lua_State* L, const void* closure, std::string_view key)
+{
+    if (g_missCount >= MaxMisses)
+        clearMisses(L);
+    const int lastTable = lua_istable(L, -1) ? luaL_ref(L, LUA_REGISTRYINDEX) : LUA_NOREF;
+    Misses& misses = g_misses[closure];
+    const auto [it, inserted] = misses.try_emplace(std::string(key));
+    if (inserted)
+        ++g_missCount;
+    else
+        luaL_unref(L, LUA_REGISTRYINDEX, it->second.lastTable);
+    it->second = {g_version, lastTable};
+}
+
 } // namespace
 
 namespace luaobjectindex {
@@ -220,7 +323,8 @@ void install(lua_State* L)
     lua_pushcfunction(L, luaOwnFields);
     lua_pushcfunction(L, luaCallGetter);
     lua_pushcfunction(L, luaKeyText);
-    lua_call(L, 3, 1);
+    lua_pushcfunction(L, luaBump);
+    lua_call(L, 4, 1);
     // Scripts keep rawset as they know it; on a class table it is seen too.
     lua_getfield(L, -1, "rawset");
     lua_setfield(L, LUA_GLOBALSINDEX, "rawset");
@@ -229,6 +333,10 @@ void install(lua_State* L)
     lua_getfield(L, -1, "forgetFields");
     g_forgetRef = luaL_ref(L, LUA_REGISTRYINDEX);
     g_sharedRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_newtable(L);
+    g_probesRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    clearMisses(nullptr); // references of an earlier state mean nothing here
+    ++g_version;
     g_remembered = false;
 }
 
@@ -240,7 +348,64 @@ void push(lua_State* L, int fieldmethodsIndex, int methodsIndex)
     lua_rawgeti(L, LUA_REGISTRYINDEX, g_sharedRef);
     lua_pushvalue(L, fieldmethodsIndex);
     lua_pushvalue(L, methodsIndex);
-    lua_call(L, 3, 1);
+    lua_call(L, 3, 2);
+    ++g_version; // nothing remembered before this closure can speak for it
+    lua_rawgeti(L, LUA_REGISTRYINDEX, g_probesRef);
+    lua_pushvalue(L, -3);
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
+}
+
+// Pushes the probe of the __index closure at the index and returns true;
+// false, with nothing pushed, for any other value.
+bool pushProbe(lua_State* L, int indexIndex)
+{
+    indexIndex = absolute(L, indexIndex);
+    if (g_probesRef == LUA_NOREF || !lua_isfunction(L, indexIndex))
+        return false;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, g_probesRef);
+    lua_pushvalue(L, indexIndex);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    if (lua_isfunction(L, -1))
+        return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+bool readsNil(lua_State* L, int indexIndex, const LuaObject& object, std::string_view key)
+{
+    indexIndex = absolute(L, indexIndex);
+    const int top = lua_gettop(L);
+    if (object.hasFieldsTable()) {
+        object.luaGetFieldsTable();
+        lua_pushlstring(L, key.data(), key.size());
+        lua_gettable(L, -2);
+        const bool own = !lua_isnil(L, -1);
+        lua_settop(L, top);
+        if (own)
+            return false;
+    }
+    const void* closure = lua_topointer(L, indexIndex);
+    if (const auto it = g_misses.find(closure); it != g_misses.end()) {
+        const auto miss = it->second.find(key);
+        if (miss != it->second.end() && stillMissing(L, miss->second, key))
+            return true;
+    }
+    if (!pushProbe(L, indexIndex))
+        return false;
+    lua_pushboolean(L, 0);
+    lua_pushlstring(L, key.data(), key.size());
+    if (lua_pcall(L, 2, 2, 0) != 0) {
+        lua_settop(L, top);
+        return false;
+    }
+    const bool found = lua_toboolean(L, -2);
+    if (!found && lua_toboolean(L, -1))
+        remember(L, closure, key);
+    lua_settop(L, top);
+    return !found;
 }
 
 void pushHook(lua_State* L) { lua_rawgeti(L, LUA_REGISTRYINDEX, g_hookRef); }
@@ -257,6 +422,9 @@ void forgetOwnFields(lua_State* L)
 void uninstall()
 {
     g_sharedRef = LUA_NOREF;
+    g_probesRef = LUA_NOREF;
+    clearMisses(nullptr); // the state closes with its references
+    ++g_version;
     g_hookRef = LUA_NOREF;
     g_forgetRef = LUA_NOREF;
     g_remembered = false;

@@ -11,7 +11,10 @@
 // behave as always. Per userdata, which fields table (or none) its object
 // has is remembered too, forgotten whenever any object's fields table
 // appears, is replaced or is released.
+#include <string_view>
+
 struct lua_State;
+class LuaObject;
 
 namespace luaobjectindex {
 
@@ -19,6 +22,11 @@ namespace luaobjectindex {
 void install(lua_State* L);
 // Pushes a new __index closure over the class's accessor and function tables.
 void push(lua_State* L, int fieldmethodsIndex, int methodsIndex);
+// True only when the __index closure at the index certainly reads nil for
+// key on a userdata of the object: no own field, and one of our closures whose
+// getter and class lookup give nothing. Class answers are remembered until the
+// next addition to a class table. Leaves the stack as it was.
+bool readsNil(lua_State* L, int indexIndex, const LuaObject& object, std::string_view key);
 // Pushes the __newindex of class table metatables: additions are seen.
 void pushHook(lua_State* L);
 // An object's fields table appeared, was replaced or was released.

@@ -38,7 +38,7 @@ public:
     bool hasLuaField(std::string_view key);
     void clearLuaField(std::string_view key);
     // Pushes the fields table, or nil.
-    void luaGetFieldsTable();
+    void luaGetFieldsTable() const;
     bool hasFieldsTable() const { return m_fieldsTableRef != -1; }
 
     // The Lua name of the object's dynamic class as registered.
