@@ -1,8 +1,10 @@
 // A flex tree of 2,000 items (rows and columns nested four deep, wrapping)
 // laid out from its root at two widths in turn, beside a twin tree given the
-// same final rectangles by a plain setRect loop.
+// same final rectangles by a plain setRect loop, and the same layout with
+// every request of a pass laid out afresh.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -16,6 +18,9 @@
 namespace {
 
 constexpr int widthA = 1200, widthB = 1000;
+
+size_t g_runs = 0;
+void countRun(const UIWidget&) { ++g_runs; }
 
 UIWidgetPtr add(const UIWidgetPtr& parent, bool flex, bool column, bool wrap)
 {
@@ -89,17 +94,32 @@ struct World
     }
 };
 
-void BM_FlexLayout(benchmark::State& state)
+// `reuse` off lays out every request of a pass afresh, as before runs were reused.
+void layoutLoop(benchmark::State& state, bool reuse)
 {
     World world;
     bool toA = true;
+    g_runs = 0;
+    setFlexRunReuse(reuse);
+    setFlexRunObserver(countRun);
     for (auto _ : state) {
         world.layoutAt(toA ? widthA : widthB);
         g_dispatcher.poll();
         toA = !toA;
     }
+    setFlexRunObserver(nullptr);
+    setFlexRunReuse(true);
+    size_t containers = 0;
+    for (const auto& w : world.realList)
+        containers += w->getDisplay() == DisplayType::Flex ? 1 : 0;
     state.counters["widgets"] = double(world.realList.size());
+    state.counters["containers"] = double(containers);
+    // Flex runs per root layout: one per container when nothing is laid out twice.
+    state.counters["runs"] = double(g_runs) / double(std::max<int64_t>(1, state.iterations()));
 }
+
+void BM_FlexLayout(benchmark::State& state) { layoutLoop(state, true); }
+void BM_FlexLayoutFresh(benchmark::State& state) { layoutLoop(state, false); }
 
 void BM_BaselineSetRect(benchmark::State& state)
 {
@@ -116,6 +136,7 @@ void BM_BaselineSetRect(benchmark::State& state)
 }
 
 BENCHMARK(BM_FlexLayout)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlexLayoutFresh)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BaselineSetRect)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -16,6 +16,7 @@ namespace {
 
 thread_local int t_depth = 0;
 thread_local std::vector<FlexItemRecord> t_lastItems;
+thread_local FlexRunObserver t_observer = nullptr;
 
 bool isAutoLength(SizeUnit unit) { return unit == SizeUnit::Auto || unit == SizeUnit::FitContent; }
 
@@ -45,10 +46,18 @@ float containingWidth(const UIWidget& container)
     return running;
 }
 
+bool isAbsoluteChild(const UIWidgetPtr& child)
+{
+    return child && !child->isDestroyed() && child->getPositionType() == PositionType::Absolute;
+}
+
 void updateAbsoluteChildren(UIWidget& container)
 {
+    // Most containers have none: copy the list only when there is one.
+    if (std::none_of(container.children().begin(), container.children().end(), isAbsoluteChild))
+        return;
     for (const auto& child : UIWidgetList(container.children()))
-        if (child && !child->isDestroyed() && child->getPositionType() == PositionType::Absolute)
+        if (isAbsoluteChild(child))
             child->updateHtmlSize();
 }
 
@@ -153,15 +162,29 @@ void layoutAtCurrentSize(const UIWidgetPtr& widget)
 
 const std::vector<FlexItemRecord>& lastFlexItemRecords() { return flex::t_lastItems; }
 
-void layoutFlex(const UIWidgetPtr& container)
+void setFlexRunObserver(FlexRunObserver observer) { flex::t_observer = observer; }
+
+void setFlexRunReuse(bool enabled) { flex::setRunReuse(enabled); }
+
+namespace flex {
+
+namespace {
+
+// Deeper than this the size task's own nesting guard may cut a run short,
+// which its inputs do not show.
+constexpr int kMaxReuseDepth = 16;
+thread_local size_t t_warnings = 0;
+
+// A container whose items are all leaves is laid out about as fast as its
+// state is compared: only runs that start nested work are reused.
+bool worthReusing(const UIWidget& c)
 {
-    using namespace flex;
-    if (!container || container->isDestroyed() || container->isFlexLayoutActive())
-        return;
-    if (t_depth >= kMaxDepth) {
-        g_logger.warning("LayoutFlex: maximum nesting depth ({}) exceeded, skipping layout", kMaxDepth);
-        return;
-    }
+    return std::any_of(c.children().begin(), c.children().end(),
+                       [](const UIWidgetPtr& child) { return child && child->hasChildren(); });
+}
+
+void runFlex(const UIWidgetPtr& container)
+{
     container->setFlexLayoutActive(true);
     const int depth = ++t_depth;
     // Also when a step throws: the guard and the depth must not stay behind.
@@ -177,6 +200,8 @@ void layoutFlex(const UIWidgetPtr& container)
         }
     } exit{*container, depth};
 
+    if (t_observer)
+        t_observer(*container);
     Run run;
     run.container = container.get();
     run.depth = depth;
@@ -197,4 +222,37 @@ void layoutFlex(const UIWidgetPtr& container)
     place(run);
     updateAbsoluteChildren(*container);
     t_lastItems = std::move(run.items);
+}
+
+} // namespace
+
+} // namespace flex
+
+void layoutFlex(const UIWidgetPtr& container)
+{
+    using namespace flex;
+    if (!container || container->isDestroyed() || container->isFlexLayoutActive())
+        return;
+    if (t_depth >= kMaxDepth) {
+        ++t_warnings;
+        g_logger.warning("LayoutFlex: maximum nesting depth ({}) exceeded, skipping layout", kMaxDepth);
+        return;
+    }
+    if (t_depth == 0) {
+        // The outermost run starts and ends a pass; nothing before it is reused.
+        struct Pass { ~Pass() { endPass(); } } pass;
+        runFlex(container);
+        return;
+    }
+    RunInputs inputs;
+    const bool reusable = t_depth <= kMaxReuseDepth && worthReusing(*container) &&
+                          captureInputs(*container, t_depth, containingWidth(*container), inputs);
+    if (reusable && replayRun(*container, inputs, t_lastItems))
+        return;
+    const size_t refreshes = refreshMark();
+    const size_t warnings = t_warnings;
+    runFlex(container);
+    // A run that warned must warn again when asked again.
+    if (warnings == t_warnings)
+        recordRun(container, std::move(inputs), refreshes, t_lastItems);
 }

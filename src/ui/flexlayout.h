@@ -39,3 +39,11 @@ void layoutFlex(const UIWidgetPtr& container);
 
 // The item records of the last finished run on this thread (tests read them).
 const std::vector<FlexItemRecord>& lastFlexItemRecords();
+// Called with the container of every run that lays out its items, on this
+// thread (tests count passes with it); null stops it.
+using FlexRunObserver = void (*)(const UIWidget& container);
+void setFlexRunObserver(FlexRunObserver observer);
+// A request that finds a container as an earlier run of the same pass found
+// it gets that run's result back; off, every request is laid out afresh
+// (tests compare the two).
+void setFlexRunReuse(bool enabled);

@@ -1,6 +1,7 @@
 #pragma once
 // What the steps of one flex run share: the container's measures along its
 // axis, the items and the lines. Internal to the engine's files.
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -66,6 +67,27 @@ void place(Run& run);
 // are measured again.
 void resetAdd(int depth, const UIWidgetPtr& widget);
 void resetFlush(int depth);
+
+// Reuse of runs within one pass (the outermost layoutFlex and all it starts).
+// `inputs` is everything a run of the container reads; it is not usable for
+// subtrees that read more (text, tables, floats, positioned boxes).
+struct RunInputs
+{
+    uint64_t hash = 0xcbf29ce484222325ull, check = 0;
+    size_t widgets = 0;
+    bool usable = false;
+};
+void setRunReuse(bool enabled);
+bool captureInputs(const UIWidget& c, int depth, float containing, RunInputs& inputs);
+// Puts back the end state of an earlier run of the pass that started from the
+// same inputs; false when there is none.
+bool replayRun(UIWidget& c, const RunInputs& inputs, std::vector<FlexItemRecord>& lastItems);
+size_t refreshMark();
+void recordRun(const UIWidgetPtr& c, RunInputs&& inputs, size_t refreshesFrom, const std::vector<FlexItemRecord>& items);
+void endPass();
+// Marks the parent's automatic lengths for measuring and schedules its flex
+// refresh, as a container does whose size changed.
+void scheduleRefresh(const UIWidgetPtr& parent);
 
 // Runs the engine with the container's width and height lengths held at its
 // current size in pixels, as a parent does when it has set that size.

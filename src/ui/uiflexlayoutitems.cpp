@@ -1,6 +1,7 @@
 // The items of a flex run: which children take part, their measurement and
 // their records along the container's axis.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "html/htmlnode.h"
@@ -119,7 +120,14 @@ void buildItems(Run& run)
 {
     UIWidget& c = *run.container;
     const auto& fc = c.getSavedFlexBox().flexContainer;
-    const UIWidgetList children(c.children()); // measuring may call back into the tree
+    // Measuring may call back into the tree: the loop walks a copy, one list
+    // per depth so that nested runs keep theirs.
+    thread_local std::array<std::vector<UIWidgetPtr>, kMaxDepth + 1> t_lists;
+    std::vector<UIWidgetPtr>& children = t_lists[size_t(std::clamp(run.depth, 0, kMaxDepth))];
+    children.assign(c.children().begin(), c.children().end());
+    struct Release { std::vector<UIWidgetPtr>& list; ~Release() { list.clear(); } } release{children};
+    run.items.reserve(children.size());
+    run.keep.reserve(children.size());
     for (size_t i = 0; i < children.size(); ++i) {
         const UIWidgetPtr& child = children[i];
         if (!child || child->isDestroyed() || child->getDisplay() == DisplayType::None ||

@@ -86,15 +86,8 @@ void place(Run& run)
         placeItem(run, r);
 
     UIWidget& c = *run.container;
-    if (sizeContainer(run) && c.getPositionType() != PositionType::Absolute && c.getParent()) {
-        const UIWidgetPtr& parent = c.getParent();
-        CssBox& box = parent->cssBox();
-        if (isAutoUnit(box.width.unit))
-            box.width.changed = true;
-        if (isAutoUnit(box.height.unit))
-            box.height.changed = true;
-        parent->scheduleHtmlTask(HtmlTask::flexRefresh);
-    }
+    if (sizeContainer(run) && c.getPositionType() != PositionType::Absolute && c.getParent())
+        scheduleRefresh(c.getParent());
 
     std::vector<UIWidgetPtr> changed;
     for (const FlexItemRecord& r : run.items) {

@@ -1,9 +1,12 @@
 // The flex engine's worked examples, its guards, and the faults it mends,
 // read through the rectangles and the float item records of the run.
 #include <cmath>
+#include <functional>
+#include <map>
 
 #include "../lua/luatest.h"
 #include "flextest.h"
+#include "lua/luabinder.h"
 #include "ui/flexlayout.h"
 
 namespace {
@@ -188,6 +191,200 @@ TEST_F(Flex, HostileFactorsAndBasesAreRefusedOrClamped)
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_TRUE(std::isfinite(record(i).targetSize) && std::isfinite(record(i).mainPos)) << i;
         EXPECT_GE(items[i]->getWidth(), 0) << i;
+    }
+}
+
+// The same request twice within one pass, a handler changing an item's grow
+// in between: the second must be laid out with the new value, not be given
+// the first one's result back.
+TEST_F(Flex, ARequestAfterAHandlerChangedAValueIsLaidOutAfresh)
+{
+    g_lua.bindClassMethod<UIWidget, &UIWidget::setFlexGrow>("setFlexGrow");
+    g_lua.bindGlobalFunction("layOut", [](const UIWidgetPtr& w) { layoutFlex(w); });
+    std::vector<int> widths[2];
+    for (bool reuse : {false, true}) {
+        SCOPED_TRACE(reuse ? "reused" : "fresh");
+        frame->destroyChildren();
+        setFlexRunReuse(reuse);
+        const UIWidgetPtr outer = box(frame, "display: flex; width: 400px; height: 100px");
+        // Its rectangle changes during the outer run, which runs its handler.
+        const UIWidgetPtr trigger = box(outer, "display: flex; margin-left: 10px; width: 50px; height: 20px");
+        box(trigger, "width: 5px; height: 5px");
+        const UIWidgetPtr nested = box(frame, "display: flex; width: 200px; height: 40px");
+        std::vector<UIWidgetPtr> columns;
+        for (int i = 0; i < 2; ++i) {
+            columns.push_back(box(nested, "display: flex; flex-direction: column; flex-grow: 0"));
+            box(columns.back(), "width: 30px; height: 10px");
+        }
+        layoutFlex(nested); // settled: the next request changes nothing
+        const int before = columns[1]->getWidth();
+        expose("nested", nested);
+        expose("column", columns[1]);
+        expose("trigger", trigger);
+        run("fired = 0; trigger.onLayoutUpdate = function(self) if fired == 0 then fired = 1; layOut(nested); "
+            "column:setFlexGrow(1); layOut(nested) end end");
+        layoutFlex(outer);
+        EXPECT_EQ(eval("fired"), "1");
+        EXPECT_GT(columns[1]->getWidth(), before);
+        for (const auto& c : columns)
+            widths[reuse].push_back(c->getWidth());
+        setFlexRunReuse(true);
+    }
+    EXPECT_EQ(widths[true], widths[false]);
+}
+
+// Runs per container, through the engine's run hook.
+std::map<const UIWidget*, int> g_runs;
+void countRun(const UIWidget& container) { ++g_runs[&container]; }
+
+class FlexNested : public FlexTest
+{
+protected:
+    // Rows and columns nested four deep, wrapping, as the benchmark builds them.
+    void build()
+    {
+        root = box(frame, "display: flex; flex-wrap: wrap; width: 300px; column-gap: 3px; row-gap: 2px");
+        for (int a = 0; a < 2; ++a) {
+            auto col = box(root, "display: flex; flex-direction: column; flex-grow: 1; row-gap: 2px");
+            columns.push_back(col);
+            for (int b = 0; b < 2; ++b) {
+                auto row = box(col, "display: flex; flex-wrap: wrap; column-gap: 3px; row-gap: 2px");
+                rows.push_back(row);
+                for (int c = 0; c < 3; ++c) {
+                    auto inner = box(row, "display: flex; flex-direction: column; flex-grow: " + std::to_string(c % 3));
+                    inners.push_back(inner);
+                    for (int d = 0; d < 3; ++d)
+                        box(inner, "width: " + std::to_string(20 + 9 * d) + "px; height: " + std::to_string(3 + c) +
+                                       "px; flex-shrink: " + std::to_string(d % 2));
+                }
+            }
+        }
+    }
+    // Every rectangle relative to the frame, in tree order.
+    void collect(const UIWidgetPtr& w, std::vector<std::vector<int>>& out)
+    {
+        out.push_back(rel(w, frame));
+        for (const auto& c : w->children())
+            collect(c, out);
+    }
+    // `prepare` runs on the new tree before it is laid out.
+    std::vector<std::vector<int>> layOut(bool reuse, std::map<const UIWidget*, int>& runs,
+                                         const std::function<void()>& prepare = {})
+    {
+        frame->destroyChildren();
+        columns.clear();
+        rows.clear();
+        inners.clear();
+        setFlexRunReuse(reuse);
+        build();
+        if (prepare)
+            prepare();
+        g_runs.clear();
+        setFlexRunObserver(countRun);
+        layoutFlex(root);
+        setFlexRunObserver(nullptr);
+        setFlexRunReuse(true);
+        runs = g_runs;
+        // Right after the layout, then after the deferred work.
+        std::vector<std::vector<int>> out;
+        collect(root, out);
+        poll();
+        collect(root, out);
+        return out;
+    }
+
+    UIWidgetPtr root;
+    std::vector<UIWidgetPtr> columns, rows, inners;
+};
+
+// Within one root pass a nested container is measured several times; a
+// request that finds it as an earlier request found it is not laid out again,
+// and gets the same rectangles as when every request is laid out afresh.
+TEST_F(FlexNested, RequestsInTheSameStateAreLaidOutOnce)
+{
+    std::map<const UIWidget*, int> fresh, reused;
+    const auto freshRects = layOut(false, fresh);
+    const std::vector<UIWidgetPtr> freshRows = rows;
+    const auto reusedRects = layOut(true, reused);
+    EXPECT_EQ(reusedRects, freshRects);
+    EXPECT_EQ(reused[root.get()], 1);
+    for (const auto& col : columns)
+        EXPECT_GE(reused[col.get()], 1);
+    // The rows are measured by their column once per column run, several
+    // times each: the requests that repeat a state are not laid out again.
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        EXPECT_GE(reused[rows[i].get()], 1);
+        EXPECT_LT(reused[rows[i].get()], fresh[freshRows[i].get()]);
+    }
+    int freshTotal = 0, reusedTotal = 0;
+    for (const auto& [w, n] : fresh)
+        freshTotal += n;
+    for (const auto& [w, n] : reused)
+        reusedTotal += n;
+    EXPECT_LT(reusedTotal, freshTotal);
+}
+
+// A nested container is laid out again only in a state no earlier request of
+// the pass started from. The bounds are the runs of this tree's requests that
+// differ for real (a column is asked four times by the root; each column run
+// asks its rows about seven times, of which five or six differ); a change
+// that lays a container out again in a state already seen raises them.
+TEST_F(FlexNested, NestedContainersAreLaidOutNoMoreThanNeeded)
+{
+    std::map<const UIWidget*, int> fresh, reused;
+    layOut(false, fresh);
+    const auto freshRows = rows;
+    const auto freshInners = inners;
+    layOut(true, reused);
+    const auto most = [](std::map<const UIWidget*, int>& runs, const std::vector<UIWidgetPtr>& level) {
+        int n = 0;
+        for (const auto& w : level)
+            n = std::max(n, runs[w.get()]);
+        return n;
+    };
+    EXPECT_EQ(reused[root.get()], 1);
+    EXPECT_LE(most(reused, columns), 4);
+    EXPECT_LE(most(reused, rows), 21);
+    EXPECT_LE(most(reused, inners), 74);
+    // Fewer than when every request is laid out.
+    EXPECT_LT(most(reused, rows), most(fresh, freshRows));
+    EXPECT_LT(most(reused, inners), most(fresh, freshInners));
+}
+
+// A script's handler that changes a flex value while the pass runs: requests
+// after the change must see it, as when every request is laid out afresh.
+TEST_F(FlexNested, AValueAHandlerChangesDuringThePassIsHonoured)
+{
+    g_lua.bindClassMethod<UIWidget, &UIWidget::setFlexGrow>("setFlexGrow");
+    g_lua.bindClassMethod<UIWidget, &UIWidget::setMarginLeft>("setMarginLeft");
+    g_lua.bindClassMethod<UIWidget, &UIWidget::setFlexDirection>("setFlexDirection");
+    struct Case
+    {
+        const char* what;
+        size_t source, target; // inner columns: the handler's widget, the changed one
+        int fireOn;            // the source's nth layout update fires it
+        const char* action;
+    };
+    const Case cases[] = {
+        {"grow of a column in an earlier row", 4, 0, 1, "target:setFlexGrow(4)"},
+        {"margin of a column in an earlier row", 7, 2, 2, "target:setMarginLeft(7)"},
+        {"direction of a column late in the pass", 10, 1, 3, "target:setFlexDirection(0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<int>> rects[2];
+        for (bool reuse : {false, true}) {
+            std::map<const UIWidget*, int> runs;
+            rects[reuse] = layOut(reuse, runs, [&] {
+                expose("source", inners[c.source]);
+                expose("target", inners[c.target]);
+                run("seen = 0; fired = 0; source.onLayoutUpdate = function(self) seen = seen + 1; if seen == " +
+                    std::to_string(c.fireOn) + " then fired = fired + 1; " + c.action + " end end");
+            });
+            EXPECT_EQ(eval("fired"), "1") << "reuse " << reuse;
+        }
+        EXPECT_EQ(rects[true], rects[false]);
     }
 }
 
