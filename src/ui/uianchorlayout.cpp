@@ -296,6 +296,7 @@ bool UIAnchorLayout::updateAnchoredWidget(const UIWidgetPtr& widget, const UIAnc
     if (first == widget || std::find(m_resolving.begin(), m_resolving.end(), widget.get()) != m_resolving.end()) {
         g_logger.error("Child '{}' of parent widget '{}' is recursively anchored to itself, please fix this",
                        widget->getId(), owner->getId());
+        noteCycle();
         return false;
     }
     if (!first)

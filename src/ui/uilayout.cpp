@@ -1,6 +1,8 @@
 // The update protocol every layout runs through.
 #include "ui/uilayout.h"
 
+#include <utility>
+
 #include "base/core/dispatcher.h"
 #include "lua/luacallfield.h"
 #include "ui/uiwidget.h"
@@ -16,18 +18,33 @@ void UILayout::update()
     // The owner may drop this layout from inside the pass.
     const auto self = sharedFromThis<UILayout>();
     const UIWidgetPtr owner = m_parentWidget;
+    const bool wasScheduled = m_updateScheduled;
     m_updating = true;
+    m_cycleFound = false;
     internalUpdate();
     owner->onLayoutUpdate();
     m_updating = false;
+    if (!m_cycleFound || !m_updateScheduled || wasScheduled)
+        m_cycleReruns = 0;
+    else if (++m_cycleReruns >= MAX_CYCLE_RERUNS) {
+        m_cycleReruns = 0;
+        m_skipScheduled = true;
+    }
 }
 
 void UILayout::updateLater()
 {
-    if (m_updateDisabled != 0 || m_updateScheduled || !m_parentWidget)
+    if (m_updateDisabled != 0 || !m_parentWidget)
         return;
+    if (m_updateScheduled) {
+        if (!m_updating)
+            m_skipScheduled = false; // asked from outside the pass: it runs
+        return;
+    }
     g_dispatcher.deferEvent([self = sharedFromThis<UILayout>()] {
         self->m_updateScheduled = false;
+        if (std::exchange(self->m_skipScheduled, false))
+            return;
         self->update();
     });
     m_updateScheduled = true;

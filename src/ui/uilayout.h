@@ -43,10 +43,19 @@ protected:
     // Resizes the owner later (never inside a pass): height, or width when
     // `horizontal`, to `extent`, top-left corner kept.
     void deferFitResize(int extent, bool horizontal);
+    // Called by a pass that met a cycle of hooks. Such passes may still
+    // settle (HTML runs hooked both ways do), but one that never does would
+    // re-run for ever within one poll: after a bound, the re-run its own
+    // moves ask for is dropped.
+    void noteCycle() { m_cycleFound = true; }
+    static constexpr uint16_t MAX_CYCLE_RERUNS = 64;
 
 private:
     uint8_t m_updateDisabled = 0;
     bool m_updating = false;
     bool m_updateScheduled = false;
+    bool m_cycleFound = false;
+    bool m_skipScheduled = false;
+    uint16_t m_cycleReruns = 0;
     UIWidgetPtr m_parentWidget;
 };

@@ -116,6 +116,43 @@ TEST_F(Anchors, MutualHooksLogOncePerPassAndPlaceBoth)
     b->breakAnchors();
 }
 
+// A cycle moves its widgets on every pass; the dispatcher must still come
+// back, the pair then stays put, and a request from outside lays it out again.
+TEST_F(Anchors, MutualHooksLeaveTheDispatcherIdle)
+{
+    const auto a = child("a", Rect(0, 0, 10, 10));
+    const auto b = child("b", Rect(0, 50, 10, 10));
+    {
+        LogCapture log;
+        a->addAnchor(Fw::AnchorTop, "b", Fw::AnchorBottom);
+        b->addAnchor(Fw::AnchorTop, "a", Fw::AnchorBottom);
+        poll();
+        EXPECT_GE(log.count("is recursively anchored to itself"), 1);
+    }
+    const Rect ra = a->getRect(), rb = b->getRect();
+    {
+        LogCapture log;
+        poll();
+        EXPECT_EQ(log.count("is recursively anchored to itself"), 0);
+    }
+    EXPECT_EQ(a->getRect(), ra);
+    EXPECT_EQ(b->getRect(), rb);
+    {
+        LogCapture log;
+        parent->getLayout()->updateLater();
+        poll();
+        EXPECT_GE(log.count("is recursively anchored to itself"), 1);
+    }
+    EXPECT_NE(a->getRect(), ra); // placed again from the other's new rectangle
+    {
+        LogCapture log;
+        poll();
+        EXPECT_EQ(log.count("is recursively anchored to itself"), 0);
+    }
+    a->breakAnchors();
+    b->breakAnchors();
+}
+
 TEST_F(Anchors, RemoveAnchorKeepsTheSlot)
 {
     const auto c = child("c", Rect(0, 0, 10, 10));
