@@ -49,8 +49,9 @@ def table(style, *children):
 CASES = []
 
 
-def case(name, tree, percent=False, absolute=False):
-    CASES.append({"name": name, "tree": tree, "percent": percent, "absolute": absolute})
+def case(name, tree, percent=False, absolute=False, document=False):
+    # document: a block case laid out through a loaded document as well
+    CASES.append({"name": name, "tree": tree, "percent": percent, "absolute": absolute, "document": document})
 
 
 # stretched automatic widths and percentages against the content box
@@ -58,6 +59,13 @@ case("stretch", div("width: 400px; height: 120px", div("height: 10px"), div("wid
                     div("padding: 5px; height: 10px"), div("", div("", div("height: 12px")))), True)
 case("padded-parent", div("padding: 10px; width: 300px; height: 80px", div("height: 10px"), div("width: 25%; height: 50%")), True)
 case("odd-percent", div("width: 333px; height: 77px", div("width: 33%; height: 33%"), div("width: 50%; height: 10px")), True)
+
+# a pixel size holds the padding whether it is declared before or after it
+case("padding-order", div("width: 300px; height: 100px",
+                          div("height: 10px; padding: 5px", div("width: 50%; height: 50%")),
+                          div("padding: 4px 6px; width: 100px; height: 20px", div("width: 50%; height: 50%")),
+                          div("width: 80px; padding: 2px 3px 4px 1px; height: 30px", fixed(10, 10))),
+     document=True)
 
 # shrink-to-fit inline blocks
 case("inline-block", div("width: 500px",
@@ -96,6 +104,23 @@ case("table-rowspan-group-end", table("table-layout: fixed; width: 200px",
                                       el("tbody", "display: table-row-group",
                                          tr(td(fixed(10, 20)), td(fixed(10, 20))),
                                          tr(td(fixed(10, 25)), td(fixed(10, 20))))))
+
+# row and column spans together: cells after and between the columns a row
+# span covers start at their grid column
+case("table-span-cross", table("table-layout: fixed; width: 300px",
+                               el("tbody", "display: table-row-group",
+                                  tr(td(fixed(10, 20), colspan="2"), td(fixed(10, 50), rowspan="2")),
+                                  tr(td(fixed(10, 20)), td(fixed(10, 20))),
+                                  tr(td(fixed(10, 10), colspan="3")))))
+case("table-span-middle", table("table-layout: fixed; width: 300px",
+                                el("tbody", "display: table-row-group",
+                                   tr(td(fixed(10, 40), rowspan="2"), td(fixed(10, 20)), td(fixed(10, 40), rowspan="2")),
+                                   tr(td(fixed(10, 20))),
+                                   tr(td(fixed(10, 10), colspan="2"), td(fixed(10, 10))))))
+case("table-span-block", table("table-layout: fixed; width: 400px",
+                               el("tbody", "display: table-row-group",
+                                  tr(td(fixed(10, 20)), td(fixed(10, 30), rowspan="2", colspan="2"), td(fixed(10, 20))),
+                                  tr(td(fixed(10, 20)), td(fixed(10, 20))))))
 
 STYLE = """
 * { box-sizing: content-box; margin: 0; padding: 0; border: 0; font-size: 0; line-height: 0; }

@@ -1,5 +1,6 @@
 #include "html/htmlbind.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <utility>
@@ -146,9 +147,12 @@ bool bindAttributes(const UIWidgetPtr& widget, const HtmlNodePtr& node, const st
 void bindSteps(const UIWidgetPtr& widget, const HtmlNodePtr& node, HtmlRadioGroups& radioGroups,
                const std::string& moduleName)
 {
-    const std::string style = node->getAttribute("style");
-    if (!style.empty())
-        parseInlineStyle(style, node->inlineStyle());
+    // Read in place: a copy of every node's style text was a measurable part
+    // of binding. Parsing fills the inline map only, never the attributes.
+    const HtmlNode::Attributes& attributes = node->getAttributes();
+    const auto style = std::find_if(attributes.begin(), attributes.end(), [](const auto& a) { return a.first == "style"; });
+    if (style != attributes.end() && !style->second.empty())
+        parseInlineStyle(style->second, node->inlineStyle());
     for (const auto& [property, value] : node->getInlineStyle())
         if (isInheritedProperty(property))
             propagateInherited(widget->getHtmlId(), *node, "styles", property, value);

@@ -40,6 +40,8 @@ void visit(const UIWidgetPtr& widget, std::vector<UIWidgetPtr>& again)
     if (widget->hasProp(HtmlTask::layoutUpdate)) {
         widget->placeHtmlWidget();
         widget->setFlag(HtmlTask::layoutUpdate, false);
+        if (const UIWidgetPtr& parent = widget->getParent())
+            parent->forgetScheduledChildrenFrom(0); // its siblings must be walked again
     }
     // A task set while the other ran found the widget already listed: it
     // goes to the next pass instead of being stranded with its bit set.
@@ -78,8 +80,11 @@ bool isHtmlBatchScheduled() { return g_batchScheduled; }
 
 void clearHtmlLayoutQueue()
 {
-    for (const UIWidgetPtr& widget : pending())
+    for (const UIWidgetPtr& widget : pending()) {
         widget->setFlag(TASK_BITS, false);
+        if (const UIWidgetPtr& parent = widget->getParent())
+            parent->forgetScheduledChildrenFrom(0);
+    }
     pending().clear();
 }
 

@@ -1,11 +1,16 @@
 // The placement task of the HTML layout: a widget's anchors derived from its
 // CSS flow (normal flow, floats and clear, alignment, table, grid and flex
 // parents, absolute boxes and placement keywords). Sizes come from the size task.
+#include <algorithm>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "html/htmlnode.h"
+#include "ui/uianchor.h"
+#include "ui/uianchorgroup.h"
 #include "ui/uianchorlayout.h"
 #include "ui/uiwidget.h"
 
@@ -77,6 +82,25 @@ UIWidgetPtr nextInFlow(const UIWidget& w)
     return nullptr;
 }
 
+// A table cell's left edge at its grid column inside the row: a row span
+// from above leaves columns that no cell of the row fills.
+class GridColumnAnchor : public UIAnchor
+{
+public:
+    explicit GridColumnAnchor(const UIWidgetPtr& cell) : UIAnchor(Edge::AnchorLeft, "parent", Edge::AnchorLeft), m_cell(cell) {}
+
+    int getHookedPoint(const UIWidgetPtr& hookedWidget, const UIWidgetPtr& parentWidget) override
+    {
+        const int64_t left = UIAnchor::getHookedPoint(hookedWidget, parentWidget);
+        const UIWidgetPtr cell = m_cell.lock();
+        const int64_t x = cell ? std::max(0, cell->getHtmlCellOffset()) : 0;
+        return static_cast<int>(std::min<int64_t>(left + x, std::numeric_limits<int>::max()));
+    }
+
+private:
+    std::weak_ptr<UIWidget> m_cell;
+};
+
 class Placer
 {
 public:
@@ -111,6 +135,7 @@ private:
     void placeInTable();
     void placeInline();
     void placeBlock();
+    void toGridColumn();
 
     UIWidget& m_w;
     const UIWidgetPtr m_self;
@@ -158,6 +183,8 @@ void Placer::place()
         return topUnlessCleared(m_c.prevNonFloat, Edge::AnchorBottom);
     case DisplayType::TableRow:
         toParent(Edge::AnchorTop);
+        if (m_w.getDisplay() == DisplayType::TableCell && m_w.getHtmlCellOffset() >= 0)
+            return toGridColumn();
         if (m_c.prevNonFloat)
             return to(m_c.prevNonFloat, Edge::AnchorLeft, Edge::AnchorRight);
         return toParent(Edge::AnchorLeft);
@@ -434,6 +461,15 @@ void Placer::placeInTable()
     toParent(Edge::AnchorLeft);
     toParent(Edge::AnchorRight);
     topUnlessCleared(m_c.prevNonFloat, Edge::AnchorBottom);
+}
+
+void Placer::toGridColumn()
+{
+    // The top anchor made the group; the left one measures from the grid.
+    if (const UIAnchorGroupPtr group = m_layout->getAnchorGroup(m_self)) {
+        group->addAnchor(std::make_shared<GridColumnAnchor>(m_self));
+        m_layout->update();
+    }
 }
 
 void Placer::placeInline()

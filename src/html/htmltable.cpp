@@ -83,8 +83,9 @@ void UIWidget::layoutHtmlTable()
     if (isAutoUnit(m_css.width.unit) && int64_t(m_paddingLeft) + m_paddingRight + total > 0)
         setResolvedHtmlWidth(total);
 
-    // Rows take the table's width; cells their columns'; row heights the
-    // tallest cell, a spanning cell's height shared by its rows.
+    // Rows take the table's width; cells their columns' and their place;
+    // row heights the tallest cell, a spanning cell's height shared by its rows.
+    const std::vector<int64_t> starts = columnStarts(g.columnWidths);
     std::vector<int64_t> rowHeights(g.rows.size(), 0);
     for (size_t k = 0; k < g.rows.size(); ++k) {
         UIWidget& row = *g.rows[k];
@@ -94,6 +95,7 @@ void UIWidget::layoutHtmlTable()
             const int64_t n = g.spanWidth(c);
             if (n <= 0)
                 continue;
+            c.cell->setHtmlCellOffset(clampInt(starts[size_t(c.column)]));
             int64_t span = 0;
             for (int64_t j = c.column; j < c.column + n; ++j)
                 span += g.columnWidths[j];

@@ -101,6 +101,10 @@ void computeAndApplyTableColumns(UIWidget& table)
     readExplicitWidths(g, columns);
     shareWidth(columns, available);
     scaleToFit(columns, available);
+    std::vector<int64_t> widths;
+    for (const Column& c : columns)
+        widths.push_back(c.width);
+    const std::vector<int64_t> starts = columnStarts(widths);
     for (const auto& row : g.cells)
         for (const TableCell& c : row) {
             const int64_t n = g.spanWidth(c);
@@ -108,5 +112,6 @@ void computeAndApplyTableColumns(UIWidget& table)
             for (int64_t k = c.column; k < c.column + n; ++k)
                 span += columns[size_t(k)].width;
             c.cell->setPixelWidth(clampInt(std::max<int64_t>(0, span - c.cell->getPaddingLeft() - c.cell->getPaddingRight())));
+            c.cell->setHtmlCellOffset(clampInt(starts[size_t(c.column)]));
         }
 }

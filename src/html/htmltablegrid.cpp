@@ -56,6 +56,14 @@ int32_t readSpanAttribute(const UIWidget& cell, std::string_view name, std::stri
     return span <= 0 ? 1 : span > 1000 ? 1000 : int32_t(span);
 }
 
+std::vector<int64_t> columnStarts(const std::vector<int64_t>& widths)
+{
+    std::vector<int64_t> starts(widths.size(), 0);
+    for (size_t k = 1; k < widths.size(); ++k)
+        starts[k] = starts[k - 1] + widths[k - 1];
+    return starts;
+}
+
 // Rows in child order, a row group's rows at the group's place, so that a
 // row span stays inside its group and header rows come before body rows.
 void collectTableRows(UIWidget& table, TableGrid& g)

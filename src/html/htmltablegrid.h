@@ -36,6 +36,8 @@ struct TableGrid
     }
 };
 
+// Where each column starts: the sum of the widths before it.
+std::vector<int64_t> columnStarts(const std::vector<int64_t>& widths);
 void collectTableRows(UIWidget& table, TableGrid& g);
 // Places every cell on the grid; available is the table's content width.
 void buildTableGrid(TableGrid& g, int64_t available);

@@ -529,6 +529,15 @@ public:
     // Flags the widget for the placement or size task of the next HTML layout batch.
     void scheduleHtmlTask(uint32_t flag);
     void refreshHtmlAutoSize(bool updateChildren);
+    // Only the children before index stay known to wait for their placement:
+    // called where a child's task runs or the child list changes from index on.
+    void forgetScheduledChildrenFrom(size_t index)
+    {
+        if (index < m_htmlScheduledChildren)
+            m_htmlScheduledChildren = index;
+    }
+    // Siblings looked at by refreshHtmlAutoSize over the whole run (for tests).
+    static uint64_t htmlSiblingChecks();
     void applySize(bool isWidth, CssUnit unit, int32_t value);
     void setLineHeightFromText(std::string_view text);
     void setOffsetFromText(std::string_view edge, std::string_view text);
@@ -554,6 +563,15 @@ public:
     UIWidgetPtr getContainingBlock() const;
     // Sizes the columns, cells, rows, groups and captions of a table (display table only).
     void layoutHtmlTable();
+    // A table cell's x inside its row: where its first grid column starts (-1: none).
+    int32_t getHtmlCellOffset() const { return m_htmlCellOffset; }
+    void setHtmlCellOffset(int32_t x)
+    {
+        if (x == m_htmlCellOffset)
+            return;
+        m_htmlCellOffset = x;
+        updateParentLayout();
+    }
 
 protected:
     // For widgets that lay out their own glyphs (the text edit): they fill
@@ -577,6 +595,9 @@ private:
     // Sets a width or height from the HTML sizing and records it as resolved.
     void setResolvedHtmlWidth(int64_t width);
     void setResolvedHtmlHeight(int64_t height);
+    // A pixel length of a widget on HTML holds its padding: a later padding
+    // change applies the length again, so declaration order does not matter.
+    void reapplyHtmlPixelSize(bool isWidth);
     void updateHtmlTextSize();
     Size naturalHtmlTextSize();
     void updateHtmlFlexItemSize(bool width);
@@ -604,6 +625,7 @@ private:
     std::string m_id;
     std::string m_htmlId;
     uint32_t m_htmlDocumentId = 0;
+    size_t m_htmlScheduledChildren = 0; // leading children known to have their placement pending
     UIWidgetPtr m_parent;
     UIWidgetList m_children;
     HtmlNodePtr m_htmlNode;
@@ -621,6 +643,7 @@ private:
     FlexBoxSnapshot m_savedFlexBox;
     UILayoutPtr m_layout;
     bool m_flow = true;
+    int32_t m_htmlCellOffset = -1;
     UIWidgetList m_lockedChildren;
     UIWidgetPtr m_focusedChild;
     std::unordered_map<std::string, UIWidgetPtr> m_childrenById;

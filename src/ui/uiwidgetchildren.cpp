@@ -56,6 +56,7 @@ void detachChildNodes(const HtmlNodePtr& parentNode, const UIWidgetList& childre
 void UIWidget::renumberChildren(size_t from, size_t to)
 {
     to = std::min(to, m_children.size());
+    forgetScheduledChildrenFrom(from); // other children may sit there now
     for (size_t i = from; i < to; ++i)
         m_children[i]->m_childIndex = static_cast<int32_t>(i + 1);
 }
@@ -86,8 +87,11 @@ void UIWidget::syncHtmlOrder(bool scheduleChildren)
     refreshHtmlAutoSize(scheduleChildren);
 }
 
-void UIWidget::addChild(const UIWidgetPtr& child)
+void UIWidget::addChild(const UIWidgetPtr& childRef)
 {
+    // Held here: the caller's reference may point into the old parent's list,
+    // which lets the child go below.
+    const UIWidgetPtr child = childRef;
     if (!child) {
         g_logger.traceWarning("attempt to add a null child into a UIWidget");
         return;
@@ -135,8 +139,9 @@ void UIWidget::addChild(const UIWidgetPtr& child)
     g_ui.onWidgetShown(child);
 }
 
-void UIWidget::insertChild(int32_t index, const UIWidgetPtr& child)
+void UIWidget::insertChild(int32_t index, const UIWidgetPtr& childRef)
 {
+    const UIWidgetPtr child = childRef; // as in addChild
     if (!child) {
         g_logger.traceWarning("attempt to insert a null child into a UIWidget");
         return;
@@ -337,6 +342,7 @@ void UIWidget::reorderChildren(const std::vector<UIWidgetPtr>& children)
         return;
     }
     m_children.assign(children.begin(), children.end());
+    forgetScheduledChildrenFrom(0);
     syncHtmlOrder(false);
     updateChildrenIndexStates();
     updateLayout();
@@ -561,6 +567,7 @@ void UIWidget::finishDestroy()
     m_childrenById.clear();
     const UIWidgetList children = std::move(m_children);
     m_children.clear();
+    forgetScheduledChildrenFrom(0);
     detachChildNodes(m_htmlNode, children);
     for (const auto& child : children)
         child->finishDestroy();
@@ -591,6 +598,7 @@ void UIWidget::destroyChildren()
     m_lockedChildren.clear();
     m_childrenById.clear();
     detachChildNodes(m_htmlNode, m_children);
+    forgetScheduledChildrenFrom(0);
     while (!m_children.empty()) {
         const UIWidgetPtr child = m_children.front();
         m_children.pop_front();

@@ -92,6 +92,15 @@ bool answersAny(LuaObject& object, std::initializer_list<std::string_view> field
     const LuaObjectPtr self = object.weak_from_this().lock();
     if (!self || !luacall::onLuaThread())
         return true;
+    // Most widgets have none of these: answered without making a userdata.
+    bool uncertain = false;
+    for (const std::string_view field : fields)
+        if (!g_lua.lacksField(*self, field)) {
+            uncertain = true;
+            break;
+        }
+    if (!uncertain)
+        return false;
     luacall::StackRestore restore;
     g_lua.pushObject(self);
     bool found = false;
@@ -348,25 +357,29 @@ void UIWidget::setAutoMarginBottom(bool on) { m_autoMarginBottom = on; updatePar
 void UIWidget::setAutoMarginLeft(bool on) { m_autoMarginLeft = on; updateParentLayout(); }
 void UIWidget::setAutoMarginRight(bool on) { m_autoMarginRight = on; updateParentLayout(); }
 
-void UIWidget::setPaddingTop(int padding) { m_paddingTop = padding; updateLayout(); }
-void UIWidget::setPaddingRight(int padding) { m_paddingRight = padding; updateLayout(); }
-void UIWidget::setPaddingBottom(int padding) { m_paddingBottom = padding; updateLayout(); }
-void UIWidget::setPaddingLeft(int padding) { m_paddingLeft = padding; updateLayout(); }
+void UIWidget::setPaddingTop(int padding) { m_paddingTop = padding; reapplyHtmlPixelSize(false); updateLayout(); }
+void UIWidget::setPaddingRight(int padding) { m_paddingRight = padding; reapplyHtmlPixelSize(true); updateLayout(); }
+void UIWidget::setPaddingBottom(int padding) { m_paddingBottom = padding; reapplyHtmlPixelSize(false); updateLayout(); }
+void UIWidget::setPaddingLeft(int padding) { m_paddingLeft = padding; reapplyHtmlPixelSize(true); updateLayout(); }
 
 void UIWidget::setPadding(int padding)
 {
     m_paddingTop = m_paddingRight = m_paddingBottom = m_paddingLeft = padding;
+    reapplyHtmlPixelSize(true);
+    reapplyHtmlPixelSize(false);
     updateLayout();
 }
 
 void UIWidget::setPaddingHorizontal(int padding)
 {
     m_paddingLeft = m_paddingRight = padding;
+    reapplyHtmlPixelSize(true);
     updateLayout();
 }
 
 void UIWidget::setPaddingVertical(int padding)
 {
     m_paddingTop = m_paddingBottom = padding;
+    reapplyHtmlPixelSize(false);
     updateLayout();
 }

@@ -1,5 +1,7 @@
 // The widget side of the HTML binding: the widget's HTML id and the CSS
 // length setters, which store a length and flag the deferred layout tasks.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "base/stdext/string.h"
@@ -41,6 +43,7 @@ bool isFlexContainer(DisplayType d) { return d == DisplayType::Flex || d == Disp
 
 // One counter for the whole run, shared by every document and never reset.
 uint32_t g_htmlIdCounter = 0;
+uint64_t g_siblingChecks = 0;
 
 } // namespace
 
@@ -90,13 +93,27 @@ void UIWidget::refreshHtmlAutoSize(bool siblingsToo)
         fitHeight->applySize(false, CssUnit::FitContent, fitHeight->m_css.height.value);
     if (!siblingsToo || !m_parent || m_parent == g_ui.getRootWidget())
         return;
-    // Scheduling changes no child list, so the siblings need no copy (this
-    // runs for every child added: a copy made building n siblings quadratic).
-    const UIWidgetList& siblings = m_parent->m_children;
-    for (size_t i = 0; i < siblings.size(); ++i)
-        if (!siblings[i]->hasProp(HtmlTask::layoutUpdate)) // already pending: nothing to add
-            siblings[i]->scheduleHtmlTask(HtmlTask::layoutUpdate);
+    // Scheduling changes no child list, so the siblings need no copy. The
+    // walk starts after the leading run of siblings already known pending:
+    // every child sized from a style comes here, and building n siblings
+    // would otherwise look at n^2 of them.
+    UIWidget& parent = *m_parent;
+    const UIWidgetList& siblings = parent.m_children;
+    size_t i = std::min(parent.m_htmlScheduledChildren, siblings.size());
+    bool leading = true;
+    for (; i < siblings.size(); ++i) {
+        ++g_siblingChecks;
+        const UIWidgetPtr& sibling = siblings[i];
+        if (!sibling->hasProp(HtmlTask::layoutUpdate)) // already pending: nothing to add
+            sibling->scheduleHtmlTask(HtmlTask::layoutUpdate);
+        // A sibling off HTML takes no task and ends the run.
+        leading = leading && sibling->hasProp(HtmlTask::layoutUpdate);
+        if (leading)
+            parent.m_htmlScheduledChildren = i + 1;
+    }
 }
+
+uint64_t UIWidget::htmlSiblingChecks() { return g_siblingChecks; }
 
 void UIWidget::applySize(bool isWidth, CssUnit unit, int32_t value)
 {
@@ -119,9 +136,10 @@ void UIWidget::applySize(bool isWidth, CssUnit unit, int32_t value)
         length = {CssUnit::Percent, value, -1, 0, m_css.display != DisplayType::Inline};
         break;
     default: {
-        int32_t pixels = value;
+        int64_t sum = value;
         if (isOnHtml())
-            pixels += isWidth ? m_paddingLeft + m_paddingRight : m_paddingTop + m_paddingBottom;
+            sum += isWidth ? int64_t(m_paddingLeft) + m_paddingRight : int64_t(m_paddingTop) + m_paddingBottom;
+        const auto pixels = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
         Rect rect = m_rect;
         if (isWidth)
             rect.setWidth(pixels);
@@ -138,6 +156,20 @@ void UIWidget::applySize(bool isWidth, CssUnit unit, int32_t value)
     if (length.changed || (pixelsApplied && isFlexContainer(m_css.display)))
         scheduleHtmlTask(HtmlTask::flexRefresh);
     refreshHtmlAutoSize(true);
+}
+
+void UIWidget::reapplyHtmlPixelSize(bool isWidth)
+{
+    if (!isOnHtml())
+        return;
+    const CssLength& length = isWidth ? m_css.width : m_css.height;
+    const bool pixels = length.unit != CssUnit::Auto && length.unit != CssUnit::FitContent && length.unit != CssUnit::Percent;
+    // `resolved` keeps the CSS number, `value` the pixels it was applied with.
+    if (!pixels || length.resolved < 0)
+        return;
+    const int64_t padding = isWidth ? int64_t(m_paddingLeft) + m_paddingRight : int64_t(m_paddingTop) + m_paddingBottom;
+    if (int64_t(length.resolved) + padding != length.value)
+        applySize(isWidth, length.unit, length.resolved);
 }
 
 void UIWidget::setSizeFromText(bool width, std::string_view text)

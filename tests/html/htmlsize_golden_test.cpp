@@ -3,7 +3,7 @@
 // every box's width and height, and the offsets an absolute box hands to the
 // placement as margins, after the first batch and after a second one.
 #include <cmath>
-#include <set>
+#include <functional>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -92,6 +92,53 @@ TEST_F(HtmlSizeGolden, BlockCasesMatchTheBrowserThroughTheBatch)
     EXPECT_GE(count, 1u);
 }
 
+// A nested flex case of the flex engine's golden (tests/fixtures/ui/
+// flex-golden.json, border-box boxes) laid out by the real batches instead of
+// direct flex calls: a column item stretched by its row container keeps the
+// stretched height when its own size task runs later.
+TEST_F(HtmlSizeGolden, NestedFlexThroughTheBatchMatchesTheBrowser)
+{
+    std::ifstream in(DV_SOURCE_DIR "/tests/fixtures/ui/flex-golden.json");
+    const json flex = json::parse(in);
+    const UIWidgetPtr frame = box(root, "position: relative; width: 600px; height: 400px");
+    size_t count = 0;
+    for (const auto& c : flex["cases"]) {
+        if (c["name"] != "nested-three-deep")
+            continue;
+        ++count;
+        std::vector<UIWidgetPtr> boxes;
+        std::function<void(const UIWidgetPtr&, const json&)> make = [&](const UIWidgetPtr& parent, const json& node) {
+            const UIWidgetPtr w = box(parent, node["style"].get<std::string>());
+            // Border-box in the browser: the padding comes off a pixel length.
+            for (const bool isWidth : {true, false}) {
+                const CssLength& l = isWidth ? w->getCssBox().width : w->getCssBox().height;
+                const int padding = isWidth ? w->getPaddingLeft() + w->getPaddingRight() : w->getPaddingTop() + w->getPaddingBottom();
+                if (l.unit == CssUnit::Pixels && padding > 0)
+                    w->applySize(isWidth, l.unit, std::max(0, l.resolved - padding));
+            }
+            boxes.push_back(w);
+            for (const auto& child : node["children"])
+                make(w, child);
+        };
+        make(frame, c["tree"]);
+        ASSERT_EQ(boxes.size(), c["rects"].size());
+        settle();
+        for (int pass = 0; pass < 2; ++pass) {
+            const Rect origin = boxes[0]->getRect();
+            for (size_t i = 0; i < boxes.size(); ++i) {
+                const Rect r = boxes[i]->getRect();
+                const std::vector<int> ours{r.x() - origin.x(), r.y() - origin.y(), r.width(), r.height()};
+                std::vector<int> theirs;
+                for (const auto& v : c["rects"][i])
+                    theirs.push_back(int(std::lround(v.get<double>())));
+                EXPECT_EQ(ours, theirs) << "box " << i << (pass ? " (second batch)" : " (first batch)");
+            }
+            rerun();
+        }
+    }
+    EXPECT_EQ(count, 1u);
+}
+
 // Every case as a document: loaded through the HTML manager into an 800 x 600
 // positioned frame and laid out by the batch; every box's rectangle relative
 // to the case's root equals the browser's, after a second batch too.
@@ -116,13 +163,9 @@ protected:
             if (c->isOnHtml())
                 preorder(c, out);
     }
-    // Empty when every box matches; otherwise what differs. Left open: a row
-    // whose first columns a row span from above fills starts at the table's
-    // left here (the browser starts it, and its first cell, after the span);
-    // sizes are compared there all the same.
+    // Empty when every box matches; otherwise what differs.
     static std::string compare(const json& c, const std::vector<UIWidgetPtr>& boxes)
     {
-        const std::set<size_t> pushed = c["name"] == "table-rowspan" ? std::set<size_t>{8, 9} : std::set<size_t>{};
         const int slack = c["percent"].get<bool>() ? 1 : 0;
         const Rect origin = boxes[0]->getRect();
         std::string diff;
@@ -130,7 +173,7 @@ protected:
             const Rect r = boxes[i]->getRect();
             const int ours[4] = {r.x() - origin.x(), r.y() - origin.y(), r.width(), r.height()};
             bool ok = true;
-            for (int k = pushed.contains(i) ? 2 : 0; k < 4; ++k)
+            for (int k = 0; k < 4; ++k)
                 ok = ok && std::abs(ours[k] - std::lround(c["rects"][i][k].get<double>())) <= slack;
             if (!ok)
                 diff += "  box " + std::to_string(i) + ": ours [" + std::to_string(ours[0]) + "," + std::to_string(ours[1]) +
@@ -140,12 +183,15 @@ protected:
     }
 };
 
+// A document's style keys reach the widget in key order, not in declaration
+// order ("height" before "padding"): the "padding-order" case checks that a
+// pixel size holds its padding either way.
 TEST_F(HtmlSizeGoldenDocument, AbsoluteAndTableCasesMatchTheBrowserThroughTheBatch)
 {
     const json g = golden();
     size_t count = 0;
     for (const auto& c : g["cases"]) {
-        if (c["tree"]["tag"] == "div" && !c["absolute"].get<bool>())
+        if (c["tree"]["tag"] == "div" && !c["absolute"].get<bool>() && !c["document"].get<bool>())
             continue; // the block cases: see the test above
         ++count;
         const std::string name = c["name"];

@@ -13,14 +13,45 @@ TEST_F(HtmlSizeTest, blockStretchesAndPercentagesResolveAgainstContentBox)
         {"display: inline-block", 0}, // no content: an inline box is not stretched
     };
     for (const Case& c : cases) {
-        // Padding after the width: the rectangle stays 400 wide.
-        const UIWidgetPtr parent = box(root, "width: 400px; height: 100px; padding: 10px");
+        // A CSS width is the content box's: the rectangle is 400 wide.
+        const UIWidgetPtr parent = box(root, "width: 380px; height: 100px; padding: 10px");
         const UIWidgetPtr child = box(parent, c.css);
         settle();
         EXPECT_EQ(child->getWidth(), c.width) << c.css;
         EXPECT_EQ(rerun(), std::vector<std::string>{}) << c.css;
         parent->destroy();
     }
+}
+
+// A pixel width or height holds the padding whichever comes first, as a
+// document's style keys arrive in key order rather than declaration order.
+TEST_F(HtmlSizeTest, pixelSizeHoldsItsPaddingInEitherOrder)
+{
+    const char* const orders[] = {
+        "width: 100px; height: 10px; padding: 5px",
+        "padding: 5px; width: 100px; height: 10px",
+        "height: 10px; padding-top: 2px; width: 100px; padding-left: 5px; padding-bottom: 8px; padding-right: 5px",
+        "padding-left: 5px; padding-top: 2px; height: 10px; padding-right: 5px; width: 100px; padding-bottom: 8px",
+    };
+    for (const char* css : orders) {
+        const UIWidgetPtr parent = box(root, css);
+        const UIWidgetPtr child = box(parent, "width: 50%; height: 50%");
+        settle();
+        EXPECT_EQ(std::vector<int>({parent->getWidth(), parent->getHeight(), child->getWidth(), child->getHeight()}),
+                  std::vector<int>({110, 20, 50, 5}))
+            << css;
+        EXPECT_EQ(rerun(), std::vector<std::string>{}) << css;
+        // A later padding change applies the length again.
+        parent->setPaddingTop(7);
+        EXPECT_EQ(parent->getHeight(), 17 + parent->getPaddingBottom()) << css;
+        EXPECT_EQ(parent->getCssBox().height.value, 17 + parent->getPaddingBottom()) << css;
+        parent->destroy();
+    }
+    // Off HTML a size is the rectangle's, padding or not.
+    const auto plain = std::make_shared<UIWidget>();
+    plain->setHeight("10px");
+    plain->setPaddingTop(5);
+    EXPECT_EQ(plain->getHeight(), 10);
 }
 
 TEST_F(HtmlSizeTest, inlineBoxTakesItsContentWidth)
@@ -36,7 +67,7 @@ TEST_F(HtmlSizeTest, inlineBoxTakesItsContentWidth)
 
 TEST_F(HtmlSizeTest, percentHeightNeedsAnAvailableHeight)
 {
-    const UIWidgetPtr parent = box(root, "width: 200px; height: 110px; padding: 5px");
+    const UIWidgetPtr parent = box(root, "width: 190px; height: 100px; padding: 5px"); // 200 x 110
     const UIWidgetPtr child = box(parent, "height: 50%");
     settle();
     EXPECT_EQ(child->getHeight(), 50);
@@ -201,6 +232,11 @@ TEST_F(HtmlSizeTest, hugePixelSizesClampInsteadOfOverflowing)
     parent->measureHtmlContent(maxWidth, totalHeight);
     EXPECT_EQ(maxWidth, 2147483647);
     EXPECT_EQ(totalHeight, 2147483647);
+    // The padding on top of a pixel size near the limit, before and after it.
+    for (const char* css : {"width: 2147483600px; padding: 100px", "padding: 100px; height: 2147483600px"}) {
+        const UIWidgetPtr padded = box(root, css);
+        EXPECT_EQ(std::max(padded->getCssBox().width.value, padded->getCssBox().height.value), 2147483647) << css;
+    }
 }
 
 TEST_F(HtmlSizeTest, widgetOutsideTheFlowIsLeftAlone)

@@ -196,6 +196,48 @@ TEST_F(HtmlTableTest, hugeSpansAndSizesStayInRange)
     EXPECT_GE(next->getWidth(), 1);
 }
 
+// Through the batch: a cell starts at its grid column, so cells beside or
+// between the columns a row span covers leave those columns free, and they
+// follow when a column's width changes.
+TEST_F(HtmlTableTest, cellsArePlacedAtTheirGridColumn)
+{
+    const UIWidgetPtr outer = box(root, "width: 500px; height: 300px");
+    const UIWidgetPtr t = box(outer, "display: table; width: 200px", "table");
+    const UIWidgetPtr body = group(t, "table-row-group", "tbody");
+    const UIWidgetPtr r1 = row(body), r2 = row(body), r3 = row(body);
+    auto td = [this](const UIWidgetPtr& r, const std::string& css, std::initializer_list<std::pair<const char*, const char*>> attrs = {}) {
+        const UIWidgetPtr c = box(r, "display: table-cell; " + css, "td");
+        for (const auto& [name, value] : attrs)
+            c->getHtmlNode()->setAttribute(name, value);
+        box(c, "width: 4px; height: 10px");
+        return c;
+    };
+    const UIWidgetPtr a = td(r1, "width: 50px", {{"rowspan", "2"}});
+    const UIWidgetPtr b = td(r1, "width: 120px");
+    const UIWidgetPtr c = td(r1, "width: 30px", {{"rowspan", "2"}});
+    const UIWidgetPtr middle = td(r2, "");
+    const UIWidgetPtr wide = td(r3, "", {{"colspan", "2"}});
+    const UIWidgetPtr last = td(r3, "");
+    settle();
+    auto xs = [&] {
+        std::vector<int> out;
+        for (const UIWidgetPtr& w : {a, b, c, middle, wide, last})
+            out.push_back(w->getX() - t->getX());
+        return out;
+    };
+    EXPECT_EQ(xs(), std::vector<int>({0, 50, 170, 50, 0, 170}));
+    EXPECT_EQ(widths({a, b, c, middle, wide, last}), std::vector<int>({50, 120, 30, 120, 170, 30}));
+    EXPECT_EQ(std::vector<int>({r1->getY(), r2->getY(), r3->getY()}),
+              std::vector<int>({t->getY(), t->getY() + 10, t->getY() + 20}));
+
+    a->setWidth("20px");
+    b->setWidth("100px");
+    settle();
+    EXPECT_EQ(xs(), std::vector<int>({0, 20, 120, 20, 0, 120}));
+    // A row's first cell pushed by a span from above starts after it.
+    EXPECT_EQ(middle->getX() - r2->getX(), 20);
+}
+
 TEST_F(HtmlTableTest, batchSizesATableAndASecondBatchChangesNothing)
 {
     const UIWidgetPtr outer = box(root, "width: 500px; height: 300px");

@@ -34,6 +34,14 @@ protected:
     UIWidgetPtr build(const UIWidgetPtr& parent, const json& node, std::vector<UIWidgetPtr>& order)
     {
         auto w = box(parent, node["style"].get<std::string>());
+        // The browser's boxes are border-box, a pixel length on HTML the
+        // content box's: the padding comes off the case's number.
+        for (const bool isWidth : {true, false}) {
+            const CssLength& l = isWidth ? w->getCssBox().width : w->getCssBox().height;
+            const int padding = isWidth ? w->getPaddingLeft() + w->getPaddingRight() : w->getPaddingTop() + w->getPaddingBottom();
+            if (l.unit == CssUnit::Pixels && l.resolved >= 0 && padding > 0)
+                w->applySize(isWidth, l.unit, std::max(0, l.resolved - padding));
+        }
         order.push_back(w);
         for (const auto& child : node["children"])
             build(w, child, order);

@@ -65,6 +65,21 @@ TEST_F(Tree, AddingMovesAChildBetweenParents)
     EXPECT_FALSE(p1->hasChildren());
 }
 
+// The reference handed in may be the old parent's own list entry, which the
+// move frees (ASan catches a use after it).
+TEST_F(Tree, MovingAChildByItsOldParentsListEntry)
+{
+    const auto p1 = make("p1", root);
+    const auto p2 = make("p2", root);
+    make("a", p1);
+    make("b", p1);
+    p2->addChild(p1->children().front());
+    p2->insertChild(1, p1->children().front());
+    EXPECT_EQ(ids(p2->children()), "b a");
+    EXPECT_EQ(indexes(p2), "1 2");
+    EXPECT_FALSE(p1->hasChildren());
+}
+
 TEST_F(Tree, RefusalsLogAndChangeNothing)
 {
     const auto parent = make("p", root);
