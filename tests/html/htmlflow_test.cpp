@@ -42,21 +42,10 @@ class HtmlFlowTest : public HtmlTreeTest
 protected:
     HtmlFlowTest() : HtmlTreeTest(Size(1000, 800)) {}
 
-    // A widget bound to a node, with its CSS fields stored directly so that
-    // nothing is scheduled by the set-up itself.
     UIWidgetPtr make(const UIWidgetPtr& parent, const std::string& id, DisplayType display, int width = 0,
                      int height = 0, bool onHtml = true)
     {
-        auto w = std::make_shared<UIWidget>();
-        if (onHtml)
-            w->setHtmlNode(std::make_shared<HtmlNode>(HtmlNode::Element, "div"));
-        w->setId(id);
-        w->cssBox().display = display;
-        w->resize(width, height);
-        if (parent)
-            parent->addChild(w);
-        made.push_back(w);
-        return w;
+        return makeBox(parent, id, display, width, height, onHtml);
     }
     UIWidgetPtr container(int width = 100, uint32_t textAlign = Fw::AlignLeft, DisplayType display = DisplayType::Block)
     {

@@ -37,16 +37,7 @@ protected:
     UIWidgetPtr make(const UIWidgetPtr& parent, DisplayType display = DisplayType::Block, int width = 0,
                      int height = 0, bool onHtml = true)
     {
-        auto w = std::make_shared<UIWidget>();
-        if (onHtml)
-            w->setHtmlNode(std::make_shared<HtmlNode>(HtmlNode::Element, "div"));
-        w->setId("w" + std::to_string(made.size()));
-        w->cssBox().display = display;
-        w->resize(width, height);
-        if (parent)
-            parent->addChild(w);
-        made.push_back(w);
-        return w;
+        return makeBox(parent, "w" + std::to_string(made.size()), display, width, height, onHtml);
     }
     static void sizeFromStyle(const UIWidgetPtr& w)
     {

@@ -4,11 +4,13 @@
 // go into `made`: their nodes are let go before the manager ends.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "base/core/dispatcher.h"
 #include "base/stdext/geometry.h"
 #include "html/htmllayout.h"
+#include "html/htmlnode.h"
 #include "lua/luabinder.h"
 #include "lua/luainterface.h"
 #include "ui/uimanager.h"
@@ -40,6 +42,23 @@ protected:
         g_dispatcher.poll();
         g_ui.clearStyles();
         g_lua.terminate();
+    }
+
+    // A widget bound to a div node (unless `onHtml` is false), its CSS
+    // display stored directly so that nothing is scheduled by the set-up.
+    UIWidgetPtr makeBox(const UIWidgetPtr& parent, const std::string& id, DisplayType display, int width,
+                        int height, bool onHtml)
+    {
+        auto w = std::make_shared<UIWidget>();
+        if (onHtml)
+            w->setHtmlNode(std::make_shared<HtmlNode>(HtmlNode::Element, "div"));
+        w->setId(id);
+        w->cssBox().display = display;
+        w->resize(width, height);
+        if (parent)
+            parent->addChild(w);
+        made.push_back(w);
+        return w;
     }
 
     UIWidgetPtr root;
