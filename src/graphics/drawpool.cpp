@@ -213,10 +213,14 @@ void DrawPool::popTransformMatrix()
 }
 
 // The destination first: it is what differs between consecutive draws.
-inline bool DrawPool::LastDraw::same(uint64_t hash, const Texture* tex, const DrawMethod& m) const
+bool DrawPool::LastDraw::same(uint64_t hash, const Texture* tex, const DrawMethod& m) const
 {
-    return valid && method.dest == m.dest && stateHash == hash && texture == tex && method.type == m.type &&
-           method.src == m.src && method.a == m.a && method.b == m.b && method.c == m.c && method.intValue == m.intValue;
+    if (kind == NONE || method.dest != m.dest || stateHash != hash || texture != tex || method.src != m.src)
+        return false;
+    // A RECT kept only its rectangles: the rest of its method is the default.
+    static constexpr DrawMethod plain;
+    const DrawMethod& last = kind == RECT ? plain : method;
+    return last.type == m.type && last.a == m.a && last.b == m.b && last.c == m.c && last.intValue == m.intValue;
 }
 
 uint64_t DrawPool::computeStateBase() const
@@ -245,6 +249,7 @@ uint64_t DrawPool::computeStateBase() const
     m_stateBase = s;
     m_stateBaseShader = shader;
     m_stateBaseValid = true;
+    m_stateBaseFast = !state.shaderProgram;
     return s;
 }
 
@@ -279,7 +284,7 @@ inline bool DrawPool::updateHash(const DrawMethod& method, const Texture* textur
                 poolhash::rect(d, method.src);
             break;
     }
-    m_lastDraw.valid = true;
+    m_lastDraw.kind = LastDraw::METHOD;
     m_lastDraw.stateHash = s;
     m_lastDraw.texture = texture;
     m_lastDraw.method = method;
@@ -383,7 +388,7 @@ void DrawPool::addAction(std::function<void()> action)
 {
     auto& list = m_objectsByDrawOrder[m_type == DrawPoolType::MAP ? 2 : 0];
     list.push_back(DrawObject{std::move(action), nullptr, PoolState()});
-    m_lastDraw.valid = false;
+    m_lastDraw.invalidate();
 }
 
 void DrawPool::drop(DrawObject& object)
@@ -443,7 +448,7 @@ void DrawPool::resetState()
 {
     m_coordsByStateHash.clear();
     m_hashTracker.reset();
-    m_lastDraw.valid = false;
+    m_lastDraw.invalidate();
     current() = PoolState();
     m_frameBufferBindCount = 0;
     m_shaderRefreshDelay = 0;

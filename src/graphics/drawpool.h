@@ -129,10 +129,9 @@ private:
     // is dropped with each change.
     PoolState& current()
     {
-        m_stateBaseValid = false;
+        m_stateBaseValid = m_stateBaseFast = false;
         return m_states[m_stateIndex];
     }
-    uint64_t stateBaseHash() const;
     uint64_t computeStateBase() const;
     uint64_t stateHash(const Texture* texture, const Color& color) const;
     void addResolved(const Color& color, const TexturePtr& texture, const Texture* atlasTexture,
@@ -159,11 +158,14 @@ private:
     // The last draw kept, so that only an exact repeat is dropped.
     struct LastDraw
     {
-        bool valid = false;
+        // RECT: a textured rectangle whose other method fields are taken as
+        // their defaults, so sprite repeats compare and store the rectangles only.
+        enum Kind : uint8_t { NONE, METHOD, RECT } kind = NONE;
         uint64_t stateHash = 0;
         const Texture* texture = nullptr;
         DrawMethod method;
         bool same(uint64_t hash, const Texture* tex, const DrawMethod& m) const;
+        void invalidate() { kind = NONE; }
         // The same for a textured rectangle with a default DrawMethod otherwise.
         bool sameRect(uint64_t hash, const Texture* tex, const Rect& dest, const Rect& src) const;
         void setRect(uint64_t hash, const Texture* tex, const Rect& dest, const Rect& src);
@@ -196,6 +198,8 @@ private:
     // The state hash without colour and texture, kept between draws of one
     // state (and the shader program's hash it was made with).
     mutable bool m_stateBaseValid = false;
+    // Valid and made without a shader program (whose hash may change): current as it stands.
+    mutable bool m_stateBaseFast = false;
     mutable uint64_t m_stateBase = 0;
     mutable uint64_t m_stateBaseShader = 0;
     std::vector<Matrix3> m_transformStack;
@@ -234,36 +238,26 @@ private:
 
 inline bool DrawPool::LastDraw::sameRect(uint64_t hash, const Texture* tex, const Rect& dest, const Rect& src) const
 {
-    constexpr DrawMethod plain;
-    return valid && method.dest == dest && stateHash == hash && texture == tex && method.type == DrawMethodType::RECT &&
-           method.src == src && method.a == plain.a && method.b == plain.b && method.c == plain.c &&
-           method.intValue == plain.intValue;
+    if (kind == RECT) [[likely]]
+        return method.dest == dest && stateHash == hash && texture == tex && method.src == src;
+    return kind == METHOD && same(hash, tex, DrawMethod{DrawMethodType::RECT, dest, src, {}, {}, {}, 0});
 }
 
 inline void DrawPool::LastDraw::setRect(uint64_t hash, const Texture* tex, const Rect& dest, const Rect& src)
 {
-    valid = true;
+    kind = RECT;
     stateHash = hash;
     texture = tex;
-    method.type = DrawMethodType::RECT;
     method.dest = dest;
     method.src = src;
-    method.a = method.b = method.c = Point();
-    method.intValue = 0;
 }
 
-// Without a shader program a valid cache is current: every state write drops it.
-inline uint64_t DrawPool::stateBaseHash() const
-{
-    if (m_stateBaseValid && !getCurrentState().shaderProgram) [[likely]]
-        return m_stateBase;
-    return computeStateBase();
-}
-
-// The state part of a draw's hash: what decides whether draws can share a buffer.
+// The state part of a draw's hash: what decides whether draws can share a
+// buffer. Without a shader program a valid cache is current: every state
+// write drops it.
 inline uint64_t DrawPool::stateHash(const Texture* texture, const Color& color) const
 {
-    uint64_t s = stateBaseHash();
+    uint64_t s = m_stateBaseFast ? m_stateBase : computeStateBase();
     if (color.rgba() != Color::white.rgba())
         poolhash::raw(s, uint64_t(color.rgba()));
     if (texture)
@@ -287,32 +281,38 @@ inline CoordsBuffer* DrawPool::coordsFor(uint64_t hash, const TexturePtr& textur
 
 // add() for a valid textured rectangle, step for step: the same hashes, the
 // same repeat drop, the same objects and coordinates.
-inline void DrawPool::addTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src, const Color& color)
+// Always inline: the compiler's size limit would otherwise make it a call.
+[[gnu::always_inline]] inline void DrawPool::addTexturedRect(const Rect& dest, const TexturePtr& texture,
+                                                             const Rect& src, const Color& color)
 {
-    Rect from = src;
+    const Texture* const tex = texture.get();
     const Texture* atlasTexture = nullptr;
-    if (m_atlasKind >= 0 && texture) {
-        const AtlasRegion* region = texture->getAtlasRegion(m_atlasKind);
+    // The source in place unless the atlas moves it: no copy on the common path.
+    const Rect* from = &src;
+    Rect moved;
+    if (m_atlasKind >= 0 && tex) {
+        const AtlasRegion* region = tex->getAtlasRegion(m_atlasKind);
         if (region && region->atlasTexture) {
-            from.translate(region->x, region->y);
+            moved = src.translated(region->x, region->y);
+            from = &moved;
             atlasTexture = region->atlasTexture;
         }
     }
-    const Texture* bound = atlasTexture ? atlasTexture : texture.get();
+    const Texture* bound = atlasTexture ? atlasTexture : tex;
     const uint64_t s = stateHash(bound, color);
     m_states[m_stateIndex].hash = s;
     if (m_frameBuffer) {
-        if (m_lastDraw.sameRect(s, bound, dest, from)) [[unlikely]] {
-            skipped(dest, from, color, bound);
+        if (m_lastDraw.sameRect(s, bound, dest, *from)) [[unlikely]] {
+            skipped(dest, *from, color, bound);
             return;
         }
         uint64_t d = s;
         poolhash::rect(d, dest);
-        poolhash::rect(d, from);
-        m_lastDraw.setRect(s, bound, dest, from);
+        poolhash::rect(d, *from);
+        m_lastDraw.setRect(s, bound, dest, *from);
         m_hashTracker.put(d);
     }
-    coordsFor(s, texture, atlasTexture, color)->addRect(dest, from);
+    coordsFor(s, texture, atlasTexture, color)->addRect(dest, *from);
     if (m_onceFlags != 0)
         restoreOnceState();
 }

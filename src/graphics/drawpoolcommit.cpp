@@ -158,7 +158,7 @@ void DrawPool::releaseFrameBuffer(const Rect& dest, FlipDirection flip)
     if (m_frameBuffer && (dest.width() != 0 || dest.height() != 0))
         m_hashTracker.put(poolhash::point(dest.topLeft()));
     --m_frameBufferDepth;
-    m_stateBaseValid = false; // the outer state and depth are back
+    m_stateBaseValid = m_stateBaseFast = false; // the outer state and depth are back
 }
 
 FrameBufferPtr DrawPool::getFrameBuffer(int index)

@@ -615,6 +615,52 @@ TEST_F(DrawPoolTest, TexturedRectMatchesGeneralAdd)
     textures[3]->setAtlasRegion(1, nullptr);
 }
 
+// Sprites keep only their rectangles for the repeat check: a general draw
+// with the same rectangles but another method field is no repeat, either way.
+TEST_F(DrawPoolTest, SpriteRepeatCheckSeesOtherMethodFields)
+{
+    const TexturePtr texture = std::make_shared<NamedTexture>(11, Size(32, 32));
+    const Rect dest(8, 40, 16, 16), src(0, 0, 16, 16);
+    DrawMethod plain;
+    plain.dest = dest;
+    plain.src = src;
+    DrawMethod thick = plain;
+    thick.intValue = 3;
+    DrawMethod pointed = plain;
+    pointed.b = Point(1, 2);
+    struct Case
+    {
+        const char* name;
+        const DrawMethod* first; // nullptr: the sprite path
+        const DrawMethod* second;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"sprite, sprite", nullptr, nullptr, true},
+        {"sprite, general", nullptr, &plain, true},
+        {"general, sprite", &plain, nullptr, true},
+        {"sprite, other int value", nullptr, &thick, false},
+        {"other int value, sprite", &thick, nullptr, false},
+        {"sprite, other point", nullptr, &pointed, false},
+        {"other point, sprite", &pointed, nullptr, false},
+        {"other int value twice", &thick, &thick, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawPool& p = select(DrawPoolType::MAP);
+        p.setDrawOrder(0);
+        for (const DrawMethod* m : {c.first, c.second}) {
+            if (m)
+                p.add(Color::white, texture, *m);
+            else
+                p.addTexturedRect(dest, texture, src, Color::white);
+        }
+        EXPECT_EQ(vertices(p.getObjects(0)), c.dropped ? 6 : 12);
+        p.release();
+        DrawPoolManager::resetCurrentType();
+    }
+}
+
 // A map frame of sprites hashed by hand: the state (the texture's hash) and
 // both corners of both rectangles, each folded into the frame hash.
 TEST_F(DrawPoolTest, MapFrameHashOfSprites)
