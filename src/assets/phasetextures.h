@@ -37,8 +37,10 @@ class Section
 public:
     Section()
     {
-        Reader* reader = t_reader ? t_reader : registerThread();
-        if (reader->since.load(std::memory_order_relaxed) != 0)
+        Reader* reader = t_reader;
+        if (!reader) [[unlikely]]
+            reader = registerThread();
+        if (reader->since.load(std::memory_order_relaxed) != 0) [[unlikely]]
             return; // nested: the outer section stays the one that counts
         m_outer = reader;
         reader->since.store(g_epoch.load(std::memory_order_acquire), std::memory_order_relaxed);

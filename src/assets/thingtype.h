@@ -18,6 +18,7 @@
 #include "base/stdext/color.h"
 
 class FileStream;
+class FileStreamCursor;
 class Image;
 class LightView;
 class QVMLNode;
@@ -35,6 +36,8 @@ public:
     // One legacy record at the stream's position; throws stdext::exception on
     // malformed data and keeps what it reached.
     void unserialize(uint16_t clientId, ThingCategory category, FileStream& stream);
+    // The same with the format read once for the whole file.
+    void unserialize(uint16_t clientId, ThingCategory category, FileStream& stream, const DatFormat& format);
     // One catalogue appearance; throws stdext::exception past 4096 sprites and
     // keeps what it reached.
     void unserializeAppearance(uint16_t clientId, ThingCategory category,
@@ -181,9 +184,9 @@ private:
 
     bool hasBit(int bit) const { return bit >= 0 && (m_flags >> bit & 1); }
     void setAttribute(uint8_t attr, bool on = true);
-    void readAttributes(FileStream& stream);
-    void readAttributePayload(uint8_t attr, FileStream& stream);
-    GroupShape readFrameGroup(bool hasGroupType, FileStream& stream);
+    void readAttributes(FileStreamCursor& in, const DatFormat& format);
+    void readAttributePayload(uint8_t attr, FileStreamCursor& in, const DatFormat& format);
+    GroupShape readFrameGroup(bool hasGroupType, FileStreamCursor& in, const DatFormat& format);
     void combineFrameGroups(std::span<const GroupShape> groups);
     struct PatternGroup
     {
@@ -204,12 +207,16 @@ private:
     bool placeSprites(Image& image, const PhaseLayout& layout, int layer, int x, int y, int z, const Point& cell);
     bool placeWholeFrame(Image& image, const PhaseLayout& layout, int layer, int x, int y, int z, const Point& cell);
     void queueBuild();
-    [[gnu::noinline]] void drawWithOutcome(const Point& dest, int layer, int x, int y, int z, int animationPhase,
-                                           const Color& color, bool drawThings, LightView* lightView);
-    bool drawBuilt(int destX, int destY, int index, int phase, const Color& color, bool drawThings,
-                   LightView* lightView);
-    DrawOutcome drawFrame(const Point& dest, int layer, int x, int y, int z, int phase, const Color& color,
-                          bool drawThings, LightView* lightView);
+    // The full draw paths, kept out of the common one so that it holds
+    // nothing alive for them.
+    [[gnu::noinline, gnu::cold]] void drawWithOutcome(const Point& dest, int layer, int x, int y, int z,
+                                                      int animationPhase, const Color& color, bool drawThings,
+                                                      LightView* lightView);
+    [[gnu::noinline, gnu::cold]] void drawUnbuilt(const Point& dest, int index, int animationPhase,
+                                                  const Color& color, LightView* lightView);
+    bool drawBuilt(const Point& dest, int index, int phase, const Color& color, LightView* lightView);
+    DrawOutcome drawFrame(const Point& dest, int index, int phase, const Color& color, bool drawThings,
+                          LightView* lightView);
     void submitFrame(const TextureData& data, const FrameDraw& frame, DrawOutcome& out);
     void traceDraw(const DrawOutcome& outcome, const Point& dest, int layer, int x, int y, int z, int phase,
                    const Color& color) const;

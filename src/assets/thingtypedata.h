@@ -44,6 +44,19 @@ enum ThingAttr : uint8_t {
 // The flag bit of an attribute code; -1 for codes without one.
 int thingAttrBit(uint8_t attr);
 
+// What shapes a legacy record: the client version and the features that
+// add or widen fields. Read from the game settings once a file.
+struct DatFormat
+{
+    uint16_t clientVersion = 0;
+    bool frameGroups = false;
+    bool idleAnimations = false;
+    bool spritesU32 = false;
+    bool negativeOffset = false;
+
+    static DatFormat current();
+};
+
 // Bits set only from the appearances catalogue.
 enum ThingFlagBit : uint8_t {
     ThingFlagNpcSaleData = 46, ThingFlagAmmo = 47, ThingFlagDualWield = 49, ThingFlagSkillWheelGem = 50,

@@ -98,6 +98,39 @@ Rect wholeRect(int x1, int y1, int x2, int y2)
     return rect;
 }
 
+// src moved by (dx, dy), both corners at once: one wide load, add and store.
+Rect movedRect(const Rect& src, int dx, int dy)
+{
+    using Lanes = int __attribute__((vector_size(16)));
+    static_assert(sizeof(Rect) == sizeof(Lanes));
+    Lanes lanes;
+    std::memcpy(&lanes, static_cast<const void*>(&src), sizeof lanes);
+    lanes += Lanes{dx, dy, dx, dy};
+    Rect rect;
+    std::memcpy(static_cast<void*>(&rect), &lanes, sizeof rect);
+    return rect;
+}
+
+// The screen rectangle of frame p at scale f.
+Rect scaledRect(const FramePos& p, const Point& anchor, const Point& dest, float f)
+{
+    const int left = dest.x + int(float(p.offsets.x + anchor.x) * f);
+    const int top = dest.y + int(float(p.offsets.y + anchor.y) * f);
+    return wholeRect(left, top, left + int(float(p.rects.width()) * f) - 1, top + int(float(p.rects.height()) * f) - 1);
+}
+
+// After a call, so that it is not made as a jump: a function that may jump
+// to another with stack arguments keeps private copies of its own.
+inline void keepFrame() { asm volatile(""); }
+
+// The plain add, out of line: inlined into the draw it would share the
+// draw's registers and spill.
+[[gnu::noinline]] void addPlain(DrawPool& pool, const Rect& dest, const TexturePtr& texture, const Rect& src,
+                                const Color& color)
+{
+    pool.addTexturedRect(dest, texture, src, color);
+}
+
 // Resets the current appearance id however the draw ends.
 struct AppearanceScope
 {
@@ -108,86 +141,101 @@ struct AppearanceScope
 } // namespace
 
 // The common draw of a built phase into a pool, with no outcome kept; false
-// sends the draw to the full path. Inlined into draw and written without a
-// callback: the call, its ten arguments and a lambda's captured locals cost
-// as much as the rest. The destination comes as two ints: callers store a
-// fresh point field by field, and one wide load of it would wait for those
-// stores to drain.
-[[gnu::always_inline]] inline bool ThingType::drawBuilt(int destX, int destY, int index, int phase,
-                                                        const Color& color, bool drawThings, LightView* lightView)
+// sends the draw to the full path. Every rare case (translucent types,
+// out-of-range phases, missing textures, frame-buffer shaders, empty cells)
+// is decided before the add, so only the type, the record and the light view
+// live across it.
+[[gnu::always_inline]] inline bool ThingType::drawBuilt(const Point& dest, int index, int phase, const Color& color,
+                                                        LightView* lightView)
 {
-    // The watched appearances keep the whole outcome for their diagnostics.
-    const bool item = m_category == ThingCategoryItem;
-    if (!drawThings || m_null || unsigned(phase) >= m_animationPhases || size_t(phase) >= m_textureData.size() ||
-        getWidth() < 1 || getHeight() < 1 || (item && (m_id == 2187 || m_id == 368)))
+    if (unsigned(phase) >= m_animationPhases || size_t(unsigned(phase)) >= m_textureData.size() || m_opacity < 1.0f)
         return false;
     const int64_t now = g_clock.millis();
     if (m_lastTimeUsage.load(std::memory_order_relaxed) != now)
         m_lastTimeUsage.store(now, std::memory_order_relaxed);
-    {
-        // Everything the add needs is loaded inside the section: its entry
-        // is a compiler barrier, so values loaded before it are loaded twice.
-        const phasereaders::Section section;
-        const TextureData* data = m_textureData.peek(phase, section);
-        DrawPool* pool = g_drawPool.get(DrawPoolManager::getCurrentType());
-        if (!data || !data->source || !pool || shaderNeedsFrameBuffer(*pool) || unsigned(index) >= data->pos.size())
+    // Everything the add needs is loaded inside the section: its entry
+    // is a compiler barrier, so values loaded before it are loaded twice.
+    const phasereaders::Section section;
+    const TextureData* data = m_textureData.peek(phase, section);
+    // A record with a texture comes from a finished build, which placed
+    // frames only for a type of at least one tile: no size check here.
+    if (!data || !data->source) [[unlikely]]
+        return false;
+    DrawPool* pool = g_drawPool.get(DrawPoolManager::getCurrentType());
+    if (!pool || shaderNeedsFrameBuffer(*pool)) [[unlikely]]
+        return false;
+    // Compared in bytes: the frame count itself costs a division.
+    const auto* first = reinterpret_cast<const char*>(data->pos.data());
+    const auto* end = reinterpret_cast<const char*>(data->pos.data() + data->pos.size());
+    if (size_t(unsigned(index)) * sizeof(FramePos) >= size_t(end - first)) [[unlikely]]
+        return false;
+    const FramePos& p = data->pos[unsigned(index)];
+    if (p.rects.isEmpty()) [[unlikely]]
+        return false;
+    // Exact at scale 1 (int -> float -> int is the identity far beyond any
+    // texture size), without the conversions' latency.
+    Rect screen = movedRect(p.rects, dest.x + p.offsets.x + data->anchor.x - p.rects.left(),
+                            dest.y + p.offsets.y + data->anchor.y - p.rects.top());
+    if (const float f = pool->getScale(); f != 1.0f) [[unlikely]] {
+        screen = scaledRect(p, data->anchor, dest, f);
+        if (screen.isEmpty())
             return false;
-        const FramePos& p = data->pos[unsigned(index)];
-        if (p.rects.isEmpty())
-            return false;
-        const float f = pool->getScale();
-        Rect screen;
-        if (f == 1.0f) {
-            // Exact at scale 1 (int -> float -> int is the identity far
-            // beyond any texture size), without the conversions' latency.
-            const int left = destX + p.offsets.x + data->anchor.x;
-            const int top = destY + p.offsets.y + data->anchor.y;
-            screen = wholeRect(left, top, left + (p.rects.right() - p.rects.left()),
-                               top + (p.rects.bottom() - p.rects.top()));
-        } else {
-            const int left = destX + int(float(p.offsets.x + data->anchor.x) * f);
-            const int top = destY + int(float(p.offsets.y + data->anchor.y) * f);
-            screen = wholeRect(left, top, left + int(float(p.rects.width()) * f) - 1,
-                               top + int(float(p.rects.height()) * f) - 1);
-            if (screen.isEmpty())
-                return false;
-        }
-        const AppearanceScope appearance(item ? m_id : 0);
-        if (m_opacity < 1.0f) [[unlikely]] {
-            Color faded = color;
-            faded.setAlpha(m_opacity);
-            g_drawPool.addTexturedRect(screen, data->source, p.rects, faded);
-        } else {
-            g_drawPool.addTexturedRect(screen, data->source, p.rects, color);
-        }
-        if (item)
-            drawTraceContext().anyTextureSubmitted = true;
-        if (lightView && hasLight())
-            lightView->addLightSource(
-                Point((screen.left() + screen.right()) / 2, (screen.top() + screen.bottom()) / 2), m_light, 1.0f);
     }
+    // Both rectangles are valid here, so the manager's add would go straight
+    // to this pool; only a traced add takes the manager's own way, with the
+    // appearance id its records carry.
+    const bool item = m_category == ThingCategoryItem;
+    if (drawtrace::enabled()) [[unlikely]] {
+        const AppearanceScope appearance(item ? m_id : 0);
+        g_drawPool.addTexturedRect(screen, data->source, p.rects, color);
+    } else {
+        addPlain(*pool, screen, data->source, p.rects, color);
+    }
+    if (item)
+        drawTraceContext().anyTextureSubmitted = true;
+    if (lightView && hasLight()) [[unlikely]]
+        lightView->addLightSource(Point((screen.left() + screen.right()) / 2, (screen.top() + screen.bottom()) / 2),
+                                  m_light, 1.0f);
     return true;
 }
 
 void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, int zPattern, int animationPhase,
                      const Color& color, bool drawThings, LightView* lightView)
 {
-    if (!drawBuilt(dest.x, dest.y, getTextureIndex(layer, xPattern, yPattern, zPattern), animationPhase, color,
-                   drawThings, lightView))
+    // The watched appearances keep the whole outcome for their diagnostics;
+    // both full paths are taken before anything else is loaded.
+    if (!drawThings || (m_category == ThingCategoryItem && (m_id == 2187 || m_id == 368))) [[unlikely]] {
         drawWithOutcome(dest, layer, xPattern, yPattern, zPattern, animationPhase, color, drawThings, lightView);
+        keepFrame();
+        return;
+    }
+    const int index = getTextureIndex(layer, xPattern, yPattern, zPattern);
+    if (!drawBuilt(dest, index, animationPhase, color, lightView)) [[unlikely]] {
+        drawUnbuilt(dest, index, animationPhase, color, lightView);
+        keepFrame();
+    }
 }
 
 void ThingType::drawWithOutcome(const Point& dest, int layer, int x, int y, int z, int animationPhase,
                                 const Color& color, bool drawThings, LightView* lightView)
 {
     const AppearanceScope appearance(m_category == ThingCategoryItem ? m_id : 0);
-    const DrawOutcome outcome = drawFrame(dest, layer, x, y, z, animationPhase, color, drawThings, lightView);
+    const DrawOutcome outcome =
+        drawFrame(dest, getTextureIndex(layer, x, y, z), animationPhase, color, drawThings, lightView);
     if (m_category == ThingCategoryItem && (m_id == 2187 || m_id == 368) && drawTracePoolType() == 0)
         traceDraw(outcome, dest, layer, x, y, z, outcome.phase, color);
 }
 
-ThingType::DrawOutcome ThingType::drawFrame(const Point& dest, int layer, int x, int y, int z, int animationPhase,
-                                            const Color& color, bool drawThings, LightView* lightView)
+// The full path of a draw whose type is not watched and draws things.
+void ThingType::drawUnbuilt(const Point& dest, int index, int animationPhase, const Color& color,
+                            LightView* lightView)
+{
+    const AppearanceScope appearance(m_category == ThingCategoryItem ? m_id : 0);
+    drawFrame(dest, index, animationPhase, color, true, lightView);
+}
+
+ThingType::DrawOutcome ThingType::drawFrame(const Point& dest, int index, int animationPhase, const Color& color,
+                                            bool drawThings, LightView* lightView)
 {
     DrawOutcome out;
     // A type without a size (its sheet was not found) has nothing to draw.
@@ -198,7 +246,7 @@ ThingType::DrawOutcome ThingType::drawFrame(const Point& dest, int layer, int x,
     out.phase = animationPhase;
     if (unsigned(out.phase) >= m_animationPhases) // a division only for phases out of range
         out.phase = (animationPhase % m_animationPhases + m_animationPhases) % m_animationPhases;
-    const FrameDraw frame{dest, layer, x, y, z, color, drawThings, lightView};
+    const FrameDraw frame{dest, index, color, drawThings, lightView};
     // A built phase is drawn under its slot lock, without taking a reference.
     if (size_t(out.phase) < m_textureData.size()) {
         const int64_t now = g_clock.millis();
@@ -237,7 +285,7 @@ void ThingType::submitFrame(const TextureData& data, const FrameDraw& frame, Dra
     out.texture = texture;
     out.textureId = texture->getId();
     out.textureSize = texture->getSize();
-    out.frameIndex = getTextureIndex(frame.layer, frame.x, frame.y, frame.z);
+    out.frameIndex = frame.index;
     if (out.frameIndex < 0 || size_t(out.frameIndex) >= data.pos.size()) {
         out.reason = "INVALID_FRAME_INDEX";
         restoreOnce(pool);

@@ -19,7 +19,7 @@ struct ThingType::DrawOutcome
 struct ThingType::FrameDraw
 {
     Point dest;
-    int layer, x, y, z;
+    int index; // of the frame in the phase's positions
     Color color;
     bool drawThings;
     LightView* lightView;

@@ -166,6 +166,21 @@ private:
     size_t m_carved = 0;
 };
 
+// How many records ahead the previous load's type is fetched into cache
+// before the load lets it go: releasing touches every line of a cold type
+// and the counts just before it.
+constexpr size_t ReleaseAhead = 6;
+
+void prefetchForRelease(const ThingType* type)
+{
+    if (!type)
+        return;
+    // By address: the line before the type is not part of it.
+    const uintptr_t at = reinterpret_cast<uintptr_t>(type);
+    for (uintptr_t line = at - 64; line < at + sizeof(ThingType); line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+}
+
 } // namespace
 
 ThingTypeManager::ThingTypeManager() = default;
@@ -221,26 +236,38 @@ void ThingTypeManager::readDat(const std::string& file)
     // without a record holding the null type. The records are appended
     // rather than written over null copies (two atomic counts per record
     // less); a failure pads every list begun to its full size.
+    // The previous load's types are let go one by one as their ids are read
+    // again, so each new type and its sprite list take memory just freed
+    // and still in cache; the rest goes when the load ends either way.
     std::array<uint16_t, ThingInvalidCategory> counts{};
+    std::array<std::vector<ThingTypePtr>, ThingInvalidCategory> previous;
     size_t begun = 0;
     TypeCarver carver;
+    const DatFormat format = DatFormat::current();
     try {
         for (size_t category = 0; category < counts.size(); ++category) {
             counts[category] = stream.getU16();
             const uint16_t firstId = category == ThingCategoryItem ? 100 : 1;
             auto& list = m_thingTypes[category];
-            list.clear();
+            previous[category].swap(list);
             list.reserve(size_t(counts[category]) + 1);
             list.resize(std::min<size_t>(firstId, size_t(counts[category]) + 1), m_nullThingType);
             begun = category + 1;
         }
         for (uint8_t category = 0; category < ThingInvalidCategory; ++category) {
             const uint16_t firstId = category == ThingCategoryItem ? 100 : 1;
+            auto& list = m_thingTypes[category];
+            auto& old = previous[category];
             for (uint32_t id = firstId; id <= counts[category]; ++id) {
                 ThingTypePtr type = carver.make();
-                type->unserialize(uint16_t(id), ThingCategory(category), stream);
-                m_thingTypes[category].push_back(std::move(type));
+                type->unserialize(uint16_t(id), ThingCategory(category), stream, format);
+                list.push_back(std::move(type));
+                if (id + ReleaseAhead < old.size())
+                    prefetchForRelease(old[id + ReleaseAhead].get());
+                if (id < old.size())
+                    old[id].reset();
             }
+            old.clear();
         }
     } catch (...) {
         for (size_t category = 0; category < begun; ++category)

@@ -58,18 +58,45 @@ uint8_t translateAttr(uint8_t c, uint16_t version)
     return c;
 }
 
+// The ids of a group checked as one run; a cut run is read id by id, so the
+// ids before the cut stay and the error is the stream's.
+template<typename Id>
+void readIds(FileStreamCursor& in, uint32_t* ids, size_t count)
+{
+    if (in.holds<Id>(count)) {
+        for (size_t i = 0; i < count; ++i)
+            ids[i] = in.getUnchecked<Id>();
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        ids[i] = sizeof(Id) == 4 ? in.getU32() : in.getU16();
+}
+
 } // namespace
 
+DatFormat DatFormat::current()
+{
+    return {assets::game().getClientVersion(), assets::feature(assets::FeatureFrameGroups),
+            assets::feature(assets::FeatureIdleAnimations), assets::feature(assets::FeatureSpritesU32),
+            assets::feature(assets::FeatureNegativeOffset)};
+}
+
 void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStream& stream)
+{
+    unserialize(clientId, category, stream, DatFormat::current());
+}
+
+void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStream& stream, const DatFormat& format)
 {
     m_null = false;
     m_id = clientId;
     m_category = category;
 
-    readAttributes(stream);
+    FileStreamCursor in(stream);
+    readAttributes(in, format);
 
-    const bool hasGroups = category == ThingCategoryCreature && assets::feature(assets::FeatureFrameGroups);
-    const int groupCount = hasGroups ? stream.getU8() : 1;
+    const bool hasGroups = category == ThingCategoryCreature && format.frameGroups;
+    const int groupCount = hasGroups ? in.getU8() : 1;
     m_animationPhases = 0;
     // Usually one or two groups, kept on the stack: a load reads tens of
     // thousands of records.
@@ -81,83 +108,83 @@ void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStrea
         groups = many.data();
     }
     for (int i = 0; i < groupCount; ++i)
-        groups[i] = readFrameGroup(hasGroups, stream);
+        groups[i] = readFrameGroup(hasGroups, in, format);
     combineFrameGroups(std::span<const GroupShape>(groups, size_t(groupCount)));
     m_textureData.resize(m_animationPhases);
 }
 
-void ThingType::readAttributes(FileStream& stream)
+void ThingType::readAttributes(FileStreamCursor& in, const DatFormat& format)
 {
-    const uint16_t version = assets::game().getClientVersion();
     for (int count = 0;;) {
-        const uint8_t code = stream.getU8();
+        const uint8_t code = in.getU8();
         if (code == ThingLastAttr)
             return;
-        const uint8_t attr = translateAttr(code, version);
+        const uint8_t attr = translateAttr(code, format.clientVersion);
         setAttribute(attr);
-        readAttributePayload(attr, stream);
+        readAttributePayload(attr, in, format);
         if (++count == MAX_ATTRIBUTES)
             throw stdext::exception("corrupt data (id: {}, category: {}, count: {}, lastAttr: {})", m_id,
                                     int(m_category), count, int(attr));
     }
 }
 
-void ThingType::readAttributePayload(uint8_t attr, FileStream& stream)
+void ThingType::readAttributePayload(uint8_t attr, FileStreamCursor& in, const DatFormat& format)
 {
     switch (attr) {
-        case ThingAttrGround: m_groundSpeed = stream.getU16(); break;
+        case ThingAttrGround: m_groundSpeed = in.getU16(); break;
         case ThingAttrWritable:
-        case ThingAttrWritableOnce: m_maxTextLength = stream.getU16(); break;
+        case ThingAttrWritableOnce: m_maxTextLength = in.getU16(); break;
         case ThingAttrLight:
-            m_light.intensity = uint8_t(stream.getU16());
-            m_light.color = uint8_t(stream.getU16());
+            m_light.intensity = uint8_t(in.getU16());
+            m_light.color = uint8_t(in.getU16());
             break;
         case ThingAttrDisplacement:
-            if (assets::game().getClientVersion() < 755) {
+            if (format.clientVersion < 755) {
                 m_displacement = {8, 8};
-            } else if (assets::feature(assets::FeatureNegativeOffset)) {
-                m_displacement.x = stream.getI16();
-                m_displacement.y = stream.getI16();
+            } else if (format.negativeOffset) {
+                m_displacement.x = in.getI16();
+                m_displacement.y = in.getI16();
             } else {
-                m_displacement.x = stream.getU16();
-                m_displacement.y = stream.getU16();
+                m_displacement.x = in.getU16();
+                m_displacement.y = in.getU16();
             }
             break;
-        case ThingAttrElevation: m_elevation = uint8_t(stream.getU16()); break;
-        case ThingAttrMinimapColor: m_minimapColor = uint8_t(stream.getU16()); break;
-        case ThingAttrLensHelp: m_lensHelp = uint8_t(stream.getU16()); break;
-        case ThingAttrCloth: m_clothSlot = uint8_t(stream.getU16()); break;
+        case ThingAttrElevation: m_elevation = uint8_t(in.getU16()); break;
+        case ThingAttrMinimapColor: m_minimapColor = uint8_t(in.getU16()); break;
+        case ThingAttrLensHelp: m_lensHelp = uint8_t(in.getU16()); break;
+        case ThingAttrCloth: m_clothSlot = uint8_t(in.getU16()); break;
         case ThingAttrMarket:
-            m_marketData.category = uint8_t(stream.getU16());
-            m_marketData.tradeAs = stream.getU16();
-            m_marketData.showAs = stream.getU16();
-            m_marketData.name = stream.getString();
-            m_marketData.restrictVocation = stream.getU16();
-            m_marketData.requiredLevel = stream.getU16();
+            m_marketData.category = uint8_t(in.getU16());
+            m_marketData.tradeAs = in.getU16();
+            m_marketData.showAs = in.getU16();
+            m_marketData.name = in.throughStream([](FileStream& s) { return s.getString(); });
+            m_marketData.restrictVocation = in.getU16();
+            m_marketData.requiredLevel = in.getU16();
             break;
-        case ThingAttrDefaultAction: m_defaultAction = uint8_t(stream.getU16()); break;
+        case ThingAttrDefaultAction: m_defaultAction = uint8_t(in.getU16()); break;
         default: break;
     }
 }
 
-ThingType::GroupShape ThingType::readFrameGroup(bool hasGroupType, FileStream& stream)
+ThingType::GroupShape ThingType::readFrameGroup(bool hasGroupType, FileStreamCursor& in, const DatFormat& format)
 {
-    const uint8_t groupType = hasGroupType ? stream.getU8() : 0;
-    const uint8_t width = stream.getU8();
-    const uint8_t height = stream.getU8();
+    const uint8_t groupType = hasGroupType ? in.getU8() : 0;
+    const uint8_t width = in.getU8();
+    const uint8_t height = in.getU8();
     m_size = {width, height};
     if (width > 1 || height > 1)
-        m_realSize = std::max(m_realSize, stream.getU8());
-    m_layers = stream.getU8();
-    m_numPatternX = stream.getU8();
-    m_numPatternY = stream.getU8();
-    m_numPatternZ = assets::game().getClientVersion() >= 755 ? stream.getU8() : 1;
-    const uint8_t phases = stream.getU8();
+        m_realSize = std::max(m_realSize, in.getU8());
+    m_layers = in.getU8();
+    m_numPatternX = in.getU8();
+    m_numPatternY = in.getU8();
+    m_numPatternZ = format.clientVersion >= 755 ? in.getU8() : 1;
+    const uint8_t phases = in.getU8();
     m_animationPhases += phases;
 
-    if (phases > 1 && assets::feature(assets::FeatureIdleAnimations)) {
+    // Only animated groups carry timing.
+    if (phases > 1 && format.idleAnimations) {
         auto animator = std::make_unique<Animator>();
-        animator->unserialize(phases, stream);
+        in.throughStream([&](FileStream& s) { animator->unserialize(phases, s); });
         if (groupType == 1)
             m_animator = std::move(animator);
         else if (groupType == 0)
@@ -168,11 +195,13 @@ ThingType::GroupShape ThingType::readFrameGroup(bool hasGroupType, FileStream& s
     const uint64_t count = uint64_t(width) * height * m_layers * m_numPatternX * m_numPatternY * m_numPatternZ * phases;
     if (m_spritesIndex.size() + count > MAX_SPRITES)
         throw stdext::exception("a thing type has more than 4096 sprites");
-    const bool wide = assets::feature(assets::FeatureSpritesU32);
     const size_t first = m_spritesIndex.size();
     m_spritesIndex.resize(first + count);
-    for (size_t i = first; i < m_spritesIndex.size(); ++i)
-        m_spritesIndex[i] = wide ? stream.getU32() : stream.getU16();
+    uint32_t* ids = m_spritesIndex.data() + first;
+    if (format.spritesU32)
+        readIds<uint32_t>(in, ids, count);
+    else
+        readIds<uint16_t>(in, ids, count);
     return {Size(width, height), count};
 }
 

@@ -11,6 +11,7 @@
 #include "assets/assetsgame.h"
 #include "assets/thingtype.h"
 #include "base/log/filestream.h"
+#include "base/resources/resourcemanager.h"
 #include "base/stdext/exception.h"
 #include "markup/qvml.h"
 
@@ -610,6 +611,113 @@ TEST_F(ThingTypes, MeanPricePathableAndTall)
     EXPECT_TRUE(types[2]->isTall(true)); // 33 pixels above a sprite size of 32
     standInGameInfo().setSpriteSize(64);
     EXPECT_FALSE(types[2]->isTall(true));
+}
+
+// A stream reading its file (not held in memory) gives the types, payloads and
+// record ends the writer put there, as a stream in memory does.
+TEST_F(ThingTypes, StreamReadingItsFileGivesTheSameTypes)
+{
+    game(1100, {assets::FeatureSpritesU32, assets::FeatureIdleAnimations, assets::FeatureFrameGroups,
+                assets::FeatureNegativeOffset});
+    const Records r = write(R"({"version": 1100, "features": [18, 59, 71, 116], "records": [
+        {"category": 1, "attrs": [["ground", 7], ["market", 1, 2, 3, "ware", 4, 5], ["light", 3, 4],
+                                  ["displacement", -3, 5]], "groups": [{"px": 2, "first": 70000}]},
+        {"category": 1, "groups": [{"type": 0, "phases": 2, "anim": {"durations": [[10, 20], [30, 40]]}},
+                                   {"type": 1, "width": 2, "height": 2, "exact": 64, "phases": 3, "first": 9}]}]})");
+    const auto fromMemory = read(r, ThingCategoryCreature);
+    const FileStreamPtr file = g_resources.openFile("/things.dat");
+    ASSERT_FALSE(file->isInMemory());
+    for (size_t i = 0; i < r.ends.size(); ++i) {
+        SCOPED_TRACE(i);
+        ThingType t;
+        t.unserialize(uint16_t(100 + i), ThingCategoryCreature, *file);
+        EXPECT_EQ(file->tell(), r.ends[i]);
+        const ThingType& m = *fromMemory[i];
+        EXPECT_EQ(t.getFlags(), m.getFlags());
+        EXPECT_EQ(t.getGroundSpeed(), m.getGroundSpeed());
+        EXPECT_EQ(t.getMarketData().name, m.getMarketData().name);
+        EXPECT_EQ(t.getDisplacement(), m.getDisplacement());
+        EXPECT_EQ(t.getLight().color, m.getLight().color);
+        EXPECT_EQ(t.getSize(), m.getSize());
+        EXPECT_EQ(t.getSprites(), m.getSprites());
+        EXPECT_EQ(t.getAnimationPhases(), m.getAnimationPhases());
+        EXPECT_EQ(t.getIdleAnimationPhases(), m.getIdleAnimationPhases());
+    }
+    // What the writer put there.
+    const ThingType& first = *fromMemory[0];
+    EXPECT_EQ(first.getGroundSpeed(), 7);
+    EXPECT_EQ(first.getMarketData().name, "ware");
+    EXPECT_EQ(first.getMarketData().requiredLevel, 5);
+    EXPECT_EQ(first.getLight().intensity, 3);
+    EXPECT_EQ(first.getLight().color, 4);
+    EXPECT_EQ(first.getDisplacement(), Point(-3, 5));
+    EXPECT_EQ(first.getSprites(), (std::vector<uint32_t>{70000, 70001}));
+    const ThingType& second = *fromMemory[1];
+    ASSERT_TRUE(second.getIdleAnimator());
+    EXPECT_EQ(second.getIdleAnimator()->getPhaseDurations()[1].maximum, 40);
+    EXPECT_EQ(second.getAnimationPhases(), 3);
+    EXPECT_EQ(second.getSprites().size(), 2u * 4 + 4 * 3);
+    EXPECT_EQ(second.getSprites()[8], 9u);
+}
+
+// A cut stream stops at the first field that does not fit: the fields before
+// it stay read, the stream is left at that field's start, and the error is
+// the stream's.
+TEST_F(ThingTypes, CutStreamStopsAtTheFieldThatDoesNotFit)
+{
+    // Market code, 8 bytes, "name", 4 bytes, the end byte, 7 group bytes, then
+    // four ids from 11.
+    const std::string desc = R"("records": [{"attrs": [["market", 1, 2, 3, "name", 4, 5]],
+        "groups": [{"px": 4, "first": 11}]}]})";
+    struct Case
+    {
+        const char* name;
+        bool wide;
+        int cutFromIds; // bytes after the first id's start; negative: before it
+        size_t leftAt;  // bytes after the first id's start (or the record's start when cut before)
+        std::vector<uint32_t> sprites;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"at-ids", false, 0, 0, {0, 0, 0, 0}, "read failed"},
+        {"half-second-id", false, 3, 2, {11, 0, 0, 0}, "read failed"},
+        {"last-byte", false, 7, 6, {11, 12, 13, 0}, "read failed"},
+        {"wide-inside-second", true, 6, 4, {11, 0, 0, 0}, "read failed"},
+        {"wide-last-byte", true, 15, 12, {11, 12, 13, 0}, "read failed"},
+        // Inside "name": back at the string's length field, 7 bytes in.
+        {"inside-name", false, -14, 7, {}, "[FileStream::getString] - Read failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standInGameInfo().reset();
+        game(1098);
+        standInGameInfo().setFeature(assets::FeatureSpritesU32, c.wide);
+        const Records r = write(std::string(R"({"version": 1098, "features": )") + (c.wide ? "[18], " : "[], ") + desc);
+        const size_t idsAt = r.ends[0] - 4 * (c.wide ? 4 : 2);
+        ASSERT_EQ(idsAt, 25u);
+        const size_t cut = size_t(int(idsAt) + c.cutFromIds);
+        FileStream stream("x", {reinterpret_cast<const uint8_t*>(r.data.data()), cut});
+        ThingType t;
+        EXPECT_EQ(message([&] { t.unserialize(5, ThingCategoryItem, stream); }), std::string("in file 'x': ") + c.error);
+        EXPECT_EQ(stream.tell(), c.cutFromIds < 0 ? c.leftAt : idsAt + c.leftAt);
+        EXPECT_EQ(t.getSprites(), c.sprites);
+        EXPECT_EQ(t.getMarketData().tradeAs, 2);
+        EXPECT_EQ(t.getMarketData().name, c.cutFromIds < 0 ? "" : "name");
+    }
+
+    // Inside a phase's timing (the end byte, 7 group bytes, 6 timing bytes,
+    // then min and max of each phase): left at the maximum that was cut.
+    standInGameInfo().reset();
+    game(1098, {assets::FeatureIdleAnimations});
+    const Records r = write(R"({"version": 1098, "features": [59], "records": [{"groups": [{"phases": 2,
+        "anim": {"durations": [[10, 20], [30, 40]]}}]}]})");
+    ASSERT_EQ(r.ends[0], 1u + 7 + 6 + 16 + 2 * 2);
+    FileStream stream("x", {reinterpret_cast<const uint8_t*>(r.data.data()), 20});
+    ThingType t;
+    EXPECT_EQ(message([&] { t.unserialize(5, ThingCategoryItem, stream); }), "in file 'x': read failed");
+    EXPECT_EQ(stream.tell(), 18u);
+    EXPECT_FALSE(t.getIdleAnimator());
+    EXPECT_EQ(t.getTotalAnimationPhases(), 2);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // the watched appearances.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 
 #include "../graphics/poolrecorders.h"
@@ -162,6 +163,63 @@ TEST_F(ThingDraw, ScreenRectangles)
     }
     EXPECT_FALSE(item(103).getTexture(2)->source);
     EXPECT_STREQ(drawTraceContext().textureReason, "PHASE_OOB");
+}
+
+// With tracing off the draw adds to the pool directly; what the pool
+// replays must equal a plain add of the rectangles the table above gives.
+TEST_F(ThingDraw, UntracedDrawsReplayAsPlainAdds)
+{
+    drawtrace::hook.store(nullptr);
+    struct Case
+    {
+        uint16_t id;
+        int x, phase;
+        float scale;
+        Rect dest, src; // NONE: nothing added
+        Color color;    // what reaches the painter
+    };
+    const Color red(1.0f, 0.0f, 0.0f, 1.0f);
+    const Case cases[] = {
+        {100, 0, 0, 1.0f, Rect(110, 220, 21, 21), Rect(10, 20, 21, 21), red},
+        {100, 1, 0, 1.0f, Rect(105, 206, 16, 21), Rect(5, 70, 16, 21), red},
+        {101, 0, 0, 2.0f, Rect(104, 232, 42, 42), Rect(10, 20, 21, 21), red},
+        {102, 0, 0, 0.5f, Rect(68, 168, 64, 64), Rect(0, 0, 128, 128), red},
+        {103, 0, 2, 1.0f, Rect(100, 200, 64, 64), Rect(0, 0, 64, 64), red},
+        {106, 0, 0, 1.0f, Rect(100, 200, 64, 64), Rect(0, 0, 64, 64), Color(1.0f, 0.0f, 0.0f, 0.5f)},
+        {103, 0, 3, 1.0f, NONE, NONE, red},
+        {100, 2, 0, 1.0f, NONE, NONE, red},
+    };
+    const auto replay = [&](float scale, const std::function<void()>& record) {
+        DrawPool& pool = select(DrawPoolType::FOREGROUND_MAP, scale);
+        record();
+        pool.release();
+        DrawPoolManager::resetCurrentType();
+        painter.calls.clear();
+        g_drawPool.drawPool(DrawPoolType::FOREGROUND_MAP);
+        return painter.calls;
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.id) + " x" + std::to_string(c.x) + " phase " +
+                                  std::to_string(c.phase) + " scale " + std::to_string(c.scale);
+        const TexturePtr texture = item(c.id).getTexture(c.phase % 2)->source;
+        if (texture)
+            thingkit::dropPendingImage(*texture);
+        const auto drawn = replay(c.scale, [&] { item(c.id).draw(Point(100, 200), 0, c.x, 0, 0, c.phase, red); });
+        if (c.dest == NONE) {
+            EXPECT_TRUE(drawn.empty()) << label;
+            continue;
+        }
+        ASSERT_TRUE(texture) << label;
+        const auto added = replay(c.scale, [&] { g_drawPool.addTexturedRect(c.dest, texture, c.src, c.color); });
+        ASSERT_EQ(drawn.size(), 1u) << label;
+        ASSERT_EQ(added.size(), 1u) << label;
+        EXPECT_GT(drawn[0].vertices, 0) << label;
+        EXPECT_EQ(drawn[0].vertexData, added[0].vertexData) << label;
+        EXPECT_EQ(drawn[0].texCoords, added[0].texCoords) << label;
+        EXPECT_EQ(drawn[0].color, c.color.rgba()) << label;
+        EXPECT_EQ(drawn[0].textureId, added[0].textureId) << label;
+    }
+    EXPECT_TRUE(g_added.empty());
 }
 
 TEST_F(ThingDraw, OpacityReplacesTheAlphaUpToThePainter)

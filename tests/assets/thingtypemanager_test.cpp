@@ -434,4 +434,59 @@ TEST_F(Things, TypesReleasedOnOtherThreadsAfterReloads)
     EXPECT_EQ(g_things.getThingType(399, 0)->getGroundSpeed(), 299);
 }
 
+// A reload lets go of every type of the previous load that nobody holds,
+// whether the new file has the id again, has fewer records or fails midway;
+// a held type stays whole. A list whose count was not reached keeps its types.
+TEST_F(Things, ReloadReleasesThePreviousTypesNobodyHolds)
+{
+    std::string records;
+    for (int i = 0; i < 6; ++i)
+        records += std::string(i ? "," : "") + R"({"attrs": [["ground", )" + std::to_string(10 + i) + "]]}";
+    const std::string previous = R"({"version": 1098, "header": [1, 105, 0, 0, 1], "records": [)" + records
+                                 + R"(, {"category": 3, "attrs": [["pickupable"]]}]})";
+    struct Case
+    {
+        const char* name;
+        std::string file;
+        size_t keep; // bytes of the file kept, 0 for all
+        bool loads;
+        bool missileKept;
+    };
+    const Case cases[] = {
+        {"same-count", R"({"version": 1098, "header": [2, 105, 0, 0, 0], "records": [)" + records + "]}", 0, true,
+         false},
+        {"fewer", R"({"version": 1098, "header": [2, 101, 0, 0, 0], "records": [{}, {}]})", 0, true, false},
+        // Cut inside item 102 (a ground record is 13 bytes): the missile
+        // count was read, its list begun.
+        {"cut", R"({"version": 1098, "header": [2, 105, 0, 0, 0], "records": [)" + records + "]}", 12 + 2 * 13 + 1,
+         false, false},
+        // Cut inside the header before the missile count.
+        {"cut-header", R"({"version": 1098, "header": [2, 105, 0, 0, 0], "records": [{}]})", 10, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        legacy(previous);
+        ASSERT_TRUE(g_things.loadDat("/things"));
+        std::vector<std::weak_ptr<ThingType>> watched;
+        for (uint16_t id = 100; id <= 105; ++id)
+            watched.push_back(g_things.getThingType(id, 0));
+        const ThingTypePtr held = g_things.getThingType(103, 0);
+        const std::weak_ptr<ThingType> missile = g_things.getThingType(1, 3);
+        legacy(c.file);
+        if (c.keep) {
+            const std::string whole = dvtest::readFile(dir.dir() / "things.dat");
+            dvtest::writeFile(dir.dir() / "things.dat", whole.substr(0, c.keep));
+        }
+        EXPECT_EQ(g_things.loadDat("/things"), c.loads);
+        poll();
+        for (size_t i = 0; i < watched.size(); ++i)
+            EXPECT_EQ(watched[i].expired(), i != 3) << 100 + i;
+        EXPECT_EQ(held->getGroundSpeed(), 13);
+        EXPECT_EQ(held->getId(), 103);
+        EXPECT_EQ(missile.expired(), !c.missileKept);
+        EXPECT_EQ(g_things.getThingType(1, 3) == missile.lock(), c.missileKept);
+        errors.clear();
+    }
+}
+
 } // namespace

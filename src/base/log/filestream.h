@@ -2,6 +2,7 @@
 // Binary stream over one file of the virtual file system, or over bytes in
 // memory. Every multi-byte value is little-endian.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -65,6 +66,7 @@ public:
     void endNode() { addU8(255); }
 
 private:
+    friend class FileStreamCursor;
     template<typename T> T get();
     template<typename T> void add(T value);
     // Reads exactly n bytes or throws; memory mode leaves pos unchanged on failure.
@@ -78,4 +80,78 @@ private:
     uint32_t m_pos = 0;
     bool m_writeable = false;
     bool m_inMemory = false;
+};
+
+// Reads fields of a stream held in memory straight from its bytes: one bounds
+// check a field and no call, for decoders of many small records. A read that
+// does not fit goes to the stream itself, so the error and the position it
+// leaves are the stream's own; a stream reading its file is read through as
+// it is. The stream takes the cursor's position when the cursor ends, and
+// must not be written while a cursor reads it.
+class FileStreamCursor
+{
+public:
+    explicit FileStreamCursor(FileStream& stream)
+        : m_stream(stream), m_data(reinterpret_cast<const uint8_t*>(stream.m_data.data())),
+          m_size(stream.m_inMemory ? stream.m_data.size() : 0), m_pos(stream.m_inMemory ? stream.m_pos : 0)
+    {}
+    ~FileStreamCursor() { sync(); }
+    FileStreamCursor(const FileStreamCursor&) = delete;
+    FileStreamCursor& operator=(const FileStreamCursor&) = delete;
+
+    uint8_t getU8() { return get<uint8_t>(); }
+    uint16_t getU16() { return get<uint16_t>(); }
+    uint32_t getU32() { return get<uint32_t>(); }
+    int16_t getI16() { return get<int16_t>(); }
+    // Whether count values of type T lie ahead in memory.
+    template<typename T>
+    bool holds(size_t count) const { return (m_size - m_pos) / sizeof(T) >= count; }
+    // A value holds() promised: no check.
+    template<typename T>
+    T getUnchecked()
+    {
+        T value;
+        std::memcpy(&value, m_data + m_pos, sizeof(T));
+        m_pos += sizeof(T);
+        return value;
+    }
+
+    // f(stream) at the cursor's position; the cursor goes on where f left
+    // the stream, also when f throws.
+    template<typename F>
+    decltype(auto) throughStream(F&& f)
+    {
+        sync();
+        const Resume resume{*this};
+        return f(m_stream);
+    }
+
+private:
+    struct Resume
+    {
+        FileStreamCursor& cursor;
+        ~Resume() { cursor.resume(); }
+    };
+    template<typename T>
+    T get()
+    {
+        if (!holds<T>(1)) [[unlikely]]
+            return throughStream([](FileStream& s) { return s.get<T>(); });
+        return getUnchecked<T>();
+    }
+    void sync()
+    {
+        if (m_stream.m_inMemory)
+            m_stream.m_pos = uint32_t(m_pos);
+    }
+    void resume()
+    {
+        if (m_stream.m_inMemory)
+            m_pos = m_stream.m_pos;
+    }
+
+    FileStream& m_stream;
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_pos;
 };
