@@ -35,15 +35,18 @@ constexpr uint32_t kNoKey = UINT32_MAX;
 struct Target
 {
     std::string group;
+    uint32_t groupRank = 0; // among the sheet's groups, in bytewise order
+    uint32_t spreadKeys = 0; // inherited properties the sheet spreads in the group: room kept for them
     std::vector<uint32_t> keys; // per declaration; kNoKey when not inherited
 };
 
 // What a rule needs per matched node, worked out once per rule.
 struct PreparedRule
 {
-    const css::Rule& rule;
+    const css::Rule* rule;
     std::vector<Target> targets; // [0] is "styles"
     std::vector<std::vector<uint32_t>> groups; // per selector: its "$state" / "$!state" targets
+    std::vector<uint32_t> propertyRanks; // per declaration, among the sheet's properties in bytewise order
     bool universal = false;
     bool anyState = false;
     bool mixed = false; // some selectors name states, some do not
@@ -56,14 +59,14 @@ uint32_t targetOf(PreparedRule& p, std::string group, InheritedSpread& spread)
             return static_cast<uint32_t>(i);
     Target& t = p.targets.emplace_back();
     t.group = std::move(group);
-    for (const css::Declaration& d : p.rule.declarations)
+    for (const css::Declaration& d : p.rule->declarations)
         t.keys.push_back(isInheritedProperty(d.property) ? spread.keyOf(t.group, d.property) : kNoKey);
     return static_cast<uint32_t>(p.targets.size() - 1);
 }
 
 PreparedRule prepare(const css::Rule& rule, const std::string& joined, InheritedSpread& spread)
 {
-    PreparedRule p{rule, {}, {}, joined == "*"};
+    PreparedRule p{&rule, {}, {}, {}, joined == "*"};
     targetOf(p, kStylesGroup, spread);
     for (const auto& conditions : rule.stateConditions) {
         auto& names = p.groups.emplace_back();
@@ -77,37 +80,162 @@ PreparedRule prepare(const css::Rule& rule, const std::string& joined, Inherited
     return p;
 }
 
-// Writes the rule's declarations into one group of node, and spreads the
-// inherited ones that were written.
-void record(HtmlNode& node, const Target& target, const PreparedRule& p, bool spreads, InheritedSpread& spread)
+// Each name's place among all of them in bytewise order, so that sorting by
+// rank sorts as the style maps do.
+template<typename Names>
+std::vector<uint32_t> ranksOf(const Names& names)
 {
-    const auto& declarations = p.rule.declarations;
-    HtmlStyleMap& entries = node.styleGroups()[target.group];
-    if (entries.empty())
-        entries.reserve(declarations.size());
-    const std::string* source = spreads ? &node.getWidget()->getHtmlId() : nullptr;
-    uint32_t number = kNoKey; // the node's in spread, asked once
-    for (size_t i = 0; i < declarations.size(); ++i) {
-        const css::Declaration& d = declarations[i];
-        auto [it, inserted] = entries.try_emplace(d.property);
-        HtmlStyleEntry& entry = it->second;
-        if (!inserted && entry.important)
-            continue;
-        entry.value = d.value;
-        entry.source.clear();
-        entry.important = d.important;
-        if (target.keys[i] == kNoKey)
-            continue;
-        if (number == kNoKey)
-            number = spread.numberOf(node);
-        spread.ownWrite(number, target.keys[i], d.value, d.important, source);
+    std::vector<std::string_view> sorted(names.begin(), names.end());
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::vector<uint32_t> ranks;
+    ranks.reserve(names.size());
+    for (const auto& name : names)
+        ranks.push_back(static_cast<uint32_t>(std::lower_bound(sorted.begin(), sorted.end(), name) - sorted.begin()));
+    return ranks;
+}
+
+void rankNames(std::vector<PreparedRule>& rules, const InheritedSpread& spread)
+{
+    std::vector<std::string_view> groups, properties;
+    for (const PreparedRule& p : rules) {
+        for (const Target& t : p.targets)
+            groups.push_back(t.group);
+        for (const css::Declaration& d : p.rule->declarations)
+            properties.push_back(d.property);
+    }
+    const std::vector<uint32_t> groupRanks = ranksOf(groups), propertyRanks = ranksOf(properties);
+    size_t g = 0, d = 0;
+    for (PreparedRule& p : rules) {
+        for (Target& t : p.targets) {
+            t.groupRank = groupRanks[g++];
+            t.spreadKeys = spread.keysIn(t.group);
+        }
+        p.propertyRanks.assign(propertyRanks.begin() + d, propertyRanks.begin() + d + p.rule->declarations.size());
+        d += p.rule->declarations.size();
     }
 }
 
-void recordStates(HtmlNode& node, const std::vector<uint32_t>& groups, const PreparedRule& p, InheritedSpread& spread)
+// A rule matched a node: its declarations go into one group of the node.
+// The writes are made per node once every rule has matched, in this order.
+struct Match
 {
-    for (const uint32_t group : groups)
-        record(node, p.targets[group], p, true, spread);
+    uint32_t node; // the node's number
+    uint32_t rule;
+    uint32_t target;
+    bool spreads;
+    int64_t time; // of the first declaration; the others follow it
+};
+
+// The declarations of one node's matches, sorted by group, property and time.
+struct Write
+{
+    uint32_t groupRank, propertyRank;
+    int64_t time;
+    const Target* target;
+    const css::Declaration* declaration;
+    uint32_t key;
+    bool spreads;
+};
+
+class Recorder
+{
+public:
+    explicit Recorder(InheritedSpread& spread) : m_spread(spread) {}
+    void add(HtmlNode& node, uint32_t rule, uint32_t target, bool spreads, size_t declarations)
+    {
+        const uint32_t number = m_spread.numberOf(node);
+        if (number == m_nodes.size())
+            m_nodes.push_back(&node);
+        m_matches.push_back({number, rule, target, spreads, m_time});
+        m_time += static_cast<int64_t>(declarations);
+    }
+    void write(const std::vector<PreparedRule>& rules);
+
+private:
+    void writeNode(HtmlNode& node, uint32_t number);
+    InheritedSpread& m_spread;
+    std::vector<HtmlNode*> m_nodes; // by number
+    std::vector<Match> m_matches;
+    std::vector<Write> m_writes;
+    int64_t m_time = 0;
+};
+
+// One counting sort of the matches by node keeps each node's in match order;
+// each node's maps are then written once, in key order.
+void Recorder::write(const std::vector<PreparedRule>& rules)
+{
+    std::vector<uint32_t> starts(m_nodes.size() + 1, 0);
+    for (const Match& m : m_matches)
+        ++starts[m.node + 1];
+    for (size_t i = 1; i < starts.size(); ++i)
+        starts[i] += starts[i - 1];
+    std::vector<uint32_t> order(m_matches.size());
+    {
+        std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
+        for (uint32_t i = 0; i < m_matches.size(); ++i)
+            order[fill[m_matches[i].node]++] = i;
+    }
+    for (uint32_t n = 0; n < m_nodes.size(); ++n) {
+        m_writes.clear();
+        for (uint32_t o = starts[n]; o < starts[n + 1]; ++o) {
+            const Match& m = m_matches[order[o]];
+            const PreparedRule& p = rules[m.rule];
+            const Target& t = p.targets[m.target];
+            const auto& declarations = p.rule->declarations;
+            if (declarations.empty()) // the group still exists
+                m_writes.push_back({t.groupRank, UINT32_MAX, m.time, &t, nullptr, kNoKey, false});
+            for (size_t i = 0; i < declarations.size(); ++i)
+                m_writes.push_back({t.groupRank, p.propertyRanks[i], m.time + static_cast<int64_t>(i), &t,
+                                    &declarations[i], t.keys[i], m.spreads});
+        }
+        std::sort(m_writes.begin(), m_writes.end(), [](const Write& a, const Write& b) {
+            return std::tie(a.groupRank, a.propertyRank, a.time) < std::tie(b.groupRank, b.propertyRank, b.time);
+        });
+        writeNode(*m_nodes[n], n);
+    }
+}
+
+// A property's writes in time order: each overwrites the last until one is
+// important; none lands on an entry that was important already.
+void Recorder::writeNode(HtmlNode& node, uint32_t number)
+{
+    const std::string* source = &node.getWidget()->getHtmlId();
+    for (size_t g = 0; g < m_writes.size();) {
+        size_t groupEnd = g;
+        size_t properties = 0;
+        for (; groupEnd < m_writes.size() && m_writes[groupEnd].groupRank == m_writes[g].groupRank; ++groupEnd)
+            properties += groupEnd == g || m_writes[groupEnd].propertyRank != m_writes[groupEnd - 1].propertyRank;
+        HtmlStyleMap& entries = node.styleGroups()[m_writes[g].target->group];
+        entries.reserve(entries.size() + properties + m_writes[g].target->spreadKeys);
+        for (size_t w = g; w < groupEnd;) {
+            size_t runEnd = w + 1;
+            while (runEnd < groupEnd && m_writes[runEnd].propertyRank == m_writes[w].propertyRank)
+                ++runEnd;
+            const css::Declaration* first = m_writes[w].declaration;
+            if (first) {
+                auto [it, inserted] = entries.try_emplace(first->property);
+                if (inserted || !it->second.important) {
+                    const css::Declaration* last = nullptr;
+                    for (size_t i = w; i < runEnd; ++i) {
+                        const Write& write = m_writes[i];
+                        last = write.declaration;
+                        if (write.key != kNoKey)
+                            m_spread.ownWrite(number, write.key, last->value, last->important,
+                                              write.spreads ? source : nullptr, write.time);
+                        if (last->important)
+                            break;
+                    }
+                    HtmlStyleEntry& entry = it->second;
+                    entry.value = last->value;
+                    entry.source.clear();
+                    entry.important = last->important;
+                }
+            }
+            w = runEnd;
+        }
+        g = groupEnd;
+    }
 }
 
 // The document's matches of a selector list; with a subtree, only those in it.
@@ -132,10 +260,15 @@ std::vector<std::unordered_set<const HtmlNode*>> matchesPerSelector(const Matche
     return sets;
 }
 
-void applyRule(const Matcher& match, const css::Rule& rule, InheritedSpread& spread)
+void matchRule(const Matcher& match, const PreparedRule& p, const std::string& joined, uint32_t index,
+               Recorder& recorder)
 {
-    const std::string joined = stdext::join(rule.selectors, ",");
-    const PreparedRule p = prepare(rule, joined, spread);
+    const css::Rule& rule = *p.rule;
+    const size_t count = rule.declarations.size();
+    const auto states = [&](HtmlNode& node, const std::vector<uint32_t>& groups) {
+        for (const uint32_t group : groups)
+            recorder.add(node, index, group, true, count);
+    };
     std::vector<std::unordered_set<const HtmlNode*>> perSelector;
     if (p.mixed)
         perSelector = matchesPerSelector(match, rule);
@@ -144,19 +277,19 @@ void applyRule(const Matcher& match, const css::Rule& rule, InheritedSpread& spr
         if (!node->getWidget() || node->isProcessed())
             continue;
         if (!p.anyState) {
-            record(*node, p.targets[0], p, !p.universal, spread);
+            recorder.add(*node, index, 0, !p.universal, count);
         } else if (!p.mixed) {
             // Every state of the list, whichever selector matched.
             for (const auto& groups : p.groups)
-                recordStates(*node, groups, p, spread);
+                states(*node, groups);
         } else {
             for (size_t i = 0; i < rule.selectors.size(); ++i) {
                 if (!perSelector[i].contains(node.get()))
                     continue;
                 if (p.groups[i].empty())
-                    record(*node, p.targets[0], p, true, spread);
+                    recorder.add(*node, index, 0, true, count);
                 else
-                    recordStates(*node, p.groups[i], p, spread);
+                    states(*node, p.groups[i]);
             }
         }
     }
@@ -174,10 +307,20 @@ void applyStyleSheet(const HtmlNodePtr& documentRoot, const css::StyleSheet& sty
     if (!documentRoot)
         return;
     InheritedSpread spread;
+    std::vector<PreparedRule> rules;
+    std::vector<std::string> lists;
+    for (const css::Rule& rule : styleSheet.rules) {
+        if (rule.selectors.empty())
+            continue;
+        lists.push_back(stdext::join(rule.selectors, ","));
+        rules.push_back(prepare(rule, lists.back(), spread));
+    }
+    rankNames(rules, spread);
+    Recorder recorder(spread);
     const Matcher match{*documentRoot, subtree};
-    for (const css::Rule& rule : styleSheet.rules)
-        if (!rule.selectors.empty())
-            applyRule(match, rule, spread);
+    for (size_t i = 0; i < rules.size(); ++i)
+        matchRule(match, rules[i], lists[i], static_cast<uint32_t>(i), recorder);
+    recorder.write(rules);
     // Writes happen inside subtree only, and spread only downwards.
     spread.apply(subtree ? *subtree : *documentRoot);
 }

@@ -12,13 +12,19 @@ uint32_t InheritedSpread::keyOf(const std::string& group, const std::string& pro
     return static_cast<uint32_t>(m_keys.size() - 1);
 }
 
+uint32_t InheritedSpread::keysIn(const std::string& group) const
+{
+    const auto named = [&](const Key& k) { return k.group == group; };
+    return static_cast<uint32_t>(std::count_if(m_keys.begin(), m_keys.end(), named));
+}
+
 uint32_t InheritedSpread::numberOf(const HtmlNode& node)
 {
     return m_numbers.try_emplace(&node, static_cast<uint32_t>(m_numbers.size())).first->second;
 }
 
 void InheritedSpread::ownWrite(uint32_t number, uint32_t key, const std::string& value, bool important,
-                               const std::string* source)
+                               const std::string* source, int64_t now)
 {
     Key& k = m_keys[key];
     if (k.slotOf.size() <= number)
@@ -29,7 +35,6 @@ void InheritedSpread::ownWrite(uint32_t number, uint32_t key, const std::string&
     }
     const uint32_t slot = k.slotOf[number];
     NodeTimes& times = k.times[slot];
-    const int64_t now = m_time++;
     times.lastWrite = now;
     if (important && times.importantSince == kNever)
         times.importantSince = now;
@@ -76,11 +81,70 @@ void InheritedSpread::apply(HtmlNode& root)
     }
     for (size_t i = flat.size(); i-- > 1;)
         flat[flat[i].parent].end = std::max(flat[flat[i].parent].end, flat[i].end);
-    for (Key& k : m_keys) {
+    // Keys in map order, so that each node's writes come sorted.
+    std::vector<uint32_t> keys(m_keys.size());
+    for (uint32_t i = 0; i < keys.size(); ++i)
+        keys[i] = i;
+    std::sort(keys.begin(), keys.end(), [this](uint32_t a, uint32_t b) {
+        return std::tie(m_keys[a].group, m_keys[a].property) < std::tie(m_keys[b].group, m_keys[b].property);
+    });
+    std::vector<Reach> reached, passed;
+    for (const uint32_t key : keys) {
+        Key& k = m_keys[key];
         if (k.events.empty())
             continue;
         k.slotOf.resize(m_numbers.size(), kNone);
-        applyKey(flat, flatOf, k);
+        applyKey(flat, flatOf, key, reached, passed);
+    }
+    writeReached(flat, reached, false);
+    writeReached(flat, passed, true);
+}
+
+// Each node's writes at once: its maps are looked up and grown once.
+void InheritedSpread::writeReached(const std::vector<FlatNode>& flat, std::vector<Reach>& writes, bool passed)
+{
+    // A counting sort by node keeps each node's writes in key order.
+    std::vector<uint32_t> fill(flat.size() + 1, 0);
+    for (const Reach& r : writes)
+        ++fill[r.node + 1];
+    for (size_t i = 1; i < fill.size(); ++i)
+        fill[i] += fill[i - 1];
+    std::vector<Reach> sorted(writes.size());
+    for (const Reach& r : writes)
+        sorted[fill[r.node]++] = r;
+    writes.swap(sorted);
+    for (size_t w = 0; w < writes.size();) {
+        HtmlNode& node = *flat[writes[w].node].node;
+        size_t nodeEnd = w;
+        while (nodeEnd < writes.size() && writes[nodeEnd].node == writes[w].node)
+            ++nodeEnd;
+        for (size_t g = w; g < nodeEnd;) {
+            const std::string& group = m_keys[writes[g].key].group;
+            size_t groupEnd = g + 1;
+            while (groupEnd < nodeEnd && m_keys[writes[groupEnd].key].group == group)
+                ++groupEnd;
+            if (passed) {
+                auto& values = node.inheritedStyles()[group];
+                values.reserve(values.size() + (groupEnd - g));
+                for (size_t i = g; i < groupEnd; ++i) {
+                    const Key& k = m_keys[writes[i].key];
+                    values[k.property] = *k.events[writes[i].event].value;
+                }
+            } else {
+                HtmlStyleMap& entries = node.styleGroups()[group];
+                entries.reserve(entries.size() + (groupEnd - g));
+                for (size_t i = g; i < groupEnd; ++i) {
+                    const Key& k = m_keys[writes[i].key];
+                    const Event& latest = k.events[writes[i].event];
+                    HtmlStyleEntry& entry = entries[k.property];
+                    entry.value = *latest.value;
+                    entry.source = *latest.source;
+                    entry.important = false;
+                }
+            }
+            g = groupEnd;
+        }
+        w = nodeEnd;
     }
 }
 
@@ -88,8 +152,10 @@ void InheritedSpread::apply(HtmlNode& root)
 // passed it, and its own) as a time-ordered range of the arena. An event
 // passes a node unless the node's entry was important by then; a node takes
 // the latest event that reached it when that came after its own last write.
-void InheritedSpread::applyKey(const std::vector<FlatNode>& flat, const std::vector<uint32_t>& flatOf, Key& k)
+void InheritedSpread::applyKey(const std::vector<FlatNode>& flat, const std::vector<uint32_t>& flatOf, uint32_t key,
+                               std::vector<Reach>& reached, std::vector<Reach>& passed)
 {
+    Key& k = m_keys[key];
     // Where events start, in tree order: a subtree that nothing reaches is
     // skipped up to the next of them inside it.
     std::vector<uint32_t> origins;
@@ -115,35 +181,28 @@ void InheritedSpread::applyKey(const std::vector<FlatNode>& flat, const std::vec
             i = nextOrigin < origins.size() ? std::min(f.end, origins[nextOrigin]) : f.end;
             continue;
         }
-        HtmlNode& node = *f.node;
+        const HtmlNode& node = *f.node;
         if (begin < end) {
             // Reached: the entry exists when the node wrote it itself, and is
-            // written here otherwise unless an earlier sheet made it important.
-            HtmlStyleMap& entries = node.styleGroups()[k.group];
-            if (entries.empty())
-                entries.reserve(4);
-            HtmlStyleEntry* entry = nullptr;
+            // written otherwise unless an earlier sheet made it important.
             int64_t shield = kNever;
             if (own) {
                 shield = own->importantSince;
             } else {
-                const auto [it, inserted] = entries.try_emplace(k.property);
-                entry = &it->second;
-                if (!inserted && entry->important)
-                    shield = -1;
-            }
-            while (end > begin && timeOf(arena[end - 1]) >= shield)
-                --end;
-            if (end > begin) {
-                const Event& latest = k.events[arena[end - 1]];
-                if (!own || latest.time > own->lastWrite) {
-                    if (!entry)
-                        entry = &entries[k.property];
-                    entry->value = *latest.value;
-                    entry->source = *latest.source;
-                    entry->important = false;
+                const auto& groups = node.getStyleGroups();
+                const auto entries = groups.find(k.group);
+                if (entries != groups.end()) {
+                    const auto entry = entries->second.find(k.property);
+                    if (entry != entries->second.end() && entry->second.important)
+                        shield = -1;
                 }
             }
+            uint32_t last = end;
+            while (last > begin && timeOf(arena[last - 1]) >= shield)
+                --last;
+            if (last > begin && (!own || timeOf(arena[last - 1]) > own->lastWrite))
+                reached.push_back({i, key, arena[last - 1]});
+            end = last;
         }
         const auto merged = static_cast<uint32_t>(arena.size());
         if (!own || own->events == 0) {
@@ -152,15 +211,11 @@ void InheritedSpread::applyKey(const std::vector<FlatNode>& flat, const std::vec
             const auto ownBegin = k.byNode.begin() + own->start;
             arena.resize(merged + (end - begin) + own->events);
             std::merge(arena.begin() + begin, arena.begin() + end, ownBegin, ownBegin + own->events,
-                       arena.begin() + merged);
+                       arena.begin() + merged, [&](uint32_t a, uint32_t b) { return timeOf(a) < timeOf(b); });
             ranges[i] = {merged, static_cast<uint32_t>(arena.size())};
         }
-        if (ranges[i].first < ranges[i].second && node.getType() == HtmlNode::Element) {
-            auto& passed = node.inheritedStyles()[k.group];
-            if (passed.empty())
-                passed.reserve(4);
-            passed[k.property] = *k.events[arena[ranges[i].second - 1]].value;
-        }
+        if (ranges[i].first < ranges[i].second && node.getType() == HtmlNode::Element)
+            passed.push_back({i, key, arena[ranges[i].second - 1]});
         ++i;
     }
 }

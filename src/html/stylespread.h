@@ -17,17 +17,21 @@ public:
     // The number of a (group, property) pair, and of a node, for ownWrite.
     uint32_t keyOf(const std::string& group, const std::string& property);
     uint32_t numberOf(const HtmlNode& node);
+    // How many keys name group.
+    uint32_t keysIn(const std::string& group) const;
     // An own write of an inherited property took place on the node numbered
-    // node; source is the HTML id it spreads under, or null when it spreads
-    // nothing. The strings must outlive apply().
-    void ownWrite(uint32_t node, uint32_t key, const std::string& value, bool important, const std::string* source);
+    // node at time; source is the HTML id it spreads under, or null when it
+    // spreads nothing. A node's writes of one key come in time order, the
+    // nodes in any order. The strings must outlive apply().
+    void ownWrite(uint32_t node, uint32_t key, const std::string& value, bool important, const std::string* source,
+                  int64_t time);
     // Writes the spread values into the tree under root.
     void apply(HtmlNode& root);
 
 private:
     static constexpr int64_t kNever = INT64_MAX;
     static constexpr uint32_t kNone = UINT32_MAX;
-    // A key's events are in time order, so their indices compare as their times.
+    // In the order written: node by node, each node's in time order.
     struct Event
     {
         int64_t time;
@@ -58,9 +62,18 @@ private:
         uint32_t number; // node number, kNone when no write named it
         uint32_t end; // one past the last node of its subtree
     };
-    void applyKey(const std::vector<FlatNode>& flat, const std::vector<uint32_t>& flatOf, Key& key);
+    // A value one key leaves on a node: the event that spread it.
+    struct Reach
+    {
+        uint32_t node; // index in the flat tree
+        uint32_t key;
+        uint32_t event;
+    };
+    void applyKey(const std::vector<FlatNode>& flat, const std::vector<uint32_t>& flatOf, uint32_t key,
+                  std::vector<Reach>& reached, std::vector<Reach>& passed);
+    // Writes the values reached into the nodes' groups, or those passed into their inherited values.
+    void writeReached(const std::vector<FlatNode>& flat, std::vector<Reach>& writes, bool passed);
 
-    int64_t m_time = 0;
     std::vector<Key> m_keys; // few: a linear search beats hashing two strings
     std::unordered_map<const HtmlNode*, uint32_t> m_numbers;
     static void groupEvents(Key& key);

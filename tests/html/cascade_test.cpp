@@ -125,6 +125,9 @@ TEST_F(StyleCascade, StateGroups)
         {"<a id=a><i id=i></i></a><b id=b><u id=u></u></b>", {"a:hover, b { color: red }"},
          {{"a", "$hover: color=red"}, {"i", "$hover: color=red<a"}, {"b", "styles: color=red"}, {"u", "styles: color=red<b"}}},
         {"<p id=p class=k></p>", {"p, .k:active { x: 1 }"}, {{"p", "$active: x=1; styles: x=1"}}},
+        // A rule without declarations still gives its matches its groups, empty.
+        {"<div id=d><b id=b></b></div>", {"div:hover {} b { color: red } b:focus { }"},
+         {{"d", "$hover:"}, {"b", "$focus:; styles: color=red"}}},
     });
 }
 
