@@ -1,6 +1,7 @@
 #include "html/htmlnode.h"
 
 #include <algorithm>
+#include <atomic>
 
 HtmlNode::~HtmlNode()
 {
@@ -136,8 +137,20 @@ const HtmlNode::Styles& HtmlNode::styles() const
     return m_styles ? *m_styles : none;
 }
 
+namespace {
+
+uint64_t nextStyleRevision()
+{
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+} // namespace
+
 HtmlNode::Styles& HtmlNode::ownStyles()
 {
+    // Every write goes through here; a caller may write through the reference.
+    m_styleRevision = nextStyleRevision();
     if (!m_styles)
         m_styles = std::make_unique<Styles>();
     return *m_styles;
@@ -266,8 +279,10 @@ HtmlNodePtr HtmlNode::clone() const
         to->m_attributes = from.m_attributes;
         to->m_classes = from.m_classes;
         to->m_text = from.m_text;
-        if (from.m_styles)
+        if (from.m_styles) {
             to->m_styles = std::make_unique<Styles>(*from.m_styles);
+            to->m_styleRevision = nextStyleRevision();
+        }
         to->m_expression = from.m_expression;
         return to;
     };

@@ -58,6 +58,9 @@ public:
     InheritedStyles& inheritedStyles() { return ownStyles().inherited; }
     const InlineStyle& getInlineStyle() const { return styles().inlineStyle; }
     InlineStyle& inlineStyle() { return ownStyles().inlineStyle; }
+    // Changes with every write access to the styles above and is never reused
+    // by another node: equal revisions mean equal styles. 0: none written yet.
+    uint64_t getStyleRevision() const { return m_styleRevision; }
 
     const UIWidgetPtr& getWidget() const { return m_widget; }
     void setWidget(const UIWidgetPtr& widget) { m_widget = widget; }
@@ -160,6 +163,7 @@ private:
     std::weak_ptr<HtmlNode> m_parent;
     std::unique_ptr<Indexes> m_indexes; // made on first registration into this node as a root
     std::unique_ptr<Styles> m_styles;
+    uint64_t m_styleRevision = 0;
     UIWidgetPtr m_widget;
     int32_t m_elementPosition = -1;
     int32_t m_typePosition = -1;

@@ -20,13 +20,6 @@ thread_local FlexRunObserver t_observer = nullptr;
 
 bool isAutoLength(SizeUnit unit) { return unit == SizeUnit::Auto || unit == SizeUnit::FitContent; }
 
-bool styleIsAuto(const UIWidget& w, const char* property)
-{
-    const auto& node = w.getHtmlNode();
-    const std::string text = node ? node->getStyle(property) : std::string();
-    return text.empty() || text == "auto";
-}
-
 // The narrowest content width among the ancestors up to the first one whose
 // width is set in pixels or percent.
 float containingWidth(const UIWidget& container)
@@ -134,7 +127,7 @@ void measureContainer(Run& run)
                                       float(std::max(0, c.getMarginRight())) - mainPads);
         return fill;
     };
-    if (row && s.display == DisplayType::Flex && !run.isFlexItem && styleIsAuto(c, "width") && fillWidth() > 0.0f) {
+    if (row && s.display == DisplayType::Flex && !run.isFlexItem && nodeStyles(c).autoWidth && fillWidth() > 0.0f) {
         run.availMain = fillWidth();
         run.mainContent = false;
     }

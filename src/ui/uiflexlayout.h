@@ -55,6 +55,17 @@ float minOf(const UIWidget& w, bool horizontal);
 float maxOf(const UIWidget& w, bool horizontal); // kUnlimited when none
 float clampTo(float v, float lo, float hi);      // hi wins over lo
 
+// What the engine reads of a widget's style texts: whether it is laid out as
+// text, and whether its width and height texts are automatic (none counts as
+// automatic). Cached by the node's style revision; without a node: not text,
+// both automatic.
+struct NodeStyles
+{
+    bool text = false;
+    bool autoWidth = true, autoHeight = true;
+};
+NodeStyles nodeStyles(const UIWidget& w);
+
 // Steps of a run, in the order the driver calls them.
 void measureContainer(Run& run);
 void buildItems(Run& run);
@@ -73,7 +84,7 @@ void resetFlush(int depth);
 // subtrees that read more (text, tables, floats, positioned boxes).
 struct RunInputs
 {
-    uint64_t hash = 0xcbf29ce484222325ull, check = 0;
+    std::vector<int64_t> values; // compared whole: no two states share them
     size_t widgets = 0;
     bool usable = false;
 };
@@ -81,7 +92,7 @@ void setRunReuse(bool enabled);
 bool captureInputs(const UIWidget& c, int depth, float containing, RunInputs& inputs);
 // Puts back the end state of an earlier run of the pass that started from the
 // same inputs; false when there is none.
-bool replayRun(UIWidget& c, const RunInputs& inputs, std::vector<FlexItemRecord>& lastItems);
+bool replayRun(UIWidget& c, RunInputs& inputs, std::vector<FlexItemRecord>& lastItems);
 size_t refreshMark();
 void recordRun(const UIWidgetPtr& c, RunInputs&& inputs, size_t refreshesFrom, const std::vector<FlexItemRecord>& items);
 void endPass();

@@ -21,9 +21,8 @@ uint8_t resolvedAlignSelf(uint8_t alignSelf, uint8_t alignItems)
 
 bool crossStyleIsAuto(const UIWidget& w, bool row)
 {
-    const auto& node = w.getHtmlNode();
-    const std::string text = node ? node->getStyle(row ? "height" : "width") : std::string();
-    return text.empty() || text == "auto";
+    const NodeStyles texts = nodeStyles(w);
+    return row ? texts.autoHeight : texts.autoWidth;
 }
 
 // Measures the child with one length's unit held at fit-content.

@@ -39,15 +39,32 @@ constexpr size_t kEntriesPerContainer = 8;
 thread_local std::unordered_map<const UIWidget*, std::vector<Entry>> t_entries;
 thread_local std::vector<UIWidgetPtr> t_refreshes; // every refresh of the pass, in order
 thread_local bool t_enabled = true;
-// Emptied output lists kept for the next records: a pass records thousands.
+// Emptied lists kept for the next requests: a pass makes thousands.
 thread_local std::vector<std::vector<Output>> t_spare;
+thread_local std::vector<std::vector<int64_t>> t_spareValues;
 constexpr size_t kMaxSpare = 1024;
+// Compared states take about 45 values a widget: fewer and smaller ones are
+// kept, so a pass over a large tree leaves no large lists behind.
+constexpr size_t kMaxSpareValues = 64, kMaxSpareValuesCapacity = 1 << 16;
 
 void release(std::vector<Output>&& outputs)
 {
     outputs.clear();
     if (t_spare.size() < kMaxSpare)
         t_spare.push_back(std::move(outputs));
+}
+
+void release(std::vector<int64_t>&& values)
+{
+    values.clear();
+    if (t_spareValues.size() < kMaxSpareValues && values.capacity() <= kMaxSpareValuesCapacity)
+        t_spareValues.push_back(std::move(values));
+}
+
+void release(Entry& e)
+{
+    release(std::move(e.outputs));
+    release(std::move(e.inputs.values));
 }
 
 int64_t bitsOf(float v)
@@ -59,20 +76,36 @@ int64_t bitsOf(float v)
 
 bool isAutoText(const std::string& text) { return text.empty() || text == "auto"; }
 
+// By node, open addressing: asked for every widget of every compared state.
+// An entry holds while the node's revision is the one read; a node at a freed
+// node's address starts without styles or with a new revision.
+struct CachedStyles
+{
+    const HtmlNode* node = nullptr;
+    uint64_t revision = 0;
+    NodeStyles texts;
+};
+constexpr size_t kStyleSlots = 1 << 13; // a power of two
+constexpr size_t kMaxCachedStyles = kStyleSlots / 2;
+thread_local std::vector<CachedStyles> t_styles;
+thread_local size_t t_cachedStyles = 0;
+
+CachedStyles& styleSlot(const HtmlNode* node)
+{
+    if (t_styles.empty())
+        t_styles.resize(kStyleSlots);
+    size_t i = size_t((uintptr_t(node) >> 4) * 0x9e3779b97f4a7c15ull >> 51) & (kStyleSlots - 1);
+    while (t_styles[i].node && t_styles[i].node != node)
+        i = (i + 1) & (kStyleSlots - 1);
+    return t_styles[i];
+}
+
 class Capture
 {
 public:
     explicit Capture(RunInputs& in) : m_in(in) {}
 
-    // Two independent 64-bit mixes: a false match needs both to collide.
-    void put(int64_t v)
-    {
-        const uint64_t x = uint64_t(v);
-        m_in.hash = (m_in.hash ^ x) * 0x100000001b3ull;
-        m_in.hash ^= m_in.hash >> 29;
-        m_in.check = (m_in.check + x + 0x9e3779b97f4a7c15ull) * 0xbf58476d1ce4e5b9ull;
-        m_in.check ^= m_in.check >> 31;
-    }
+    void put(int64_t v) { m_in.values.push_back(v); }
     void put(const CssLength& l, int32_t generation)
     {
         put(int64_t(l.unit));
@@ -124,12 +157,13 @@ private:
         if (!w.getText().empty() || css.floatType != FloatType::None || css.position != PositionType::Static ||
             !w.isInFlow() || (css.display >= DisplayType::Grid && css.display <= DisplayType::TableCaption))
             return false;
-        const auto& node = w.getHtmlNode();
-        if (node && (node->getType() == HtmlNode::Text || node->getStyle("inherit-text") == "true"))
+        const bool onHtml = w.isOnHtml();
+        const NodeStyles texts = nodeStyles(w);
+        if (texts.text)
             return false;
         put(int64_t(css.display));
-        put(node && isAutoText(node->getStyle("width")));
-        put(node && isAutoText(node->getStyle("height")));
+        put(onHtml && texts.autoWidth);
+        put(onHtml && texts.autoHeight);
         const FlexContainer& fc = css.flexContainer;
         for (int64_t v : {int64_t(fc.direction), int64_t(fc.wrap), int64_t(fc.justifyContent), int64_t(fc.alignItems),
                           int64_t(fc.alignContent), int64_t(fc.rowGap), int64_t(fc.columnGap)})
@@ -160,6 +194,31 @@ void collectOutputs(const UIWidgetPtr& w, std::vector<Output>& out)
 
 } // namespace
 
+NodeStyles nodeStyles(const UIWidget& w)
+{
+    const HtmlNode* node = w.getHtmlNode().get();
+    if (!node)
+        return {};
+    const bool textNode = node->getType() == HtmlNode::Text;
+    const uint64_t revision = node->getStyleRevision();
+    if (revision == 0) // never written: no style texts
+        return {textNode, true, true};
+    CachedStyles* slot = &styleSlot(node);
+    if (slot->node != node || slot->revision != revision) {
+        if (!slot->node && ++t_cachedStyles > kMaxCachedStyles) {
+            std::fill(t_styles.begin(), t_styles.end(), CachedStyles{});
+            t_cachedStyles = 1;
+            slot = &styleSlot(node);
+        }
+        *slot = {node, revision,
+                 {node->getStyle("inherit-text") == "true", isAutoText(node->getStyle("width")),
+                  isAutoText(node->getStyle("height"))}};
+    }
+    NodeStyles texts = slot->texts;
+    texts.text = texts.text || textNode;
+    return texts;
+}
+
 void setRunReuse(bool enabled)
 {
     t_enabled = enabled;
@@ -171,6 +230,10 @@ bool captureInputs(const UIWidget& c, int depth, float containing, RunInputs& in
     in = {};
     if (!t_enabled)
         return false;
+    if (!t_spareValues.empty()) {
+        in.values = std::move(t_spareValues.back());
+        t_spareValues.pop_back();
+    }
     Capture capture(in);
     const int32_t generation = htmlLayoutGeneration();
     // What the run reads of the container's surroundings.
@@ -190,16 +253,16 @@ bool captureInputs(const UIWidget& c, int depth, float containing, RunInputs& in
     return true;
 }
 
-bool replayRun(UIWidget& c, const RunInputs& in, std::vector<FlexItemRecord>& lastItems)
+bool replayRun(UIWidget& c, RunInputs& in, std::vector<FlexItemRecord>& lastItems)
 {
     const auto found = t_entries.find(&c);
     if (!in.usable || found == t_entries.end())
         return false;
-    const auto entry = std::find_if(found->second.begin(), found->second.end(), [&](const Entry& e) {
-        return e.inputs.hash == in.hash && e.inputs.check == in.check;
-    });
+    const auto entry = std::find_if(found->second.begin(), found->second.end(),
+                                    [&](const Entry& e) { return e.inputs.values == in.values; });
     if (entry == found->second.end())
         return false;
+    release(std::move(in.values));
     // As during the run: placed widgets belong to a running container, so
     // setRect neither shifts their content nor asks their parents' layouts.
     std::vector<UIWidget*> marked;
@@ -245,7 +308,7 @@ void recordRun(const UIWidgetPtr& c, RunInputs&& in, size_t refreshesFrom, const
         return;
     std::vector<Entry>& entries = t_entries[c.get()];
     if (entries.size() >= kEntriesPerContainer) {
-        release(std::move(entries.front().outputs));
+        release(entries.front());
         entries.erase(entries.begin());
     }
     Entry& e = entries.emplace_back();
@@ -264,7 +327,7 @@ void endPass()
 {
     for (auto& [container, entries] : t_entries)
         for (Entry& e : entries)
-            release(std::move(e.outputs));
+            release(e);
     t_entries.clear();
     t_refreshes.clear();
 }

@@ -388,4 +388,61 @@ TEST_F(FlexNested, AValueAHandlerChangesDuringThePassIsHonoured)
     }
 }
 
+// A handler that rewrites a node's style texts during the pass, through each
+// way they are written: a request after the write must read the new text, as
+// when every request is laid out afresh, and the write must change the
+// layout for the case to show anything.
+TEST_F(FlexNested, AStyleTextWrittenDuringThePassIsHonoured)
+{
+    g_lua.bindGlobalFunction("writeStyle", [](const UIWidgetPtr& w, const std::string& how, const std::string& property,
+                                              const std::string& value) {
+        HtmlNode& node = *w->getHtmlNode();
+        if (how == "group")
+            node.styleGroups()["styles"][property] = HtmlStyleEntry{value, {}, false};
+        else if (how == "inline")
+            node.inlineStyle()[property] = value;
+        else if (how == "state")
+            node.styleGroups()["hover"][property] = HtmlStyleEntry{value, {}, false};
+        else
+            w->setSizeFromText(property == "width", value);
+    });
+    struct Case
+    {
+        const char* what;
+        size_t source, inner; // inner columns: the handler's; the written one's
+        int leaf;             // the written leaf of that column, -1 for the column itself
+        int fireOn;
+        const char* how;
+        const char* property;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"a leaf's width text made automatic in its group", 4, 0, 1, 1, "group", "width", "auto"},
+        {"a leaf's width text made automatic inline", 7, 2, 0, 2, "inline", "width", "auto"},
+        {"a leaf's width text emptied", 4, 1, 2, 1, "group", "width", ""},
+        {"a column laid out as text through a state group late in the pass", 10, 1, -1, 3, "state", "inherit-text",
+         "true"},
+        {"a column laid out as text from then on", 4, 0, -1, 1, "group", "inherit-text", "true"},
+        {"a leaf's size text and length", 5, 3, 2, 1, "size", "width", "11px"},
+    };
+    std::map<const UIWidget*, int> runs;
+    const auto plain = layOut(true, runs);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<int>> rects[2];
+        for (bool reuse : {false, true}) {
+            rects[reuse] = layOut(reuse, runs, [&] {
+                expose("source", inners[c.source]);
+                expose("target", c.leaf < 0 ? inners[c.inner] : inners[c.inner]->children()[size_t(c.leaf)]);
+                run(std::string("seen = 0; fired = 0; source.onLayoutUpdate = function(self) seen = seen + 1; ") +
+                    "if seen == " + std::to_string(c.fireOn) + " then fired = fired + 1; writeStyle(target, '" + c.how +
+                    "', '" + c.property + "', '" + c.value + "') end end");
+            });
+            EXPECT_EQ(eval("fired"), "1") << "reuse " << reuse;
+        }
+        EXPECT_NE(rects[false], plain);
+        EXPECT_EQ(rects[true], rects[false]);
+    }
+}
+
 } // namespace
