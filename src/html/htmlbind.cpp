@@ -78,6 +78,9 @@ Hooks findHooks(const UIWidgetPtr& widget)
     Hooks hooks;
     if (!g_lua.hasState() || !luacall::onLuaThread())
         return hooks;
+    // Answered from the class's remembered lookups without making a userdata.
+    if (g_lua.lacksField(*widget, "__applyOrBindHtmlAttribute") && g_lua.lacksField(*widget, "__onHtmlProcessFinished"))
+        return hooks;
     g_lua.pushObject(widget);
     g_lua.getField("__applyOrBindHtmlAttribute", -1);
     hooks.applyAttribute = !g_lua.isNil(-1);
@@ -85,6 +88,58 @@ Hooks findHooks(const UIWidgetPtr& widget)
     hooks.processFinished = !g_lua.isNil(-1);
     g_lua.pop(3);
     return hooks;
+}
+
+// A child as a fresh composition leaves it, and that nothing else holds.
+bool reusable(const QVMLNodePtr& child, const std::string& tag, size_t children)
+{
+    return child.use_count() == 1 && child->tag() == tag && child->isUnique() && !child->isNull() &&
+           child->source().empty() && static_cast<size_t>(child->size()) == children;
+}
+
+// Writes the node's composed style into an earlier composition in place when
+// that has the same keys in the same order; false when it does not (it may be
+// half written then). Same result as composeHtmlStyle, without making,
+// merging and freeing a node per key for every widget of a list.
+bool recompose(QVMLNode& root, const HtmlNode& node)
+{
+    if (!root.tag().empty() || !root.rawValue().empty() || !root.source().empty() || root.isUnique() || root.isNull())
+        return false;
+    const QVMLNodeList& keys = root.allChildren();
+    size_t at = 0;
+    for (const auto& [group, properties] : node.getStyleGroups()) {
+        if (group == "styles")
+            continue;
+        if (at == keys.size() || !reusable(keys[at], group, properties.size()) || !keys[at]->rawValue().empty())
+            return false;
+        const QVMLNodeList& leaves = keys[at++]->allChildren();
+        size_t leaf = 0;
+        for (const auto& [property, entry] : properties) {
+            if (!reusable(leaves[leaf], property, 0))
+                return false;
+            leaves[leaf++]->setRawValue(entry.value);
+        }
+    }
+    bool fits = true;
+    forEachPlainEntry(node, [&](const std::string& property, const std::string& value, const std::string&) {
+        if (!fits || at == keys.size() || !reusable(keys[at], property, 0)) {
+            fits = false;
+            return;
+        }
+        keys[at++]->setRawValue(value);
+    });
+    return fits && at == keys.size();
+}
+
+// One composition kept from widget to widget; while a merge still holds it
+// (a hook binding another widget meanwhile), a new one is made.
+QVMLNodePtr composeForBinding(const HtmlNode& node)
+{
+    thread_local QVMLNodePtr kept;
+    if (kept && kept.use_count() == 1 && recompose(*kept, node))
+        return kept;
+    kept = composeHtmlStyle(node);
+    return kept;
 }
 
 void mergeLayout(UIWidget& widget, std::string_view text)
@@ -162,7 +217,7 @@ void bindSteps(const UIWidgetPtr& widget, const HtmlNodePtr& node, HtmlRadioGrou
     if (widget->isDestroyed())
         return;
 
-    widget->mergeStyle(composeHtmlStyle(*node));
+    widget->mergeStyle(composeForBinding(*node));
     if (widget->isDestroyed())
         return;
 

@@ -115,6 +115,70 @@ TEST_F(HtmlWidgetTest, EmptyStyleSpreadsNothing)
     EXPECT_EQ(styleText(byId("a")), "");
 }
 
+// Rows of a list mostly share their keys: each widget must still end with
+// exactly its own node's style, whatever the row bound before it had, and
+// "!" keys (renamed once evaluated) are evaluated for every row.
+TEST_F(HtmlWidgetTest, EachRowEndsWithItsOwnStyle)
+{
+    struct Row
+    {
+        const char* style;
+        const char* expected; // the widget's whole style node after its class
+    };
+    const std::vector<Row> rows{
+        {"height: 1px; opacity: 0.5", "height: 1px\nopacity: 0.5\nwidth: 10px"},
+        {"height: 2px; opacity: 0.25", "$hover:\n  color: red\nheight: 2px\nopacity: 0.25\nwidth: 10px"},
+        {"height: 3px; opacity: 0.75", "$hover:\n  color: blue\nheight: 3px\nopacity: 0.75\nwidth: 10px"},
+        {"height: 4px", "height: 4px\nwidth: 10px"},
+        {"height: 5px; margin-top: 2px; opacity: 1", "height: 5px\nmargin-top: 2px\nopacity: 1\nwidth: 10px"},
+        {"opacity: 0.125; width: 3px", "opacity: 0.125\nwidth: 3px"},
+        {"!opacity: 1 - 0.5", "opacity: 0.5\nwidth: 10px"},
+        {"!opacity: 2 - 0.5", "opacity: 1.5\nwidth: 10px"},
+        {"opacity: 0.5; z-index: 2", "opacity: 0.5\nwidth: 10px\nz-index: 2"},
+        {"opacity: 0.25", "opacity: 0.25\nwidth: 10px"},
+        {"", "width: 10px"},
+    };
+    std::string html = "<html>";
+    for (size_t i = 0; i < rows.size(); ++i)
+        html += "<div id=\"r" + std::to_string(i) + "\" class=\"r\" style=\"" + rows[i].style + "\"></div>";
+    build(html + "</html>", ".r { width: 10px } #r1:hover { color: red } #r2:hover { color: blue }");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const UIWidgetPtr row = byId("r" + std::to_string(i));
+        ASSERT_TRUE(row);
+        std::string text;
+        for (const QVMLNodePtr& key : row->getStyle()->allChildren())
+            text += (text.empty() ? "" : "\n") + QVMLEmitter::emitNode(key, 0);
+        EXPECT_EQ(text, std::string("__class: UIHTML\n") + rows[i].expected) << rows[i].style;
+    }
+}
+
+// The binding hooks may live on the widget itself rather than on its class.
+TEST_F(HtmlWidgetTest, HooksOnTheWidgetItself)
+{
+    struct Case
+    {
+        const char* own; // the hook fields set on each widget made
+        Strings calls;
+    };
+    const std::vector<Case> cases{
+        {"'__applyOrBindHtmlAttribute', '__onHtmlProcessFinished'", {"attr|a|title|t|false|mod", "finished|a|"}},
+        {"'__applyOrBindHtmlAttribute'", {"attr|a|title|t|false|mod"}},
+        {"'__onHtmlProcessFinished'", {"finished|a|"}},
+        {"", {}},
+    };
+    run("classHooks = { __applyOrBindHtmlAttribute = UIWidget.__applyOrBindHtmlAttribute, "
+        "__onHtmlProcessFinished = UIWidget.__onHtmlProcessFinished } "
+        "UIWidget.__applyOrBindHtmlAttribute = nil UIWidget.__onHtmlProcessFinished = nil");
+    for (const Case& c : cases) {
+        run(std::string("calls = {} function UIHTML.create() local w = UIWidget.create() "
+                        "for _, f in ipairs({") + c.own + "}) do w[f] = classHooks[f] end return w end");
+        build("<html><div id=\"a\" title=\"t\"></div></html>");
+        EXPECT_EQ(callsOn(calls(), "a"), c.calls) << c.own;
+        root->destroyChildren();
+        created.clear();
+    }
+}
+
 // Hooks that destroy the widget they are called on (or the widget passed to
 // them), its parent, or take its node out of the tree, at each hook point.
 TEST_F(HtmlWidgetTest, HooksTearingTheTreeDown)
