@@ -19,6 +19,11 @@ namespace {
 
 constexpr size_t Rounds = 65520 / 15; // one u8, u16, u32 and u64 per round
 
+// Besides the loads and stores of the raw loop, each typed field costs one
+// compare-and-branch (a failing field throws with the state from before it),
+// and the message pays one memmove of its bytes into the input message. With
+// the read checks cut to one per round, the read loop runs as fast as the raw
+// one: the gap is the branch count, not the loads, stores or positions.
 void BM_MessageTypedWritesAndReads(benchmark::State& state)
 {
     auto out = std::make_shared<OutputMessage>();

@@ -285,7 +285,9 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
     EXPECT_EQ(treeFiles(m_user.path()), kept);
     EXPECT_EQ(readFile(m_user / "deep/target/y.txt"), "data:./x/../y.txt");
     EXPECT_EQ(readFile(m_user / "deep/target/a/b"), "data:a\\b");
-    EXPECT_FALSE(fs::exists(m_user.path().parent_path() / "a"));
+    // Where "../a" and "x/../../up.txt" would land next to the target.
+    EXPECT_FALSE(fs::exists(m_user / "deep/a"));
+    EXPECT_FALSE(fs::exists(m_user / "deep/up.txt"));
     EXPECT_FALSE(fs::exists("/abs"));
 }
 
