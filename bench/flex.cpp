@@ -86,6 +86,16 @@ struct World
                 rects.push_back(w->getRect());
         }
     }
+    // Each benchmark and repetition starts from a tree of its own: a tree
+    // left under the root would slow every later one.
+    ~World()
+    {
+        real->destroy();
+        twin->destroy();
+        g_dispatcher.poll();
+    }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
     void layoutAt(int width)
     {
         real->cssBox().width.value = width;
