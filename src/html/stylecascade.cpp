@@ -165,11 +165,7 @@ private:
 // each node's maps are then written once, in key order.
 void Recorder::write(const std::vector<PreparedRule>& rules)
 {
-    std::vector<uint32_t> starts(m_nodes.size() + 1, 0);
-    for (const Match& m : m_matches)
-        ++starts[m.node + 1];
-    for (size_t i = 1; i < starts.size(); ++i)
-        starts[i] += starts[i - 1];
+    const std::vector<uint32_t> starts = nodeStarts(m_matches, m_nodes.size(), [](const Match& m) { return m.node; });
     std::vector<uint32_t> order(m_matches.size());
     {
         std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);

@@ -104,11 +104,7 @@ void InheritedSpread::apply(HtmlNode& root)
 void InheritedSpread::writeReached(const std::vector<FlatNode>& flat, std::vector<Reach>& writes, bool passed)
 {
     // A counting sort by node keeps each node's writes in key order.
-    std::vector<uint32_t> fill(flat.size() + 1, 0);
-    for (const Reach& r : writes)
-        ++fill[r.node + 1];
-    for (size_t i = 1; i < fill.size(); ++i)
-        fill[i] += fill[i - 1];
+    std::vector<uint32_t> fill = nodeStarts(writes, flat.size(), [](const Reach& r) { return r.node; });
     std::vector<Reach> sorted(writes.size());
     for (const Reach& r : writes)
         sorted[fill[r.node]++] = r;

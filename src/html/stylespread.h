@@ -10,6 +10,19 @@
 
 #include "html/htmlnode.h"
 
+// For a counting sort of items by node: node n's items go to
+// [starts[n], starts[n + 1]).
+template<typename Items, typename NodeOf>
+std::vector<uint32_t> nodeStarts(const Items& items, size_t nodes, NodeOf nodeOf)
+{
+    std::vector<uint32_t> starts(nodes + 1, 0);
+    for (const auto& item : items)
+        ++starts[nodeOf(item) + 1];
+    for (size_t i = 1; i < starts.size(); ++i)
+        starts[i] += starts[i - 1];
+    return starts;
+}
+
 class InheritedSpread
 {
 public:
