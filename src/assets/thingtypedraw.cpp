@@ -98,19 +98,6 @@ Rect wholeRect(int x1, int y1, int x2, int y2)
     return rect;
 }
 
-// src moved by (dx, dy), both corners at once: one wide load, add and store.
-Rect movedRect(const Rect& src, int dx, int dy)
-{
-    using Lanes = int __attribute__((vector_size(16)));
-    static_assert(sizeof(Rect) == sizeof(Lanes));
-    Lanes lanes;
-    std::memcpy(&lanes, static_cast<const void*>(&src), sizeof lanes);
-    lanes += Lanes{dx, dy, dx, dy};
-    Rect rect;
-    std::memcpy(static_cast<void*>(&rect), &lanes, sizeof rect);
-    return rect;
-}
-
 // The screen rectangle of frame p at scale f.
 Rect scaledRect(const FramePos& p, const Point& anchor, const Point& dest, float f)
 {
@@ -174,8 +161,8 @@ struct AppearanceScope
         return false;
     // Exact at scale 1 (int -> float -> int is the identity far beyond any
     // texture size), without the conversions' latency.
-    Rect screen = movedRect(p.rects, dest.x + p.offsets.x + data->anchor.x - p.rects.left(),
-                            dest.y + p.offsets.y + data->anchor.y - p.rects.top());
+    Rect screen = p.rects.translated(dest.x + p.offsets.x + data->anchor.x - p.rects.left(),
+                                     dest.y + p.offsets.y + data->anchor.y - p.rects.top());
     if (const float f = pool->getScale(); f != 1.0f) [[unlikely]] {
         screen = scaledRect(p, data->anchor, dest, f);
         if (screen.isEmpty())

@@ -166,21 +166,6 @@ private:
     size_t m_carved = 0;
 };
 
-// How many records ahead the previous load's type is fetched into cache
-// before the load lets it go: releasing touches every line of a cold type
-// and the counts just before it.
-constexpr size_t ReleaseAhead = 6;
-
-void prefetchForRelease(const ThingType* type)
-{
-    if (!type)
-        return;
-    // By address: the line before the type is not part of it.
-    const uintptr_t at = reinterpret_cast<uintptr_t>(type);
-    for (uintptr_t line = at - 64; line < at + sizeof(ThingType); line += 64)
-        __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
-}
-
 } // namespace
 
 ThingTypeManager::ThingTypeManager() = default;
@@ -262,8 +247,6 @@ void ThingTypeManager::readDat(const std::string& file)
                 ThingTypePtr type = carver.make();
                 type->unserialize(uint16_t(id), ThingCategory(category), stream, format);
                 list.push_back(std::move(type));
-                if (id + ReleaseAhead < old.size())
-                    prefetchForRelease(old[id + ReleaseAhead].get());
                 if (id < old.size())
                     old[id].reset();
             }
