@@ -51,7 +51,7 @@ bool UIVerticalLayout::internalUpdate()
     const Rect padding = owner->getPaddingRect();
     const int paddingWidth = padding.width();
     const Point offset = owner->getVirtualOffset();
-    const UIWidgetList children = m_alignBottom ? owner->getReverseChildren() : owner->getChildren();
+    const PassChildren children(*this, *owner, m_alignBottom);
 
     bool changed = false;
     int y = m_alignBottom ? padding.bottom() : padding.top();
@@ -116,7 +116,7 @@ bool UIHorizontalLayout::internalUpdate()
     const Rect padding = owner->getPaddingRect();
     const int paddingHeight = padding.height();
     const Point offset = owner->getVirtualOffset();
-    const UIWidgetList children = m_alignRight ? owner->getReverseChildren() : owner->getChildren();
+    const PassChildren children(*this, *owner, m_alignRight);
 
     bool changed = false;
     int x = m_alignRight ? padding.right() : padding.left();

@@ -50,7 +50,7 @@ bool UIGridLayout::internalUpdate()
     const Rect padding = owner->getPaddingRect();
     const int paddingWidth = padding.width();
     const Point offset = owner->getVirtualOffset();
-    const UIWidgetList children = owner->getChildren();
+    const PassChildren children(*this, *owner, false);
     const int cellWidth = m_cellSize.width();
     const int cellHeight = m_cellSize.height();
 

@@ -41,11 +41,13 @@ void UILayout::updateLater()
             m_skipScheduled = false; // asked from outside the pass: it runs
         return;
     }
-    g_dispatcher.deferEvent([self = sharedFromThis<UILayout>()] {
-        self->m_updateScheduled = false;
-        if (std::exchange(self->m_skipScheduled, false))
+    // One small entry per layout and pass, no event of its own.
+    g_dispatcher.deferCall(sharedFromThis<UILayout>(), [](LuaObject& target) {
+        auto& self = static_cast<UILayout&>(target);
+        self.m_updateScheduled = false;
+        if (std::exchange(self.m_skipScheduled, false))
             return;
-        self->update();
+        self.update();
     });
     m_updateScheduled = true;
 }
@@ -74,4 +76,23 @@ void UILayout::deferFitResize(int extent, bool horizontal)
             rect.setHeight(extent);
         owner->setRect(rect);
     });
+}
+
+UILayout::PassChildren::PassChildren(UILayout& layout, const UIWidget& owner, bool reversed) : m_layout(layout)
+{
+    // A pass run from inside another of the same layout finds the room taken
+    // and makes its own.
+    m_list.swap(layout.m_passChildren);
+    const UIWidgetList& children = owner.children();
+    if (reversed)
+        m_list.assign(children.rbegin(), children.rend());
+    else
+        m_list.assign(children.begin(), children.end());
+}
+
+UILayout::PassChildren::~PassChildren()
+{
+    m_list.clear();
+    if (m_list.capacity() > m_layout.m_passChildren.capacity())
+        m_list.swap(m_layout.m_passChildren);
 }

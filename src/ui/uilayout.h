@@ -5,6 +5,7 @@
 // deferred pass, and while updates are disabled both requests are dropped, so
 // whoever enables them again calls update() itself.
 #include <cstdint>
+#include <vector>
 
 #include "base/core/luaobject.h"
 #include "ui/declarations.h"
@@ -50,6 +51,24 @@ protected:
     void noteCycle() { m_cycleFound = true; }
     static constexpr uint16_t MAX_CYCLE_RERUNS = 64;
 
+    // The owner's children as a pass starts (a placed child's handlers may
+    // change the list), copied into room the layout keeps between passes.
+    class PassChildren
+    {
+    public:
+        PassChildren(UILayout& layout, const UIWidget& owner, bool reversed);
+        ~PassChildren();
+        PassChildren(const PassChildren&) = delete;
+        PassChildren& operator=(const PassChildren&) = delete;
+        std::vector<UIWidgetPtr>::const_iterator begin() const { return m_list.begin(); }
+        std::vector<UIWidgetPtr>::const_iterator end() const { return m_list.end(); }
+        std::size_t size() const { return m_list.size(); }
+
+    private:
+        UILayout& m_layout;
+        std::vector<UIWidgetPtr> m_list;
+    };
+
 private:
     uint8_t m_updateDisabled = 0;
     bool m_updating = false;
@@ -58,4 +77,5 @@ private:
     bool m_skipScheduled = false;
     uint16_t m_cycleReruns = 0;
     UIWidgetPtr m_parentWidget;
+    std::vector<UIWidgetPtr> m_passChildren; // PassChildren's room, empty between passes
 };

@@ -610,6 +610,7 @@ private:
     void clearChildField(const std::string& key);
     bool hasChildField(const std::string& key);
     void notifyGeometryChange(const Rect& oldRect);
+    static void runGeometryChange(LuaObject& widget); // the deferred call of setRect
     void shiftDescendants(const Point& delta);
     bool computeState(int32_t state) const;
     void setLockedEnabled(const UIWidgetPtr& lockedChild);
@@ -635,6 +636,7 @@ private:
     int32_t m_childIndex = -1; // 1-based; 16 bits wrapped past 32,767 children
     uint8_t m_eventListeners = Fw::EventNone;
     Rect m_rect;
+    Rect m_notifiedRect; // the rectangle before the pending geometry notification
     Point m_virtualOffset;
     Size m_minSize{-1, -1};
     Size m_maxSize{-1, -1};

@@ -60,9 +60,19 @@ bool UIWidget::setRect(const Rect& requested)
 
     if (!hasProp(WidgetProp::geometryChangePending)) {
         setFlag(WidgetProp::geometryChangePending, true);
-        g_dispatcher.deferEvent([self = selfCast(), oldRect] { self->notifyGeometryChange(oldRect); });
+        m_notifiedRect = oldRect;
+        // A pass moves every widget: one small entry each, no event.
+        g_dispatcher.deferCall(shared_from_this(), &UIWidget::runGeometryChange);
     }
     return true;
+}
+
+void UIWidget::runGeometryChange(LuaObject& widget)
+{
+    auto& self = static_cast<UIWidget&>(widget);
+    // A copy: a handler's own setRect queues a new notification over it.
+    const Rect oldRect = self.m_notifiedRect;
+    self.notifyGeometryChange(oldRect);
 }
 
 void UIWidget::shiftDescendants(const Point& delta)

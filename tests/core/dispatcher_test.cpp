@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -429,4 +430,117 @@ TEST(DispatcherThreads, PostingWhileShuttingDown)
     EXPECT_EQ(runs.load(), executed);
     EXPECT_LE(refused, 1);
     EXPECT_EQ(d.addEventEx("p", [&] { runs++; })->getName(), "Event");
+}
+
+namespace {
+// A target of deferred calls: each run appends its tag to the shared log.
+struct CallTarget : LuaObject
+{
+    CallTarget(std::vector<std::string>& log, std::string tag) : log(log), tag(std::move(tag)) {}
+    static void run(LuaObject& object)
+    {
+        auto& self = static_cast<CallTarget&>(object);
+        self.log.push_back(self.tag);
+        if (self.then)
+            self.then();
+    }
+    std::vector<std::string>& log;
+    std::string tag;
+    std::function<void()> then;
+};
+} // namespace
+
+TEST_F(DispatcherTest, DeferredCallsRunInOrderWithDeferredEventsAndHoldTheirTarget)
+{
+    auto first = std::make_shared<CallTarget>(log, "call1");
+    auto late = std::make_shared<CallTarget>(log, "call-late");
+    // A call queued from a deferred call runs in the same poll, after the rest.
+    first->then = [&] { dispatcher.deferCall(late, &CallTarget::run); };
+    dispatcher.deferEvent(note("event1"));
+    dispatcher.deferCall(first, &CallTarget::run);
+    dispatcher.deferEvent(note("event2"));
+    std::weak_ptr<CallTarget> second;
+    {
+        auto target = std::make_shared<CallTarget>(log, "call2");
+        second = target;
+        dispatcher.deferCall(std::move(target), &CallTarget::run);
+    }
+    dispatcher.addEvent(note("queued"));
+    EXPECT_FALSE(second.expired()) << "a queued call keeps its target";
+    dispatcher.poll();
+    EXPECT_EQ(runLog(), "queued@0 event1@0 call1 event2@0 call2 call-late");
+    EXPECT_TRUE(second.expired()) << "a run call lets its target go";
+    dispatcher.poll();
+    EXPECT_EQ(runLog(), "") << "a call runs once";
+}
+
+TEST_F(DispatcherTest, DeferredCallIsNamedTimedAndAFailureIsLogged)
+{
+    const auto before = g_stats.totals(3, "DeferEvent").calls;
+    std::string seen;
+    auto named = std::make_shared<CallTarget>(log, "named");
+    named->then = [&] { seen = currentEventName(); };
+    auto bad = std::make_shared<CallTarget>(log, "bad");
+    bad->then = [] { throw std::runtime_error("call broke"); };
+    auto after = std::make_shared<CallTarget>(log, "after");
+    dispatcher.deferCall(named, &CallTarget::run);
+    dispatcher.deferCall(bad, &CallTarget::run);
+    dispatcher.deferCall(after, &CallTarget::run);
+    dispatcher.deferCall(nullptr, &CallTarget::run); // refused, not run
+    dispatcher.deferCall(after, nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    dispatcher.poll();
+    const std::string logged = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("event 'DeferEvent' failed: call broke"), std::string::npos) << logged;
+    EXPECT_EQ(runLog(), "named bad after");
+    EXPECT_EQ(seen, "DeferEvent");
+    EXPECT_EQ(currentEventName(), "");
+    EXPECT_EQ(g_stats.totals(3, "DeferEvent").calls, before + 3);
+}
+
+TEST_F(DispatcherTest, ShutdownDropsDeferredCallsAndRefusesNewOnes)
+{
+    auto queued = std::make_shared<CallTarget>(log, "queued-before");
+    auto late = std::make_shared<CallTarget>(log, "late");
+    dispatcher.deferCall(queued, &CallTarget::run);
+    dispatcher.shutdown();
+    EXPECT_EQ(queued.use_count(), 1) << "the dropped call let its target go";
+    dispatcher.deferCall(late, &CallTarget::run);
+    EXPECT_EQ(late.use_count(), 1);
+    dispatcher.poll();
+    EXPECT_EQ(runLog(), "");
+}
+
+// Calls deferred from several threads while the owner polls: each runs once.
+TEST(DispatcherThreads, ConcurrentDeferredCallsRunOnce)
+{
+    struct Counted : LuaObject
+    {
+        std::atomic<int> runs{0};
+        static void run(LuaObject& o) { static_cast<Counted&>(o).runs++; }
+    };
+    EventDispatcher d(2, false);
+    d.init(3);
+    constexpr int threads = 4, perThread = 2000;
+    std::vector<std::shared_ptr<Counted>> targets;
+    for (int t = 0; t < threads; ++t)
+        targets.push_back(std::make_shared<Counted>());
+    std::atomic<int> finished{0};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < threads; ++t)
+        posters.emplace_back([&, t] {
+            for (int i = 0; i < perThread; ++i)
+                d.deferCall(targets[t], &Counted::run);
+            finished++;
+        });
+    while (finished.load() < threads)
+        d.poll();
+    for (auto& p : posters)
+        p.join();
+    d.poll();
+    for (const auto& target : targets) {
+        EXPECT_EQ(target->runs.load(), perThread);
+        EXPECT_EQ(target.use_count(), 1);
+    }
 }

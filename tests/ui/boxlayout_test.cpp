@@ -185,3 +185,28 @@ TEST_F(Box, StyleKeys)
 }
 
 } // namespace
+
+// A placed child whose own layout's handler takes the children away: the
+// pass places the list it started with, every widget of it kept alive, and
+// the next pass sees the new list.
+TEST_F(Box, AHandlerThatTakesTheChildrenAwayDuringThePass)
+{
+    const auto a = child("a", 10, 10);
+    const auto b = child("b", 10, 20);
+    const auto c = child("c", 10, 30);
+    a->setLayout(std::make_shared<UIVerticalLayout>(a));
+    poll();
+    g_lua.bindGlobalFunction("takeChildren", [raw = owner.get()](LuaInterface*) {
+        raw->destroyChildren();
+        return 0;
+    });
+    expose("a", a);
+    run("a.onLayoutUpdate = function() a.onLayoutUpdate = nil; takeChildren() end");
+    owner->setPadding(3); // the pass runs at once; b and c are placed after a's handler
+    EXPECT_EQ(a->getRect(), Rect(3, 3, 94, 10));
+    EXPECT_EQ(owner->getChildCount(), 0u);
+    const Rect placed = b->getRect();
+    poll();
+    owner->setPadding(5);
+    EXPECT_EQ(b->getRect(), placed) << "a later pass leaves a taken child alone";
+}

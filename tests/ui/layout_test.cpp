@@ -144,6 +144,52 @@ TEST_F(Layouts, DisableUpdateTemporarilyRunsOnePassAfterTheBurst)
     EXPECT_FALSE(layout->isUpdateDisabled());
 }
 
+// The deferred layout pass and the geometry notification keep their place
+// among the other deferred work of the poll.
+TEST_F(Layouts, DeferredPassAndNotificationRunInPostingOrder)
+{
+    const auto child = make("c", owner);
+    expose("c", child);
+    run("c.onGeometryChange = function(self, new, old) calls[#calls+1] = 'geometry ' .. old.width .. '>' .. new.width end");
+    poll();
+    layout->passes = 0;
+    clearCalls();
+    layout->during = [&] { run("calls[#calls+1] = 'pass'"); };
+    g_dispatcher.deferEvent([&] { run("calls[#calls+1] = 'before'"); });
+    child->setRect(Rect(0, 0, 5, 5)); // queues the parent's pass, then the notification
+    g_dispatcher.deferEvent([&] { run("calls[#calls+1] = 'after'"); });
+    poll();
+    EXPECT_EQ(calls(), "before\npass\ngeometry 0>5\nafter");
+    EXPECT_EQ(layout->passes, 1);
+}
+
+// A handler that resizes its widget again: the handlers after it in the same
+// notification still see the first old rectangle, and the new change is
+// notified in the same poll against the rectangle the handler saw.
+TEST_F(Layouts, ResizeInsideTheNotificationKeepsTheOldRectangle)
+{
+    const auto child = make("c", root);
+    expose("c", child);
+    child->setRect(Rect(0, 0, 10, 10));
+    poll();
+    clearCalls();
+    g_lua.bindGlobalFunction("growChild", [raw = child.get()](LuaInterface*) {
+        raw->resize(30, 10);
+        return 0;
+    });
+    run(R"(
+        c.onWidthChange = function(self, new, old)
+            calls[#calls+1] = 'width ' .. old .. '>' .. new
+            if new == 20 then growChild() end
+        end
+        c.onResize = function(self, old, new) calls[#calls+1] = 'resize ' .. old.width .. '>' .. new.width end
+    )");
+    child->setRect(Rect(0, 0, 20, 10));
+    poll();
+    EXPECT_EQ(calls(), "width 10>20\nresize 10>20\nwidth 20>30\nresize 20>30");
+    EXPECT_EQ(child->getWidth(), 30);
+}
+
 // Re-hooking an anchored edge reads its new target at once: the words
 // "parent", "prev" and "next" and ids, in any order.
 class AnchorHooks : public UITest

@@ -12,6 +12,7 @@
 
 namespace {
 constexpr std::size_t ReservedEvents = 2000;
+const std::string s_deferName = "DeferEvent";
 
 void logFailure(const std::string& name, const char* what)
 {
@@ -35,6 +36,7 @@ void moveInto(std::vector<T>& to, std::vector<T>& from)
 EventSlot::EventSlot()
 {
     events.reserve(ReservedEvents);
+    deferredEvents.reserve(ReservedEvents);
     scheduledEvents.reserve(ReservedEvents);
 }
 
@@ -49,6 +51,7 @@ EventDispatcher::EventDispatcher(int pollStatType, bool runInlineOnMainThread)
     : m_pollStatType(pollStatType), m_runInlineOnMainThread(runInlineOnMainThread)
 {
     m_events.reserve(ReservedEvents);
+    m_deferredEvents.reserve(ReservedEvents);
     m_scheduledEvents.reserve(ReservedEvents);
 }
 
@@ -120,8 +123,19 @@ EventPtr EventDispatcher::deferEventEx(std::string_view name, Event::Callback ca
     std::lock_guard lock(slot.lock);
     if (isDisabled())
         return makeEvent("Event", nullptr);
-    slot.deferredEvents.push_back(event);
+    slot.deferredEvents.push_back({event, nullptr});
     return event;
+}
+
+void EventDispatcher::deferCall(std::shared_ptr<LuaObject> target, DeferredEntry::Call call)
+{
+    if (isDisabled() || !target || !call)
+        return;
+    EventSlot& slot = currentThreadSlot();
+    std::lock_guard lock(slot.lock);
+    if (isDisabled())
+        return;
+    slot.deferredEvents.push_back({std::move(target), call});
 }
 
 // maxCycles 1 is a one-shot scheduled event, 0 a cycle that repeats until cancelled.
@@ -159,6 +173,23 @@ void EventDispatcher::runOne(Event& event)
         logFailure(event.getName(), e.what());
     } catch (...) {
         logFailure(event.getName(), "unknown exception");
+    }
+}
+
+void EventDispatcher::runOne(const DeferredEntry& entry)
+{
+    if (!entry.call) {
+        runOne(static_cast<Event&>(*entry.target));
+        return;
+    }
+    ScopedStat stat(3, s_deferName);
+    EventNameScope name(s_deferName);
+    try {
+        entry.call(*entry.target);
+    } catch (const std::exception& e) {
+        logFailure(s_deferName, e.what());
+    } catch (...) {
+        logFailure(s_deferName, "unknown exception");
     }
 }
 
@@ -218,8 +249,12 @@ void EventDispatcher::runScheduled()
 void EventDispatcher::runDeferred()
 {
     for (;;) {
-        for (std::size_t i = 0; i < m_deferredEvents.size(); ++i)
-            runOne(*m_deferredEvents[i]);
+        for (std::size_t i = 0; i < m_deferredEvents.size(); ++i) {
+            runOne(m_deferredEvents[i]);
+            // As an event drops its callback: the target goes when its call has run.
+            if (m_deferredEvents[i].call)
+                m_deferredEvents[i].target.reset();
+        }
         m_deferredEvents.clear();
         gatherDeferred();
         if (m_deferredEvents.empty())
@@ -253,7 +288,8 @@ void EventDispatcher::shutdown()
     // The slot objects stay: a poster that read the flag before it was set
     // still finds its slot, and sees the flag under the lock.
     for (auto& slot : m_slots) {
-        std::vector<EventPtr> events, deferred;
+        std::vector<EventPtr> events;
+        std::vector<DeferredEntry> deferred;
         std::vector<ScheduledEventPtr> scheduled;
         {
             std::lock_guard lock(slot->lock);

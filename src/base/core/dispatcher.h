@@ -13,11 +13,20 @@
 #include "base/core/event.h"
 #include "base/core/thread.h"
 
+// A deferred entry: an event (call empty), or call(*target) run in the same
+// order, for work queued many times per pass that needs no event of its own.
+struct DeferredEntry
+{
+    using Call = void (*)(LuaObject&);
+    std::shared_ptr<LuaObject> target;
+    Call call = nullptr;
+};
+
 struct alignas(64) EventSlot
 {
     EventSlot();
     std::vector<EventPtr> events;
-    std::vector<EventPtr> deferredEvents;
+    std::vector<DeferredEntry> deferredEvents;
     std::vector<ScheduledEventPtr> scheduledEvents;
     SpinLock lock;
 };
@@ -36,6 +45,9 @@ public:
     EventPtr addEventEx(std::string_view name, Event::Callback callback);
     EventPtr deferEvent(Event::Callback callback) { return deferEventEx("DeferEvent", std::move(callback)); }
     EventPtr deferEventEx(std::string_view name, Event::Callback callback);
+    // Defers call(*target) like an event named "DeferEvent", without making
+    // one: target stays alive until the call has run. Dropped once disabled.
+    void deferCall(std::shared_ptr<LuaObject> target, DeferredEntry::Call call);
     ScheduledEventPtr scheduleEvent(Event::Callback callback, int32_t delay)
     {
         return scheduleEventEx("ScheduledEvent", std::move(callback), delay);
@@ -78,6 +90,7 @@ private:
     void runScheduled();
     void runDeferred();
     static void runOne(Event& event);
+    static void runOne(const DeferredEntry& entry);
 
     const int m_pollStatType;
     const bool m_runInlineOnMainThread;
@@ -86,7 +99,7 @@ private:
     std::atomic<bool> m_ready{false};
     std::vector<std::unique_ptr<EventSlot>> m_slots;
     std::vector<EventPtr> m_events;
-    std::vector<EventPtr> m_deferredEvents;
+    std::vector<DeferredEntry> m_deferredEvents;
     // A binary heap on the full due time; equal due times keep insertion order.
     struct Due
     {

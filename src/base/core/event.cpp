@@ -13,6 +13,10 @@ const std::string s_noName;
 
 const std::string& currentEventName() { return t_currentEventName ? *t_currentEventName : s_noName; }
 
+EventNameScope::EventNameScope(const std::string& name) : m_previous(std::exchange(t_currentEventName, &name)) {}
+
+EventNameScope::~EventNameScope() { t_currentEventName = m_previous; }
+
 Event::Event(std::string_view name, Callback callback) : m_name(name), m_callback(std::move(callback)) {}
 
 Event::~Event() = default;
@@ -20,16 +24,12 @@ Event::~Event() = default;
 void Event::run()
 {
     // Restores the name and the running flag even when the callback throws.
-    struct Scope
+    struct Running
     {
         Event& event;
-        const std::string* previous;
-        ~Scope()
-        {
-            t_currentEventName = previous;
-            event.m_running = false;
-        }
-    } scope{*this, std::exchange(t_currentEventName, &m_name)};
+        ~Running() { event.m_running = false; }
+    } running{*this};
+    const EventNameScope name(m_name);
     m_running = true;
     m_callback();
     m_executed = true;

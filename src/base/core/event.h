@@ -75,3 +75,16 @@ ScheduledEventPtr makeScheduledEvent(std::string_view name, Event::Callback call
 // The name of the event whose callback runs on this thread now; empty between
 // events.
 const std::string& currentEventName();
+
+// Makes name the current event name for the scope's life; name must outlive it.
+class EventNameScope
+{
+public:
+    explicit EventNameScope(const std::string& name);
+    ~EventNameScope();
+    EventNameScope(const EventNameScope&) = delete;
+    EventNameScope& operator=(const EventNameScope&) = delete;
+
+private:
+    const std::string* m_previous;
+};
