@@ -189,7 +189,7 @@ void UIWidget::updateHtmlSize()
     ++t_depth;
     struct Leave { ~Leave() { --t_depth; } } leave;
 
-    if (m_htmlNode && (m_htmlNode->getType() == HtmlNode::Text || m_htmlNode->getStyle("inherit-text") == "true")) {
+    if (m_htmlNode && isHtmlTextBox(*this)) {
         updateHtmlTextSize();
         return;
     }

@@ -37,6 +37,12 @@ struct FlexItemRecord
 
 void layoutFlex(const UIWidgetPtr& container);
 
+// Whether a widget built from HTML is laid out as text: its node is text or
+// its "inherit-text" style is "true". Read from the flex engine's style cache
+// (by the node's style revision) where it holds the node: size tasks ask it
+// on every request.
+bool isHtmlTextBox(const UIWidget& w);
+
 // The item records of the last finished run on this thread (tests read them).
 const std::vector<FlexItemRecord>& lastFlexItemRecords();
 // Called with the container of every run that lays out its items, on this

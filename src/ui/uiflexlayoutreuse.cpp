@@ -219,6 +219,28 @@ NodeStyles nodeStyles(const UIWidget& w)
     return texts;
 }
 
+} // namespace flex
+
+// The flex runs fill the cache; a miss reads the one style text alone, so a
+// tree without flex containers pays no more than without the cache.
+bool isHtmlTextBox(const UIWidget& w)
+{
+    const HtmlNode* node = w.getHtmlNode().get();
+    if (!node)
+        return false;
+    if (node->getType() == HtmlNode::Text)
+        return true;
+    const uint64_t revision = node->getStyleRevision();
+    if (revision == 0) // never written: no style texts
+        return false;
+    if (!flex::t_styles.empty())
+        if (const flex::CachedStyles& slot = flex::styleSlot(node); slot.node == node && slot.revision == revision)
+            return slot.texts.text;
+    return node->getStyle("inherit-text") == "true";
+}
+
+namespace flex {
+
 void setRunReuse(bool enabled)
 {
     t_enabled = enabled;
@@ -271,8 +293,13 @@ bool replayRun(UIWidget& c, RunInputs& in, std::vector<FlexItemRecord>& lastItem
             o.widget->setFlexLayoutActive(true);
             marked.push_back(o.widget.get());
         }
+    // Refreshes first: a refresh marks its widget's automatic lengths, and
+    // within the subtree the run went on to measure some of them again, which
+    // the restored end state holds. Marked after it, they would stay marked.
+    for (const UIWidgetPtr& parent : entry->refreshes)
+        scheduleRefresh(parent);
     // The container's own lengths are not compared; the run changes them only
-    // through the refreshes below.
+    // through the refreshes above.
     for (const Output& o : entry->outputs) {
         o.widget->setRect(o.rect);
         if (o.widget.get() == &c)
@@ -282,8 +309,6 @@ bool replayRun(UIWidget& c, RunInputs& in, std::vector<FlexItemRecord>& lastItem
     }
     for (UIWidget* w : marked)
         w->setFlexLayoutActive(false);
-    for (const UIWidgetPtr& parent : entry->refreshes)
-        scheduleRefresh(parent);
     lastItems = entry->items;
     return true;
 }

@@ -1,8 +1,11 @@
 // Text widgets of the HTML size task, with a synthetic bitmap font whose
 // glyphs are all 6 wide and 14 high (tools/make-bitmap-font.py).
+#include <functional>
+
 #include "base/resources/resourcemanager.h"
 #include "graphics/fontmanager.h"
 #include "htmlsize_fixture.h"
+#include "ui/flexlayout.h"
 #include "support/support.h"
 
 namespace {
@@ -86,6 +89,44 @@ TEST_F(HtmlSizeText, inheritTextMakesAnElementATextWidget)
         el->updateHtmlSize();
         EXPECT_EQ(el->getWidth(), c.width) << c.value;
         parent->destroy();
+    }
+}
+
+// Whether a node is laid out as text is remembered by the flex runs that
+// measured it: every way its "inherit-text" style is written afterwards must
+// be seen by the next size task.
+TEST_F(HtmlSizeText, inheritTextWrittenBetweenSizeTasksIsSeen)
+{
+    const UIWidgetPtr parent = box(root, "display: flex; width: 300px; height: 50px");
+    const UIWidgetPtr el = box(parent, "width: 40px; height: 10px");
+    el->setFont("grid");
+    el->setText("abc");
+    HtmlNode& node = *el->getHtmlNode();
+    struct Step { const char* what; std::function<void()> write; int width; } steps[] = {
+        {"nothing written", [] {}, 40},
+        {"inline true", [&] { node.inlineStyle()["inherit-text"] = "true"; }, 300},
+        {"inline erased", [&] { node.inlineStyle().erase("inherit-text"); }, 40},
+        {"styles group true", [&] { node.styleGroups()["styles"]["inherit-text"] = HtmlStyleEntry{"true", {}, false}; }, 300},
+        {"styles group false", [&] { node.styleGroups()["styles"]["inherit-text"] = HtmlStyleEntry{"false", {}, false}; }, 40},
+        {"state group true", [&] {
+             node.styleGroups()["styles"].erase("inherit-text");
+             node.styleGroups()["hover"]["inherit-text"] = HtmlStyleEntry{"true", {}, false};
+         }, 300},
+        {"state group emptied", [&] { node.styleGroups()["hover"]["inherit-text"] = HtmlStyleEntry{"", {}, false}; }, 40},
+    };
+    const auto sizeTask = [&] {
+        el->resize(40, 10);
+        el->updateHtmlSize();
+        return el->getWidth();
+    };
+    layoutFlex(parent);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.write();
+        EXPECT_EQ(sizeTask(), step.width);
+        // The parent's run measures the node again; asked after it, the same answer.
+        layoutFlex(parent);
+        EXPECT_EQ(sizeTask(), step.width);
     }
 }
 

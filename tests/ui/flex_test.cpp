@@ -233,6 +233,86 @@ TEST_F(Flex, ARequestAfterAHandlerChangedAValueIsLaidOutAfresh)
     EXPECT_EQ(widths[true], widths[false]);
 }
 
+// A request replayed from an earlier run must leave the tree as the run left
+// it, also what only the deferred batch reads: whether an item's automatic
+// lengths are marked for measuring. Here a nested container's run asks its
+// parent item for a refresh, and the outer run measures that item again
+// afterwards; a replay that marks it after restoring its end state leaves it
+// marked, and the batch then sizes it from its content.
+TEST_F(Flex, AReplayedRunLeavesTheBatchWhatAFreshRunLeaves)
+{
+    const auto add = [](const UIWidgetPtr& parent, bool flex, bool column, bool wrap) {
+        auto w = std::make_shared<UIWidget>();
+        w->setHtmlNode(std::make_shared<HtmlNode>(HtmlNode::Element, "div"));
+        parent->addChild(w);
+        w->setDisplay(flex ? DisplayType::Flex : DisplayType::Block);
+        w->setSizeFromText(true, "auto");
+        w->setSizeFromText(false, "auto");
+        w->setFlexDirection(column ? 2 : 0);
+        w->setFlexWrap(wrap ? 1 : 0);
+        w->setGap(2, 3);
+        return w;
+    };
+    const auto container = [](const UIWidgetPtr& w, uint8_t justify, uint8_t items, uint8_t content, int rowGap,
+                              int columnGap, float grow, float shrink) {
+        w->setJustifyContent(justify);
+        w->setAlignItems(items);
+        w->setAlignContent(content);
+        w->setGap(rowGap, columnGap);
+        w->setFlexGrow(grow);
+        w->setFlexShrink(shrink);
+    };
+    std::vector<std::vector<int>> rects[2];
+    for (bool reuse : {false, true}) {
+        SCOPED_TRACE(reuse ? "reused" : "fresh");
+        setFlexRunReuse(reuse);
+        const UIWidgetPtr top = add(root, true, true, true);
+        top->setSizeFromText(true, "600px");
+        const UIWidgetPtr first = add(top, true, false, true);
+        container(first, 4, 3, 1, 2, 3, 0, 1);
+        first->setPadding(4);
+        const UIWidgetPtr fixed = add(first, false, false, true);
+        fixed->setFlexGrow(2);
+        fixed->setFlexShrink(2);
+        fixed->setSizeFromText(true, "80px");
+        fixed->setSizeFromText(false, "40px");
+        const UIWidgetPtr column = add(top, true, true, false);
+        container(column, 2, 1, 4, 0, 4, 0, 1);
+        column->setSizeFromText(true, "80px");
+        const UIWidgetPtr empty = add(column, true, true, false);
+        container(empty, 1, 1, 4, 1, 0, 1, 0);
+        empty->setPadding(1);
+        empty->setAlignSelf(2);
+        const UIWidgetPtr row = add(column, true, false, false); // the item the refresh marks
+        container(row, 2, 0, 6, 3, 4, 0, 1);
+        row->setMargin(0);
+        row->setFlexBasis(SizeUnit::Pixels, 46);
+        const UIWidgetPtr inner = add(row, true, true, true);
+        container(inner, 5, 0, 5, 3, 2, 0, 1);
+        inner->setFlexBasis(SizeUnit::Pixels, 64);
+        const UIWidgetPtr leaf = add(inner, false, true, false);
+        leaf->setMargin(1);
+        leaf->setFlexGrow(2);
+        leaf->setFlexShrink(0);
+        leaf->setSizeFromText(true, "39px");
+        leaf->setSizeFromText(false, "20px");
+        poll();
+        layoutFlex(top);
+        const std::function<void(const UIWidgetPtr&)> collect = [&](const UIWidgetPtr& w) {
+            rects[reuse].push_back(rel(w, top));
+            for (const auto& c : w->children())
+                collect(c);
+        };
+        collect(top);
+        poll();
+        collect(top);
+        setFlexRunReuse(true);
+        top->destroy();
+        poll();
+    }
+    EXPECT_EQ(rects[true], rects[false]);
+}
+
 // Runs per container, through the engine's run hook.
 std::map<const UIWidget*, int> g_runs;
 void countRun(const UIWidget& container) { ++g_runs[&container]; }
