@@ -1,6 +1,8 @@
 // One frame of 10,000 ThingType::draw calls of built types into a draw pool,
 // against the same frame of bare addTexturedRect calls with the rectangles
-// and textures those draws compute, precomputed (the baseline).
+// and textures those draws compute, precomputed (the baseline). Both loops
+// read their per-draw inputs from an array built before timing, so only the
+// draw itself differs between them.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -112,10 +114,19 @@ void BM_DrawThingTypes(benchmark::State& state)
         state.SkipWithError("the thing types were not built");
         return;
     }
+    struct Draw
+    {
+        ThingType* type;
+        Point dest;
+        int xPattern;
+    };
+    std::vector<Draw> draws;
+    for (int i = 0; i < DRAWS; ++i)
+        draws.push_back({f.types[i % TYPES].get(), destOf(i), i & 1});
     for (auto _ : state)
-        g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, [&f] {
-            for (int i = 0; i < DRAWS; ++i)
-                f.types[i % TYPES]->draw(destOf(i), 0, i & 1, 0, 0, 0);
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, [&draws] {
+            for (const Draw& d : draws)
+                d.type->draw(d.dest, 0, d.xPattern, 0, 0, 0);
         });
     state.SetItemsProcessed(state.iterations() * DRAWS);
 }

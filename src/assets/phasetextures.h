@@ -25,11 +25,38 @@ struct Reader
     // so each section pays a full fence of its own. Kept here, on the line a
     // section touches anyway.
     bool cheapEntry = false;
+    // A Section (not a draw's own enter/leave) is open; only the owner
+    // thread reads or writes it.
+    bool inSection = false;
 };
 
 extern constinit thread_local Reader* t_reader;
 extern std::atomic<uint64_t> g_epoch;
 Reader* registerThread();
+
+// Marks the reader's section open; the entry is visible before any record
+// the owner loads next.
+inline void enter(Reader& reader)
+{
+    reader.since.store(g_epoch.load(std::memory_order_acquire), std::memory_order_relaxed);
+    if (reader.cheapEntry)
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    else
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+// For a section that one function opens and another closes, with nothing
+// run in between that may open one: the calling thread's reader when it is
+// registered and inside no Section, else null (the caller then takes a path
+// with a Section of its own). enter() opens, leave() on the same thread
+// closes. An exception between them leaves the entry behind: it only holds
+// back reclaiming until the thread's next section overwrites it.
+inline Reader* idleReader()
+{
+    Reader* reader = t_reader;
+    return reader && !reader->inSection ? reader : nullptr;
+}
+inline void leave() { t_reader->since.store(0, std::memory_order_release); }
 
 // Open while its owner uses a record it loaded; nested sections are free.
 class Section
@@ -40,20 +67,18 @@ public:
         Reader* reader = t_reader;
         if (!reader) [[unlikely]]
             reader = registerThread();
-        if (reader->since.load(std::memory_order_relaxed) != 0) [[unlikely]]
+        if (reader->inSection) [[unlikely]]
             return; // nested: the outer section stays the one that counts
         m_outer = reader;
-        reader->since.store(g_epoch.load(std::memory_order_acquire), std::memory_order_relaxed);
-        // The entry must be visible before the record is loaded.
-        if (reader->cheapEntry)
-            std::atomic_signal_fence(std::memory_order_seq_cst);
-        else
-            std::atomic_thread_fence(std::memory_order_seq_cst);
+        reader->inSection = true;
+        enter(*reader);
     }
     ~Section()
     {
-        if (m_outer)
+        if (m_outer) {
             m_outer->since.store(0, std::memory_order_release);
+            m_outer->inSection = false;
+        }
     }
     Section(const Section&) = delete;
     Section& operator=(const Section&) = delete;
@@ -98,6 +123,11 @@ public:
     // The published record, null when none; valid while the caller's
     // section is open (the argument only shows that one is).
     const TextureData* peek(std::size_t phase, const phasereaders::Section&) const
+    {
+        return at(phase).current.load(std::memory_order_acquire);
+    }
+    // The same inside a section opened with enter().
+    const TextureData* peek(std::size_t phase, const phasereaders::Reader&) const
     {
         return at(phase).current.load(std::memory_order_acquire);
     }

@@ -5,9 +5,13 @@
 #include "assets/assetsgame.h"
 #include "markup/qvml.h"
 
-bool ThingType::hasAttribute(uint8_t attr) const
+const ThingTypeExtra ThingType::s_noExtra;
+
+ThingTypeExtra& ThingType::extra()
 {
-    return hasBit(thingAttrBit(attr));
+    if (!m_extra)
+        m_extra = std::make_unique<ThingTypeExtra>();
+    return *m_extra;
 }
 
 void ThingType::setAttribute(uint8_t attr, bool on)
@@ -60,7 +64,7 @@ int64_t ThingType::getMeanPrice() const
     for (const auto& [id, price] : FIXED)
         if (m_id == id)
             return price;
-    return meanBuyPrice(m_npcSaleData);
+    return meanBuyPrice(getNpcSaleData());
 }
 
 void ThingType::setPathable(bool pathable)

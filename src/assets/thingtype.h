@@ -33,6 +33,10 @@ using QVMLNodePtr = std::shared_ptr<QVMLNode>;
 class ThingType : public LuaObject
 {
 public:
+    // Provided, not defaulted: make_shared value-initialises, which would
+    // zero the whole type before the member initialisers write it again.
+    ThingType() {}
+
     // One legacy record at the stream's position; throws stdext::exception on
     // malformed data and keeps what it reached.
     void unserialize(uint16_t clientId, ThingCategory category, FileStream& stream);
@@ -47,7 +51,7 @@ public:
     // "opacity", "image" and "full-ground" children override the loaded values.
     void unserializeQvml(const QVMLNodePtr& node);
 
-    bool hasAttribute(uint8_t attr) const;
+    bool hasAttribute(uint8_t attr) const { return hasBit(thingAttrBit(attr)); }
     // Index into getSprites() of one sprite (w, h -1: of one whole frame).
     int getSpriteIndex(int w, int h, int layer, int xPattern, int yPattern, int zPattern, int animationPhase) const;
     int getAnimationPhases() const;
@@ -107,24 +111,24 @@ public:
     int getElevation() const { return m_elevation; }
     int getClothSlot() const { return m_clothSlot; }
     int getDefaultAction() const { return m_defaultAction; }
-    uint16_t getClassification() const { return m_classification; }
-    const MarketData& getMarketData() const { return m_marketData; }
-    const std::vector<NPCData>& getNpcSaleData() const { return m_npcSaleData; }
-    const std::vector<uint32_t>& getSprites() const { return m_spritesIndex; }
+    uint16_t getClassification() const { return extraOrNone().classification; }
+    const MarketData& getMarketData() const { return extraOrNone().marketData; }
+    const std::vector<NPCData>& getNpcSaleData() const { return extraOrNone().npcSaleData; }
+    const SpriteIds& getSprites() const { return m_spritesIndex; }
     const PhaseTextures& getTextureData() const { return m_textureData; }
     uint64_t getFlags() const { return m_flags; }
     float getOpacity() const { return m_opacity; }
     const std::string& getCustomImage() const { return m_customImage; }
     std::string getName() const { return m_name; }
-    std::string getDescription() const { return m_description; }
-    uint32_t getSkillWheelGemQualityId() const { return m_skillWheelGemQualityId; }
-    uint32_t getSkillWheelGemVocationId() const { return m_skillWheelGemVocationId; }
-    uint32_t getCyclopediaType() const { return m_cyclopediaType; }
-    uint32_t getProficiencyId() const { return m_proficiencyId; }
-    uint32_t getWeaponType() const { return m_weaponType; }
-    uint32_t getMinimumLevel() const { return m_minimumLevel; }
-    uint32_t getImbueSlots() const { return m_imbueSlots; }
-    const std::vector<uint32_t>& getRestrictVocation() const { return m_restrictVocation; }
+    std::string getDescription() const { return extraOrNone().description; }
+    uint32_t getSkillWheelGemQualityId() const { return extraOrNone().skillWheelGemQualityId; }
+    uint32_t getSkillWheelGemVocationId() const { return extraOrNone().skillWheelGemVocationId; }
+    uint32_t getCyclopediaType() const { return extraOrNone().cyclopediaType; }
+    uint32_t getProficiencyId() const { return extraOrNone().proficiencyId; }
+    uint32_t getWeaponType() const { return extraOrNone().weaponType; }
+    uint32_t getMinimumLevel() const { return extraOrNone().minimumLevel; }
+    uint32_t getImbueSlots() const { return extraOrNone().imbueSlots; }
+    const std::vector<uint32_t>& getRestrictVocation() const { return extraOrNone().restrictVocation; }
 
     bool isGround() const { return hasAttribute(ThingAttrGround); }
     bool isGroundBorder() const { return hasAttribute(ThingAttrGroundBorder); }
@@ -198,6 +202,11 @@ private:
     void combinePatternGroups(const std::vector<PatternGroup>& groups, uint64_t phases);
     void readMarket(const pallirex::protobuf::appearances::AppearanceFlagMarket& market);
     void setBit(int bit) { m_flags |= uint64_t(1) << bit; }
+    // The rarely set data, made on first write; readers of a type without it
+    // see the defaults.
+    ThingTypeExtra& extra();
+    const ThingTypeExtra& extraOrNone() const { return m_extra ? *m_extra : s_noExtra; }
+    static const ThingTypeExtra s_noExtra;
 
     struct PhaseLayout;
     struct DrawOutcome;
@@ -214,55 +223,55 @@ private:
                                                       LightView* lightView);
     [[gnu::noinline, gnu::cold]] void drawUnbuilt(const Point& dest, int index, int animationPhase,
                                                   const Color& color, LightView* lightView);
-    bool drawBuilt(const Point& dest, int index, int phase, const Color& color, LightView* lightView);
+    // The same from inside the common draw's section, which it closes first.
+    [[gnu::noinline, gnu::cold]] void drawUnbuiltLeaving(const Point& dest, int index, int animationPhase,
+                                                         const Color& color, LightView* lightView);
+    template<bool Lit>
+    void drawBuilt(const Point& dest, int index, int phase, const Color& color, LightView* lightView);
+    // The common draw with and without a light view: out of the public draw,
+    // so that only their own few arguments are kept for a fallback.
+    [[gnu::noinline]] void drawLit(const Point& dest, int index, int phase, const Color& color, LightView* lightView);
+    [[gnu::noinline]] void drawUnlit(const Point& dest, int index, int phase, const Color& color);
     DrawOutcome drawFrame(const Point& dest, int index, int phase, const Color& color, bool drawThings,
                           LightView* lightView);
     void submitFrame(const TextureData& data, const FrameDraw& frame, DrawOutcome& out);
     void traceDraw(const DrawOutcome& outcome, const Point& dest, int layer, int x, int y, int z, int phase,
                    const Color& color) const;
 
+    // What the draw reads first, then the members a release has to visit,
+    // then plain values: freeing a type leaves its last line untouched.
     uint8_t m_category = ThingInvalidCategory;
     bool m_null = true;
     std::atomic<int8_t> m_opaque{-1}; // -1 until a build or the catalogue decides
-    Size m_size;
-    Point m_displacement;
-    AnimatorPtr m_animator;
-    AnimatorPtr m_idleAnimator;
     uint8_t m_animationPhases = 0;
     uint8_t m_realSize = 0;
     uint8_t m_numPatternX = 0, m_numPatternY = 0, m_numPatternZ = 0;
     uint8_t m_layers = 0;
     std::atomic<uint8_t> m_exactHeight{0};
+    std::atomic<uint8_t> m_loadState{0}; // 1 while one thread builds
+    std::atomic<bool> m_customImageFailed{false}; // logged once, not read again
+    uint16_t m_id = 0;
+    Light m_light;
+    float m_opacity = 1.0f;
+    PhaseTextures m_textureData;
+    std::atomic<int64_t> m_lastTimeUsage{0};
+    SpriteIds m_spritesIndex;
+    AnimatorPtr m_animator;
+    AnimatorPtr m_idleAnimator;
+    std::string m_name;
+    std::string m_customImage;
+    // Null for most types: a load makes tens of thousands of them.
+    std::unique_ptr<ThingTypeExtra> m_extra;
+    Size m_size;
+    Point m_displacement;
+    uint64_t m_flags = 0;
+    uint16_t m_groundSpeed = 0;
+    uint16_t m_maxTextLength = 0;
     uint8_t m_minimapColor = 0;
     uint8_t m_clothSlot = 0;
     uint8_t m_lensHelp = 0;
     uint8_t m_elevation = 0;
     uint8_t m_defaultAction = 0;
-    uint16_t m_id = 0;
-    uint16_t m_groundSpeed = 0;
-    uint16_t m_maxTextLength = 0;
-    uint16_t m_classification = 0;
-    uint32_t m_cyclopediaType = 0;
-    uint32_t m_proficiencyId = 0;
-    uint32_t m_weaponType = 0;
-    uint32_t m_minimumLevel = 0;
-    uint32_t m_imbueSlots = 0;
-    std::vector<uint32_t> m_restrictVocation;
-    uint64_t m_flags = 0;
-    MarketData m_marketData;
-    std::vector<NPCData> m_npcSaleData;
-    Light m_light;
-    float m_opacity = 1.0f;
-    std::string m_customImage;
-    std::vector<uint32_t> m_spritesIndex;
-    PhaseTextures m_textureData;
-    std::atomic<uint8_t> m_loadState{0}; // 1 while one thread builds
-    std::atomic<bool> m_customImageFailed{false}; // logged once, not read again
-    std::atomic<int64_t> m_lastTimeUsage{0};
-    std::string m_name;
-    std::string m_description;
-    uint32_t m_skillWheelGemQualityId = 0;
-    uint32_t m_skillWheelGemVocationId = 0;
 };
 
 using ThingTypePtr = std::shared_ptr<ThingType>;

@@ -147,49 +147,50 @@ void ThingType::unserializeAppearanceFlags(const pb::AppearanceFlags& flags)
         readMarket(flags.market());
     if (flags.npcsaledata_size() > 0) {
         for (const pb::AppearanceFlagNPC& npc : flags.npcsaledata())
-            m_npcSaleData.push_back({npc.name(), npc.location(), npc.sale_price(), npc.buy_price(),
+            extra().npcSaleData.push_back({npc.name(), npc.location(), npc.sale_price(), npc.buy_price(),
                                      npc.currency_object_type_id(), npc.currency_quest_flag_display_name()});
         setBit(ThingFlagNpcSaleData);
     }
     if (flags.has_cyclopediaitem())
-        m_cyclopediaType = flags.cyclopediaitem().cyclopedia_type();
+        extra().cyclopediaType = flags.cyclopediaitem().cyclopedia_type();
     if (flags.has_upgradeclassification())
-        m_classification = uint16_t(flags.upgradeclassification().upgrade_classification());
+        extra().classification = uint16_t(flags.upgradeclassification().upgrade_classification());
     if (flags.has_proficiency() && assets::feature(assets::FeatureProficiency)) {
-        m_proficiencyId = flags.proficiency().proficiency_id();
+        extra().proficiencyId = flags.proficiency().proficiency_id();
         setBit(ThingFlagProficiency);
     }
     if (flags.has_skillwheel_gem()) {
-        m_skillWheelGemQualityId = flags.skillwheel_gem().gem_quality_id();
-        m_skillWheelGemVocationId = flags.skillwheel_gem().vocation_id();
+        extra().skillWheelGemQualityId = flags.skillwheel_gem().gem_quality_id();
+        extra().skillWheelGemVocationId = flags.skillwheel_gem().vocation_id();
         setBit(ThingFlagSkillWheelGem);
     }
     if (flags.has_imbueable()) {
-        m_imbueSlots = flags.imbueable().slot_count();
+        extra().imbueSlots = flags.imbueable().slot_count();
         setBit(ThingFlagImbueable);
     }
     for (const int vocation : flags.restrict_to_vocation())
-        m_restrictVocation.push_back(uint32_t(vocation));
+        extra().restrictVocation.push_back(uint32_t(vocation));
     if (flags.has_minimum_level())
-        m_minimumLevel = flags.minimum_level();
+        extra().minimumLevel = flags.minimum_level();
     if (flags.has_weapon_type())
-        m_weaponType = weaponCategory(flags.weapon_type());
+        extra().weaponType = weaponCategory(flags.weapon_type());
 }
 
 void ThingType::readMarket(const pb::AppearanceFlagMarket& market)
 {
     setAttribute(ThingAttrMarket);
-    m_marketData.category = uint8_t(market.category());
-    m_marketData.tradeAs = uint16_t(market.trade_as_object_id());
-    m_marketData.showAs = uint16_t(market.show_as_object_id());
-    m_marketData.requiredLevel = uint16_t(market.minimum_level());
+    MarketData& data = extra().marketData;
+    data.category = uint8_t(market.category());
+    data.tradeAs = uint16_t(market.trade_as_object_id());
+    data.showAs = uint16_t(market.show_as_object_id());
+    data.requiredLevel = uint16_t(market.minimum_level());
     if (!assets::feature(assets::FeatureLoadSprInsteadOfSheets))
-        m_marketData.name = m_name;
-    else if (m_marketData.name.empty() && !market.name().empty())
-        m_marketData.name = market.name();
+        data.name = m_name;
+    else if (data.name.empty() && !market.name().empty())
+        data.name = market.name();
     for (const int profession : market.restrict_to_profession())
         if (profession >= 1 && profession <= 16)
-            m_marketData.restrictVocation |= uint16_t(1u << (profession - 1));
+            data.restrictVocation |= uint16_t(1u << (profession - 1));
 }
 
 void ThingType::unserializeAppearance(uint16_t clientId, ThingCategory category, const pb::Appearance& appearance)
@@ -198,7 +199,9 @@ void ThingType::unserializeAppearance(uint16_t clientId, ThingCategory category,
     m_id = clientId;
     m_category = category;
     m_name = appearance.name();
-    m_description = appearance.description();
+    // Most appearances have none, and then no extra data is made for it.
+    if (m_extra || !appearance.description().empty())
+        extra().description = appearance.description();
 
     unserializeAppearanceFlags(appearance.flags());
     if (assets::feature(assets::FeatureLoadSprInsteadOfSheets))
@@ -254,7 +257,7 @@ ThingType::PatternGroup ThingType::readAppearanceGroup(const pb::FrameGroup& gro
         throw stdext::exception("a thing type has more than 4096 sprites");
     const PatternGroup shape{m_spritesIndex.size(), m_numPatternX, m_numPatternY, m_numPatternZ, m_layers, phases};
     const uint64_t listed = std::min<uint64_t>(count, uint64_t(info.sprite_id_size()));
-    m_spritesIndex.insert(m_spritesIndex.end(), info.sprite_id().begin(), info.sprite_id().begin() + listed);
+    m_spritesIndex.append(info.sprite_id().data(), size_t(listed));
     if (listed < count) {
         // A short list would otherwise be read past its end when drawing.
         if (!padded)
@@ -309,7 +312,7 @@ void ThingType::combinePatternGroups(const std::vector<PatternGroup>& groups, ui
                             combined.push_back(m_spritesIndex[at]);
                         }
     }
-    m_spritesIndex = std::move(combined);
+    m_spritesIndex = combined;
     m_numPatternX = top.px;
     m_numPatternY = top.py;
     m_numPatternZ = top.pz;

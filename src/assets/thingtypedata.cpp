@@ -1,5 +1,8 @@
 #include "assets/thingtypedata.h"
 
+#include <algorithm>
+#include <cstring>
+
 std::string_view thingCategoryName(uint8_t category)
 {
     switch (category) {
@@ -11,29 +14,6 @@ std::string_view thingCategoryName(uint8_t category)
     }
 }
 
-int thingAttrBit(uint8_t attr)
-{
-    // Codes 9 to 36 sit one bit up (bit 9 is chargeable's); 37 to 44 and the
-    // high codes were added later and took free bits.
-    if (attr <= ThingAttrWritable)
-        return attr;
-    if (attr <= ThingAttrUnwrapable)
-        return attr + 1;
-    switch (attr) {
-        case ThingAttrTopEffect: return 43;
-        case ThingAttrWearOut: return 38;
-        case ThingAttrClockExpire: return 39;
-        case ThingAttrExpire: return 40;
-        case ThingAttrExpireStop: return 41;
-        case ThingAttrPodium: return 42;
-        case ThingAttrDecoKit: return 45;
-        case ThingAttrDefaultAction: return 44;
-        case ThingAttrFloorChange: return 48;
-        case ThingAttrChargeable: return 9;
-        default: return -1;
-    }
-}
-
 int64_t meanBuyPrice(const std::vector<NPCData>& entries)
 {
     if (entries.empty())
@@ -42,4 +22,41 @@ int64_t meanBuyPrice(const std::vector<NPCData>& entries)
     for (const NPCData& npc : entries)
         sum += npc.buyPrice;
     return sum / int64_t(entries.size());
+}
+
+SpriteIds& SpriteIds::operator=(const std::vector<uint32_t>& ids)
+{
+    resize(0);
+    append(ids.data(), ids.size());
+    return *this;
+}
+
+// A resize to or from the heap, or on it.
+void SpriteIds::reallocate(size_t count, uint32_t fill)
+{
+    if (count == m_size)
+        return;
+    const size_t kept = std::min<size_t>(count, m_size);
+    uint32_t* heap = onHeap() ? m_heap : nullptr;
+    uint32_t* target = m_inline;
+    if (count > InlineCount)
+        target = new uint32_t[count];
+    std::memcpy(target, heap ? heap : m_inline, kept * sizeof(uint32_t));
+    std::fill(target + kept, target + count, fill);
+    delete[] heap;
+    if (target != m_inline)
+        m_heap = target;
+    m_size = uint32_t(count);
+}
+
+void SpriteIds::append(const uint32_t* ids, size_t count)
+{
+    const size_t first = m_size;
+    resize(first + count);
+    std::copy(ids, ids + count, data() + first);
+}
+
+bool SpriteIds::equals(const uint32_t* ids, size_t count) const
+{
+    return count == m_size && std::equal(ids, ids + count, data());
 }

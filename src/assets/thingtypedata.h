@@ -2,6 +2,7 @@
 // The records a thing type is made of: its category, the attribute codes of
 // the legacy record, market and NPC trade data, light and per-phase texture
 // placement.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,8 +42,30 @@ enum ThingAttr : uint8_t {
     ThingAttrChargeable = 254, ThingLastAttr = 255,
 };
 
-// The flag bit of an attribute code; -1 for codes without one.
-int thingAttrBit(uint8_t attr);
+// The flag bit of an attribute code; -1 for codes without one. Inline:
+// every attribute query and every attribute read asks it.
+constexpr int thingAttrBit(uint8_t attr)
+{
+    // Codes 9 to 36 sit one bit up (bit 9 is chargeable's); 37 to 44 and the
+    // high codes were added later and took free bits.
+    if (attr <= ThingAttrWritable)
+        return attr;
+    if (attr <= ThingAttrUnwrapable)
+        return attr + 1;
+    switch (attr) {
+        case ThingAttrTopEffect: return 43;
+        case ThingAttrWearOut: return 38;
+        case ThingAttrClockExpire: return 39;
+        case ThingAttrExpire: return 40;
+        case ThingAttrExpireStop: return 41;
+        case ThingAttrPodium: return 42;
+        case ThingAttrDecoKit: return 45;
+        case ThingAttrDefaultAction: return 44;
+        case ThingAttrFloorChange: return 48;
+        case ThingAttrChargeable: return 9;
+        default: return -1;
+    }
+}
 
 // What shapes a legacy record: the client version and the features that
 // add or widen fields. Read from the game settings once a file.
@@ -86,10 +109,88 @@ struct NPCData
 // The mean buy price over the entries (summed in 64 bits), 0 for none.
 int64_t meanBuyPrice(const std::vector<NPCData>& entries);
 
+// The data of a thing type that few types carry: trade and catalogue
+// details and the description.
+struct ThingTypeExtra
+{
+    MarketData marketData;
+    std::vector<NPCData> npcSaleData;
+    std::vector<uint32_t> restrictVocation;
+    std::string description;
+    uint32_t cyclopediaType = 0;
+    uint32_t proficiencyId = 0;
+    uint32_t weaponType = 0;
+    uint32_t minimumLevel = 0;
+    uint32_t imbueSlots = 0;
+    uint32_t skillWheelGemQualityId = 0;
+    uint32_t skillWheelGemVocationId = 0;
+    uint16_t classification = 0;
+};
+
 struct Light
 {
     uint8_t intensity = 0;
     uint8_t color = 215;
+};
+
+// The sprite ids of a thing type's frames, in the order getSpriteIndex
+// counts them. Up to InlineCount ids are kept in the object itself: most
+// types have one to four, and a load makes tens of thousands of types.
+class SpriteIds
+{
+public:
+    using value_type = uint32_t;
+    using iterator = uint32_t*;
+    using const_iterator = const uint32_t*;
+    static constexpr size_t InlineCount = 4;
+
+    SpriteIds() : m_inline{} {}
+    SpriteIds(const SpriteIds&) = delete;
+    SpriteIds& operator=(const SpriteIds&) = delete;
+    ~SpriteIds()
+    {
+        if (onHeap())
+            delete[] m_heap;
+    }
+    SpriteIds& operator=(const std::vector<uint32_t>& ids);
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    uint32_t* data() { return onHeap() ? m_heap : m_inline; }
+    const uint32_t* data() const { return onHeap() ? m_heap : m_inline; }
+    uint32_t& operator[](size_t i) { return data()[i]; }
+    uint32_t operator[](size_t i) const { return data()[i]; }
+    iterator begin() { return data(); }
+    iterator end() { return data() + m_size; }
+    const_iterator begin() const { return data(); }
+    const_iterator end() const { return data() + m_size; }
+
+    // Keeps the first min(size, count) ids; added ones are fill.
+    void resize(size_t count, uint32_t fill = 0)
+    {
+        if (count <= InlineCount && !onHeap()) {
+            for (size_t i = m_size; i < count; ++i)
+                m_inline[i] = fill;
+            m_size = uint32_t(count);
+            return;
+        }
+        reallocate(count, fill);
+    }
+    void append(const uint32_t* ids, size_t count);
+
+    friend bool operator==(const SpriteIds& a, const SpriteIds& b) { return a.equals(b.data(), b.size()); }
+    friend bool operator==(const SpriteIds& a, const std::vector<uint32_t>& b) { return a.equals(b.data(), b.size()); }
+
+private:
+    bool onHeap() const { return m_size > InlineCount; }
+    bool equals(const uint32_t* ids, size_t count) const;
+    void reallocate(size_t count, uint32_t fill);
+
+    uint32_t m_size = 0;
+    union {
+        uint32_t m_inline[InlineCount];
+        uint32_t* m_heap; // exactly m_size ids
+    };
 };
 
 // Where one frame of a phase sits in the phase's texture.

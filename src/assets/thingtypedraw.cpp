@@ -86,24 +86,18 @@ void drawThroughFrameBuffer(DrawPool& pool, const Rect& screen, const TexturePtr
     g_drawPool.resetShaderProgram();
 }
 
-// A rectangle written with one wide store: the pool reads it back whole at
-// once, and a wide load over four narrow stores waits for them to drain.
-Rect wholeRect(int x1, int y1, int x2, int y2)
-{
-    using Lanes = int __attribute__((vector_size(16)));
-    static_assert(sizeof(Rect) == sizeof(Lanes));
-    const Lanes lanes = {x1, y1, x2, y2};
-    Rect rect;
-    std::memcpy(static_cast<void*>(&rect), &lanes, sizeof rect);
-    return rect;
-}
+// A rectangle in one vector register: passed to the add in xmm0 and stored
+// there with one wide store, which the pool's wide load reads back at once
+// (a wide load over narrow stores waits for them to drain).
+using Lanes = int __attribute__((vector_size(16)));
+static_assert(sizeof(Rect) == sizeof(Lanes));
 
-// The screen rectangle of frame p at scale f.
-Rect scaledRect(const FramePos& p, const Point& anchor, const Point& dest, float f)
+// The screen lanes of frame p at scale f.
+Lanes scaledLanes(const FramePos& p, const Point& anchor, const Point& dest, float f)
 {
     const int left = dest.x + int(float(p.offsets.x + anchor.x) * f);
     const int top = dest.y + int(float(p.offsets.y + anchor.y) * f);
-    return wholeRect(left, top, left + int(float(p.rects.width()) * f) - 1, top + int(float(p.rects.height()) * f) - 1);
+    return Lanes{left, top, left + int(float(p.rects.width()) * f) - 1, top + int(float(p.rects.height()) * f) - 1};
 }
 
 // After a call, so that it is not made as a jump: a function that may jump
@@ -111,11 +105,17 @@ Rect scaledRect(const FramePos& p, const Point& anchor, const Point& dest, float
 inline void keepFrame() { asm volatile(""); }
 
 // The plain add, out of line: inlined into the draw it would share the
-// draw's registers and spill.
-[[gnu::noinline]] void addPlain(DrawPool& pool, const Rect& dest, const TexturePtr& texture, const Rect& src,
+// draw's registers and spill. It closes the draw's section once the record
+// is no longer used, so an unlit draw ends in a jump here. No guard for a
+// throwing add: its cleanup region keeps the compiler from vectorizing the
+// add, and a section left open is overwritten by the thread's next one.
+[[gnu::noinline]] void addPlain(DrawPool& pool, Lanes screen, const TextureData& data, const FramePos& p,
                                 const Color& color)
 {
-    pool.addTexturedRect(dest, texture, src, color);
+    Rect dest;
+    std::memcpy(static_cast<void*>(&dest), &screen, sizeof dest);
+    pool.addTexturedRect(dest, data.source, p.rects, color);
+    phasereaders::leave();
 }
 
 // Resets the current appearance id however the draw ends.
@@ -127,63 +127,75 @@ struct AppearanceScope
 
 } // namespace
 
-// The common draw of a built phase into a pool, with no outcome kept; false
-// sends the draw to the full path. Every rare case (translucent types,
-// out-of-range phases, missing textures, frame-buffer shaders, empty cells)
-// is decided before the add, so only the type, the record and the light view
-// live across it.
-[[gnu::always_inline]] inline bool ThingType::drawBuilt(const Point& dest, int index, int phase, const Color& color,
+// The common draw of a built phase into a pool, with no outcome kept. Every
+// rare case (translucent types, out-of-range phases, missing textures,
+// frame-buffer shaders, tracing, nested sections, empty cells) takes the
+// full path, decided before the add; the unlit draw then ends in the add.
+template<bool Lit>
+[[gnu::always_inline]] inline void ThingType::drawBuilt(const Point& dest, int index, int phase, const Color& color,
                                                         LightView* lightView)
 {
-    if (unsigned(phase) >= m_animationPhases || size_t(unsigned(phase)) >= m_textureData.size() || m_opacity < 1.0f)
-        return false;
+    DrawPool* pool = g_drawPool.get(DrawPoolManager::getCurrentType());
+    phasereaders::Reader* reader = phasereaders::idleReader();
+    if (unsigned(phase) >= m_animationPhases || size_t(unsigned(phase)) >= m_textureData.size() ||
+        m_opacity < 1.0f || !pool || shaderNeedsFrameBuffer(*pool) || drawtrace::enabled() || !reader) [[unlikely]]
+        return drawUnbuilt(dest, index, phase, color, lightView);
     const int64_t now = g_clock.millis();
     if (m_lastTimeUsage.load(std::memory_order_relaxed) != now)
         m_lastTimeUsage.store(now, std::memory_order_relaxed);
-    // Everything the add needs is loaded inside the section: its entry
-    // is a compiler barrier, so values loaded before it are loaded twice.
-    const phasereaders::Section section;
-    const TextureData* data = m_textureData.peek(phase, section);
+    phasereaders::enter(*reader);
+    const TextureData* data = m_textureData.peek(phase, *reader);
     // A record with a texture comes from a finished build, which placed
     // frames only for a type of at least one tile: no size check here.
     if (!data || !data->source) [[unlikely]]
-        return false;
-    DrawPool* pool = g_drawPool.get(DrawPoolManager::getCurrentType());
-    if (!pool || shaderNeedsFrameBuffer(*pool)) [[unlikely]]
-        return false;
+        return drawUnbuiltLeaving(dest, index, phase, color, lightView);
     // Compared in bytes: the frame count itself costs a division.
     const auto* first = reinterpret_cast<const char*>(data->pos.data());
     const auto* end = reinterpret_cast<const char*>(data->pos.data() + data->pos.size());
     if (size_t(unsigned(index)) * sizeof(FramePos) >= size_t(end - first)) [[unlikely]]
-        return false;
+        return drawUnbuiltLeaving(dest, index, phase, color, lightView);
     const FramePos& p = data->pos[unsigned(index)];
     if (p.rects.isEmpty()) [[unlikely]]
-        return false;
-    // Exact at scale 1 (int -> float -> int is the identity far beyond any
-    // texture size), without the conversions' latency.
-    Rect screen = p.rects.translated(dest.x + p.offsets.x + data->anchor.x - p.rects.left(),
-                                     dest.y + p.offsets.y + data->anchor.y - p.rects.top());
-    if (const float f = pool->getScale(); f != 1.0f) [[unlikely]] {
-        screen = scaledRect(p, data->anchor, dest, f);
-        if (screen.isEmpty())
-            return false;
-    }
-    // Both rectangles are valid here, so the manager's add would go straight
-    // to this pool; only a traced add takes the manager's own way, with the
-    // appearance id its records carry.
-    const bool item = m_category == ThingCategoryItem;
-    if (drawtrace::enabled()) [[unlikely]] {
-        const AppearanceScope appearance(item ? m_id : 0);
-        g_drawPool.addTexturedRect(screen, data->source, p.rects, color);
+        return drawUnbuiltLeaving(dest, index, phase, color, lightView);
+    Lanes screen;
+    if (const float f = pool->getScale(); f == 1.0f) [[likely]] {
+        // Exact at scale 1 (int -> float -> int is the identity far beyond
+        // any texture size), without the conversions' latency.
+        const int dx = dest.x + p.offsets.x + data->anchor.x - p.rects.left();
+        const int dy = dest.y + p.offsets.y + data->anchor.y - p.rects.top();
+        Lanes rects;
+        std::memcpy(&rects, static_cast<const void*>(&p.rects), sizeof rects);
+        screen = rects + Lanes{dx, dy, dx, dy};
     } else {
-        addPlain(*pool, screen, data->source, p.rects, color);
+        // Read again through pointers the compiler cannot follow: otherwise
+        // it loads these values once for both branches and keeps them alive.
+        const FramePos* frame = &p;
+        const TextureData* record = data;
+        const Point* at = &dest;
+        asm("" : "+r"(frame), "+r"(record), "+r"(at));
+        screen = scaledLanes(*frame, record->anchor, *at, f);
+        if (screen[0] > screen[2] || screen[1] > screen[3])
+            return drawUnbuiltLeaving(dest, index, phase, color, lightView);
     }
-    if (item)
+    if (m_category == ThingCategoryItem)
         drawTraceContext().anyTextureSubmitted = true;
-    if (lightView && hasLight()) [[unlikely]]
-        lightView->addLightSource(Point((screen.left() + screen.right()) / 2, (screen.top() + screen.bottom()) / 2),
-                                  m_light, 1.0f);
-    return true;
+    if constexpr (!Lit) {
+        return addPlain(*pool, screen, *data, p, color);
+    } else {
+        addPlain(*pool, screen, *data, p, color);
+        if (hasLight())
+            lightView->addLightSource(Point((screen[0] + screen[2]) / 2, (screen[1] + screen[3]) / 2), m_light, 1.0f);
+    }
+}
+
+void ThingType::drawLit(const Point& dest, int index, int phase, const Color& color, LightView* lightView)
+{
+    drawBuilt<true>(dest, index, phase, color, lightView);
+}
+
+void ThingType::drawUnlit(const Point& dest, int index, int phase, const Color& color)
+{
+    drawBuilt<false>(dest, index, phase, color, nullptr);
 }
 
 void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, int zPattern, int animationPhase,
@@ -197,10 +209,9 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
         return;
     }
     const int index = getTextureIndex(layer, xPattern, yPattern, zPattern);
-    if (!drawBuilt(dest, index, animationPhase, color, lightView)) [[unlikely]] {
-        drawUnbuilt(dest, index, animationPhase, color, lightView);
-        keepFrame();
-    }
+    if (lightView) [[unlikely]]
+        return drawLit(dest, index, animationPhase, color, lightView);
+    drawUnlit(dest, index, animationPhase, color);
 }
 
 void ThingType::drawWithOutcome(const Point& dest, int layer, int x, int y, int z, int animationPhase,
@@ -219,6 +230,13 @@ void ThingType::drawUnbuilt(const Point& dest, int index, int animationPhase, co
 {
     const AppearanceScope appearance(m_category == ThingCategoryItem ? m_id : 0);
     drawFrame(dest, index, animationPhase, color, true, lightView);
+}
+
+void ThingType::drawUnbuiltLeaving(const Point& dest, int index, int animationPhase, const Color& color,
+                                   LightView* lightView)
+{
+    phasereaders::leave();
+    drawUnbuilt(dest, index, animationPhase, color, lightView);
 }
 
 ThingType::DrawOutcome ThingType::drawFrame(const Point& dest, int index, int animationPhase, const Color& color,

@@ -153,14 +153,16 @@ void ThingType::readAttributePayload(uint8_t attr, FileStreamCursor& in, const D
         case ThingAttrMinimapColor: m_minimapColor = uint8_t(in.getU16()); break;
         case ThingAttrLensHelp: m_lensHelp = uint8_t(in.getU16()); break;
         case ThingAttrCloth: m_clothSlot = uint8_t(in.getU16()); break;
-        case ThingAttrMarket:
-            m_marketData.category = uint8_t(in.getU16());
-            m_marketData.tradeAs = in.getU16();
-            m_marketData.showAs = in.getU16();
-            m_marketData.name = in.throughStream([](FileStream& s) { return s.getString(); });
-            m_marketData.restrictVocation = in.getU16();
-            m_marketData.requiredLevel = in.getU16();
+        case ThingAttrMarket: {
+            MarketData& market = extra().marketData;
+            market.category = uint8_t(in.getU16());
+            market.tradeAs = in.getU16();
+            market.showAs = in.getU16();
+            market.name = in.throughStream([](FileStream& s) { return s.getString(); });
+            market.restrictVocation = in.getU16();
+            market.requiredLevel = in.getU16();
             break;
+        }
         case ThingAttrDefaultAction: m_defaultAction = uint8_t(in.getU16()); break;
         default: break;
     }
@@ -168,18 +170,45 @@ void ThingType::readAttributePayload(uint8_t attr, FileStreamCursor& in, const D
 
 ThingType::GroupShape ThingType::readFrameGroup(bool hasGroupType, FileStreamCursor& in, const DatFormat& format)
 {
-    const uint8_t groupType = hasGroupType ? in.getU8() : 0;
-    const uint8_t width = in.getU8();
-    const uint8_t height = in.getU8();
-    m_size = {width, height};
-    if (width > 1 || height > 1)
-        m_realSize = std::max(m_realSize, in.getU8());
-    m_layers = in.getU8();
-    m_numPatternX = in.getU8();
-    m_numPatternY = in.getU8();
-    m_numPatternZ = format.clientVersion >= 755 ? in.getU8() : 1;
-    const uint8_t phases = in.getU8();
+    // The header is read into locals and stored after: a store to a byte
+    // member may alias the cursor, which would then be reloaded after each
+    // field. A header that is cut is read field by field, so the fields
+    // before the cut are kept.
+    constexpr size_t MAX_HEADER = 9;
+    uint8_t groupType = 0;
+    uint8_t phases = 0;
+    if (in.holds<uint8_t>(MAX_HEADER)) {
+        groupType = hasGroupType ? in.getUnchecked<uint8_t>() : 0;
+        const uint8_t width = in.getUnchecked<uint8_t>();
+        const uint8_t height = in.getUnchecked<uint8_t>();
+        const uint8_t realSize = width > 1 || height > 1 ? in.getUnchecked<uint8_t>() : 0;
+        const uint8_t layers = in.getUnchecked<uint8_t>();
+        const uint8_t px = in.getUnchecked<uint8_t>();
+        const uint8_t py = in.getUnchecked<uint8_t>();
+        const uint8_t pz = format.clientVersion >= 755 ? in.getUnchecked<uint8_t>() : 1;
+        phases = in.getUnchecked<uint8_t>();
+        m_size = {width, height};
+        m_realSize = std::max(m_realSize, realSize);
+        m_layers = layers;
+        m_numPatternX = px;
+        m_numPatternY = py;
+        m_numPatternZ = pz;
+    } else {
+        groupType = hasGroupType ? in.getU8() : 0;
+        const uint8_t width = in.getU8();
+        const uint8_t height = in.getU8();
+        m_size = {width, height};
+        if (width > 1 || height > 1)
+            m_realSize = std::max(m_realSize, in.getU8());
+        m_layers = in.getU8();
+        m_numPatternX = in.getU8();
+        m_numPatternY = in.getU8();
+        m_numPatternZ = format.clientVersion >= 755 ? in.getU8() : 1;
+        phases = in.getU8();
+    }
     m_animationPhases += phases;
+    const uint8_t width = uint8_t(m_size.width());
+    const uint8_t height = uint8_t(m_size.height());
 
     // Only animated groups carry timing.
     if (phases > 1 && format.idleAnimations) {
@@ -242,5 +271,5 @@ void ThingType::combineFrameGroups(std::span<const GroupShape> groups)
     // Widened frames can pass the cap that each group kept on its own.
     if (combined.size() > MAX_SPRITES)
         throw stdext::exception("a thing type has more than 4096 sprites");
-    m_spritesIndex = std::move(combined);
+    m_spritesIndex = combined;
 }

@@ -113,4 +113,48 @@ TEST(PhaseTextures, APeekedRecordLivesUntilItsOuterSectionEnds)
     EXPECT_EQ(PhaseTextures::retiredCount(), 0u);
 }
 
+// A section opened with enter() and closed with leave(), as the common draw
+// does across two functions; one never closed (an exception between them)
+// only holds records back until the thread's next section.
+TEST(PhaseTextures, AnEnteredSectionProtectsUntilLeftOrOverwritten)
+{
+    PhaseTextures::reclaimRetired();
+    PhaseTextures phases;
+    phases.resize(1);
+    std::thread([&phases] {
+        EXPECT_EQ(phasereaders::idleReader(), nullptr); // not registered yet
+        {
+            const phasereaders::Section registering;
+            EXPECT_EQ(phasereaders::idleReader(), nullptr); // inside a Section
+        }
+        phasereaders::Reader* reader = phasereaders::idleReader();
+        ASSERT_NE(reader, nullptr);
+
+        std::weak_ptr<TextureData> first = publish(phases, 0, 4);
+        phasereaders::enter(*reader);
+        const TextureData* data = phases.peek(0, *reader);
+        replaceElsewhere(phases, record(5));
+        EXPECT_FALSE(first.expired()) << "freed under an entered section";
+        EXPECT_EQ(data->pos.size(), 4u);
+        phasereaders::leave();
+        std::thread([] { PhaseTextures::reclaimRetired(); }).join();
+        EXPECT_TRUE(first.expired());
+
+        first = publish(phases, 0, 6);
+        phasereaders::enter(*reader); // never left
+        EXPECT_EQ(phases.peek(0, *reader)->pos.size(), 6u);
+        replaceElsewhere(phases, record(7));
+        EXPECT_FALSE(first.expired());
+        EXPECT_EQ(phasereaders::idleReader(), reader);
+        {
+            const phasereaders::Section next;
+            EXPECT_EQ(phases.peek(0, next)->pos.size(), 7u);
+        }
+        std::thread([] { PhaseTextures::reclaimRetired(); }).join();
+        EXPECT_TRUE(first.expired());
+    }).join();
+    PhaseTextures::reclaimRetired();
+    EXPECT_EQ(PhaseTextures::retiredCount(), 0u);
+}
+
 } // namespace

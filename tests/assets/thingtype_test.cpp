@@ -720,4 +720,107 @@ TEST_F(ThingTypes, CutStreamStopsAtTheFieldThatDoesNotFit)
     EXPECT_EQ(t.getTotalAnimationPhases(), 2);
 }
 
+
+// A frame group's header cut after each of its bytes: the fields before the
+// cut are kept, the stream is left at the field that did not fit. The last
+// case has the whole header and nothing after it.
+TEST_F(ThingTypes, CutFrameGroupHeaderKeepsTheFieldsBeforeTheCut)
+{
+    game(1098, {assets::FeatureFrameGroups});
+    // The end byte and the group count, then type, 2 x 2, exact size 64, two
+    // layers and patterns 3, 4, 5 over one phase.
+    const Records r = write(R"({"version": 1098, "features": [71], "records": [{"category": 1, "groups": [
+        {"type": 0, "width": 2, "height": 2, "exact": 64, "layers": 2, "px": 3, "py": 4, "pz": 5}]}]})");
+    const size_t headerAt = 2;
+    ASSERT_EQ(r.ends[0], headerAt + 9 + 2u * 2 * 2 * 3 * 4 * 5 * 2);
+    struct Case
+    {
+        size_t kept; // header bytes before the cut
+        Size size;
+        int realSize, layers, px, py, pz, phases;
+    };
+    const Case cases[] = {
+        {0, Size(), 0, 0, 0, 0, 0, 0},           {1, Size(), 0, 0, 0, 0, 0, 0},
+        {2, Size(), 0, 0, 0, 0, 0, 0},           {3, Size(2, 2), 0, 0, 0, 0, 0, 0},
+        {4, Size(2, 2), 64, 0, 0, 0, 0, 0},      {5, Size(2, 2), 64, 2, 0, 0, 0, 0},
+        {6, Size(2, 2), 64, 2, 3, 0, 0, 0},      {7, Size(2, 2), 64, 2, 3, 4, 0, 0},
+        {8, Size(2, 2), 64, 2, 3, 4, 5, 0},      {9, Size(2, 2), 64, 2, 3, 4, 5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("kept " + std::to_string(c.kept));
+        FileStream stream("x", {reinterpret_cast<const uint8_t*>(r.data.data()), headerAt + c.kept});
+        ThingType t;
+        EXPECT_EQ(message([&] { t.unserialize(5, ThingCategoryCreature, stream); }), "in file 'x': read failed");
+        EXPECT_EQ(stream.tell(), headerAt + c.kept);
+        EXPECT_EQ(t.getSize(), c.size);
+        const std::pair<const char*, int> fields[] = {
+            {"realSize", t.getRealSize()}, {"layers", t.getLayers()}, {"px", t.getNumPatternX()},
+            {"py", t.getNumPatternY()},    {"pz", t.getNumPatternZ()}, {"phases", t.getTotalAnimationPhases()}};
+        const int expected[] = {c.realSize, c.layers, c.px, c.py, c.pz, c.phases};
+        for (size_t i = 0; i < std::size(fields); ++i)
+            EXPECT_EQ(fields[i].second, expected[i]) << fields[i].first;
+        // With the whole header the ids are sized and none could be read.
+        EXPECT_EQ(t.getSprites(), std::vector<uint32_t>(c.kept == 9 ? 480 : 0, 0));
+    }
+}
+
+// Sprite ids keep a few ids inside the type and the rest on the heap; a
+// std::vector given the same steps is the reference for every step.
+TEST(SpriteIdsTest, StepsAcrossTheInlineLimitMatchAVector)
+{
+    struct Step
+    {
+        enum { Resize, Append, Assign } op;
+        size_t count;
+        uint32_t value; // fill of a resize, first id of an append or assignment
+    };
+    const size_t limit = SpriteIds::InlineCount;
+    const std::vector<std::vector<Step>> runs = {
+        {{Step::Resize, 1, 0}, {Step::Append, limit - 1, 10}, {Step::Append, 1, 20}, {Step::Resize, limit, 9}},
+        {{Step::Append, limit + 3, 1}, {Step::Resize, limit + 5, 7}, {Step::Resize, 2, 0}, {Step::Append, 3, 40}},
+        {{Step::Assign, 4096, 100}, {Step::Resize, 0, 0}, {Step::Append, limit, 5}, {Step::Assign, 0, 0}},
+        {{Step::Resize, limit, 3}, {Step::Assign, limit + 1, 60}, {Step::Assign, 1, 70}, {Step::Resize, limit + 1, 8}},
+    };
+    for (size_t run = 0; run < runs.size(); ++run) {
+        SpriteIds ids;
+        std::vector<uint32_t> model;
+        for (size_t i = 0; i < runs[run].size(); ++i) {
+            const Step& step = runs[run][i];
+            std::vector<uint32_t> given(step.count);
+            for (size_t k = 0; k < step.count; ++k)
+                given[k] = step.value + uint32_t(k);
+            switch (step.op) {
+                case Step::Resize: ids.resize(step.count, step.value); model.resize(step.count, step.value); break;
+                case Step::Append:
+                    ids.append(given.data(), given.size());
+                    model.insert(model.end(), given.begin(), given.end());
+                    break;
+                case Step::Assign: ids = given; model = given; break;
+            }
+            SCOPED_TRACE("run " + std::to_string(run) + ", step " + std::to_string(i));
+            ASSERT_EQ(ids.size(), model.size());
+            EXPECT_EQ(ids.empty(), model.empty());
+            EXPECT_EQ(std::vector<uint32_t>(ids.begin(), ids.end()), model);
+            EXPECT_EQ(ids, model);
+        }
+    }
+}
+
+TEST(SpriteIdsTest, EqualityComparesLengthAndEveryId)
+{
+    const std::vector<uint32_t> five = {1, 2, 3, 4, 5};
+    SpriteIds a, b;
+    a = five;
+    b = five;
+    EXPECT_EQ(a, b);
+    b[4] = 6;
+    EXPECT_FALSE(a == b);
+    b.resize(4);
+    EXPECT_FALSE(a == b);
+    EXPECT_FALSE(b == five);
+    a.resize(4);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, (std::vector<uint32_t>{1, 2, 3, 4}));
+}
+
 } // namespace

@@ -304,6 +304,103 @@ TEST_F(ThingDraw, FrameBufferShaderGetsACentredSquare)
     EXPECT_EQ(frameBuffers[before]->getSize(), Size(128, 128));
 }
 
+// Without tracing the common draws take their own way to the pool; with it
+// they take the full one. Both must leave the same pool contents and lights.
+TEST_F(ThingDraw, UntracedDrawsMatchTracedOnes)
+{
+    struct Case
+    {
+        uint16_t id;
+        int x, phase;
+        float scale;
+        bool lit, drawThings;
+    };
+    const Case cases[] = {
+        {100, 0, 0, 1.0f, false, true}, {100, 1, 0, 2.0f, false, true}, {101, 0, 0, 0.5f, false, true},
+        {102, 0, 0, 1.0f, true, true},  {102, 0, 0, 0.5f, false, true}, {103, 0, 2, 1.0f, false, true},
+        {103, 0, 3, 1.0f, false, true}, {104, 0, 0, 1.0f, true, true},  {104, 0, 0, 2.0f, true, true},
+        {104, 0, 0, 1.0f, true, false}, {105, 0, 0, 1.0f, true, true},  {106, 0, 0, 1.0f, true, true},
+        {100, 2, 0, 1.0f, false, true}, {100, 0, 0, 0.01f, false, true},
+    };
+    struct Frame
+    {
+        std::vector<PainterCall> calls;
+        std::vector<LightView::Source> lights;
+    };
+    const Color red(1.0f, 0.0f, 0.0f, 1.0f);
+    const auto frame = [&](const Case& c, bool traced) {
+        drawtrace::hook.store(traced ? collectAdds : nullptr);
+        LightView lights;
+        DrawPool& pool = select(DrawPoolType::FOREGROUND_MAP, c.scale);
+        for (const Point at : {Point(100, 200), Point(-40, 7)})
+            item(c.id).draw(at, 0, c.x, 0, 0, c.phase, red, c.drawThings, c.lit ? &lights : nullptr);
+        pool.release();
+        DrawPoolManager::resetCurrentType();
+        painter.calls.clear();
+        g_drawPool.drawPool(DrawPoolType::FOREGROUND_MAP);
+        return Frame{painter.calls, lights.getSources()};
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.id) + " x" + std::to_string(c.x) + " phase " +
+                                  std::to_string(c.phase) + " scale " + std::to_string(c.scale) +
+                                  (c.lit ? " lit" : "") + (c.drawThings ? "" : " light only");
+        if (const TexturePtr texture = item(c.id).getTexture(c.phase % 2)->source)
+            thingkit::dropPendingImage(*texture);
+        const Frame full = frame(c, true);
+        const Frame common = frame(c, false);
+        ASSERT_EQ(common.calls.size(), full.calls.size()) << label;
+        for (size_t i = 0; i < full.calls.size(); ++i) {
+            EXPECT_EQ(common.calls[i].vertexData, full.calls[i].vertexData) << label;
+            EXPECT_EQ(common.calls[i].texCoords, full.calls[i].texCoords) << label;
+            EXPECT_EQ(common.calls[i].color, full.calls[i].color) << label;
+            EXPECT_EQ(common.calls[i].textureId, full.calls[i].textureId) << label;
+        }
+        ASSERT_EQ(common.lights.size(), full.lights.size()) << label;
+        for (size_t i = 0; i < full.lights.size(); ++i) {
+            EXPECT_EQ(common.lights[i].pos, full.lights[i].pos) << label;
+            EXPECT_EQ(common.lights[i].light.intensity, full.lights[i].light.intensity) << label;
+            EXPECT_EQ(common.lights[i].factor, full.lights[i].factor) << label;
+        }
+    }
+    // The table reaches both kinds of outcome.
+    EXPECT_FALSE(frame(cases[0], false).calls.empty());
+    EXPECT_FALSE(frame(cases[7], false).lights.empty());
+    EXPECT_TRUE(frame(cases[6], false).calls.empty());
+}
+
+// A common draw opens and closes a section of its own; inside a section the
+// thread already holds, it must leave that one open.
+TEST_F(ThingDraw, UntracedDrawsKeepTheSectionsOfTheirThread)
+{
+    drawtrace::hook.store(nullptr);
+    select(DrawPoolType::FOREGROUND_MAP);
+    ThingType& type = item(100);
+    const auto rebuild = [&type] {
+        type.loadTexture(0);
+        const TextureDataPtr data = type.getTextureData().load(0);
+        EXPECT_TRUE(data && data->source);
+        return std::weak_ptr<const TextureData>(data);
+    };
+    type.draw(Point(0, 0), 0, 0, 0, 0, 0); // builds and registers the thread
+    std::weak_ptr<const TextureData> used = rebuild();
+    type.draw(Point(0, 0), 0, 1, 0, 0, 0);
+    ASSERT_TRUE(type.releaseIdleTextures(-1)); // replaces the record and reclaims
+    EXPECT_TRUE(used.expired()) << "a draw left its section open";
+
+    used = rebuild();
+    {
+        const phasereaders::Section outer;
+        const TextureData* held = type.getTextureData().peek(0, outer);
+        ASSERT_NE(held, nullptr);
+        type.draw(Point(0, 0), 0, 1, 0, 0, 0);
+        ASSERT_TRUE(type.releaseIdleTextures(-1));
+        EXPECT_FALSE(used.expired()) << "freed under an open section";
+        EXPECT_EQ(held->pos.size(), 2u);
+    }
+    PhaseTextures::reclaimRetired();
+    EXPECT_TRUE(used.expired());
+}
+
 } // namespace
 
 namespace {
