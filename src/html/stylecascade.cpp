@@ -35,9 +35,20 @@ constexpr uint32_t kNoKey = UINT32_MAX;
 struct Target
 {
     std::string group;
-    uint32_t groupRank = 0; // among the sheet's groups, in bytewise order
-    uint32_t spreadKeys = 0; // inherited properties the sheet spreads in the group: room kept for them
     std::vector<uint32_t> keys; // per declaration; kNoKey when not inherited
+    std::vector<uint32_t> slots; // per declaration: its (group, property) slot
+    uint32_t emptySlot = 0; // the group's slot without a property, for a rule without declarations
+};
+
+// One (group, property) pair that the sheet writes. Slots are numbered in
+// the style maps' bytewise order, group first, so that sorting a node's
+// slot numbers sorts its writes as the maps want them.
+struct Slot
+{
+    const std::string* group;
+    const std::string* property; // null: only the group is made
+    uint32_t groupRank;
+    uint32_t spreadKeys; // inherited properties the sheet spreads in the group: room kept for them
 };
 
 // What a rule needs per matched node, worked out once per rule.
@@ -46,7 +57,6 @@ struct PreparedRule
     const css::Rule* rule;
     std::vector<Target> targets; // [0] is "styles"
     std::vector<std::vector<uint32_t>> groups; // per selector: its "$state" / "$!state" targets
-    std::vector<uint32_t> propertyRanks; // per declaration, among the sheet's properties in bytewise order
     bool universal = false;
     bool anyState = false;
     bool mixed = false; // some selectors name states, some do not
@@ -66,7 +76,7 @@ uint32_t targetOf(PreparedRule& p, std::string group, InheritedSpread& spread)
 
 PreparedRule prepare(const css::Rule& rule, const std::string& joined, InheritedSpread& spread)
 {
-    PreparedRule p{&rule, {}, {}, {}, joined == "*"};
+    PreparedRule p{&rule, {}, {}, joined == "*"};
     targetOf(p, kStylesGroup, spread);
     for (const auto& conditions : rule.stateConditions) {
         auto& names = p.groups.emplace_back();
@@ -80,8 +90,7 @@ PreparedRule prepare(const css::Rule& rule, const std::string& joined, Inherited
     return p;
 }
 
-// Each name's place among all of them in bytewise order, so that sorting by
-// rank sorts as the style maps do.
+// Each name's place among all of them in bytewise order.
 template<typename Names>
 std::vector<uint32_t> ranksOf(const Names& names)
 {
@@ -95,7 +104,8 @@ std::vector<uint32_t> ranksOf(const Names& names)
     return ranks;
 }
 
-void rankNames(std::vector<PreparedRule>& rules, const InheritedSpread& spread)
+// Numbers every (group, property) pair of the sheet in map order.
+std::vector<Slot> numberSlots(std::vector<PreparedRule>& rules, const InheritedSpread& spread)
 {
     std::vector<std::string_view> groups, properties;
     for (const PreparedRule& p : rules) {
@@ -105,15 +115,38 @@ void rankNames(std::vector<PreparedRule>& rules, const InheritedSpread& spread)
             properties.push_back(d.property);
     }
     const std::vector<uint32_t> groupRanks = ranksOf(groups), propertyRanks = ranksOf(properties);
+    // (group rank, property rank or UINT32_MAX for none, where the slot number goes)
+    struct Use
+    {
+        uint32_t groupRank, propertyRank;
+        uint32_t* slot;
+        Slot info;
+    };
+    std::vector<Use> uses;
     size_t g = 0, d = 0;
     for (PreparedRule& p : rules) {
+        const auto& declarations = p.rule->declarations;
         for (Target& t : p.targets) {
-            t.groupRank = groupRanks[g++];
-            t.spreadKeys = spread.keysIn(t.group);
+            const uint32_t groupRank = groupRanks[g++];
+            const uint32_t spreadKeys = spread.keysIn(t.group);
+            t.slots.resize(declarations.size());
+            uses.push_back({groupRank, UINT32_MAX, &t.emptySlot, {&t.group, nullptr, groupRank, spreadKeys}});
+            for (size_t i = 0; i < declarations.size(); ++i)
+                uses.push_back({groupRank, propertyRanks[d + i], &t.slots[i],
+                                {&t.group, &declarations[i].property, groupRank, spreadKeys}});
         }
-        p.propertyRanks.assign(propertyRanks.begin() + d, propertyRanks.begin() + d + p.rule->declarations.size());
-        d += p.rule->declarations.size();
+        d += declarations.size();
     }
+    std::sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) {
+        return std::tie(a.groupRank, a.propertyRank) < std::tie(b.groupRank, b.propertyRank);
+    });
+    std::vector<Slot> slots;
+    for (size_t i = 0; i < uses.size(); ++i) {
+        if (i == 0 || uses[i].groupRank != uses[i - 1].groupRank || uses[i].propertyRank != uses[i - 1].propertyRank)
+            slots.push_back(uses[i].info);
+        *uses[i].slot = static_cast<uint32_t>(slots.size() - 1);
+    }
+    return slots;
 }
 
 // A rule matched a node: its declarations go into one group of the node.
@@ -127,21 +160,22 @@ struct Match
     int64_t time; // of the first declaration; the others follow it
 };
 
-// The declarations of one node's matches, sorted by group, property and time.
-struct Write
-{
-    uint32_t groupRank, propertyRank;
-    int64_t time;
-    const Target* target;
-    const css::Declaration* declaration;
-    uint32_t key;
-    bool spreads;
-};
-
 class Recorder
 {
 public:
-    explicit Recorder(InheritedSpread& spread) : m_spread(spread) {}
+    Recorder(InheritedSpread& spread, std::vector<Slot> slots) : m_spread(spread), m_slots(std::move(slots))
+    {
+        m_states.resize(m_slots.size());
+        m_matches.swap(t_spareMatches);
+        m_matches.clear();
+    }
+    ~Recorder()
+    {
+        m_matches.clear();
+        t_spareMatches.swap(m_matches);
+    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
     void add(HtmlNode& node, uint32_t rule, uint32_t target, bool spreads, size_t declarations)
     {
         const uint32_t number = m_spread.numberOf(node);
@@ -153,13 +187,31 @@ public:
     void write(const std::vector<PreparedRule>& rules);
 
 private:
-    void writeNode(HtmlNode& node, uint32_t number);
+    // A slot's writes on the node at hand so far.
+    struct State
+    {
+        const css::Declaration* last = nullptr; // the value the entry gets; null: none
+        bool touched = false;
+        bool locked = false; // important already: later writes are dropped
+    };
+    void record(HtmlNode& node, uint32_t number, const Match& m, const PreparedRule& p);
+    State& touch(const HtmlNode& node, uint32_t slot);
+    void writeNode(HtmlNode& node);
     InheritedSpread& m_spread;
+    std::vector<Slot> m_slots;
+    std::vector<State> m_states; // by slot, reset after each node
+    std::vector<uint32_t> m_touched; // the node's slots
     std::vector<HtmlNode*> m_nodes; // by number
     std::vector<Match> m_matches;
-    std::vector<Write> m_writes;
+    // The room of the last sheet's matches, taken over by the next: a
+    // document's matches run to megabytes, and growing them anew each time
+    // copies and faults in far more than they hold. Taken, not shared, so a
+    // nested cascade would only start without it.
+    static thread_local std::vector<Match> t_spareMatches;
     int64_t m_time = 0;
 };
+
+thread_local std::vector<Match> Recorder::t_spareMatches;
 
 // One counting sort of the matches by node keeps each node's in match order;
 // each node's maps are then written once, in key order.
@@ -172,66 +224,79 @@ void Recorder::write(const std::vector<PreparedRule>& rules)
         for (uint32_t i = 0; i < m_matches.size(); ++i)
             order[fill[m_matches[i].node]++] = i;
     }
-    for (uint32_t n = 0; n < m_nodes.size(); ++n) {
-        m_writes.clear();
+    for (const uint32_t n : m_spread.treeOrder()) {
+        HtmlNode& node = *m_nodes[n];
         for (uint32_t o = starts[n]; o < starts[n + 1]; ++o) {
             const Match& m = m_matches[order[o]];
-            const PreparedRule& p = rules[m.rule];
-            const Target& t = p.targets[m.target];
-            const auto& declarations = p.rule->declarations;
-            if (declarations.empty()) // the group still exists
-                m_writes.push_back({t.groupRank, UINT32_MAX, m.time, &t, nullptr, kNoKey, false});
-            for (size_t i = 0; i < declarations.size(); ++i)
-                m_writes.push_back({t.groupRank, p.propertyRanks[i], m.time + static_cast<int64_t>(i), &t,
-                                    &declarations[i], t.keys[i], m.spreads});
+            record(node, n, m, rules[m.rule]);
         }
-        std::sort(m_writes.begin(), m_writes.end(), [](const Write& a, const Write& b) {
-            return std::tie(a.groupRank, a.propertyRank, a.time) < std::tie(b.groupRank, b.propertyRank, b.time);
-        });
-        writeNode(*m_nodes[n], n);
+        writeNode(node);
     }
+}
+
+// First write of a slot on the node: an entry made important by an earlier sheet stays.
+Recorder::State& Recorder::touch(const HtmlNode& node, uint32_t slot)
+{
+    State& state = m_states[slot];
+    if (state.touched)
+        return state;
+    state.touched = true;
+    m_touched.push_back(slot);
+    const Slot& s = m_slots[slot];
+    const auto& groups = node.getStyleGroups();
+    if (s.property && !groups.empty()) {
+        const auto entries = groups.find(*s.group);
+        if (entries != groups.end()) {
+            const auto entry = entries->second.find(*s.property);
+            state.locked = entry != entries->second.end() && entry->second.important;
+        }
+    }
+    return state;
 }
 
 // A property's writes in time order: each overwrites the last until one is
 // important; none lands on an entry that was important already.
-void Recorder::writeNode(HtmlNode& node, uint32_t number)
+void Recorder::record(HtmlNode& node, uint32_t number, const Match& m, const PreparedRule& p)
 {
-    const std::string* source = &node.getWidget()->getHtmlId();
-    for (size_t g = 0; g < m_writes.size();) {
-        size_t groupEnd = g;
-        size_t properties = 0;
-        for (; groupEnd < m_writes.size() && m_writes[groupEnd].groupRank == m_writes[g].groupRank; ++groupEnd)
-            properties += groupEnd == g || m_writes[groupEnd].propertyRank != m_writes[groupEnd - 1].propertyRank;
-        HtmlStyleMap& entries = node.styleGroups()[m_writes[g].target->group];
-        entries.reserve(entries.size() + properties + m_writes[g].target->spreadKeys);
-        for (size_t w = g; w < groupEnd;) {
-            size_t runEnd = w + 1;
-            while (runEnd < groupEnd && m_writes[runEnd].propertyRank == m_writes[w].propertyRank)
-                ++runEnd;
-            const css::Declaration* first = m_writes[w].declaration;
-            if (first) {
-                auto [it, inserted] = entries.try_emplace(first->property);
-                if (inserted || !it->second.important) {
-                    const css::Declaration* last = nullptr;
-                    for (size_t i = w; i < runEnd; ++i) {
-                        const Write& write = m_writes[i];
-                        last = write.declaration;
-                        if (write.key != kNoKey)
-                            m_spread.ownWrite(number, write.key, last->value, last->important,
-                                              write.spreads ? source : nullptr, write.time);
-                        if (last->important)
-                            break;
-                    }
-                    HtmlStyleEntry& entry = it->second;
-                    entry.value = last->value;
-                    entry.source.clear();
-                    entry.important = last->important;
-                }
-            }
-            w = runEnd;
-        }
-        g = groupEnd;
+    const Target& t = p.targets[m.target];
+    const auto& declarations = p.rule->declarations;
+    if (declarations.empty()) // the group still exists
+        touch(node, t.emptySlot);
+    const std::string* source = m.spreads ? &node.getWidget()->getHtmlId() : nullptr;
+    for (size_t i = 0; i < declarations.size(); ++i) {
+        State& state = touch(node, t.slots[i]);
+        if (state.locked)
+            continue;
+        const css::Declaration& d = declarations[i];
+        state.last = &d;
+        state.locked = d.important;
+        if (t.keys[i] != kNoKey)
+            m_spread.ownWrite(number, t.keys[i], d.value, d.important, source, m.time + static_cast<int64_t>(i));
     }
+}
+
+void Recorder::writeNode(HtmlNode& node)
+{
+    std::sort(m_touched.begin(), m_touched.end());
+    for (size_t g = 0; g < m_touched.size();) {
+        const Slot& first = m_slots[m_touched[g]];
+        size_t groupEnd = g + 1;
+        while (groupEnd < m_touched.size() && m_slots[m_touched[groupEnd]].groupRank == first.groupRank)
+            ++groupEnd;
+        HtmlStyleMap& entries = node.styleGroups()[*first.group];
+        entries.reserve(entries.size() + (groupEnd - g) + first.spreadKeys);
+        for (; g < groupEnd; ++g) {
+            State& state = m_states[m_touched[g]];
+            if (const css::Declaration* last = state.last) {
+                HtmlStyleEntry& entry = entries.try_emplace(last->property).first->second;
+                entry.value = last->value;
+                entry.source.clear();
+                entry.important = last->important;
+            }
+            state = State{};
+        }
+    }
+    m_touched.clear();
 }
 
 // The document's matches of a selector list; with a subtree, only those in it.
@@ -311,14 +376,14 @@ void applyStyleSheet(const HtmlNodePtr& documentRoot, const css::StyleSheet& sty
         lists.push_back(stdext::join(rule.selectors, ","));
         rules.push_back(prepare(rule, lists.back(), spread));
     }
-    rankNames(rules, spread);
-    Recorder recorder(spread);
+    Recorder recorder(spread, numberSlots(rules, spread));
     const Matcher match{*documentRoot, subtree};
     for (size_t i = 0; i < rules.size(); ++i)
         matchRule(match, rules[i], lists[i], static_cast<uint32_t>(i), recorder);
-    recorder.write(rules);
     // Writes happen inside subtree only, and spread only downwards.
-    spread.apply(subtree ? *subtree : *documentRoot);
+    spread.flatten(subtree ? *subtree : *documentRoot);
+    recorder.write(rules);
+    spread.apply();
 }
 
 void propagateInherited(const std::string& source, HtmlNode& node, const std::string& group,

@@ -20,7 +20,42 @@ uint32_t InheritedSpread::keysIn(const std::string& group) const
 
 uint32_t InheritedSpread::numberOf(const HtmlNode& node)
 {
-    return m_numbers.try_emplace(&node, static_cast<uint32_t>(m_numbers.size())).first->second;
+    return m_numbers.numberOf(&node);
+}
+
+// The slot holding node, or the empty one where it would go.
+size_t InheritedSpread::Numbers::slotOf(const HtmlNode* node) const
+{
+    // Nodes are heap blocks: the low bits carry nothing, the multiply mixes the rest.
+    const size_t mask = m_slots.size() - 1;
+    size_t i = (reinterpret_cast<uintptr_t>(node) * 0x9E3779B97F4A7C15ull >> 32) & mask;
+    while (m_slots[i].node && m_slots[i].node != node)
+        i = (i + 1) & mask;
+    return i;
+}
+
+void InheritedSpread::Numbers::grow()
+{
+    std::vector<Slot> old = std::move(m_slots);
+    m_slots.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    for (const Slot& s : old)
+        if (s.node)
+            m_slots[slotOf(s.node)] = s;
+}
+
+uint32_t InheritedSpread::Numbers::numberOf(const HtmlNode* node)
+{
+    if ((m_count + 1) * 2 > m_slots.size()) // at most half full
+        grow();
+    Slot& slot = m_slots[slotOf(node)];
+    if (!slot.node)
+        slot = {node, m_count++};
+    return slot.number;
+}
+
+uint32_t InheritedSpread::Numbers::find(const HtmlNode* node) const
+{
+    return m_slots.empty() ? kNone : m_slots[slotOf(node)].number;
 }
 
 void InheritedSpread::ownWrite(uint32_t number, uint32_t key, const std::string& value, bool important,
@@ -59,28 +94,47 @@ void InheritedSpread::groupEvents(Key& k)
         k.byNode[fill[k.events[e].slot]++] = e;
 }
 
-void InheritedSpread::apply(HtmlNode& root)
+void InheritedSpread::flatten(HtmlNode& root)
 {
-    if (std::none_of(m_keys.begin(), m_keys.end(), [](const Key& k) { return !k.events.empty(); }))
-        return;
     // The tree in pre-order, parents before children, each with its number.
-    std::vector<FlatNode> flat;
-    std::vector<uint32_t> flatOf(m_numbers.size(), kNone);
+    std::vector<FlatNode>& flat = m_flat;
+    flat.clear();
+    m_flatOf.assign(m_numbers.size(), kNone);
     std::vector<std::pair<HtmlNode*, uint32_t>> pending{{&root, kNone}};
     while (!pending.empty()) {
         const auto [node, parent] = pending.back();
         pending.pop_back();
-        const auto found = m_numbers.find(node);
         const auto self = static_cast<uint32_t>(flat.size());
-        const uint32_t number = found == m_numbers.end() ? kNone : found->second;
+        const uint32_t number = m_numbers.find(node);
         flat.push_back({node, parent, number, self + 1});
         if (number != kNone)
-            flatOf[number] = self;
+            m_flatOf[number] = self;
         for (auto it = node->getChildren().rbegin(); it != node->getChildren().rend(); ++it)
             pending.emplace_back(it->get(), self);
     }
     for (size_t i = flat.size(); i-- > 1;)
         flat[flat[i].parent].end = std::max(flat[flat[i].parent].end, flat[i].end);
+}
+
+std::vector<uint32_t> InheritedSpread::treeOrder() const
+{
+    std::vector<uint32_t> order;
+    order.reserve(m_numbers.size());
+    for (const FlatNode& f : m_flat)
+        if (f.number != kNone)
+            order.push_back(f.number);
+    for (uint32_t n = 0; n < m_flatOf.size(); ++n) // outside root: still written, after the rest
+        if (m_flatOf[n] == kNone)
+            order.push_back(n);
+    return order;
+}
+
+void InheritedSpread::apply()
+{
+    if (std::none_of(m_keys.begin(), m_keys.end(), [](const Key& k) { return !k.events.empty(); }))
+        return;
+    const std::vector<FlatNode>& flat = m_flat;
+    const std::vector<uint32_t>& flatOf = m_flatOf;
     // Keys in map order, so that each node's writes come sorted.
     std::vector<uint32_t> keys(m_keys.size());
     for (uint32_t i = 0; i < keys.size(); ++i)

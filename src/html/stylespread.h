@@ -5,7 +5,6 @@
 // ancestor. Used by applyStyleSheet.
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "html/htmlnode.h"
@@ -26,7 +25,7 @@ std::vector<uint32_t> nodeStarts(const Items& items, size_t nodes, NodeOf nodeOf
 class InheritedSpread
 {
 public:
-    InheritedSpread() { m_numbers.reserve(1024); }
+    InheritedSpread() = default;
     // The number of a (group, property) pair, and of a node, for ownWrite.
     uint32_t keyOf(const std::string& group, const std::string& property);
     uint32_t numberOf(const HtmlNode& node);
@@ -38,8 +37,13 @@ public:
     // nodes in any order. The strings must outlive apply().
     void ownWrite(uint32_t node, uint32_t key, const std::string& value, bool important, const std::string* source,
                   int64_t time);
-    // Writes the spread values into the tree under root.
-    void apply(HtmlNode& root);
+    // Takes the tree under root, where the writes spread, once every node
+    // has its number; then the numbers in tree order, so that nodes are
+    // written in the order they lie in memory.
+    void flatten(HtmlNode& root);
+    std::vector<uint32_t> treeOrder() const;
+    // Writes the spread values into the flattened tree.
+    void apply();
 
 private:
     static constexpr int64_t kNever = INT64_MAX;
@@ -87,7 +91,28 @@ private:
     // Writes the values reached into the nodes' groups, or those passed into their inherited values.
     void writeReached(const std::vector<FlatNode>& flat, std::vector<Reach>& writes, bool passed);
 
+    // Node numbers by address: open addressing, one probe mostly, and no
+    // allocation per node as a node-based map would make.
+    class Numbers
+    {
+    public:
+        uint32_t size() const { return m_count; }
+        uint32_t numberOf(const HtmlNode* node); // numbers in the order first asked
+        uint32_t find(const HtmlNode* node) const; // kNone when never asked
+    private:
+        struct Slot
+        {
+            const HtmlNode* node = nullptr;
+            uint32_t number = kNone;
+        };
+        size_t slotOf(const HtmlNode* node) const;
+        void grow();
+        std::vector<Slot> m_slots;
+        uint32_t m_count = 0;
+    };
+    std::vector<FlatNode> m_flat;
+    std::vector<uint32_t> m_flatOf; // node number -> index in m_flat
     std::vector<Key> m_keys; // few: a linear search beats hashing two strings
-    std::unordered_map<const HtmlNode*, uint32_t> m_numbers;
+    Numbers m_numbers;
     static void groupEvents(Key& key);
 };
