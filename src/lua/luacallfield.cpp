@@ -1,6 +1,9 @@
 #include "lua/luacallfield.h"
 
+#include <deque>
+#include <functional>
 #include <typeinfo>
+#include <unordered_map>
 
 #include "base/log/logger.h"
 
@@ -14,21 +17,69 @@ std::string statName(std::string_view owner, std::string_view field)
     return name;
 }
 
-std::string statName(const LuaObject& object, std::string_view field)
+namespace {
+
+// A composed name, kept for the life of the thread so that scopes may view it.
+struct CachedName
+{
+    std::string className;
+    std::string field;
+    std::string name;
+};
+
+struct FieldHash
+{
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using FieldNames = std::unordered_map<std::string, const CachedName*, FieldHash, std::equal_to<>>;
+
+// Field names made at run time could grow the cache without end: past this,
+// names are built per call again.
+constexpr std::size_t MaxCachedNames = 4096;
+
+struct NameCache
+{
+    const std::type_info* lastType = nullptr;
+    const std::string* lastClass = nullptr;
+    FieldNames* lastFields = nullptr;
+    const CachedName* last = nullptr;
+    std::unordered_map<const std::string*, FieldNames> byClass;
+    std::deque<CachedName> names; // never erased: views of them stay valid
+};
+
+} // namespace
+
+StatName statName(const LuaObject& object, std::string_view field)
 {
     // Names of registered types are never removed, so the last one found
     // stays valid; looking a type up hashes its whole mangled name.
-    thread_local const std::type_info* lastType = nullptr;
-    thread_local const std::string* lastName = nullptr;
+    thread_local NameCache cache;
     const std::type_info& type = typeid(object);
-    if (lastType != &type) {
+    if (cache.lastType != &type) {
         const std::string& registered = LuaInterface::registeredClassName(type);
         if (registered.empty())
-            return statName(object.getClassName(), field);
-        lastType = &type;
-        lastName = &registered;
+            return {{}, statName(object.getClassName(), field)};
+        cache.lastType = &type;
+        cache.lastClass = &registered;
+        cache.lastFields = &cache.byClass[&registered];
+        cache.last = nullptr;
     }
-    return statName(*lastName, field);
+    // A class registered again under another name gets new entries.
+    const std::string& className = *cache.lastClass;
+    const CachedName* entry = cache.last;
+    if (!entry || entry->field != field || entry->className != className) {
+        const auto it = cache.lastFields->find(field);
+        entry = it == cache.lastFields->end() ? nullptr : it->second;
+        if (!entry || entry->className != className) {
+            if (cache.names.size() >= MaxCachedNames)
+                return {{}, statName(className, field)};
+            entry = &cache.names.emplace_back(CachedName{className, std::string(field), statName(className, field)});
+            (*cache.lastFields)[std::string(field)] = entry;
+        }
+        cache.last = entry;
+    }
+    return {entry->name, {}};
 }
 
 void warnGlobalOffThread(std::string_view global, std::string_view field)

@@ -27,8 +27,9 @@ inline bool onLuaThread()
 
 // owner + ":" + field, the name of a call in the statistics.
 std::string statName(std::string_view owner, std::string_view field);
-// The same with the object's class name, read without a copy of it.
-std::string statName(const LuaObject& object, std::string_view field);
+// The same with the object's class name: for a registered class a view of a
+// name cached per class and field (no copy per call), else a built name.
+StatName statName(const LuaObject& object, std::string_view field);
 void warnGlobalOffThread(std::string_view global, std::string_view field);
 void warnFieldOffThread(std::string_view field);
 void warnConstruction(const LuaObject& object);

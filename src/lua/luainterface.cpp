@@ -581,7 +581,7 @@ bool LuaInterface::lacksField(const LuaObject& object, std::string_view field)
     lua_rawgeti(L, LUA_REGISTRYINDEX, tables.lastRef);
     bool lacks = false;
     if (lua_istable(L, -1)) {
-        lua_pushliteral(L, "__index");
+        luaobjectindex::pushIndexKey(L);
         lua_rawget(L, -2);
         lacks = luaobjectindex::readsNil(L, -1, object, field);
     }

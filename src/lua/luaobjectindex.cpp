@@ -213,11 +213,30 @@ struct Miss
 {
     uint64_t version = 0;
     int lastTable = LUA_NOREF; // the unwatched table read raw, or none
+    int keyRef = LUA_NOREF;    // the key as a Lua string, with lastTable
 };
 using Misses = std::unordered_map<std::string, Miss, TextHash, std::equal_to<>>;
 std::unordered_map<const void*, Misses> g_misses;
 size_t g_missCount = 0;
 constexpr size_t MaxMisses = 4096;
+
+// The last misses asked for, so that a repeated question hashes nothing.
+// Entries point into g_misses, whose nodes stay put until they are cleared.
+struct RecentMiss
+{
+    const void* closure = nullptr;
+    std::string_view key; // the map's own key text
+    const Miss* miss = nullptr;
+};
+constexpr size_t RecentSlots = 8;
+RecentMiss g_recent[RecentSlots];
+RecentMiss& recentSlot(const void* closure, std::string_view key)
+{
+    const size_t last = key.empty() ? 0 : static_cast<unsigned char>(key.back());
+    return g_recent[(reinterpret_cast<uintptr_t>(closure) >> 4 ^ key.size() ^ last) % RecentSlots];
+}
+
+int g_indexKeyRef = LUA_NOREF; // "__index", kept so no lookup interns it
 int g_hookRef = LUA_NOREF;
 int g_forgetRef = LUA_NOREF;
 bool g_remembered = false; // some userdata's fields table is remembered
@@ -273,15 +292,19 @@ void clearMisses(lua_State* L)
 {
     if (L)
         for (const auto& [closure, misses] : g_misses)
-            for (const auto& [key, miss] : misses)
+            for (const auto& [key, miss] : misses) {
                 luaL_unref(L, LUA_REGISTRYINDEX, miss.lastTable);
+                luaL_unref(L, LUA_REGISTRYINDEX, miss.keyRef);
+            }
     g_misses.clear();
     g_missCount = 0;
+    for (RecentMiss& r : g_recent)
+        r = {};
 }
 
 // Whether a remembered miss still holds: same version, and its unwatched
 // table, if any, still without a metatable and without the key.
-bool stillMissing(lua_State* L, const Miss& miss, std::string_view key)
+bool stillMissing(lua_State* L, const Miss& miss)
 {
     if (miss.version != g_version)
         return false;
@@ -291,7 +314,7 @@ bool stillMissing(lua_State* L, const Miss& miss, std::string_view key)
     lua_rawgeti(L, LUA_REGISTRYINDEX, miss.lastTable);
     bool missing = false;
     if (lua_istable(L, -1) && !lua_getmetatable(L, -1)) {
-        lua_pushlstring(L, key.data(), key.size());
+        lua_rawgeti(L, LUA_REGISTRYINDEX, miss.keyRef);
         lua_rawget(L, -2);
         missing = lua_isnil(L, -1);
     }
@@ -299,18 +322,40 @@ bool stillMissing(lua_State* L, const Miss& miss, std::string_view key)
     return missing;
 }
 
+const Miss* findMiss(const void* closure, std::string_view key)
+{
+    RecentMiss& recent = recentSlot(closure, key);
+    if (recent.closure == closure && recent.key == key)
+        return recent.miss;
+    const auto it = g_misses.find(closure);
+    if (it == g_misses.end())
+        return nullptr;
+    const auto miss = it->second.find(key);
+    if (miss == it->second.end())
+        return nullptr;
+    recent = {closure, miss->first, &miss->second};
+    return &miss->second;
+}
+
 void remember(lua_State* L, const void* closure, std::string_view key)
 {
     if (g_missCount >= MaxMisses)
         clearMisses(L);
-    const int lastTable = lua_istable(L, -1) ? luaL_ref(L, LUA_REGISTRYINDEX) : LUA_NOREF;
+    int lastTable = LUA_NOREF, keyRef = LUA_NOREF;
+    if (lua_istable(L, -1)) {
+        lastTable = luaL_ref(L, LUA_REGISTRYINDEX);
+        lua_pushlstring(L, key.data(), key.size());
+        keyRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
     Misses& misses = g_misses[closure];
     const auto [it, inserted] = misses.try_emplace(std::string(key));
-    if (inserted)
+    if (inserted) {
         ++g_missCount;
-    else
+    } else {
         luaL_unref(L, LUA_REGISTRYINDEX, it->second.lastTable);
-    it->second = {g_version, lastTable};
+        luaL_unref(L, LUA_REGISTRYINDEX, it->second.keyRef);
+    }
+    it->second = {g_version, lastTable, keyRef};
 }
 
 } // namespace
@@ -335,6 +380,8 @@ void install(lua_State* L)
     g_sharedRef = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_newtable(L);
     g_probesRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushliteral(L, "__index");
+    g_indexKeyRef = luaL_ref(L, LUA_REGISTRYINDEX);
     clearMisses(nullptr); // references of an earlier state mean nothing here
     ++g_version;
     g_remembered = false;
@@ -388,11 +435,8 @@ bool readsNil(lua_State* L, int indexIndex, const LuaObject& object, std::string
             return false;
     }
     const void* closure = lua_topointer(L, indexIndex);
-    if (const auto it = g_misses.find(closure); it != g_misses.end()) {
-        const auto miss = it->second.find(key);
-        if (miss != it->second.end() && stillMissing(L, miss->second, key))
-            return true;
-    }
+    if (const Miss* miss = findMiss(closure, key); miss && stillMissing(L, *miss))
+        return true;
     if (!pushProbe(L, indexIndex))
         return false;
     lua_pushboolean(L, 0);
@@ -410,6 +454,14 @@ bool readsNil(lua_State* L, int indexIndex, const LuaObject& object, std::string
 
 void pushHook(lua_State* L) { lua_rawgeti(L, LUA_REGISTRYINDEX, g_hookRef); }
 
+void pushIndexKey(lua_State* L)
+{
+    if (g_indexKeyRef == LUA_NOREF)
+        lua_pushliteral(L, "__index");
+    else
+        lua_rawgeti(L, LUA_REGISTRYINDEX, g_indexKeyRef);
+}
+
 void forgetOwnFields(lua_State* L)
 {
     if (!g_remembered || g_forgetRef == LUA_NOREF || !L || !lua_checkstack(L, 1))
@@ -423,6 +475,7 @@ void uninstall()
 {
     g_sharedRef = LUA_NOREF;
     g_probesRef = LUA_NOREF;
+    g_indexKeyRef = LUA_NOREF;
     clearMisses(nullptr); // the state closes with its references
     ++g_version;
     g_hookRef = LUA_NOREF;

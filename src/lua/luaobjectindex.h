@@ -29,6 +29,8 @@ void push(lua_State* L, int fieldmethodsIndex, int methodsIndex);
 bool readsNil(lua_State* L, int indexIndex, const LuaObject& object, std::string_view key);
 // Pushes the __newindex of class table metatables: additions are seen.
 void pushHook(lua_State* L);
+// Pushes the text "__index" without interning it again.
+void pushIndexKey(lua_State* L);
 // An object's fields table appeared, was replaced or was released.
 void forgetOwnFields(lua_State* L);
 // The state is closing: nothing of it is kept.

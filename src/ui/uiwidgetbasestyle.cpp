@@ -33,12 +33,22 @@
 
 namespace {
 
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Trimmed of "C" spaces and lower-cased (ASCII) in one copy.
 std::string lowered(std::string_view text, bool trimmed = true)
 {
-    std::string s(text);
-    if (trimmed)
-        stdext::trim(s);
-    stdext::tolower(s);
+    if (trimmed) {
+        while (!text.empty() && isSpace(text.front()))
+            text.remove_prefix(1);
+        while (!text.empty() && isSpace(text.back()))
+            text.remove_suffix(1);
+    }
+    std::string s(text.size(), '\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        s[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
     return s;
 }
 
@@ -75,6 +85,23 @@ int roundedInt(const QVMLNodePtr& node) { return static_cast<int>(stdext::parse_
 uint8_t drawOrder(const QVMLNodePtr& node) { return std::min<uint8_t>(static_cast<uint8_t>(node->value<int>()), 4); }
 
 std::string origin(const QVMLNodePtr& node) { return "@" + node->source() + ": [" + node->tag() + "]"; }
+
+// The node's text as value<std::string>() gives it, viewed in place unless
+// it is quoted (then decoded into `held`).
+std::string_view textOf(const QVMLNodePtr& node, std::string& held)
+{
+    const std::string& raw = node->rawValue();
+    if (raw.empty() || raw.front() != '"' || raw.back() != '"')
+        return raw;
+    held = QVMLNode::decodeValue(raw);
+    return held;
+}
+
+std::string loweredValue(const QVMLNodePtr& node)
+{
+    std::string held;
+    return lowered(textOf(node, held));
+}
 
 // ---- flex values: stored on the widget's CSS box, the layout that reads them updated on change ----
 
@@ -117,6 +144,38 @@ float readGrow(const QVMLNodePtr& node)
 }
 
 std::vector<std::string> tokens(std::string_view text) { return stdext::split(text, " \t"); }
+
+// The first Max space- or tab-separated words of a text as views of it, and
+// how many words it holds in all: the short lists of the box shorthands need
+// no vector of copies.
+template<size_t Max>
+struct Words
+{
+    std::array<std::string_view, Max> word;
+    size_t count = 0;
+    bool empty() const { return count == 0; }
+    size_t size() const { return count; }
+    std::string_view operator[](size_t i) const { return word[i]; }
+};
+
+template<size_t Max>
+Words<Max> words(std::string_view text)
+{
+    Words<Max> out;
+    size_t pos = 0;
+    while (true) {
+        const size_t begin = text.find_first_not_of(" \t", pos);
+        if (begin == std::string_view::npos)
+            break;
+        const size_t end = std::min(text.find_first_of(" \t", begin), text.size());
+        if (out.count < Max)
+            out.word[out.count] = text.substr(begin, end - begin);
+        ++out.count;
+        pos = end;
+    }
+    return out;
+}
+
 
 // ---- shorthands ----
 
@@ -184,33 +243,33 @@ void applyMargin(UIWidget& w, std::string_view token, int (UIWidget::*get)() con
     }
 }
 
-void parseMargin(UIWidget& w, const std::string& text)
+void parseMargin(UIWidget& w, std::string_view text)
 {
-    const auto t = tokens(text);
+    const auto t = words<4>(text);
     if (t.empty())
         return;
-    const std::string& top = t[0];
-    const std::string& right = t.size() > 1 ? t[1] : t[0];
-    const std::string& bottom = t.size() > 2 ? t[2] : t[0];
-    const std::string& left = t.size() > 3 ? t[3] : right;
+    const std::string_view top = t[0];
+    const std::string_view right = t.size() > 1 ? t[1] : t[0];
+    const std::string_view bottom = t.size() > 2 ? t[2] : t[0];
+    const std::string_view left = t.size() > 3 ? t[3] : right;
     applyMargin(w, top, &UIWidget::getMarginTop, &UIWidget::setMarginTop, &UIWidget::setAutoMarginTop);
     applyMargin(w, bottom, &UIWidget::getMarginBottom, &UIWidget::setMarginBottom, &UIWidget::setAutoMarginBottom);
     applyMargin(w, right, &UIWidget::getMarginRight, &UIWidget::setMarginRight, &UIWidget::setAutoMarginRight);
     applyMargin(w, left, &UIWidget::getMarginLeft, &UIWidget::setMarginLeft, &UIWidget::setAutoMarginLeft);
 }
 
-void parsePadding(UIWidget& w, const std::string& text)
+void parsePadding(UIWidget& w, std::string_view text)
 {
-    const auto t = tokens(text);
+    const auto t = words<4>(text);
     if (t.empty() || t.size() > 4)
         return;
-    std::vector<int> v;
-    for (const auto& s : t)
-        v.push_back(static_cast<int>(stdext::parse_rounded_int(s)));
+    std::array<int, 4> v{};
+    for (size_t i = 0; i < t.size(); ++i)
+        v[i] = static_cast<int>(stdext::parse_rounded_int(t[i]));
     const int top = v[0];
-    const int right = v.size() > 1 ? v[1] : v[0];
-    const int bottom = v.size() > 2 ? v[2] : v[0];
-    const int left = v.size() > 3 ? v[3] : right;
+    const int right = t.size() > 1 ? v[1] : v[0];
+    const int bottom = t.size() > 2 ? v[2] : v[0];
+    const int left = t.size() > 3 ? v[3] : right;
     w.setPaddingTop(top);
     w.setPaddingRight(right);
     w.setPaddingBottom(bottom);
@@ -247,7 +306,7 @@ void parseDisplay(UIWidget& w, const QVMLNodePtr& node)
 template<typename Length>
 void parseCssLength(Length& edge, const QVMLNodePtr& node)
 {
-    std::string text = lowered(node->value());
+    std::string text = loweredValue(node);
     SizeUnit unit = SizeUnit::Pixels;
     size_t suffix = 0;
     if (text == "auto")
@@ -267,7 +326,7 @@ void parseCssLength(Length& edge, const QVMLNodePtr& node)
 
 void parseOverflow(UIWidget& w, const QVMLNodePtr& node)
 {
-    const std::string word = lowered(node->value());
+    const std::string word = loweredValue(node);
     const auto o = word == "hidden" ? OverflowType::Hidden
         : word == "scroll"          ? OverflowType::Scroll
         : word == "auto"            ? OverflowType::Auto
@@ -279,7 +338,7 @@ void parseOverflow(UIWidget& w, const QVMLNodePtr& node)
 
 void parsePosition(UIWidget& w, const QVMLNodePtr& node)
 {
-    const std::string word = lowered(node->value());
+    const std::string word = loweredValue(node);
     const PositionType position = word == "absolute" ? PositionType::Absolute
         : word == "relative"                         ? PositionType::Relative
                                                      : PositionType::Static;
@@ -291,7 +350,7 @@ void parsePosition(UIWidget& w, const QVMLNodePtr& node)
 
 void parseFloat(UIWidget& w, const QVMLNodePtr& node)
 {
-    const std::string word = lowered(node->value());
+    const std::string word = loweredValue(node);
     w.setFloat(word == "left"       ? FloatType::Left
                : word == "right"        ? FloatType::Right
                : word == "inline-start" ? FloatType::InlineStart
@@ -301,7 +360,7 @@ void parseFloat(UIWidget& w, const QVMLNodePtr& node)
 
 void parseClear(UIWidget& w, const QVMLNodePtr& node)
 {
-    const std::string word = lowered(node->value());
+    const std::string word = loweredValue(node);
     w.setClear(word == "left"         ? ClearType::Left
                : word == "right"        ? ClearType::Right
                : word == "both"         ? ClearType::Both
@@ -409,10 +468,12 @@ struct KeyRow
 class KeyTable
 {
 public:
-    explicit KeyTable(std::initializer_list<KeyRow> rows) : m_rows(rows)
+    explicit KeyTable(std::initializer_list<KeyRow> rows)
     {
-        if (m_rows.size() >= Empty)
+        if (rows.size() >= Empty)
             throw std::logic_error("style key table too large");
+        for (const KeyRow& row : rows)
+            m_rows.push_back({row, words(row.tag)});
         for (m_seed = 1; !place(); ++m_seed)
             if (m_seed == 1u << 16)
                 throw std::logic_error("style key table: tags that no seed separates");
@@ -420,29 +481,61 @@ public:
 
     KeyFn find(std::string_view tag) const
     {
-        const uint8_t i = m_slots[slot(tag, m_seed)];
-        if (i == Empty || m_rows[i].tag != tag)
+        const Words w = words(tag);
+        const uint8_t i = m_slots[slot(w, m_seed)];
+        if (i == Empty)
             return nullptr;
-        return m_rows[i].apply;
+        const Row& row = m_rows[i];
+        // The two words cover the first and last eight bytes; only longer
+        // tags compare their middle.
+        if (row.words.head != w.head || row.words.tail != w.tail || row.words.size != w.size)
+            return nullptr;
+        if (w.size > 16 && std::memcmp(row.key.tag.data() + 8, tag.data() + 8, w.size - 16) != 0)
+            return nullptr;
+        return row.key.apply;
     }
 
 private:
     static constexpr unsigned Bits = 12;
     static constexpr uint8_t Empty = 0xFF;
 
-    static uint64_t load(const char* p, size_t n)
+    struct Words
     {
-        uint64_t v = 0;
-        std::memcpy(&v, p, n);
+        uint64_t head, tail;
+        size_t size;
+    };
+    struct Row
+    {
+        KeyRow key;
+        Words words;
+    };
+
+    template<typename T>
+    static uint64_t load(const char* p)
+    {
+        T v;
+        std::memcpy(&v, p, sizeof v);
         return v;
     }
-    // The first and last eight bytes and the length.
-    static uint32_t slot(std::string_view s, uint64_t seed)
+    // Fixed-size loads that together hold every byte of a text of up to 16
+    // bytes, so equal words and sizes mean equal texts there.
+    static Words words(std::string_view s)
     {
+        const char* p = s.data();
         const size_t n = s.size();
-        const uint64_t head = load(s.data(), std::min<size_t>(n, 8));
-        const uint64_t tail = n > 8 ? load(s.data() + n - 8, 8) : 0;
-        uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ (n + seed * 0x165667B19E3779F9ull);
+        if (n >= 8)
+            return {load<uint64_t>(p), load<uint64_t>(p + n - 8), n};
+        if (n >= 4)
+            return {load<uint32_t>(p) | load<uint32_t>(p + n - 4) << 32, 0, n};
+        if (n > 0) {
+            const auto byte = [p](size_t i) { return uint64_t(static_cast<unsigned char>(p[i])); };
+            return {byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16, 0, n};
+        }
+        return {0, 0, 0};
+    }
+    static uint32_t slot(const Words& w, uint64_t seed)
+    {
+        uint64_t h = (w.head * 0x9E3779B97F4A7C15ull) ^ (w.tail * 0xC2B2AE3D27D4EB4Full) ^ (w.size + seed * 0x165667B19E3779F9ull);
         h ^= h >> 31;
         h *= 0xBF58476D1CE4E5B9ull;
         return static_cast<uint32_t>(h >> (64 - Bits));
@@ -452,7 +545,7 @@ private:
     {
         m_slots.fill(Empty);
         for (size_t i = 0; i < m_rows.size(); ++i) {
-            uint8_t& s = m_slots[slot(m_rows[i].tag, m_seed)];
+            uint8_t& s = m_slots[slot(m_rows[i].words, m_seed)];
             if (s != Empty)
                 return false;
             s = static_cast<uint8_t>(i);
@@ -460,7 +553,7 @@ private:
         return true;
     }
 
-    std::vector<KeyRow> m_rows;
+    std::vector<Row> m_rows;
     std::array<uint8_t, size_t(1) << Bits> m_slots{};
     uint64_t m_seed = 0;
 };
@@ -545,14 +638,15 @@ const KeyTable& keyTable()
         KEY("left", parseCssLength(w.cssBox().left, n)),
         KEY("right", parseCssLength(w.cssBox().right, n)),
         KEY("display", parseDisplay(w, n)),
-        KEY("flex-direction", storeContainer(w, &FlexContainer::direction, parseFlexDirection(n->value()))),
-        KEY("flex-wrap", storeContainer(w, &FlexContainer::wrap, parseFlexWrap(n->value()))),
+        KEY("flex-direction", std::string held; storeContainer(w, &FlexContainer::direction, parseFlexDirection(textOf(n, held)))),
+        KEY("flex-wrap", std::string held; storeContainer(w, &FlexContainer::wrap, parseFlexWrap(textOf(n, held)))),
         KEY("flex-flow", parseFlexFlow(w, n->value())),
-        KEY("justify-content", storeContainer(w, &FlexContainer::justifyContent, parseJustifyContent(n->value()))),
-        KEY("align-items", storeContainer(w, &FlexContainer::alignItems, parseAlignItems(n->value()))),
+        KEY("justify-content", std::string held; storeContainer(w, &FlexContainer::justifyContent, parseJustifyContent(textOf(n, held)))),
+        KEY("align-items", std::string held; storeContainer(w, &FlexContainer::alignItems, parseAlignItems(textOf(n, held)))),
         KEY("align-content", storeContainer(w, &FlexContainer::alignContent, parseAlignContent(n->value()))),
         KEY("gap", {
-            const int32_t g = std::max(parseGapLength(n->value()), 0);
+            std::string held;
+            const int32_t g = std::max(parseGapLength(textOf(n, held)), 0);
             auto& c = w.cssBox().flexContainer;
             if (c.rowGap != g || c.columnGap != g) {
                 c.rowGap = c.columnGap = g;
@@ -561,7 +655,7 @@ const KeyTable& keyTable()
         }),
         KEY("row-gap", storeContainer(w, &FlexContainer::rowGap, std::max(parseGapLength(n->value()), 0))),
         KEY("column-gap", storeContainer(w, &FlexContainer::columnGap, std::max(parseGapLength(n->value()), 0))),
-        KEY("flex", parseFlexShorthand(w, n->value())),
+        KEY("flex", std::string held; parseFlexShorthand(w, textOf(n, held))),
         KEY("flex-grow", storeGrow(w, &FlexItem::grow, readGrow(n))),
         KEY("flex-shrink", storeGrow(w, &FlexItem::shrink, readGrow(n))),
         KEY("flex-basis", storeBasis(w, parseFlexBasis(n->value()))),
@@ -586,16 +680,16 @@ const KeyTable& keyTable()
         KEY("clear", parseClear(w, n)),
         KEY("justify-items", parseJustifyItems(w, n)),
         KEY("line-height", parseCssLength(w.cssBox().lineHeight, n)),
-        KEY("margin-top", applyMargin(w, n->value(), &UIWidget::getMarginTop, &UIWidget::setMarginTop, &UIWidget::setAutoMarginTop)),
-        KEY("margin-right", applyMargin(w, n->value(), &UIWidget::getMarginRight, &UIWidget::setMarginRight, &UIWidget::setAutoMarginRight)),
-        KEY("margin-bottom", applyMargin(w, n->value(), &UIWidget::getMarginBottom, &UIWidget::setMarginBottom, &UIWidget::setAutoMarginBottom)),
-        KEY("margin-left", applyMargin(w, n->value(), &UIWidget::getMarginLeft, &UIWidget::setMarginLeft, &UIWidget::setAutoMarginLeft)),
-        KEY("margin", parseMargin(w, n->value())),
+        KEY("margin-top", std::string held; applyMargin(w, textOf(n, held), &UIWidget::getMarginTop, &UIWidget::setMarginTop, &UIWidget::setAutoMarginTop)),
+        KEY("margin-right", std::string held; applyMargin(w, textOf(n, held), &UIWidget::getMarginRight, &UIWidget::setMarginRight, &UIWidget::setAutoMarginRight)),
+        KEY("margin-bottom", std::string held; applyMargin(w, textOf(n, held), &UIWidget::getMarginBottom, &UIWidget::setMarginBottom, &UIWidget::setAutoMarginBottom)),
+        KEY("margin-left", std::string held; applyMargin(w, textOf(n, held), &UIWidget::getMarginLeft, &UIWidget::setMarginLeft, &UIWidget::setAutoMarginLeft)),
+        KEY("margin", std::string held; parseMargin(w, textOf(n, held))),
         KEY("padding-top", w.setPaddingTop(roundedInt(n))),
         KEY("padding-right", w.setPaddingRight(roundedInt(n))),
         KEY("padding-bottom", w.setPaddingBottom(roundedInt(n))),
         KEY("padding-left", w.setPaddingLeft(roundedInt(n))),
-        KEY("padding", parsePadding(w, n->value())),
+        KEY("padding", std::string held; parsePadding(w, textOf(n, held))),
         KEY("layout", parseLayout(w, n)),
         KEY("events", parseEvents(w, n)),
     }};
@@ -685,7 +779,8 @@ int parseGapLength(std::string_view text)
 
 void parseFlexShorthand(UIWidget& widget, std::string_view text)
 {
-    const auto t = tokens(text);
+    // Only the first three words are read.
+    const auto t = words<3>(text);
     if (t.empty())
         return;
     float grow = 0.0f, shrink = 1.0f;
@@ -766,7 +861,7 @@ void UIWidget::parseBaseStyle(const QVMLNodePtr& styleNode)
                 continue;
             }
         }
-        if (tag.starts_with("anchors.")) {
+        if (tag.size() >= 8 && tag[0] == 'a' && tag.starts_with("anchors.")) {
             parseAnchor(*this, node, std::string_view(tag).substr(8));
             continue;
         }

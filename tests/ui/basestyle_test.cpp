@@ -550,3 +550,116 @@ TEST(FlexWords, Readers)
     EXPECT_EQ(parseFlexBasis("Content").unit, FlexBasisUnit::Content);
     EXPECT_EQ(parseFlexBasis("abc%").unit, FlexBasisUnit::Auto);
 }
+
+// A quoted value reads as its decoded text: the same key given the plain
+// text leaves the widget in the same state.
+TEST_F(BaseStyleTest, QuotedValuesReadAsTheirText)
+{
+    auto state = [](UIWidget& w) {
+        const auto& c = w.getCssBox().flexContainer;
+        const auto& f = w.getCssBox().flexItem;
+        return fmt::format("m{} {} {} {}{}{}{}{} p{} {} {} {} f{} {} {} {} c{} {} {} {} {} o{}", w.getMarginTop(),
+                           w.getMarginRight(), w.getMarginBottom(), w.getMarginLeft(), int(w.isAutoMarginTop()),
+                           int(w.isAutoMarginRight()), int(w.isAutoMarginBottom()), int(w.isAutoMarginLeft()),
+                           w.getPaddingTop(), w.getPaddingRight(), w.getPaddingBottom(), w.getPaddingLeft(), f.grow,
+                           f.shrink, int(f.basisUnit), f.basis, c.direction, c.wrap, c.justifyContent, c.alignItems,
+                           c.rowGap, int(w.getOverflow()));
+    };
+    // Every row but the five-word padding, which applies nothing, changes the widget.
+    const struct { const char* quoted; const char* plain; } rows[] = {
+        {"padding: \"1 2\"", "padding: 1 2"},
+        {"padding: \"1\\t2\\t3\"", "padding: 1 2 3"},
+        {"padding: \"1 2 3 4 5\"", "padding: 1 2 3 4 5"},
+        {"margin: \"auto 10\"", "margin: auto 10"},
+        {"margin-top: \"7\"", "margin-top: 7"},
+        {"margin-left: \" AUTO \"", "margin-left: auto"},
+        {"flex: \"2 3\"", "flex: 2 3"},
+        {"flex: \"1 1 auto\"", "flex: 1 1 auto"},
+        {"flex-direction: \"Column\"", "flex-direction: column"},
+        {"flex-wrap: \"\\twrap\"", "flex-wrap: wrap"},
+        {"justify-content: \"space-between\"", "justify-content: space-between"},
+        {"align-items: \"center\"", "align-items: center"},
+        {"gap: \"8px\"", "gap: 8px"},
+        {"overflow: \"SCROLL\\n\"", "overflow: scroll"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.quoted);
+        widget->destroy();
+        widget = make("w", parent);
+        apply(row.plain);
+        const std::string expected = state(*widget);
+        widget->destroy();
+        widget = make("w", parent);
+        if (std::string_view(row.plain) != "padding: 1 2 3 4 5") {
+            ASSERT_NE(state(*widget), expected);
+        }
+        apply(row.quoted);
+        EXPECT_EQ(state(*widget), expected);
+    }
+}
+
+namespace {
+
+struct KeyCase
+{
+    const char* tag;
+    const char* value;
+    std::function<int(const UIWidget&)> read; // 0 until the key applies
+    int applied;
+};
+
+// Tags of every length from 1 to 21 bytes.
+const KeyCase KeyCases[] = {
+    {"x", "7", [](const UIWidget& w) { return w.getX(); }, 7},
+    {"on", "true", [](const UIWidget& w) { return w.isOn() ? 1 : 0; }, 1},
+    {"pos", "7 7", [](const UIWidget& w) { return w.getY(); }, 7},
+    {"rect", "1 2 30 40", [](const UIWidget& w) { return w.getHeight(); }, 40},
+    {"color", "#ff0000", [](const UIWidget& w) { return w.getColor().g() == 0 ? 1 : 0; }, 1},
+    {"margin", "6", [](const UIWidget& w) { return w.getMarginLeft(); }, 6},
+    {"min-width", "9", [](const UIWidget& w) { return w.getMinWidth(); }, 9},
+    {"margin-top", "7", [](const UIWidget& w) { return w.getMarginTop(); }, 7},
+    {"padding-left", "7", [](const UIWidget& w) { return w.getPaddingLeft(); }, 7},
+    {"icon-offset-x", "7", [](const UIWidget& w) { return w.getIconOffset().x; }, 7},
+    {"padding-bottom", "7", [](const UIWidget& w) { return w.getPaddingBottom(); }, 7},
+    {"justify-content", "center", [](const UIWidget& w) { return int(w.getCssBox().flexContainer.justifyContent); }, 2},
+    {"background-color", "#ff0000", [](const UIWidget& w) { return int(w.getBackgroundColor().r()); }, 255},
+    {"border-draw-order", "3", [](const UIWidget& w) { return int(w.getBorderDrawOrder()); }, 3},
+    {"border-width-bottom", "7", [](const UIWidget& w) { return w.getBorderBottomWidth(); }, 7},
+    {"background-draw-order", "3", [](const UIWidget& w) { return int(w.getBackgroundDrawOrder()); }, 3},
+};
+
+} // namespace
+
+// The real tag applies; a tag that differs from it in any one byte (first,
+// middle or last eight bytes), or by one byte more or less, applies nothing.
+TEST_F(BaseStyleTest, EveryByteOfTheTagDecides)
+{
+    auto applied = [this](const std::string& tag, const std::string& value) {
+        const UIWidgetPtr w = make("w", parent);
+        const auto style = QVMLNode::create();
+        style->addChild(QVMLNode::create(tag, value));
+        w->parseBaseStyle(style);
+        return w;
+    };
+    for (const KeyCase& k : KeyCases) {
+        SCOPED_TRACE(k.tag);
+        const UIWidgetPtr fresh = make("fresh", parent);
+        ASSERT_NE(k.read(*fresh), k.applied);
+        EXPECT_EQ(k.read(*applied(k.tag, k.value)), k.applied);
+        const std::string tag = k.tag;
+        for (size_t i = 0; i < tag.size(); ++i) {
+            for (const char other : {'Z', '-', '\0'}) {
+                std::string changed = tag;
+                if (changed[i] == other)
+                    continue;
+                changed[i] = other;
+                SCOPED_TRACE(testing::Message() << "byte " << i << " -> " << int(other));
+                EXPECT_EQ(k.read(*applied(changed, k.value)), k.read(*fresh));
+            }
+        }
+        for (const std::string& near : {tag + "x", "x" + tag, tag.substr(1), tag.substr(0, tag.size() - 1)}) {
+            SCOPED_TRACE(near);
+            EXPECT_EQ(k.read(*applied(near, k.value)), k.read(*fresh));
+        }
+    }
+}

@@ -29,16 +29,43 @@ void Stats::add(int type, StatRecord&& record)
         return;
     std::lock_guard lock(m_mutex);
     TypeRecord& t = m_types[type];
-    auto [it, inserted] = t.totals.try_emplace(record.name);
-    if (inserted)
-        it->second.extra = record.extra;
-    ++it->second.calls;
-    it->second.time += record.time;
+    Totals& totals = entry(t, record.name, record.extra);
+    ++totals.calls;
+    totals.time += record.time;
     if (record.time > SlowMicros) {
         if (t.slow.size() >= MaxSlow)
             t.slow.pop_front();
         t.slow.push_back(std::move(record));
     }
+}
+
+void Stats::add(int type, std::string_view name, uint64_t micros, std::string_view extra)
+{
+    if (!validType(type) || isPaused())
+        return;
+    std::lock_guard lock(m_mutex);
+    TypeRecord& t = m_types[type];
+    Totals& totals = entry(t, name, extra);
+    ++totals.calls;
+    totals.time += micros;
+    if (micros > SlowMicros) {
+        if (t.slow.size() >= MaxSlow)
+            t.slow.pop_front();
+        t.slow.push_back(StatRecord{micros, std::string(name), std::string(extra)});
+    }
+}
+
+Stats::Totals& Stats::entry(TypeRecord& t, std::string_view name, std::string_view extra)
+{
+    // Scopes of one type often repeat a name: the last entry is compared
+    // before the name is hashed.
+    if (t.last && t.last->first == name)
+        return t.last->second;
+    auto it = t.totals.find(name);
+    if (it == t.totals.end())
+        it = t.totals.emplace(std::string(name), Totals{0, 0, std::string(extra)}).first;
+    t.last = &*it;
+    return it->second;
 }
 
 std::string Stats::get(int type, int limit, bool pretty)
@@ -117,6 +144,7 @@ void Stats::clear(int type)
     std::lock_guard lock(m_mutex);
     m_types[type].periodStart = nowMicros();
     m_types[type].totals.clear();
+    m_types[type].last = nullptr;
 }
 
 void Stats::clearSlow(int type)
@@ -132,6 +160,7 @@ void Stats::clearAll()
     std::lock_guard lock(m_mutex);
     for (auto& t : m_types) {
         t.totals.clear();
+        t.last = nullptr;
         t.slow.clear();
     }
     m_sleepTime = 0;
@@ -142,7 +171,7 @@ Stats::Totals Stats::totals(int type, std::string_view name)
     if (!validType(type))
         return {};
     std::lock_guard lock(m_mutex);
-    auto it = m_types[type].totals.find(std::string(name));
+    auto it = m_types[type].totals.find(name);
     return it == m_types[type].totals.end() ? Totals{} : it->second;
 }
 
@@ -264,8 +293,9 @@ ScopedStat::ScopedStat(int type, std::string_view name, std::string_view extra)
 {
     if (!m_active)
         return;
-    m_record.name = name;
-    m_record.extra = extra;
+    m_owned = name;
+    m_name = m_owned;
+    m_extra = extra;
     m_startMicros = g_clock.realMicros();
 }
 
@@ -273,7 +303,21 @@ ScopedStat::ScopedStat(int type, std::string&& name) : m_type(type), m_active(!g
 {
     if (!m_active)
         return;
-    m_record.name = std::move(name);
+    m_owned = std::move(name);
+    m_name = m_owned;
+    m_startMicros = g_clock.realMicros();
+}
+
+ScopedStat::ScopedStat(int type, StatName&& name) : m_type(type), m_active(!g_stats.isPaused())
+{
+    if (!m_active)
+        return;
+    if (name.owned.empty()) {
+        m_name = name.stable;
+    } else {
+        m_owned = std::move(name.owned);
+        m_name = m_owned;
+    }
     m_startMicros = g_clock.realMicros();
 }
 
@@ -281,6 +325,5 @@ ScopedStat::~ScopedStat()
 {
     if (!m_active)
         return;
-    m_record.time = static_cast<uint64_t>(g_clock.realMicros() - m_startMicros);
-    g_stats.add(m_type, std::move(m_record));
+    g_stats.add(m_type, m_name, static_cast<uint64_t>(g_clock.realMicros() - m_startMicros), m_extra);
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -44,6 +45,9 @@ public:
                    ThingsCreated, ThingsDestroyed, CreaturesCreated, CreaturesDestroyed, CounterCount };
 
     void add(int type, StatRecord&& record);
+    // The same without a record: a copy of the name is made only for a new
+    // name or a slow call.
+    void add(int type, std::string_view name, uint64_t micros, std::string_view extra = {});
 
     int types() const { return Types; }
     std::string get(int type, int limit, bool pretty);
@@ -76,13 +80,21 @@ public:
     std::size_t slowCount(int type);
 
 private:
+    struct NameHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
     struct TypeRecord
     {
-        std::unordered_map<std::string, Totals> totals;
+        std::unordered_map<std::string, Totals, NameHash, std::equal_to<>> totals;
+        std::pair<const std::string, Totals>* last = nullptr; // the entry added to last
         std::deque<StatRecord> slow;
         uint64_t periodStart = 0;
     };
     static bool validType(int type) { return static_cast<unsigned>(type) < Types; }
+    // The totals of a name, made with `extra` when new; under the mutex.
+    Totals& entry(TypeRecord& t, std::string_view name, std::string_view extra);
     void count(Counter c) { m_counters[c].fetch_add(1, std::memory_order_relaxed); }
 
     int64_t m_sleepTime = 0;
@@ -96,6 +108,14 @@ private:
 
 extern Stats g_stats;
 
+// A scope's name: a view of text that outlives the scope (a literal, a
+// cached name), or an owned text when there is none.
+struct StatName
+{
+    std::string_view stable;
+    std::string owned;
+};
+
 // Measures from construction to destruction and hands the record to g_stats.
 // While statistics are paused a scope reads no clock and records nothing.
 class ScopedStat
@@ -104,6 +124,7 @@ public:
     ScopedStat(int type, std::string_view name, std::string_view extra = {});
     // Takes a name built for the scope without copying it again.
     ScopedStat(int type, std::string&& name);
+    ScopedStat(int type, StatName&& name);
     ScopedStat(int type, const char* name) : ScopedStat(type, std::string_view(name)) {}
     ~ScopedStat();
     ScopedStat(const ScopedStat&) = delete;
@@ -112,6 +133,8 @@ public:
 private:
     int m_type;
     bool m_active;
-    StatRecord m_record;
+    std::string m_owned;
+    std::string_view m_name;
+    std::string m_extra;
     int64_t m_startMicros = 0;
 };
