@@ -164,16 +164,27 @@ ScheduledEventPtr EventDispatcher::cycleEventEx(std::string_view name, Event::Ca
     return addScheduled(name, std::move(callback), delay, 0);
 }
 
+namespace {
+
+// Runs f timed under name; a throw is logged and the pass goes on.
+template<typename F>
+void runGuarded(const std::string& name, F&& f)
+{
+    ScopedStat stat(3, name);
+    try {
+        f();
+    } catch (const std::exception& e) {
+        logFailure(name, e.what());
+    } catch (...) {
+        logFailure(name, "unknown exception");
+    }
+}
+
+} // namespace
+
 void EventDispatcher::runOne(Event& event)
 {
-    ScopedStat stat(3, event.getName());
-    try {
-        event.execute();
-    } catch (const std::exception& e) {
-        logFailure(event.getName(), e.what());
-    } catch (...) {
-        logFailure(event.getName(), "unknown exception");
-    }
+    runGuarded(event.getName(), [&event] { event.execute(); });
 }
 
 void EventDispatcher::runOne(const DeferredEntry& entry)
@@ -182,15 +193,8 @@ void EventDispatcher::runOne(const DeferredEntry& entry)
         runOne(static_cast<Event&>(*entry.target));
         return;
     }
-    ScopedStat stat(3, s_deferName);
-    EventNameScope name(s_deferName);
-    try {
-        entry.call(*entry.target);
-    } catch (const std::exception& e) {
-        logFailure(s_deferName, e.what());
-    } catch (...) {
-        logFailure(s_deferName, "unknown exception");
-    }
+    const EventNameScope name(s_deferName);
+    runGuarded(s_deferName, [&entry] { entry.call(*entry.target); });
 }
 
 void EventDispatcher::gather(bool scheduled)

@@ -23,21 +23,7 @@ void appendNameColumn(std::string& out, std::string_view name, uint64_t value)
 }
 }
 
-void Stats::add(int type, StatRecord&& record)
-{
-    if (!validType(type) || isPaused())
-        return;
-    std::lock_guard lock(m_mutex);
-    TypeRecord& t = m_types[type];
-    Totals& totals = entry(t, record.name, record.extra);
-    ++totals.calls;
-    totals.time += record.time;
-    if (record.time > SlowMicros) {
-        if (t.slow.size() >= MaxSlow)
-            t.slow.pop_front();
-        t.slow.push_back(std::move(record));
-    }
-}
+void Stats::add(int type, StatRecord&& record) { add(type, record.name, record.time, record.extra); }
 
 void Stats::add(int type, std::string_view name, uint64_t micros, std::string_view extra)
 {
