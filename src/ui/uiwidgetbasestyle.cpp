@@ -646,10 +646,18 @@ const KeyTable& keyTable()
         KEY("align-content", storeContainer(w, &FlexContainer::alignContent, parseAlignContent(n->value()))),
         KEY("gap", {
             std::string held;
-            const int32_t g = std::max(parseGapLength(textOf(n, held)), 0);
+            // "row column", as CSS writes two gaps; read whole, the digits of
+            // both would run together ("10px 20px" gave 1020).
+            const std::string_view text = textOf(n, held);
+            const auto t = words<2>(text);
+            const std::string_view rowText = t.size() == 2 ? t[0] : text;
+            const std::string_view columnText = t.size() == 2 ? t[1] : text;
+            const int32_t row = std::max(parseGapLength(rowText), 0);
+            const int32_t column = std::max(parseGapLength(columnText), 0);
             auto& c = w.cssBox().flexContainer;
-            if (c.rowGap != g || c.columnGap != g) {
-                c.rowGap = c.columnGap = g;
+            if (c.rowGap != row || c.columnGap != column) {
+                c.rowGap = row;
+                c.columnGap = column;
                 w.updateLayout();
             }
         }),

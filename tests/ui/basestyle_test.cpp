@@ -167,6 +167,9 @@ TEST_F(BaseStyleTest, Flex)
         {"flex-flow: column wrap-reverse", container, "2 2 0 0 0 0 0"},
         {"flex-flow: row-reverse nowrap bogus row", container, "0 0 0 0 0 0 0"},
         {"gap: 8px", container, "0 0 0 0 0 8 8"},
+        {"gap: 10px 20px", container, "0 0 0 0 0 10 20"},
+        {"gap: 4\t6.5px", container, "0 0 0 0 0 4 7"},
+        {"gap: normal -2", container, "0 0 0 0 0 0 0"},
         {"gap: -3\nrow-gap: normal\ncolumn-gap: 4.5", container, "0 0 0 0 0 0 5"},
         {"order: 3\nalign-self: baseline", [](UIWidget& w) {
              const auto& f = w.getCssBox().flexItem;

@@ -218,7 +218,8 @@ TEST_F(ImageTest, EveryImageSetterDropsTheCache)
     for (const auto& [name, set] : setters) {
         SCOPED_TRACE(name);
         recordObjects();
-        texture->setupSize(Size(++size, size));
+        ++size;
+        texture->setupSize(Size(size, size));
         set(*w);
         const auto drawn = recordObjects();
         ASSERT_EQ(drawn.size(), 1u);
