@@ -126,10 +126,13 @@ public:
     {
         return at(phase).current.load(std::memory_order_acquire);
     }
-    // The same inside a section opened with enter().
+    // The same inside a section opened with enter(); phase 0 first, as most
+    // types have no other.
     const TextureData* peek(std::size_t phase, const phasereaders::Reader&) const
     {
-        return at(phase).current.load(std::memory_order_acquire);
+        if (phase == 0) [[likely]]
+            return m_first.current.load(std::memory_order_acquire);
+        return m_rest[phase - 1].current.load(std::memory_order_acquire);
     }
     void store(std::size_t phase, TextureDataPtr data);
 

@@ -216,6 +216,8 @@ private:
     bool placeSprites(Image& image, const PhaseLayout& layout, int layer, int x, int y, int z, const Point& cell);
     bool placeWholeFrame(Image& image, const PhaseLayout& layout, int layer, int x, int y, int z, const Point& cell);
     void queueBuild();
+    // The appearances whose draws keep their whole outcome for the diagnostics.
+    bool isWatched() const { return m_category == ThingCategoryItem && (m_id == 2187 || m_id == 368); }
     // The full draw paths, kept out of the common one so that it holds
     // nothing alive for them.
     [[gnu::noinline, gnu::cold]] void drawWithOutcome(const Point& dest, int layer, int x, int y, int z,
@@ -223,15 +225,14 @@ private:
                                                       LightView* lightView);
     [[gnu::noinline, gnu::cold]] void drawUnbuilt(const Point& dest, int index, int animationPhase,
                                                   const Color& color, LightView* lightView);
-    // The same from inside the common draw's section, which it closes first.
-    [[gnu::noinline, gnu::cold]] void drawUnbuiltLeaving(const Point& dest, int index, int animationPhase,
-                                                         const Color& color, LightView* lightView);
+    // The common draw; false when it left the draw to a full path.
     template<bool Lit>
-    void drawBuilt(const Point& dest, int index, int phase, const Color& color, LightView* lightView);
-    // The common draw with and without a light view: out of the public draw,
-    // so that only their own few arguments are kept for a fallback.
+    bool drawBuilt(const Point& dest, int index, int phase, const Color& color, LightView* lightView);
+    // The common draw with a light view: out of the public draw, so that
+    // only its own few arguments are kept for a fallback.
     [[gnu::noinline]] void drawLit(const Point& dest, int index, int phase, const Color& color, LightView* lightView);
-    [[gnu::noinline]] void drawUnlit(const Point& dest, int index, int phase, const Color& color);
+    [[gnu::noinline]] bool drawScaled(const Point& dest, int index, int phase, const Color& color,
+                                      LightView* lightView);
     DrawOutcome drawFrame(const Point& dest, int index, int phase, const Color& color, bool drawThings,
                           LightView* lightView);
     void submitFrame(const TextureData& data, const FrameDraw& frame, DrawOutcome& out);

@@ -60,3 +60,19 @@ bool SpriteIds::equals(const uint32_t* ids, size_t count) const
 {
     return count == m_size && std::equal(ids, ids + count, data());
 }
+
+void TextureData::prepareDraws()
+{
+    drawnFrames = 0;
+    quads.clear();
+    if (!source)
+        return;
+    const size_t count = std::min<size_t>(pos.size(), 64);
+    quads.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const FramePos& p = pos[i];
+        quads[i] = {Rect(p.offsets + anchor, p.rects.size()), p.rects};
+        if (!p.rects.isEmpty())
+            drawnFrames |= uint64_t(1) << i;
+    }
+}

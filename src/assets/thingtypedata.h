@@ -201,6 +201,14 @@ struct FramePos
     Point offsets;    // rects' top-left relative to the cell
 };
 
+// A frame as a draw at scale 1 places it: its box on the screen relative to
+// the draw point, and its box in the texture.
+struct FrameQuad
+{
+    Rect screen;
+    Rect src;
+};
+
 struct TextureData
 {
     TexturePtr source;
@@ -208,4 +216,12 @@ struct TextureData
     // A frame's cell relative to the draw point at scale 1: the type's
     // bottom-right tile sits at the point, moved back by its displacement.
     Point anchor;
+    // For the common draw, made from the others by prepareDraws once the
+    // record has its texture: bit i is set when frame i (i < 64) has a box
+    // to draw, which quads[i] places. A frame without its bit, and every
+    // frame of a record never prepared, takes the full draw, which reads pos.
+    uint64_t drawnFrames = 0;
+    std::vector<FrameQuad> quads;
+
+    void prepareDraws();
 };

@@ -68,6 +68,8 @@ void restoreOnce(DrawPool* pool)
 
 bool shaderNeedsFrameBuffer(const DrawPool& pool)
 {
+    if (!pool.hasUsedShaderPrograms()) [[likely]]
+        return false;
     const PainterShaderProgram* program = pool.getCurrentState().shaderProgram;
     return program && program->isUseFramebuffer();
 }
@@ -86,9 +88,9 @@ void drawThroughFrameBuffer(DrawPool& pool, const Rect& screen, const TexturePtr
     g_drawPool.resetShaderProgram();
 }
 
-// A rectangle in one vector register: passed to the add in xmm0 and stored
-// there with one wide store, which the pool's wide load reads back at once
-// (a wide load over narrow stores waits for them to drain).
+// A rectangle in one vector register, stored for the add with one wide
+// store, which the pool's wide load reads back at once (a wide load over
+// narrow stores waits for them to drain).
 using Lanes = int __attribute__((vector_size(16)));
 static_assert(sizeof(Rect) == sizeof(Lanes));
 
@@ -104,17 +106,17 @@ Lanes scaledLanes(const FramePos& p, const Point& anchor, const Point& dest, flo
 // to another with stack arguments keeps private copies of its own.
 inline void keepFrame() { asm volatile(""); }
 
-// The plain add, out of line: inlined into the draw it would share the
-// draw's registers and spill. It closes the draw's section once the record
-// is no longer used, so an unlit draw ends in a jump here. No guard for a
-// throwing add: its cleanup region keeps the compiler from vectorizing the
-// add, and a section left open is overwritten by the thread's next one.
-[[gnu::noinline]] void addPlain(DrawPool& pool, Lanes screen, const TextureData& data, const FramePos& p,
-                                const Color& color)
+// The plain add, in the draw: the add and the draw's checks share one
+// register frame. It closes the draw's section once the record is no longer
+// used. No guard for a throwing add: its cleanup region keeps the compiler
+// from vectorizing the add, and a section left open is overwritten by the
+// thread's next one.
+[[gnu::always_inline]] inline void addPlain(DrawPool& pool, Lanes screen, const TexturePtr& texture, const Rect& src,
+                                            const Color& color)
 {
     Rect dest;
     std::memcpy(static_cast<void*>(&dest), &screen, sizeof dest);
-    pool.addTexturedRect(dest, data.source, p.rects, color);
+    pool.addTexturedRect(dest, texture, src, color);
     phasereaders::leave();
 }
 
@@ -127,91 +129,90 @@ struct AppearanceScope
 
 } // namespace
 
-// The common draw of a built phase into a pool, with no outcome kept. Every
-// rare case (translucent types, out-of-range phases, missing textures,
-// frame-buffer shaders, tracing, nested sections, empty cells) takes the
-// full path, decided before the add; the unlit draw then ends in the add.
+// The common draw of a built phase into a pool, with no outcome kept; false,
+// with nothing drawn and no section left open, for every rare case
+// (translucent types, phases without a record, missing textures, frame-buffer
+// shaders, tracing, nested sections, empty cells, frames past the record's
+// first 64, the watched types and out-of-range phases, whose records have no
+// drawn frames), which the caller then draws on the full path.
 template<bool Lit>
-[[gnu::always_inline]] inline void ThingType::drawBuilt(const Point& dest, int index, int phase, const Color& color,
+[[gnu::always_inline]] inline bool ThingType::drawBuilt(const Point& dest, int index, int phase, const Color& color,
                                                         LightView* lightView)
 {
     DrawPool* pool = g_drawPool.get(DrawPoolManager::getCurrentType());
-    phasereaders::Reader* reader = phasereaders::idleReader();
-    if (unsigned(phase) >= m_animationPhases || size_t(unsigned(phase)) >= m_textureData.size() ||
-        m_opacity < 1.0f || !pool || shaderNeedsFrameBuffer(*pool) || drawtrace::enabled() || !reader) [[unlikely]]
-        return drawUnbuilt(dest, index, phase, color, lightView);
+    phasereaders::Reader* reader = phasereaders::t_reader;
+    if (size_t(unsigned(phase)) >= m_textureData.size() || m_opacity < 1.0f || !pool ||
+        shaderNeedsFrameBuffer(*pool) || drawtrace::enabled() || !reader || reader->inSection) [[unlikely]]
+        return false;
     const int64_t now = g_clock.millis();
     if (m_lastTimeUsage.load(std::memory_order_relaxed) != now)
         m_lastTimeUsage.store(now, std::memory_order_relaxed);
     phasereaders::enter(*reader);
     const TextureData* data = m_textureData.peek(phase, *reader);
-    // A record with a texture comes from a finished build, which placed
-    // frames only for a type of at least one tile: no size check here.
-    if (!data || !data->source) [[unlikely]]
-        return drawUnbuiltLeaving(dest, index, phase, color, lightView);
-    // Compared in bytes: the frame count itself costs a division.
-    const auto* first = reinterpret_cast<const char*>(data->pos.data());
-    const auto* end = reinterpret_cast<const char*>(data->pos.data() + data->pos.size());
-    if (size_t(unsigned(index)) * sizeof(FramePos) >= size_t(end - first)) [[unlikely]]
-        return drawUnbuiltLeaving(dest, index, phase, color, lightView);
-    const FramePos& p = data->pos[unsigned(index)];
-    if (p.rects.isEmpty()) [[unlikely]]
-        return drawUnbuiltLeaving(dest, index, phase, color, lightView);
-    Lanes screen;
-    if (const float f = pool->getScale(); f == 1.0f) [[likely]] {
-        // Exact at scale 1 (int -> float -> int is the identity far beyond
-        // any texture size), without the conversions' latency.
-        const int dx = dest.x + p.offsets.x + data->anchor.x - p.rects.left();
-        const int dy = dest.y + p.offsets.y + data->anchor.y - p.rects.top();
-        Lanes rects;
-        std::memcpy(&rects, static_cast<const void*>(&p.rects), sizeof rects);
-        screen = rects + Lanes{dx, dy, dx, dy};
-    } else {
-        // Read again through pointers the compiler cannot follow: otherwise
-        // it loads these values once for both branches and keeps them alive.
-        const FramePos* frame = &p;
-        const TextureData* record = data;
-        const Point* at = &dest;
-        asm("" : "+r"(frame), "+r"(record), "+r"(at));
-        screen = scaledLanes(*frame, record->anchor, *at, f);
-        if (screen[0] > screen[2] || screen[1] > screen[3])
-            return drawUnbuiltLeaving(dest, index, phase, color, lightView);
+    // Only a record with a texture has drawn frames, and only frames with a
+    // box: one test for the texture, the index and the box.
+    if (!data || unsigned(index) >= 64 || !(data->drawnFrames >> unsigned(index) & 1)) [[unlikely]] {
+        phasereaders::leave();
+        return false;
     }
+    if (pool->getScale() != 1.0f) [[unlikely]]
+        return drawScaled(dest, index, phase, color, lightView);
+    // Exact at scale 1: int -> float -> int is the identity far beyond any
+    // texture size.
+    const FrameQuad& q = data->quads[unsigned(index)];
+    Lanes screen;
+    std::memcpy(&screen, static_cast<const void*>(&q.screen), sizeof screen);
+    screen += Lanes{dest.x, dest.y, dest.x, dest.y};
     if (m_category == ThingCategoryItem)
         drawTraceContext().anyTextureSubmitted = true;
-    if constexpr (!Lit) {
-        return addPlain(*pool, screen, *data, p, color);
-    } else {
-        addPlain(*pool, screen, *data, p, color);
+    addPlain(*pool, screen, data->source, q.src, color);
+    if constexpr (Lit) {
         if (hasLight())
             lightView->addLightSource(Point((screen[0] + screen[2]) / 2, (screen[1] + screen[3]) / 2), m_light, 1.0f);
     }
+    return true;
+}
+
+// The common draw at another scale than 1, inside the section drawBuilt
+// opened for a frame it found drawn: its own function, so that the scale-1
+// draw keeps nothing alive for the conversions.
+bool ThingType::drawScaled(const Point& dest, int index, int phase, const Color& color, LightView* lightView)
+{
+    DrawPool& pool = *g_drawPool.getCurrentPool();
+    const TextureData& data = *m_textureData.peek(phase, *phasereaders::t_reader);
+    const FramePos& p = data.pos[unsigned(index)];
+    const Lanes screen = scaledLanes(p, data.anchor, dest, pool.getScale());
+    if (screen[0] > screen[2] || screen[1] > screen[3]) {
+        phasereaders::leave();
+        return false;
+    }
+    if (m_category == ThingCategoryItem)
+        drawTraceContext().anyTextureSubmitted = true;
+    addPlain(pool, screen, data.source, p.rects, color);
+    if (lightView && hasLight())
+        lightView->addLightSource(Point((screen[0] + screen[2]) / 2, (screen[1] + screen[3]) / 2), m_light, 1.0f);
+    return true;
 }
 
 void ThingType::drawLit(const Point& dest, int index, int phase, const Color& color, LightView* lightView)
 {
-    drawBuilt<true>(dest, index, phase, color, lightView);
-}
-
-void ThingType::drawUnlit(const Point& dest, int index, int phase, const Color& color)
-{
-    drawBuilt<false>(dest, index, phase, color, nullptr);
+    if (!drawBuilt<true>(dest, index, phase, color, lightView)) [[unlikely]]
+        drawUnbuilt(dest, index, phase, color, lightView);
 }
 
 void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, int zPattern, int animationPhase,
                      const Color& color, bool drawThings, LightView* lightView)
 {
-    // The watched appearances keep the whole outcome for their diagnostics;
-    // both full paths are taken before anything else is loaded.
-    if (!drawThings || (m_category == ThingCategoryItem && (m_id == 2187 || m_id == 368))) [[unlikely]] {
+    // The watched appearances keep the whole outcome for their diagnostics:
+    // the lit draw leaves them out here, the unlit one by their records.
+    if (lightView && drawThings && !isWatched()) [[unlikely]]
+        return drawLit(dest, getTextureIndex(layer, xPattern, yPattern, zPattern), animationPhase, color, lightView);
+    if (lightView || !drawThings ||
+        !drawBuilt<false>(dest, getTextureIndex(layer, xPattern, yPattern, zPattern), animationPhase, color, nullptr))
+        [[unlikely]] {
         drawWithOutcome(dest, layer, xPattern, yPattern, zPattern, animationPhase, color, drawThings, lightView);
         keepFrame();
-        return;
     }
-    const int index = getTextureIndex(layer, xPattern, yPattern, zPattern);
-    if (lightView) [[unlikely]]
-        return drawLit(dest, index, animationPhase, color, lightView);
-    drawUnlit(dest, index, animationPhase, color);
 }
 
 void ThingType::drawWithOutcome(const Point& dest, int layer, int x, int y, int z, int animationPhase,
@@ -220,7 +221,7 @@ void ThingType::drawWithOutcome(const Point& dest, int layer, int x, int y, int 
     const AppearanceScope appearance(m_category == ThingCategoryItem ? m_id : 0);
     const DrawOutcome outcome =
         drawFrame(dest, getTextureIndex(layer, x, y, z), animationPhase, color, drawThings, lightView);
-    if (m_category == ThingCategoryItem && (m_id == 2187 || m_id == 368) && drawTracePoolType() == 0)
+    if (isWatched() && drawTracePoolType() == 0)
         traceDraw(outcome, dest, layer, x, y, z, outcome.phase, color);
 }
 
@@ -230,13 +231,6 @@ void ThingType::drawUnbuilt(const Point& dest, int index, int animationPhase, co
 {
     const AppearanceScope appearance(m_category == ThingCategoryItem ? m_id : 0);
     drawFrame(dest, index, animationPhase, color, true, lightView);
-}
-
-void ThingType::drawUnbuiltLeaving(const Point& dest, int index, int animationPhase, const Color& color,
-                                   LightView* lightView)
-{
-    phasereaders::leave();
-    drawUnbuilt(dest, index, animationPhase, color, lightView);
 }
 
 ThingType::DrawOutcome ThingType::drawFrame(const Point& dest, int index, int animationPhase, const Color& color,

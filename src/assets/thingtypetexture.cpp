@@ -213,6 +213,10 @@ std::shared_ptr<TextureData> ThingType::buildPhase(int animationPhase)
     auto texture = std::make_shared<Texture>(image, true, false);
     texture->enableAtlasCache();
     data->source = std::move(texture);
+    // The common draw leaves out the watched types, which keep their draw
+    // outcomes, and a phase past the animation, which the full draw wraps.
+    if (!isWatched() && animationPhase < m_animationPhases)
+        data->prepareDraws();
     return data;
 }
 

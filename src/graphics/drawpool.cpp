@@ -127,6 +127,7 @@ void DrawPool::setShaderProgram(const std::shared_ptr<PainterShaderProgram>& pro
     if (program) {
         if (program.get() != s_replaceColorProgram)
             m_shaderRefreshDelay = 50;
+        m_shaderProgramsUsed = true;
         state.shaderProgram = program.get();
         state.action = action;
     } else {

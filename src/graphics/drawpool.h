@@ -72,6 +72,9 @@ public:
     void setAtlas(std::shared_ptr<TextureAtlas> atlas);
     DrawPoolType getType() const { return m_type; }
     const PoolState& getCurrentState() const { return m_states[m_stateIndex]; }
+    // False while no state of the pool can have a shader program: a cheaper
+    // question than the current state's program.
+    bool hasUsedShaderPrograms() const { return m_shaderProgramsUsed; }
 
     void add(const Color& color, const TexturePtr& texture, const DrawMethod& method,
              const CoordsBufferPtr& coordsBuffer = nullptr);
@@ -173,6 +176,9 @@ private:
 
     bool m_enabled = true;
     bool m_groupByState = false;
+    // Set for good by the first shader program a state gets: until then no
+    // state has one (every program enters through setShaderProgram).
+    bool m_shaderProgramsUsed = false;
     int8_t m_frameBufferDepth = -1;
     uint16_t m_refreshDelay = 0;
     uint16_t m_shaderRefreshDelay = 0;

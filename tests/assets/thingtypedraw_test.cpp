@@ -42,8 +42,18 @@ void collectAdds(const DrawTraceRecord& r)
 const char* SPRITES = R"([{"name": "1.png", "width": 64, "height": 64, "seed": 1},
   {"name": "9.png", "width": 64, "height": 64, "seed": 9, "colors": [[200, 10, 10, 255], [10, 200, 10, 255]]}])";
 
-// Items 100-107, creature 1.
-const char* THINGS = R"([
+// 5 x 13 patterns: frames 0 to 64, whose last column (x 4) has empty cells.
+std::string manyFrames()
+{
+    std::string sprites;
+    for (int y = 0; y < 13; ++y)
+        for (int x = 0; x < 5; ++x)
+            sprites += std::string(sprites.empty() ? "" : ", ") + (x == 4 && y < 12 ? "99" : "9");
+    return R"({"groups": [{"px": 5, "py": 13, "sprites": [)" + sprites + "]}]},";
+}
+
+// Items 100-108, creature 1.
+const std::string THINGS = R"([
   {"groups": [{"px": 2, "sprites": [1, 1]}]},
   {"attrs": [["displacement", 8, 4]], "groups": [{"px": 2, "sprites": [1, 1]}]},
   {"groups": [{"width": 2, "height": 2, "sprites": [9, 9, 9, 9]}]},
@@ -52,6 +62,7 @@ const char* THINGS = R"([
   {"attrs": [["light", 5, 100]], "groups": [{"sprites": [99]}]},
   {"groups": [{"sprites": [9]}]},
   {"groups": [{"sprites": [1]}]},
+)" + manyFrames() + R"(
   {"category": 1, "groups": [{"sprites": [1]}]}
 ])";
 
@@ -69,7 +80,7 @@ protected:
         g_drawPool.setAtlasLayerFactory([](bool, int, int) { return std::unique_ptr<FrameBuffer>(); });
         g_drawPool.init(0);
         world.sprites(SPRITES);
-        world.things(107, 1, 0, 0, THINGS);
+        world.things(108, 1, 0, 0, THINGS);
         // Two frames of 64 x 64 in a 1 x 2 tile grid: boxes (10, 20) 21 x 21
         // and (5, 6) 16 x 21 within their cells.
         dvtest::sh("convert -size 64x128 xc:none -fill '#c83214' -draw 'rectangle 10,20 30,40'"
@@ -314,6 +325,7 @@ TEST_F(ThingDraw, UntracedDrawsMatchTracedOnes)
         int x, phase;
         float scale;
         bool lit, drawThings;
+        int y = 0;
     };
     const Case cases[] = {
         {100, 0, 0, 1.0f, false, true}, {100, 1, 0, 2.0f, false, true}, {101, 0, 0, 0.5f, false, true},
@@ -321,6 +333,11 @@ TEST_F(ThingDraw, UntracedDrawsMatchTracedOnes)
         {103, 0, 3, 1.0f, false, true}, {104, 0, 0, 1.0f, true, true},  {104, 0, 0, 2.0f, true, true},
         {104, 0, 0, 1.0f, true, false}, {105, 0, 0, 1.0f, true, true},  {106, 0, 0, 1.0f, true, true},
         {100, 2, 0, 1.0f, false, true}, {100, 0, 0, 0.01f, false, true},
+        // Frames 63 and 64 on either side of the common draw's first 64, a
+        // drawn and an empty cell among the first ones, past the last frame.
+        {108, 3, 0, 1.0f, false, true, 12}, {108, 4, 0, 1.0f, false, true, 12}, {108, 4, 0, 2.0f, true, true, 12},
+        {108, 3, 0, 0.5f, true, true, 12},  {108, 4, 0, 1.0f, true, true, 11},  {108, 1, 0, 1.0f, false, true, 7},
+        {108, 0, 0, 1.0f, false, true, 13},
     };
     struct Frame
     {
@@ -333,7 +350,7 @@ TEST_F(ThingDraw, UntracedDrawsMatchTracedOnes)
         LightView lights;
         DrawPool& pool = select(DrawPoolType::FOREGROUND_MAP, c.scale);
         for (const Point at : {Point(100, 200), Point(-40, 7)})
-            item(c.id).draw(at, 0, c.x, 0, 0, c.phase, red, c.drawThings, c.lit ? &lights : nullptr);
+            item(c.id).draw(at, 0, c.x, c.y, 0, c.phase, red, c.drawThings, c.lit ? &lights : nullptr);
         pool.release();
         DrawPoolManager::resetCurrentType();
         painter.calls.clear();
@@ -341,8 +358,8 @@ TEST_F(ThingDraw, UntracedDrawsMatchTracedOnes)
         return Frame{painter.calls, lights.getSources()};
     };
     for (const Case& c : cases) {
-        const std::string label = std::to_string(c.id) + " x" + std::to_string(c.x) + " phase " +
-                                  std::to_string(c.phase) + " scale " + std::to_string(c.scale) +
+        const std::string label = std::to_string(c.id) + " x" + std::to_string(c.x) + " y" + std::to_string(c.y) +
+                                  " phase " + std::to_string(c.phase) + " scale " + std::to_string(c.scale) +
                                   (c.lit ? " lit" : "") + (c.drawThings ? "" : " light only");
         if (const TexturePtr texture = item(c.id).getTexture(c.phase % 2)->source)
             thingkit::dropPendingImage(*texture);
@@ -366,6 +383,10 @@ TEST_F(ThingDraw, UntracedDrawsMatchTracedOnes)
     EXPECT_FALSE(frame(cases[0], false).calls.empty());
     EXPECT_FALSE(frame(cases[7], false).lights.empty());
     EXPECT_TRUE(frame(cases[6], false).calls.empty());
+    // Both sides of frame 64 draw, and the empty cell does not.
+    EXPECT_FALSE(frame(cases[14], false).calls.empty());
+    EXPECT_FALSE(frame(cases[15], false).calls.empty());
+    EXPECT_TRUE(frame(cases[18], false).calls.empty());
 }
 
 // A common draw opens and closes a section of its own; inside a section the
@@ -399,6 +420,29 @@ TEST_F(ThingDraw, UntracedDrawsKeepTheSectionsOfTheirThread)
     }
     PhaseTextures::reclaimRetired();
     EXPECT_TRUE(used.expired());
+}
+
+// A released record keeps the frame positions but not the texture: the
+// common draw must leave it to the full path, which rebuilds and draws.
+TEST_F(ThingDraw, ReleasedPhasesDrawOnlyOnceRebuilt)
+{
+    drawtrace::hook.store(nullptr);
+    ThingType& type = item(100);
+    ASSERT_TRUE(type.getTexture(0)->source);
+    ASSERT_TRUE(type.releaseIdleTextures(-1));
+    ASSERT_FALSE(type.getTextureData().load(0)->source);
+    DrawPool& pool = select(DrawPoolType::FOREGROUND_MAP);
+    type.draw(Point(100, 200), 0, 1, 0, 0, 0);
+    const TextureDataPtr rebuilt = type.getTextureData().load(0);
+    ASSERT_TRUE(rebuilt && rebuilt->source);
+    thingkit::dropPendingImage(*rebuilt->source);
+    pool.release();
+    DrawPoolManager::resetCurrentType();
+    painter.calls.clear();
+    g_drawPool.drawPool(DrawPoolType::FOREGROUND_MAP);
+    ASSERT_EQ(painter.calls.size(), 1u);
+    EXPECT_EQ(painter.calls[0].textureId, rebuilt->source->getId());
+    EXPECT_GT(painter.calls[0].vertices, 0);
 }
 
 } // namespace

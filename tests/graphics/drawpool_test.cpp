@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "graphics/animatedtexture.h"
 #include "graphics/atlasregion.h"
 #include "graphics/image.h"
+#include "graphics/paintershaderprogram.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/drawtrace.h"
 #include "graphics/texture.h"
@@ -305,6 +307,43 @@ TEST_F(DrawPoolTest, NestedFrameBuffersUseZeroAndOne)
     });
     g_drawPool.drawPool(DrawPoolType::LIGHT);
     EXPECT_EQ(pool(DrawPoolType::LIGHT).getFrameBufferCount(), size_t(DrawPool::MAX_STATES - 1));
+}
+
+// The common sprite draws ask the pool first whether any state can hold a
+// shader program: false on a fresh pool and after programs were only
+// cleared, true as soon as one came in, by each way one comes in.
+TEST_F(DrawPoolTest, ShaderProgramsAreSeenOnceOneIsSet)
+{
+    DrawPool& fresh = select(DrawPoolType::FOREGROUND_MAP);
+    fresh.setShaderProgram(nullptr);
+    fresh.resetShaderProgram();
+    fresh.bindFrameBuffer(Size(4, 4));
+    fresh.releaseFrameBuffer(Rect(0, 0, 4, 4));
+    fresh.restoreOnceState();
+    EXPECT_FALSE(fresh.hasUsedShaderPrograms());
+
+    const auto program = std::make_shared<PainterShaderProgram>();
+    struct Case
+    {
+        DrawPoolType pool;
+        std::function<void(DrawPool&)> set;
+    };
+    const Case cases[] = {
+        {DrawPoolType::FOREGROUND_MAP, [&](DrawPool& p) { p.setShaderProgram(program); }},
+        {DrawPoolType::FOREGROUND_UI, [&](DrawPool& p) { p.setShaderProgram(program, true); }},
+        {DrawPoolType::CREATURE_OVERLAY, [&](DrawPool& p) {
+             p.bindFrameBuffer(Size(4, 4));
+             p.setShaderProgram(program);
+         }},
+    };
+    for (const Case& c : cases) {
+        DrawPool& p = select(c.pool);
+        c.set(p);
+        ASSERT_EQ(p.getCurrentState().shaderProgram, program.get()) << int(c.pool);
+        EXPECT_TRUE(p.hasUsedShaderPrograms()) << int(c.pool);
+        p.resetShaderProgram();
+    }
+    DrawPoolManager::resetCurrentType();
 }
 
 TEST_F(DrawPoolTest, CurrentTypeAndStats)
