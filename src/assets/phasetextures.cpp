@@ -12,6 +12,7 @@
 namespace phasereaders {
 
 constinit thread_local Reader* t_reader = nullptr;
+constinit thread_local Reader* t_idle = nullptr;
 std::atomic<uint64_t> g_epoch{1};
 
 } // namespace phasereaders
@@ -61,6 +62,7 @@ struct Unregister
         }
         delete phasereaders::t_reader;
         phasereaders::t_reader = nullptr;
+        phasereaders::t_idle = nullptr;
         t_exited = true;
     }
 };
@@ -77,6 +79,7 @@ Reader* phasereaders::registerThread()
         s.readers.push_back(reader);
     }
     t_reader = reader;
+    t_idle = reader;
     // A draw from a later thread-exit destructor keeps its reader registered.
     if (!t_exited) {
         thread_local Unregister unregister;

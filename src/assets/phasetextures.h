@@ -31,6 +31,9 @@ struct Reader
 };
 
 extern constinit thread_local Reader* t_reader;
+// t_reader while the thread is inside no Section, else null: one test for
+// the common draw.
+extern constinit thread_local Reader* t_idle;
 extern std::atomic<uint64_t> g_epoch;
 Reader* registerThread();
 
@@ -51,11 +54,7 @@ inline void enter(Reader& reader)
 // with a Section of its own). enter() opens, leave() on the same thread
 // closes. An exception between them leaves the entry behind: it only holds
 // back reclaiming until the thread's next section overwrites it.
-inline Reader* idleReader()
-{
-    Reader* reader = t_reader;
-    return reader && !reader->inSection ? reader : nullptr;
-}
+inline Reader* idleReader() { return t_idle; }
 inline void leave() { t_reader->since.store(0, std::memory_order_release); }
 
 // Open while its owner uses a record it loaded; nested sections are free.
@@ -71,6 +70,7 @@ public:
             return; // nested: the outer section stays the one that counts
         m_outer = reader;
         reader->inSection = true;
+        t_idle = nullptr;
         enter(*reader);
     }
     ~Section()
@@ -78,6 +78,7 @@ public:
         if (m_outer) {
             m_outer->since.store(0, std::memory_order_release);
             m_outer->inSection = false;
+            t_idle = m_outer;
         }
     }
     Section(const Section&) = delete;

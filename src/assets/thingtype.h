@@ -231,7 +231,7 @@ private:
     // The common draw with a light view: out of the public draw, so that
     // only its own few arguments are kept for a fallback.
     [[gnu::noinline]] void drawLit(const Point& dest, int index, int phase, const Color& color, LightView* lightView);
-    [[gnu::noinline]] bool drawScaled(const Point& dest, int index, int phase, const Color& color,
+    [[gnu::noinline]] void drawScaled(const Point& dest, int index, int phase, const Color& color,
                                       LightView* lightView);
     DrawOutcome drawFrame(const Point& dest, int index, int phase, const Color& color, bool drawThings,
                           LightView* lightView);

@@ -92,7 +92,8 @@ void drawThroughFrameBuffer(DrawPool& pool, const Rect& screen, const TexturePtr
 // store, which the pool's wide load reads back at once (a wide load over
 // narrow stores waits for them to drain).
 using Lanes = int __attribute__((vector_size(16)));
-static_assert(sizeof(Rect) == sizeof(Lanes));
+using Pair = int __attribute__((vector_size(8)));
+static_assert(sizeof(Rect) == sizeof(Lanes) && sizeof(Point) == sizeof(Pair));
 
 // The screen lanes of frame p at scale f.
 Lanes scaledLanes(const FramePos& p, const Point& anchor, const Point& dest, float f)
@@ -140,9 +141,9 @@ template<bool Lit>
                                                         LightView* lightView)
 {
     DrawPool* pool = g_drawPool.get(DrawPoolManager::getCurrentType());
-    phasereaders::Reader* reader = phasereaders::t_reader;
+    phasereaders::Reader* reader = phasereaders::idleReader();
     if (size_t(unsigned(phase)) >= m_textureData.size() || m_opacity < 1.0f || !pool ||
-        shaderNeedsFrameBuffer(*pool) || drawtrace::enabled() || !reader || reader->inSection) [[unlikely]]
+        shaderNeedsFrameBuffer(*pool) || drawtrace::enabled() || !reader) [[unlikely]]
         return false;
     const int64_t now = g_clock.millis();
     if (m_lastTimeUsage.load(std::memory_order_relaxed) != now)
@@ -155,14 +156,18 @@ template<bool Lit>
         phasereaders::leave();
         return false;
     }
-    if (pool->getScale() != 1.0f) [[unlikely]]
-        return drawScaled(dest, index, phase, color, lightView);
+    if (pool->getScale() != 1.0f) [[unlikely]] {
+        drawScaled(dest, index, phase, color, lightView);
+        return true;
+    }
     // Exact at scale 1: int -> float -> int is the identity far beyond any
     // texture size.
     const FrameQuad& q = data->quads[unsigned(index)];
     Lanes screen;
     std::memcpy(&screen, static_cast<const void*>(&q.screen), sizeof screen);
-    screen += Lanes{dest.x, dest.y, dest.x, dest.y};
+    Pair at;
+    std::memcpy(&at, static_cast<const void*>(&dest), sizeof at);
+    screen += __builtin_shufflevector(at, at, 0, 1, 0, 1);
     if (m_category == ThingCategoryItem)
         drawTraceContext().anyTextureSubmitted = true;
     addPlain(*pool, screen, data->source, q.src, color);
@@ -174,9 +179,10 @@ template<bool Lit>
 }
 
 // The common draw at another scale than 1, inside the section drawBuilt
-// opened for a frame it found drawn: its own function, so that the scale-1
-// draw keeps nothing alive for the conversions.
-bool ThingType::drawScaled(const Point& dest, int index, int phase, const Color& color, LightView* lightView)
+// opened for a frame it found drawn, a watched type's never: its own
+// function, ending on the full path itself, so that the scale-1 draw keeps
+// nothing alive across it.
+void ThingType::drawScaled(const Point& dest, int index, int phase, const Color& color, LightView* lightView)
 {
     DrawPool& pool = *g_drawPool.getCurrentPool();
     const TextureData& data = *m_textureData.peek(phase, *phasereaders::t_reader);
@@ -184,14 +190,13 @@ bool ThingType::drawScaled(const Point& dest, int index, int phase, const Color&
     const Lanes screen = scaledLanes(p, data.anchor, dest, pool.getScale());
     if (screen[0] > screen[2] || screen[1] > screen[3]) {
         phasereaders::leave();
-        return false;
+        return drawUnbuilt(dest, index, phase, color, lightView);
     }
     if (m_category == ThingCategoryItem)
         drawTraceContext().anyTextureSubmitted = true;
     addPlain(pool, screen, data.source, p.rects, color);
     if (lightView && hasLight())
         lightView->addLightSource(Point((screen[0] + screen[2]) / 2, (screen[1] + screen[3]) / 2), m_light, 1.0f);
-    return true;
 }
 
 void ThingType::drawLit(const Point& dest, int index, int phase, const Color& color, LightView* lightView)
@@ -205,14 +210,17 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
 {
     // The watched appearances keep the whole outcome for their diagnostics:
     // the lit draw leaves them out here, the unlit one by their records.
-    if (lightView && drawThings && !isWatched()) [[unlikely]]
-        return drawLit(dest, getTextureIndex(layer, xPattern, yPattern, zPattern), animationPhase, color, lightView);
-    if (lightView || !drawThings ||
-        !drawBuilt<false>(dest, getTextureIndex(layer, xPattern, yPattern, zPattern), animationPhase, color, nullptr))
-        [[unlikely]] {
-        drawWithOutcome(dest, layer, xPattern, yPattern, zPattern, animationPhase, color, drawThings, lightView);
-        keepFrame();
+    if (lightView) [[unlikely]] {
+        if (drawThings && !isWatched())
+            return drawLit(dest, getTextureIndex(layer, xPattern, yPattern, zPattern), animationPhase, color,
+                           lightView);
+    } else if (drawThings &&
+               drawBuilt<false>(dest, getTextureIndex(layer, xPattern, yPattern, zPattern), animationPhase, color,
+                                nullptr)) [[likely]] {
+        return;
     }
+    drawWithOutcome(dest, layer, xPattern, yPattern, zPattern, animationPhase, color, drawThings, lightView);
+    keepFrame();
 }
 
 void ThingType::drawWithOutcome(const Point& dest, int layer, int x, int y, int z, int animationPhase,
