@@ -114,6 +114,16 @@ public:
                              std::forward_as_tuple(std::forward<Args>(args)...));
         return {it, true};
     }
+    // The same, at the cost of one comparison when key sorts after every key held.
+    template<typename K, typename... Args>
+    std::pair<iterator, bool> try_emplace_back(K&& key, Args&&... args)
+    {
+        if (!m_items.empty() && !flatmap::less(m_items.back().first, key))
+            return try_emplace(std::forward<K>(key), std::forward<Args>(args)...);
+        m_items.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
+                             std::forward_as_tuple(std::forward<Args>(args)...));
+        return {m_items.end() - 1, true};
+    }
     template<typename K, typename V>
     std::pair<iterator, bool> emplace(K&& key, V&& value)
     {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <unordered_set>
 #include <vector>
 
@@ -149,6 +150,18 @@ std::vector<Slot> numberSlots(std::vector<PreparedRule>& rules, const InheritedS
     return slots;
 }
 
+// Each spread key's (group, property) slot.
+std::vector<uint32_t> keySlots(const std::vector<PreparedRule>& rules, const InheritedSpread& spread)
+{
+    std::vector<uint32_t> slots(spread.keyCount(), kNoKey);
+    for (const PreparedRule& p : rules)
+        for (const Target& t : p.targets)
+            for (size_t i = 0; i < t.keys.size(); ++i)
+                if (t.keys[i] != kNoKey)
+                    slots[t.keys[i]] = t.slots[i];
+    return slots;
+}
+
 // A rule matched a node: its declarations go into one group of the node.
 // The writes are made per node once every rule has matched, in this order.
 struct Match
@@ -166,25 +179,23 @@ public:
     Recorder(InheritedSpread& spread, std::vector<Slot> slots) : m_spread(spread), m_slots(std::move(slots))
     {
         m_states.resize(m_slots.size());
-        m_matches.swap(t_spareMatches);
-        m_matches.clear();
-    }
-    ~Recorder()
-    {
-        m_matches.clear();
-        t_spareMatches.swap(m_matches);
     }
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
     void add(HtmlNode& node, uint32_t rule, uint32_t target, bool spreads, size_t declarations)
     {
         const uint32_t number = m_spread.numberOf(node);
-        if (number == m_nodes.size())
-            m_nodes.push_back(&node);
-        m_matches.push_back({number, rule, target, spreads, m_time});
+        if (number == m_nodes.items.size())
+            m_nodes.items.push_back(&node);
+        m_matches.items.push_back({number, rule, target, spreads, m_time});
         m_time += static_cast<int64_t>(declarations);
     }
-    void write(const std::vector<PreparedRule>& rules);
+    // Works out each node's own writes, in tree order, and hands the
+    // inherited ones to the spread.
+    void collect(const std::vector<PreparedRule>& rules);
+    // Once the spread is applied: writes every node's maps, once each, in
+    // key order. keySlots: the slot of each spread key.
+    void write(const std::vector<uint32_t>& keySlots);
 
 private:
     // A slot's writes on the node at hand so far.
@@ -194,48 +205,82 @@ private:
         bool touched = false;
         bool locked = false; // important already: later writes are dropped
     };
-    void record(HtmlNode& node, uint32_t number, const Match& m, const PreparedRule& p);
-    State& touch(const HtmlNode& node, uint32_t slot);
-    void writeNode(HtmlNode& node);
+    // An entry a node ends with; value null: only its group is made.
+    struct Write
+    {
+        uint32_t slot;
+        const std::string* value;
+        const std::string* source; // null: none
+        bool important;
+    };
+    // earlier: the node's groups from earlier sheets, null when none; source: its HTML id.
+    void record(const HtmlNode::StyleGroups* earlier, const std::string* source, uint32_t number, const Match& m,
+                const PreparedRule& p);
+    State& touch(const HtmlNode::StyleGroups* earlier, uint32_t slot);
+    void keepOwn(uint32_t number);
+    void writeGroups(HtmlNode::StyleGroups& groups) const;
+    void writeInherited(HtmlNode::InheritedStyles& inherited, std::span<const InheritedSpread::Value> passed,
+                        const std::vector<uint32_t>& keySlots) const;
+    void writeNode(HtmlNode& node, uint32_t number, std::span<const InheritedSpread::Value> reached,
+                   std::span<const InheritedSpread::Value> passed, const std::vector<uint32_t>& keySlots);
     InheritedSpread& m_spread;
     std::vector<Slot> m_slots;
     std::vector<State> m_states; // by slot, reset after each node
     std::vector<uint32_t> m_touched; // the node's slots
-    std::vector<HtmlNode*> m_nodes; // by number
-    std::vector<Match> m_matches;
-    // The room of the last sheet's matches, taken over by the next: a
-    // document's matches run to megabytes, and growing them anew each time
-    // copies and faults in far more than they hold. Taken, not shared, so a
-    // nested cascade would only start without it.
-    static thread_local std::vector<Match> t_spareMatches;
+    // Tags of the kept rooms (see Reused).
+    struct Starts;
+    struct Order;
+    struct Fill;
+    Reused<HtmlNode*, Match> m_nodes; // by number
+    Reused<Write, Write> m_own; // every node's own writes, each node's in slot order
+    Reused<std::pair<uint32_t, uint32_t>, Write> m_ownRange; // by number: its range of m_own
+    std::vector<Write> m_writes; // the node at hand's, own and spread merged
+    Reused<Match, Match> m_matches;
     int64_t m_time = 0;
 };
 
-thread_local std::vector<Match> Recorder::t_spareMatches;
 
-// One counting sort of the matches by node keeps each node's in match order;
-// each node's maps are then written once, in key order.
-void Recorder::write(const std::vector<PreparedRule>& rules)
+// One counting sort of the matches by node keeps each node's in match order.
+void Recorder::collect(const std::vector<PreparedRule>& rules)
 {
-    const std::vector<uint32_t> starts = nodeStarts(m_matches, m_nodes.size(), [](const Match& m) { return m.node; });
-    std::vector<uint32_t> order(m_matches.size());
+    const std::vector<Match>& matches = m_matches.items;
+    const size_t nodes = m_nodes.items.size();
+    Reused<uint32_t, Starts> starts;
+    nodeStarts(starts.items, matches, nodes, [](const Match& m) { return m.node; });
+    Reused<uint32_t, Order> order;
+    order.items.resize(matches.size());
     {
-        std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
-        for (uint32_t i = 0; i < m_matches.size(); ++i)
-            order[fill[m_matches[i].node]++] = i;
+        Reused<uint32_t, Fill> fill;
+        fill.items.assign(starts.items.begin(), starts.items.end() - 1);
+        for (uint32_t i = 0; i < matches.size(); ++i)
+            order.items[fill.items[matches[i].node]++] = i;
     }
+    m_ownRange.items.assign(nodes, {0, 0});
     for (const uint32_t n : m_spread.treeOrder()) {
-        HtmlNode& node = *m_nodes[n];
-        for (uint32_t o = starts[n]; o < starts[n + 1]; ++o) {
-            const Match& m = m_matches[order[o]];
-            record(node, n, m, rules[m.rule]);
+        const HtmlNode& node = *m_nodes.items[n];
+        const HtmlNode::StyleGroups& groups = node.getStyleGroups();
+        const HtmlNode::StyleGroups* earlier = groups.empty() ? nullptr : &groups;
+        const std::string& source = node.getWidget()->getHtmlId();
+        for (uint32_t o = starts.items[n]; o < starts.items[n + 1]; ++o) {
+            const Match& m = matches[order.items[o]];
+            record(earlier, &source, n, m, rules[m.rule]);
         }
-        writeNode(node);
+        keepOwn(n);
     }
 }
 
+void Recorder::write(const std::vector<uint32_t>& keySlots)
+{
+    for (uint32_t i = 0; i < m_spread.flatSize(); ++i) {
+        const uint32_t number = m_spread.flatNumber(i);
+        writeNode(m_spread.flatNode(i), number, m_spread.reachedAt(i), m_spread.passedAt(i), keySlots);
+    }
+    for (const uint32_t n : m_spread.outsideFlat()) // outside root: still written, after the rest
+        writeNode(*m_nodes.items[n], n, {}, {}, keySlots);
+}
+
 // First write of a slot on the node: an entry made important by an earlier sheet stays.
-Recorder::State& Recorder::touch(const HtmlNode& node, uint32_t slot)
+Recorder::State& Recorder::touch(const HtmlNode::StyleGroups* earlier, uint32_t slot)
 {
     State& state = m_states[slot];
     if (state.touched)
@@ -243,10 +288,9 @@ Recorder::State& Recorder::touch(const HtmlNode& node, uint32_t slot)
     state.touched = true;
     m_touched.push_back(slot);
     const Slot& s = m_slots[slot];
-    const auto& groups = node.getStyleGroups();
-    if (s.property && !groups.empty()) {
-        const auto entries = groups.find(*s.group);
-        if (entries != groups.end()) {
+    if (s.property && earlier) {
+        const auto entries = earlier->find(*s.group);
+        if (entries != earlier->end()) {
             const auto entry = entries->second.find(*s.property);
             state.locked = entry != entries->second.end() && entry->second.important;
         }
@@ -256,15 +300,17 @@ Recorder::State& Recorder::touch(const HtmlNode& node, uint32_t slot)
 
 // A property's writes in time order: each overwrites the last until one is
 // important; none lands on an entry that was important already.
-void Recorder::record(HtmlNode& node, uint32_t number, const Match& m, const PreparedRule& p)
+void Recorder::record(const HtmlNode::StyleGroups* earlier, const std::string* source, uint32_t number,
+                      const Match& m, const PreparedRule& p)
 {
     const Target& t = p.targets[m.target];
     const auto& declarations = p.rule->declarations;
     if (declarations.empty()) // the group still exists
-        touch(node, t.emptySlot);
-    const std::string* source = m.spreads ? &node.getWidget()->getHtmlId() : nullptr;
+        touch(earlier, t.emptySlot);
+    if (!m.spreads)
+        source = nullptr;
     for (size_t i = 0; i < declarations.size(); ++i) {
-        State& state = touch(node, t.slots[i]);
+        State& state = touch(earlier, t.slots[i]);
         if (state.locked)
             continue;
         const css::Declaration& d = declarations[i];
@@ -275,28 +321,99 @@ void Recorder::record(HtmlNode& node, uint32_t number, const Match& m, const Pre
     }
 }
 
-void Recorder::writeNode(HtmlNode& node)
+void Recorder::keepOwn(uint32_t number)
 {
     std::sort(m_touched.begin(), m_touched.end());
-    for (size_t g = 0; g < m_touched.size();) {
-        const Slot& first = m_slots[m_touched[g]];
-        size_t groupEnd = g + 1;
-        while (groupEnd < m_touched.size() && m_slots[m_touched[groupEnd]].groupRank == first.groupRank)
-            ++groupEnd;
-        HtmlStyleMap& entries = node.styleGroups()[*first.group];
-        entries.reserve(entries.size() + (groupEnd - g) + first.spreadKeys);
-        for (; g < groupEnd; ++g) {
-            State& state = m_states[m_touched[g]];
-            if (const css::Declaration* last = state.last) {
-                HtmlStyleEntry& entry = entries.try_emplace(last->property).first->second;
-                entry.value = last->value;
-                entry.source.clear();
-                entry.important = last->important;
-            }
-            state = State{};
+    std::vector<Write>& own = m_own.items;
+    m_ownRange.items[number].first = static_cast<uint32_t>(own.size());
+    for (const uint32_t slot : m_touched) {
+        State& state = m_states[slot];
+        const css::Declaration* last = state.last;
+        own.push_back({slot, last ? &last->value : nullptr, nullptr, last && last->important});
+        state = State{};
+    }
+    m_ownRange.items[number].second = static_cast<uint32_t>(own.size());
+    m_touched.clear();
+}
+
+// A spread value that reaches a slot replaces the node's own write: it came later.
+void Recorder::writeNode(HtmlNode& node, uint32_t number, std::span<const InheritedSpread::Value> reached,
+                         std::span<const InheritedSpread::Value> passed, const std::vector<uint32_t>& keySlots)
+{
+    const Write* own = m_own.items.data();
+    const Write *ownAt = own, *ownEnd = own;
+    if (number != InheritedSpread::kNone) {
+        ownAt = own + m_ownRange.items[number].first;
+        ownEnd = own + m_ownRange.items[number].second;
+    }
+    if (ownAt == ownEnd && reached.empty() && passed.empty())
+        return;
+    m_writes.clear();
+    auto spreadAt = reached.begin();
+    while (ownAt != ownEnd || spreadAt != reached.end()) {
+        const uint32_t spreadSlot = spreadAt != reached.end() ? keySlots[spreadAt->key] : UINT32_MAX;
+        if (ownAt != ownEnd && ownAt->slot < spreadSlot) {
+            m_writes.push_back(*ownAt++);
+            continue;
+        }
+        if (ownAt != ownEnd && ownAt->slot == spreadSlot)
+            ++ownAt;
+        m_writes.push_back({spreadSlot, spreadAt->value, spreadAt->source, false});
+        ++spreadAt;
+    }
+    if (!m_writes.empty())
+        writeGroups(node.styleGroups());
+    if (!passed.empty())
+        writeInherited(node.inheritedStyles(), passed, keySlots);
+}
+
+// Slots come in map order, so each map mostly grows at its end.
+void Recorder::writeGroups(HtmlNode::StyleGroups& groups) const
+{
+    const std::vector<Write>& writes = m_writes;
+    const auto sameGroup = [&](size_t a, size_t b) { return m_slots[writes[a].slot].groupRank == m_slots[writes[b].slot].groupRank; };
+    size_t count = 1;
+    for (size_t i = 1; i < writes.size(); ++i)
+        count += !sameGroup(i - 1, i);
+    groups.reserve(groups.size() + count);
+    for (size_t g = 0; g < writes.size();) {
+        size_t end = g + 1;
+        while (end < writes.size() && sameGroup(g, end))
+            ++end;
+        HtmlStyleMap& entries = groups.try_emplace_back(*m_slots[writes[g].slot].group).first->second;
+        entries.reserve(entries.size() + (end - g));
+        for (; g < end; ++g) {
+            const Write& w = writes[g];
+            if (!w.value)
+                continue;
+            HtmlStyleEntry made{*w.value, w.source ? *w.source : std::string(), w.important};
+            const auto [it, inserted] = entries.try_emplace_back(*m_slots[w.slot].property, std::move(made));
+            if (!inserted)
+                it->second = std::move(made);
         }
     }
-    m_touched.clear();
+}
+
+void Recorder::writeInherited(HtmlNode::InheritedStyles& inherited, std::span<const InheritedSpread::Value> passed,
+                              const std::vector<uint32_t>& keySlots) const
+{
+    const auto slotOf = [&](size_t i) -> const Slot& { return m_slots[keySlots[passed[i].key]]; };
+    size_t count = 1;
+    for (size_t i = 1; i < passed.size(); ++i)
+        count += slotOf(i - 1).groupRank != slotOf(i).groupRank;
+    inherited.reserve(inherited.size() + count);
+    for (size_t g = 0; g < passed.size();) {
+        size_t end = g + 1;
+        while (end < passed.size() && slotOf(end).groupRank == slotOf(g).groupRank)
+            ++end;
+        auto& values = inherited.try_emplace_back(*slotOf(g).group).first->second;
+        values.reserve(values.size() + (end - g));
+        for (; g < end; ++g) {
+            const auto [it, inserted] = values.try_emplace_back(*slotOf(g).property, *passed[g].value);
+            if (!inserted)
+                it->second = *passed[g].value;
+        }
+    }
 }
 
 // The document's matches of a selector list; with a subtree, only those in it.
@@ -367,7 +484,11 @@ void applyStyleSheet(const HtmlNodePtr& documentRoot, const css::StyleSheet& sty
 {
     if (!documentRoot)
         return;
-    InheritedSpread spread;
+    // The spread's room is kept for the next sheet, like the Reused vectors.
+    thread_local std::unique_ptr<InheritedSpread> t_spare;
+    std::unique_ptr<InheritedSpread> kept = t_spare ? std::move(t_spare) : std::make_unique<InheritedSpread>();
+    kept->reset();
+    InheritedSpread& spread = *kept;
     std::vector<PreparedRule> rules;
     std::vector<std::string> lists;
     for (const css::Rule& rule : styleSheet.rules) {
@@ -382,8 +503,10 @@ void applyStyleSheet(const HtmlNodePtr& documentRoot, const css::StyleSheet& sty
         matchRule(match, rules[i], lists[i], static_cast<uint32_t>(i), recorder);
     // Writes happen inside subtree only, and spread only downwards.
     spread.flatten(subtree ? *subtree : *documentRoot);
-    recorder.write(rules);
+    recorder.collect(rules);
     spread.apply();
+    recorder.write(keySlots(rules, spread));
+    t_spare = std::move(kept);
 }
 
 void propagateInherited(const std::string& source, HtmlNode& node, const std::string& group,

@@ -3,19 +3,37 @@
 #include <algorithm>
 #include <tuple>
 
+void InheritedSpread::reset()
+{
+    m_keyCount = 0;
+    m_numbers.clear();
+    m_flat.clear();
+    m_flatOf.clear();
+    m_reached.clear();
+    m_passed.clear();
+}
+
 uint32_t InheritedSpread::keyOf(const std::string& group, const std::string& property)
 {
-    for (size_t i = 0; i < m_keys.size(); ++i)
+    for (uint32_t i = 0; i < m_keyCount; ++i)
         if (m_keys[i].property == property && m_keys[i].group == group)
-            return static_cast<uint32_t>(i);
-    m_keys.push_back(Key{group, property, {}, {}, {}, {}});
-    return static_cast<uint32_t>(m_keys.size() - 1);
+            return i;
+    if (m_keyCount == m_keys.size())
+        m_keys.emplace_back();
+    Key& k = m_keys[m_keyCount];
+    k.group = group;
+    k.property = property;
+    k.events.clear();
+    k.times.clear();
+    k.slotOf.clear();
+    k.byNode.clear();
+    return m_keyCount++;
 }
 
 uint32_t InheritedSpread::keysIn(const std::string& group) const
 {
     const auto named = [&](const Key& k) { return k.group == group; };
-    return static_cast<uint32_t>(std::count_if(m_keys.begin(), m_keys.end(), named));
+    return static_cast<uint32_t>(std::count_if(m_keys.begin(), m_keys.begin() + m_keyCount, named));
 }
 
 uint32_t InheritedSpread::numberOf(const HtmlNode& node)
@@ -53,6 +71,12 @@ uint32_t InheritedSpread::Numbers::numberOf(const HtmlNode* node)
     return slot.number;
 }
 
+void InheritedSpread::Numbers::clear()
+{
+    std::fill(m_slots.begin(), m_slots.end(), Slot{});
+    m_count = 0;
+}
+
 uint32_t InheritedSpread::Numbers::find(const HtmlNode* node) const
 {
     return m_slots.empty() ? kNone : m_slots[slotOf(node)].number;
@@ -83,7 +107,8 @@ void InheritedSpread::ownWrite(uint32_t number, uint32_t key, const std::string&
 // list walk per node.
 void InheritedSpread::groupEvents(Key& k)
 {
-    std::vector<uint32_t> fill(k.times.size());
+    std::vector<uint32_t>& fill = m_fill;
+    fill.resize(k.times.size());
     uint32_t at = 0;
     for (size_t t = 0; t < k.times.size(); ++t) {
         k.times[t].start = fill[t] = at;
@@ -129,72 +154,54 @@ std::vector<uint32_t> InheritedSpread::treeOrder() const
     return order;
 }
 
-void InheritedSpread::apply()
+std::vector<uint32_t> InheritedSpread::outsideFlat() const
 {
-    if (std::none_of(m_keys.begin(), m_keys.end(), [](const Key& k) { return !k.events.empty(); }))
-        return;
-    const std::vector<FlatNode>& flat = m_flat;
-    const std::vector<uint32_t>& flatOf = m_flatOf;
-    // Keys in map order, so that each node's writes come sorted.
-    std::vector<uint32_t> keys(m_keys.size());
+    std::vector<uint32_t> out;
+    for (uint32_t n = 0; n < m_flatOf.size(); ++n)
+        if (m_flatOf[n] == kNone)
+            out.push_back(n);
+    return out;
+}
+
+std::vector<uint32_t> InheritedSpread::keysInOrder() const
+{
+    std::vector<uint32_t> keys(m_keyCount);
     for (uint32_t i = 0; i < keys.size(); ++i)
         keys[i] = i;
     std::sort(keys.begin(), keys.end(), [this](uint32_t a, uint32_t b) {
         return std::tie(m_keys[a].group, m_keys[a].property) < std::tie(m_keys[b].group, m_keys[b].property);
     });
-    std::vector<Reach> reached, passed;
-    for (const uint32_t key : keys) {
+    return keys;
+}
+
+void InheritedSpread::apply()
+{
+    const auto spreads = [](const Key& k) { return !k.events.empty(); };
+    if (std::none_of(m_keys.begin(), m_keys.begin() + m_keyCount, spreads))
+        return;
+    // Keys in map order, so that each node's values come sorted.
+    m_reachedWrites.clear();
+    m_passedWrites.clear();
+    for (const uint32_t key : keysInOrder()) {
         Key& k = m_keys[key];
         if (k.events.empty())
             continue;
         k.slotOf.resize(m_numbers.size(), kNone);
-        applyKey(flat, flatOf, key, reached, passed);
+        applyKey(m_flat, m_flatOf, key, m_reachedWrites, m_passedWrites);
     }
-    writeReached(flat, reached, false);
-    writeReached(flat, passed, true);
+    m_reached.fill(*this, m_reachedWrites, m_flat.size());
+    m_passed.fill(*this, m_passedWrites, m_flat.size());
 }
 
-// Each node's writes at once: its maps are looked up and grown once.
-void InheritedSpread::writeReached(const std::vector<FlatNode>& flat, std::vector<Reach>& writes, bool passed)
+// A counting sort by node keeps each node's values in key order.
+void InheritedSpread::ByNode::fill(const InheritedSpread& spread, const std::vector<Reach>& writes, size_t nodes)
 {
-    // A counting sort by node keeps each node's writes in key order.
-    std::vector<uint32_t> fill = nodeStarts(writes, flat.size(), [](const Reach& r) { return r.node; });
-    std::vector<Reach> sorted(writes.size());
-    for (const Reach& r : writes)
-        sorted[fill[r.node]++] = r;
-    writes.swap(sorted);
-    for (size_t w = 0; w < writes.size();) {
-        HtmlNode& node = *flat[writes[w].node].node;
-        size_t nodeEnd = w;
-        while (nodeEnd < writes.size() && writes[nodeEnd].node == writes[w].node)
-            ++nodeEnd;
-        for (size_t g = w; g < nodeEnd;) {
-            const std::string& group = m_keys[writes[g].key].group;
-            size_t groupEnd = g + 1;
-            while (groupEnd < nodeEnd && m_keys[writes[groupEnd].key].group == group)
-                ++groupEnd;
-            if (passed) {
-                auto& values = node.inheritedStyles()[group];
-                values.reserve(values.size() + (groupEnd - g));
-                for (size_t i = g; i < groupEnd; ++i) {
-                    const Key& k = m_keys[writes[i].key];
-                    values[k.property] = *k.events[writes[i].event].value;
-                }
-            } else {
-                HtmlStyleMap& entries = node.styleGroups()[group];
-                entries.reserve(entries.size() + (groupEnd - g));
-                for (size_t i = g; i < groupEnd; ++i) {
-                    const Key& k = m_keys[writes[i].key];
-                    const Event& latest = k.events[writes[i].event];
-                    HtmlStyleEntry& entry = entries[k.property];
-                    entry.value = *latest.value;
-                    entry.source = *latest.source;
-                    entry.important = false;
-                }
-            }
-            g = groupEnd;
-        }
-        w = nodeEnd;
+    nodeStarts(m_starts, writes, nodes, [](const Reach& r) { return r.node; });
+    m_fill.assign(m_starts.begin(), m_starts.end() - 1);
+    m_values.resize(writes.size());
+    for (const Reach& r : writes) {
+        const Event& e = spread.m_keys[r.key].events[r.event];
+        m_values[m_fill[r.node]++] = {r.key, e.value, e.source};
     }
 }
 
@@ -208,7 +215,8 @@ void InheritedSpread::applyKey(const std::vector<FlatNode>& flat, const std::vec
     Key& k = m_keys[key];
     // Where events start, in tree order: a subtree that nothing reaches is
     // skipped up to the next of them inside it.
-    std::vector<uint32_t> origins;
+    std::vector<uint32_t>& origins = m_origins;
+    origins.clear();
     groupEvents(k);
     for (const NodeTimes& t : k.times)
         if (t.events != 0 && flatOf[t.number] != kNone)
@@ -216,8 +224,10 @@ void InheritedSpread::applyKey(const std::vector<FlatNode>& flat, const std::vec
     std::sort(origins.begin(), origins.end());
     size_t nextOrigin = 0;
 
-    std::vector<uint32_t> arena;
-    std::vector<std::pair<uint32_t, uint32_t>> ranges(flat.size(), {0, 0});
+    std::vector<uint32_t>& arena = m_arena;
+    arena.clear();
+    std::vector<std::pair<uint32_t, uint32_t>>& ranges = m_ranges;
+    ranges.assign(flat.size(), {0, 0});
     const auto timeOf = [&](uint32_t e) { return k.events[e].time; };
     for (uint32_t i = 0; i < flat.size();) {
         const FlatNode& f = flat[i];

@@ -4,6 +4,7 @@
 // each write would have left on it, instead of one write per spreading
 // ancestor. Used by applyStyleSheet.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,23 +13,56 @@
 // For a counting sort of items by node: node n's items go to
 // [starts[n], starts[n + 1]).
 template<typename Items, typename NodeOf>
-std::vector<uint32_t> nodeStarts(const Items& items, size_t nodes, NodeOf nodeOf)
+void nodeStarts(std::vector<uint32_t>& starts, const Items& items, size_t nodes, NodeOf nodeOf)
 {
-    std::vector<uint32_t> starts(nodes + 1, 0);
+    starts.assign(nodes + 1, 0);
     for (const auto& item : items)
         ++starts[nodeOf(item) + 1];
     for (size_t i = 1; i < starts.size(); ++i)
         starts[i] += starts[i - 1];
-    return starts;
 }
+
+// A vector that takes over the room of the last one of its kind on this
+// thread: a document's cascade fills megabytes, and growing them anew each
+// time copies and faults in far more than they hold. Taken, not shared, so a
+// nested cascade would only start without it.
+template<typename T, typename Kind>
+class Reused
+{
+public:
+    Reused()
+    {
+        items.swap(spare());
+        items.clear();
+    }
+    ~Reused()
+    {
+        items.clear();
+        spare().swap(items);
+    }
+    Reused(const Reused&) = delete;
+    Reused& operator=(const Reused&) = delete;
+    std::vector<T> items;
+
+private:
+    static std::vector<T>& spare()
+    {
+        thread_local std::vector<T> room;
+        return room;
+    }
+};
 
 class InheritedSpread
 {
 public:
     InheritedSpread() = default;
+    // Forgets the last sheet's writes and tree but keeps their room, so a
+    // spread kept for the next sheet neither grows nor faults in its storage anew.
+    void reset();
     // The number of a (group, property) pair, and of a node, for ownWrite.
     uint32_t keyOf(const std::string& group, const std::string& property);
     uint32_t numberOf(const HtmlNode& node);
+    uint32_t keyCount() const { return m_keyCount; }
     // How many keys name group.
     uint32_t keysIn(const std::string& group) const;
     // An own write of an inherited property took place on the node numbered
@@ -42,12 +76,33 @@ public:
     // written in the order they lie in memory.
     void flatten(HtmlNode& root);
     std::vector<uint32_t> treeOrder() const;
-    // Writes the spread values into the flattened tree.
+    // Works out what the writes leave on the flattened tree; nothing is
+    // written yet, so the caller writes each node's maps once.
     void apply();
+
+    // A value the spread leaves on a node, with its key's number.
+    struct Value
+    {
+        uint32_t key;
+        const std::string* value;
+        const std::string* source; // the HTML id it came under
+    };
+    // After apply(), per node of the flattened tree (parents first): its
+    // number (kNone when no write named it), the values it takes into its
+    // groups and those it passes on, each in key order.
+    uint32_t flatSize() const { return static_cast<uint32_t>(m_flat.size()); }
+    HtmlNode& flatNode(uint32_t i) const { return *m_flat[i].node; }
+    uint32_t flatNumber(uint32_t i) const { return m_flat[i].number; }
+    std::span<const Value> reachedAt(uint32_t i) const { return m_reached.at(i); }
+    std::span<const Value> passedAt(uint32_t i) const { return m_passed.at(i); }
+    // The numbered nodes outside the flattened tree.
+    std::vector<uint32_t> outsideFlat() const;
+    // Key numbers in map order: (group, property) bytewise.
+    std::vector<uint32_t> keysInOrder() const;
+    static constexpr uint32_t kNone = UINT32_MAX;
 
 private:
     static constexpr int64_t kNever = INT64_MAX;
-    static constexpr uint32_t kNone = UINT32_MAX;
     // In the order written: node by node, each node's in time order.
     struct Event
     {
@@ -88,8 +143,28 @@ private:
     };
     void applyKey(const std::vector<FlatNode>& flat, const std::vector<uint32_t>& flatOf, uint32_t key,
                   std::vector<Reach>& reached, std::vector<Reach>& passed);
-    // Writes the values reached into the nodes' groups, or those passed into their inherited values.
-    void writeReached(const std::vector<FlatNode>& flat, std::vector<Reach>& writes, bool passed);
+    // Values grouped by flat node, each node's in the order given.
+    class ByNode
+    {
+    public:
+        void fill(const InheritedSpread& spread, const std::vector<Reach>& writes, size_t nodes);
+        void clear()
+        {
+            m_starts.clear();
+            m_values.clear();
+        }
+        std::span<const Value> at(uint32_t node) const
+        {
+            if (m_starts.empty())
+                return {};
+            return {m_values.data() + m_starts[node], m_values.data() + m_starts[node + 1]};
+        }
+
+    private:
+        std::vector<uint32_t> m_starts;
+        std::vector<uint32_t> m_fill;
+        std::vector<Value> m_values;
+    };
 
     // Node numbers by address: open addressing, one probe mostly, and no
     // allocation per node as a node-based map would make.
@@ -99,6 +174,7 @@ private:
         uint32_t size() const { return m_count; }
         uint32_t numberOf(const HtmlNode* node); // numbers in the order first asked
         uint32_t find(const HtmlNode* node) const; // kNone when never asked
+        void clear();
     private:
         struct Slot
         {
@@ -112,7 +188,13 @@ private:
     };
     std::vector<FlatNode> m_flat;
     std::vector<uint32_t> m_flatOf; // node number -> index in m_flat
-    std::vector<Key> m_keys; // few: a linear search beats hashing two strings
+    std::vector<Key> m_keys; // few: a linear search beats hashing two strings; kept past m_keyCount for reuse
+    uint32_t m_keyCount = 0;
     Numbers m_numbers;
-    static void groupEvents(Key& key);
+    ByNode m_reached, m_passed;
+    // applyKey's working room
+    std::vector<Reach> m_reachedWrites, m_passedWrites;
+    std::vector<uint32_t> m_origins, m_arena, m_fill;
+    std::vector<std::pair<uint32_t, uint32_t>> m_ranges;
+    void groupEvents(Key& key);
 };
