@@ -8,8 +8,11 @@
 #include <string>
 #include <stdexcept>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "html/smallvector.h"
 
 namespace flatmap {
 // Keys of a style map mostly differ in their first byte: decide that inline.
@@ -26,14 +29,15 @@ inline bool less(const std::string& a, const std::string& b)
 }
 } // namespace flatmap
 
-template<typename Key, typename Value>
+// Inline: how many entries live inside the map before it takes heap storage.
+template<typename Key, typename Value, size_t Inline = 0>
 class FlatMap
 {
 public:
     using key_type = Key;
     using mapped_type = Value;
     using value_type = std::pair<Key, Value>;
-    using Storage = std::vector<value_type>;
+    using Storage = std::conditional_t<Inline == 0, std::vector<value_type>, SmallVector<value_type, Inline>>;
     using iterator = typename Storage::iterator;
     using const_iterator = typename Storage::const_iterator;
     using size_type = typename Storage::size_type;

@@ -20,7 +20,8 @@ struct HtmlStyleEntry
     bool important = false;
 };
 
-using HtmlStyleMap = FlatMap<std::string, HtmlStyleEntry>; // by property, bytewise
+// By property, bytewise; a group's first few entries live inside the map.
+using HtmlStyleMap = FlatMap<std::string, HtmlStyleEntry, 4>;
 using HtmlNodeList = std::vector<HtmlNodePtr>;
 // A document's radio groups: the "name" of radio inputs to their group widget.
 using HtmlRadioGroups = std::unordered_map<std::string, UIWidgetPtr>;
@@ -50,7 +51,7 @@ public:
 
     // Sorted maps: callers build widget styles in this order.
     using StyleGroups = FlatMap<std::string, HtmlStyleMap>;
-    using InheritedStyles = FlatMap<std::string, FlatMap<std::string, std::string>>;
+    using InheritedStyles = FlatMap<std::string, FlatMap<std::string, std::string, 4>>;
     using InlineStyle = FlatMap<std::string, std::string>;
     const StyleGroups& getStyleGroups() const { return styles().groups; }
     StyleGroups& styleGroups() { return ownStyles().groups; }

@@ -386,9 +386,11 @@ void Recorder::writeGroups(HtmlNode::StyleGroups& groups) const
             const Write& w = writes[g];
             if (!w.value)
                 continue;
-            HtmlStyleEntry made{*w.value, w.source ? *w.source : std::string(), w.important};
+            static const std::string none;
+            const std::string& source = w.source ? *w.source : none;
+            HtmlStyleEntry made{*w.value, source, w.important};
             const auto [it, inserted] = entries.try_emplace_back(*m_slots[w.slot].property, std::move(made));
-            if (!inserted)
+            if (!inserted) // try_emplace leaves its arguments alone when the key is there
                 it->second = std::move(made);
         }
     }

@@ -219,6 +219,60 @@ TEST(HtmlNode, StyleMapsBehaveLikeStdMap)
     EXPECT_THROW((void)listed.at("c"), std::out_of_range);
 }
 
+// Maps with their first entries inline: the same operations, with copies,
+// moves and appends among them, as the storage crosses between inline and heap.
+TEST(HtmlNode, InlineStyleMapsBehaveLikeStdMap)
+{
+    static const char* const keys[] = {"a", "b", "background-color", "c", "color", "d", "e", "font-size", "z"};
+    using Small = FlatMap<std::string, std::string, 2>;
+    std::mt19937 rng(202);
+    Small flat, other;
+    std::map<std::string, std::string> reference;
+    for (int step = 0; step < 6000; ++step) {
+        const std::string key = keys[rng() % std::size(keys)];
+        const std::string value = std::to_string(rng() % 50) + (rng() % 3 ? "" : " a value past the short-string room");
+        switch (rng() % 8) {
+        case 0:
+            EXPECT_EQ(flat.try_emplace(key, value).second, reference.try_emplace(key, value).second);
+            break;
+        case 1:
+            flat[key] = value;
+            reference[key] = value;
+            break;
+        case 2:
+            EXPECT_EQ(flat.erase(key), reference.erase(key));
+            break;
+        case 3: // mostly appends, sometimes a key that sorts earlier or exists
+            EXPECT_EQ(flat.try_emplace_back(key, value).second, reference.try_emplace(key, value).second);
+            break;
+        case 4: {
+            const Small copy(flat);
+            other = copy; // copy-assign over whatever other held
+            flat = Small(std::move(other));
+            EXPECT_TRUE(other.empty()) << "step " << step;
+            EXPECT_EQ(flat, copy);
+            break;
+        }
+        case 5: {
+            Small moved(std::move(flat));
+            flat = std::move(moved);
+            break;
+        }
+        case 6:
+            flat.reserve(flat.size() + rng() % 4);
+            break;
+        default:
+            if (rng() % 30 == 0) {
+                flat.clear();
+                reference.clear();
+            }
+        }
+        ASSERT_TRUE(std::equal(flat.begin(), flat.end(), reference.begin(), reference.end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first && a.second == b.second; }))
+            << "step " << step;
+    }
+}
+
 TEST(HtmlNode, CloneIsDetachedAndSelfIndexed)
 {
     const HtmlNodePtr root = parseHtml("<div id=top class=k><p id=in class=k>a{{x}}</p></div>");
