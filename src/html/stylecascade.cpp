@@ -243,26 +243,34 @@ private:
 // One counting sort of the matches by node keeps each node's in match order.
 void Recorder::collect(const std::vector<PreparedRule>& rules)
 {
+    // The matches sorted by node in tree order, each node's in match order,
+    // so that the pass below reads them front to back.
     const std::vector<Match>& matches = m_matches.items;
     const size_t nodes = m_nodes.items.size();
+    const std::vector<uint32_t> tree = m_spread.treeOrder(); // every number once
+    Reused<uint32_t, Fill> rank; // by number: its place in tree
+    rank.items.resize(nodes);
+    for (uint32_t r = 0; r < tree.size(); ++r)
+        rank.items[tree[r]] = r;
     Reused<uint32_t, Starts> starts;
-    nodeStarts(starts.items, matches, nodes, [](const Match& m) { return m.node; });
-    Reused<uint32_t, Order> order;
-    order.items.resize(matches.size());
+    nodeStarts(starts.items, matches, nodes, [&](const Match& m) { return rank.items[m.node]; });
+    Reused<Match, Order> sorted;
+    sorted.items.resize(matches.size());
     {
-        Reused<uint32_t, Fill> fill;
+        Reused<uint32_t, Write> fill;
         fill.items.assign(starts.items.begin(), starts.items.end() - 1);
-        for (uint32_t i = 0; i < matches.size(); ++i)
-            order.items[fill.items[matches[i].node]++] = i;
+        for (const Match& m : matches)
+            sorted.items[fill.items[rank.items[m.node]]++] = m;
     }
     m_ownRange.items.assign(nodes, {0, 0});
-    for (const uint32_t n : m_spread.treeOrder()) {
+    for (uint32_t r = 0; r < tree.size(); ++r) {
+        const uint32_t n = tree[r];
         const HtmlNode& node = *m_nodes.items[n];
         const HtmlNode::StyleGroups& groups = node.getStyleGroups();
         const HtmlNode::StyleGroups* earlier = groups.empty() ? nullptr : &groups;
         const std::string& source = node.getWidget()->getHtmlId();
-        for (uint32_t o = starts.items[n]; o < starts.items[n + 1]; ++o) {
-            const Match& m = matches[order.items[o]];
+        for (uint32_t o = starts.items[r]; o < starts.items[r + 1]; ++o) {
+            const Match& m = sorted.items[o];
             record(earlier, &source, n, m, rules[m.rule]);
         }
         keepOwn(n);
@@ -367,6 +375,15 @@ void Recorder::writeNode(HtmlNode& node, uint32_t number, std::span<const Inheri
         writeInherited(node.inheritedStyles(), passed, keySlots);
 }
 
+// An entry made where it is stored: the map constructs it from this.
+struct EntryOf
+{
+    const std::string& value;
+    const std::string& source;
+    bool important;
+    operator HtmlStyleEntry() const { return HtmlStyleEntry{value, source, important}; }
+};
+
 // Slots come in map order, so each map mostly grows at its end.
 void Recorder::writeGroups(HtmlNode::StyleGroups& groups) const
 {
@@ -388,10 +405,10 @@ void Recorder::writeGroups(HtmlNode::StyleGroups& groups) const
                 continue;
             static const std::string none;
             const std::string& source = w.source ? *w.source : none;
-            HtmlStyleEntry made{*w.value, source, w.important};
-            const auto [it, inserted] = entries.try_emplace_back(*m_slots[w.slot].property, std::move(made));
-            if (!inserted) // try_emplace leaves its arguments alone when the key is there
-                it->second = std::move(made);
+            const EntryOf made{*w.value, source, w.important};
+            const auto [it, inserted] = entries.try_emplace_back(*m_slots[w.slot].property, made);
+            if (!inserted)
+                it->second = made;
         }
     }
 }
