@@ -1,6 +1,7 @@
 // Tree changes, root indexes, positions, style lookup and copies.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -219,57 +220,48 @@ TEST(HtmlNode, StyleMapsBehaveLikeStdMap)
     EXPECT_THROW((void)listed.at("c"), std::out_of_range);
 }
 
-// Maps with their first entries inline: the same operations, with copies,
-// moves and appends among them, as the storage crosses between inline and heap.
+// Maps with their first entries inline: a table of operations, copies, moves
+// and appends among them, drawn at random as the storage crosses between
+// inline and heap; after each the map must hold what std::map holds.
 TEST(HtmlNode, InlineStyleMapsBehaveLikeStdMap)
 {
     static const char* const keys[] = {"a", "b", "background-color", "c", "color", "d", "e", "font-size", "z"};
     using Small = FlatMap<std::string, std::string, 2>;
-    std::mt19937 rng(202);
-    Small flat, other;
+    Small flat;
     std::map<std::string, std::string> reference;
+    using Op = std::function<void(const std::string&, const std::string&)>;
+    const std::pair<const char*, Op> ops[] = {
+        {"try_emplace", [&](auto& k, auto& v) { EXPECT_EQ(flat.try_emplace(k, v).second, reference.try_emplace(k, v).second); }},
+        {"assign", [&](auto& k, auto& v) { flat[k] = v, reference[k] = v; }},
+        {"erase", [&](auto& k, auto&) { EXPECT_EQ(flat.erase(k), reference.erase(k)); }},
+        // Mostly appends; a key that sorts earlier or exists takes the slow way.
+        {"try_emplace_back", [&](auto& k, auto& v) { EXPECT_EQ(flat.try_emplace_back(k, v).second, reference.try_emplace(k, v).second); }},
+        {"copies", [&](auto&, auto&) {
+             const Small copy(flat);
+             Small other{{"q", "over the old"}};
+             other = copy;
+             flat = Small(std::move(other));
+             EXPECT_TRUE(other.empty());
+             EXPECT_EQ(flat, copy);
+         }},
+        {"moves", [&](auto&, auto&) {
+             Small moved(std::move(flat));
+             flat = std::move(moved);
+         }},
+        {"reserve", [&](auto&, auto&) { flat.reserve(flat.size() + 3); }},
+        {"clear", [&](auto&, auto&) { flat.clear(), reference.clear(); }},
+    };
+    std::mt19937 rng(202);
     for (int step = 0; step < 6000; ++step) {
         const std::string key = keys[rng() % std::size(keys)];
         const std::string value = std::to_string(rng() % 50) + (rng() % 3 ? "" : " a value past the short-string room");
-        switch (rng() % 8) {
-        case 0:
-            EXPECT_EQ(flat.try_emplace(key, value).second, reference.try_emplace(key, value).second);
-            break;
-        case 1:
-            flat[key] = value;
-            reference[key] = value;
-            break;
-        case 2:
-            EXPECT_EQ(flat.erase(key), reference.erase(key));
-            break;
-        case 3: // mostly appends, sometimes a key that sorts earlier or exists
-            EXPECT_EQ(flat.try_emplace_back(key, value).second, reference.try_emplace(key, value).second);
-            break;
-        case 4: {
-            const Small copy(flat);
-            other = copy; // copy-assign over whatever other held
-            flat = Small(std::move(other));
-            EXPECT_TRUE(other.empty()) << "step " << step;
-            EXPECT_EQ(flat, copy);
-            break;
-        }
-        case 5: {
-            Small moved(std::move(flat));
-            flat = std::move(moved);
-            break;
-        }
-        case 6:
-            flat.reserve(flat.size() + rng() % 4);
-            break;
-        default:
-            if (rng() % 30 == 0) {
-                flat.clear();
-                reference.clear();
-            }
-        }
+        const size_t op = rng() % std::size(ops);
+        if (op == std::size(ops) - 1 && rng() % 20 != 0)
+            continue; // clears are rare, so that maps grow
+        ops[op].second(key, value);
         ASSERT_TRUE(std::equal(flat.begin(), flat.end(), reference.begin(), reference.end(),
                                [](const auto& a, const auto& b) { return a.first == b.first && a.second == b.second; }))
-            << "step " << step;
+            << ops[op].first << " at step " << step;
     }
 }
 
