@@ -1,7 +1,7 @@
 #pragma once
 // A vector whose first N elements live inside it: the style maps of a node
-// mostly hold a handful of entries, and one allocation per map was most of
-// what writing a node's styles cost. Past N it moves to the heap like
+// mostly hold a handful of entries, and an allocation per map was a large
+// share of writing a node's styles. Past N it moves to the heap like
 // std::vector. Only what FlatMap needs: an insertion or erasure invalidates
 // every iterator and reference, as with std::vector.
 #include <algorithm>
