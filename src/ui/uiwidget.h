@@ -622,28 +622,35 @@ private:
     bool routeToFocusedChild(Route&& route);
     void collectChildrenByPos(const Point& pos, bool useMargin, UIWidgetList& out) const;
 
-    // Fields in this order; later parts read them by these names.
+    // What a layout pass reads and writes comes first, so that a pass over
+    // thousands of widgets touches a few cache lines of each; the rest keeps
+    // the declaration order of the class, and later parts read all of them
+    // by these names.
+    UIWidgetList m_children;
+    UIWidgetPtr m_parent;
+    UILayoutPtr m_layout;
+    Rect m_rect;
+    Rect m_notifiedRect; // the rectangle before the pending geometry notification
+    uint64_t m_props = 0;
+    uint32_t m_states = Fw::DefaultState;
+    int32_t m_childIndex = -1; // 1-based; 16 bits wrapped past 32,767 children
+    HtmlNodePtr m_htmlNode;
+    Size m_minSize{-1, -1};
+    Size m_maxSize{-1, -1};
+    Point m_virtualOffset;
+    int32_t m_marginTop = 0, m_marginRight = 0, m_marginBottom = 0, m_marginLeft = 0;
+    int32_t m_paddingTop = 0, m_paddingRight = 0, m_paddingBottom = 0, m_paddingLeft = 0;
+    bool m_flexLayoutActive = false;
+    CssBox m_css;
     std::string m_id;
     std::string m_htmlId;
     uint32_t m_htmlDocumentId = 0;
     size_t m_htmlScheduledChildren = 0; // leading children known to have their placement pending
-    UIWidgetPtr m_parent;
-    UIWidgetList m_children;
-    HtmlNodePtr m_htmlNode;
     QVMLNodePtr m_style;
     QVMLNodePtr m_stateStyle; // the node the last updateStyle applied
     std::string m_source;
-    int32_t m_childIndex = -1; // 1-based; 16 bits wrapped past 32,767 children
     uint8_t m_eventListeners = Fw::EventNone;
-    Rect m_rect;
-    Rect m_notifiedRect; // the rectangle before the pending geometry notification
-    Point m_virtualOffset;
-    Size m_minSize{-1, -1};
-    Size m_maxSize{-1, -1};
-    CssBox m_css;
-    bool m_flexLayoutActive = false;
     FlexBoxSnapshot m_savedFlexBox;
-    UILayoutPtr m_layout;
     bool m_flow = true;
     int32_t m_htmlCellOffset = -1;
     UIWidgetList m_lockedChildren;
@@ -654,12 +661,10 @@ private:
     Stopwatch m_clickTimer;
     Fw::FocusReason m_lastFocusReason = Fw::ActiveFocusReason;
     Fw::AutoFocusPolicy m_autoFocusPolicy = Fw::AutoFocusLast;
-    uint64_t m_props = 0;
     PainterShaderProgramPtr m_shaderProgram;
     uint32_t m_shaderRequest = 0; // bumped by setShader: only the latest lookup stores
     uint8_t m_backgroundDrawOrder = 0, m_imageDrawOrder = 0, m_iconDrawOrder = 0, m_borderDrawOrder = 0;
     TexturePtr m_iconTexture;
-    uint32_t m_states = Fw::DefaultState;
     Color m_color{1.0f, 1.0f, 1.0f, 1.0f};
     Color m_backgroundColor{0.0f, 0.0f, 0.0f, 0.0f};
     Rect m_backgroundRect;
@@ -669,8 +674,6 @@ private:
     uint32_t m_iconAlign = Fw::AlignNone;
     Color m_borderTopColor, m_borderRightColor, m_borderBottomColor, m_borderLeftColor;
     int32_t m_borderTopWidth = 0, m_borderRightWidth = 0, m_borderBottomWidth = 0, m_borderLeftWidth = 0;
-    int32_t m_marginTop = 0, m_marginRight = 0, m_marginBottom = 0, m_marginLeft = 0;
-    int32_t m_paddingTop = 0, m_paddingRight = 0, m_paddingBottom = 0, m_paddingLeft = 0;
     bool m_autoMarginTop = false, m_autoMarginBottom = false, m_autoMarginLeft = false, m_autoMarginRight = false;
     float m_opacity = 1.0f;
     float m_rotation = 0.0f;
