@@ -77,6 +77,9 @@ struct FlexItem
 // and the copy saved for the flex pass.
 struct CssBox
 {
+    // First: every setRect reads and writes them.
+    CssLength width{SizeUnit::Pixels};
+    CssLength height{SizeUnit::Pixels};
     DisplayType display = DisplayType::Inline;
     DisplayType savedDisplay = DisplayType::Inline;
     PositionType position = PositionType::Static;
@@ -85,8 +88,6 @@ struct CssBox
     ClearType clear = ClearType::None;
     uint8_t justifyItems = 0;
     uint32_t placement = 0;
-    CssLength width{SizeUnit::Pixels};
-    CssLength height{SizeUnit::Pixels};
     CssLength lineHeight;
     CssEdge top, right, bottom, left;
     FlexContainer flexContainer;

@@ -637,11 +637,12 @@ private:
     HtmlNodePtr m_htmlNode;
     Size m_minSize{-1, -1};
     Size m_maxSize{-1, -1};
-    Point m_virtualOffset;
     int32_t m_marginTop = 0, m_marginRight = 0, m_marginBottom = 0, m_marginLeft = 0;
-    int32_t m_paddingTop = 0, m_paddingRight = 0, m_paddingBottom = 0, m_paddingLeft = 0;
     bool m_flexLayoutActive = false;
     CssBox m_css;
+    // Read on the widgets that own children.
+    Point m_virtualOffset;
+    int32_t m_paddingTop = 0, m_paddingRight = 0, m_paddingBottom = 0, m_paddingLeft = 0;
     std::string m_id;
     std::string m_htmlId;
     uint32_t m_htmlDocumentId = 0;
