@@ -1,11 +1,11 @@
 #include "lua/luacallfield.h"
 
 #include <deque>
-#include <functional>
 #include <typeinfo>
 #include <unordered_map>
 
 #include "base/log/logger.h"
+#include "base/stdext/textmap.h"
 
 namespace luacall {
 
@@ -27,12 +27,7 @@ struct CachedName
     std::string name;
 };
 
-struct FieldHash
-{
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-using FieldNames = std::unordered_map<std::string, const CachedName*, FieldHash, std::equal_to<>>;
+using FieldNames = stdext::text_map<const CachedName*>;
 
 // Field names made at run time could grow the cache without end: past this,
 // names are built per call again.

@@ -10,6 +10,7 @@
 
 #include "base/core/luaobject.h"
 #include "base/stdext/exception.h"
+#include "base/stdext/textmap.h"
 #include "lua/luainterface.h"
 
 namespace {
@@ -204,18 +205,13 @@ int luaBump(lua_State*)
 
 // Per __index closure, the keys its class tables answered nil for, with the
 // version they were found at.
-struct TextHash
-{
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
 struct Miss
 {
     uint64_t version = 0;
     int lastTable = LUA_NOREF; // the unwatched table read raw, or none
     int keyRef = LUA_NOREF;    // the key as a Lua string, with lastTable
 };
-using Misses = std::unordered_map<std::string, Miss, TextHash, std::equal_to<>>;
+using Misses = stdext::text_map<Miss>;
 std::unordered_map<const void*, Misses> g_misses;
 size_t g_missCount = 0;
 constexpr size_t MaxMisses = 4096;

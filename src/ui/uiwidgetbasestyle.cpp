@@ -481,7 +481,7 @@ public:
 
     KeyFn find(std::string_view tag) const
     {
-        const Words w = words(tag);
+        const TagBytes w = words(tag);
         const uint8_t i = m_slots[slot(w, m_seed)];
         if (i == Empty)
             return nullptr;
@@ -499,7 +499,7 @@ private:
     static constexpr unsigned Bits = 12;
     static constexpr uint8_t Empty = 0xFF;
 
-    struct Words
+    struct TagBytes
     {
         uint64_t head, tail;
         size_t size;
@@ -507,7 +507,7 @@ private:
     struct Row
     {
         KeyRow key;
-        Words words;
+        TagBytes words;
     };
 
     template<typename T>
@@ -519,7 +519,7 @@ private:
     }
     // Fixed-size loads that together hold every byte of a text of up to 16
     // bytes, so equal words and sizes mean equal texts there.
-    static Words words(std::string_view s)
+    static TagBytes words(std::string_view s)
     {
         const char* p = s.data();
         const size_t n = s.size();
@@ -533,7 +533,7 @@ private:
         }
         return {0, 0, 0};
     }
-    static uint32_t slot(const Words& w, uint64_t seed)
+    static uint32_t slot(const TagBytes& w, uint64_t seed)
     {
         uint64_t h = (w.head * 0x9E3779B97F4A7C15ull) ^ (w.tail * 0xC2B2AE3D27D4EB4Full) ^ (w.size + seed * 0x165667B19E3779F9ull);
         h ^= h >> 31;
@@ -869,7 +869,7 @@ void UIWidget::parseBaseStyle(const QVMLNodePtr& styleNode)
                 continue;
             }
         }
-        if (tag.size() >= 8 && tag[0] == 'a' && tag.starts_with("anchors.")) {
+        if (tag.starts_with("anchors.")) {
             parseAnchor(*this, node, std::string_view(tag).substr(8));
             continue;
         }

@@ -4,13 +4,14 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "base/stdext/textmap.h"
 
 class UIWidget;
 
@@ -80,14 +81,9 @@ public:
     std::size_t slowCount(int type);
 
 private:
-    struct NameHash
-    {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
     struct TypeRecord
     {
-        std::unordered_map<std::string, Totals, NameHash, std::equal_to<>> totals;
+        stdext::text_map<Totals> totals;
         std::pair<const std::string, Totals>* last = nullptr; // the entry added to last
         std::deque<StatRecord> slow;
         uint64_t periodStart = 0;
