@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -189,6 +190,36 @@ TEST_F(DispatcherTest, OrdersByFullDueTimeAcrossTheLow32BitWrap)
     advance(20);
     dispatcher.poll();
     EXPECT_EQ(runLog(), "after");
+    EXPECT_EQ(dispatcher.scheduledCount(), 0u);
+}
+
+// Waves of every size enter the set between polls; one pass runs them all in
+// due order, and in insertion order among equal due times.
+TEST_F(DispatcherTest, WavesOfAnySizeRunInDueThenInsertionOrder)
+{
+    std::vector<std::pair<int, int>> posted; // (delay, sequence)
+    std::vector<int> ran;
+    uint32_t seed = 12345;
+    int sequence = 0;
+    for (const int wave : {1, 3, 200, 2, 40, 1, 7, 500, 5}) {
+        for (int i = 0; i < wave; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const int delay = 1000 + int((seed >> 16) % 25);
+            const int id = sequence++;
+            posted.emplace_back(delay, id);
+            dispatcher.scheduleEvent([&ran, id] { ran.push_back(id); }, delay);
+        }
+        dispatcher.poll();
+    }
+    EXPECT_TRUE(ran.empty());
+    advance(2000);
+    dispatcher.poll();
+    std::stable_sort(posted.begin(), posted.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<int> expected;
+    for (const auto& p : posted)
+        expected.push_back(p.second);
+    EXPECT_EQ(ran, expected);
     EXPECT_EQ(dispatcher.scheduledCount(), 0u);
 }
 
