@@ -81,6 +81,134 @@ bool readDecimal(std::string_view s, float& out)
 
 int roundedInt(const QVMLNodePtr& node) { return static_cast<int>(stdext::parse_rounded_int(node->rawValue())); }
 
+// The plain forms of the node casts read directly: "#" and 3, 4, 6 or 8 hex
+// digits; integers of up to nine digits apart by spaces or tabs; a decimal
+// of digits with an inner '.'. Any other text goes to the node's own cast, so
+// what a text reads as and how a bad one fails stay the cast's.
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    const char l = static_cast<char>(c | 0x20);
+    return l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
+}
+
+bool plainColor(std::string_view s, Color& out)
+{
+    const size_t n = s.size() - 1;
+    if (s.empty() || s[0] != '#' || !(n == 3 || n == 4 || n == 6 || n == 8))
+        return false;
+    std::array<uint8_t, 8> d{};
+    for (size_t i = 0; i < n; ++i) {
+        const int v = hexDigit(s[1 + i]);
+        if (v < 0)
+            return false;
+        d[i] = static_cast<uint8_t>(v);
+    }
+    const bool shortForm = n <= 4;
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(shortForm ? d[i] * 17 : d[2 * i] << 4 | d[2 * i + 1]); };
+    out.setRGBA(byte(0), byte(1), byte(2), n == 4 || n == 8 ? byte(3) : 0xFF);
+    return true;
+}
+
+template<size_t N>
+bool plainInts(std::string_view s, std::array<int, N>& out)
+{
+    size_t pos = 0;
+    for (size_t k = 0; k < N; ++k) {
+        if (k > 0) {
+            const size_t start = pos;
+            while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t'))
+                ++pos;
+            if (pos == start)
+                return false;
+        }
+        const bool negative = pos < s.size() && s[pos] == '-';
+        if (negative)
+            ++pos;
+        int v = 0;
+        size_t digits = 0;
+        for (; pos < s.size() && s[pos] >= '0' && s[pos] <= '9'; ++pos) {
+            if (++digits > 9)
+                return false;
+            v = v * 10 + (s[pos] - '0');
+        }
+        if (digits == 0)
+            return false;
+        out[k] = negative ? -v : v;
+    }
+    return pos == s.size();
+}
+
+// The other colour forms (names, functions) go through the cast once per
+// text and are remembered: what a colour text reads as depends on the text
+// alone. A text that fails is never remembered, so it fails every time.
+Color colorOf(const QVMLNodePtr& node)
+{
+    const std::string& raw = node->rawValue();
+    Color c;
+    if (plainColor(raw, c))
+        return c;
+    struct Memo
+    {
+        std::string text;
+        Color color;
+        bool used = false;
+    };
+    thread_local std::array<Memo, 16> memo;
+    const size_t slot = raw.empty() ? 0 : (raw.size() * 7 + static_cast<unsigned char>(raw.front()) + static_cast<unsigned char>(raw.back())) % memo.size();
+    Memo& m = memo[slot];
+    if (m.used && m.text == raw)
+        return m.color;
+    c = node->value<Color>();
+    m.text = raw;
+    m.color = c;
+    m.used = true;
+    return c;
+}
+
+Rect rectOf(const QVMLNodePtr& node)
+{
+    std::array<int, 4> v;
+    if (!plainInts(node->rawValue(), v))
+        return node->value<Rect>();
+    Rect r;
+    r.setCoords(v[0], v[1], v[0] + v[2] - 1, v[1] + v[3] - 1);
+    return r;
+}
+
+Point pointOf(const QVMLNodePtr& node)
+{
+    std::array<int, 2> v;
+    return plainInts(node->rawValue(), v) ? Point(v[0], v[1]) : node->value<Point>();
+}
+
+Size sizeOf(const QVMLNodePtr& node)
+{
+    std::array<int, 2> v;
+    return plainInts(node->rawValue(), v) ? Size(v[0], v[1]) : node->value<Size>();
+}
+
+float floatOf(const QVMLNodePtr& node)
+{
+    const std::string& s = node->rawValue();
+    size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+    const size_t intStart = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+        ++i;
+    bool plain = i > intStart;
+    if (plain && i < s.size() && s[i] == '.') {
+        const size_t fracStart = ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i;
+        plain = i > fracStart;
+    }
+    double d;
+    if (plain && i == s.size() && std::from_chars(s.data(), s.data() + s.size(), d).ec == std::errc{})
+        return static_cast<float>(d);
+    return node->value<float>();
+}
+
 // Draw orders keep the low byte and stop at the last layer.
 uint8_t drawOrder(const QVMLNodePtr& node) { return std::min<uint8_t>(static_cast<uint8_t>(node->value<int>()), 4); }
 
@@ -568,41 +696,41 @@ const KeyTable& keyTable()
         KEY("icon-draw-order", w.setIconDrawOrder(drawOrder(n))),
         KEY("image-draw-order", w.setImageDrawOrder(drawOrder(n))),
         KEY("text-draw-order", w.setTextDrawOrder(drawOrder(n))),
-        KEY("color", w.setColor(n->value<Color>())),
+        KEY("color", w.setColor(colorOf(n))),
         KEY("shader", w.setShader(n->value())),
         KEY("x", w.move(n->value<int>(), w.getY())),
         KEY("y", w.move(w.getX(), n->value<int>())),
-        KEY("pos", w.setPosition(n->value<Point>())),
+        KEY("pos", w.setPosition(pointOf(n))),
         KEY("width", w.setSizeFromText(true, n->value())),
         KEY("height", w.setSizeFromText(false, n->value())),
         KEY("min-width", w.setMinWidth(roundedInt(n))),
         KEY("max-width", w.setMaxWidth(roundedInt(n))),
         KEY("min-height", w.setMinHeight(roundedInt(n))),
         KEY("max-height", w.setMaxHeight(roundedInt(n))),
-        KEY("rect", w.setRect(n->value<Rect>())),
-        KEY("background", w.setBackgroundColor(n->value<Color>())),
-        KEY("background-color", w.setBackgroundColor(n->value<Color>())),
+        KEY("rect", w.setRect(rectOf(n))),
+        KEY("background", w.setBackgroundColor(colorOf(n))),
+        KEY("background-color", w.setBackgroundColor(colorOf(n))),
         KEY("background-offset-x", w.setBackgroundOffsetX(n->value<int>())),
         KEY("background-offset-y", w.setBackgroundOffsetY(n->value<int>())),
-        KEY("background-offset", w.setBackgroundOffset(n->value<Point>())),
+        KEY("background-offset", w.setBackgroundOffset(pointOf(n))),
         KEY("background-width", w.setBackgroundWidth(n->value<int>())),
         KEY("background-height", w.setBackgroundHeight(n->value<int>())),
-        KEY("background-size", w.setBackgroundSize(n->value<Size>())),
-        KEY("background-rect", w.setBackgroundRect(n->value<Rect>())),
+        KEY("background-size", w.setBackgroundSize(sizeOf(n))),
+        KEY("background-rect", w.setBackgroundRect(rectOf(n))),
         KEY("icon", w.setIcon(stdext::resolve_relative_path(n->value(), n->source()))),
         KEY("icon-source", w.setIcon(stdext::resolve_relative_path(n->value(), n->source()))),
-        KEY("icon-color", w.setIconColor(n->value<Color>())),
+        KEY("icon-color", w.setIconColor(colorOf(n))),
         KEY("icon-offset-x", w.setIconOffsetX(n->value<int>())),
         KEY("icon-offset-y", w.setIconOffsetY(n->value<int>())),
-        KEY("icon-offset", w.setIconOffset(n->value<Point>())),
+        KEY("icon-offset", w.setIconOffset(pointOf(n))),
         KEY("icon-width", w.setIconWidth(n->value<int>())),
         KEY("icon-height", w.setIconHeight(n->value<int>())),
-        KEY("icon-size", w.setIconSize(n->value<Size>())),
-        KEY("icon-rect", w.setIconRect(n->value<Rect>())),
-        KEY("icon-clip", w.setIconClip(n->value<Rect>())),
+        KEY("icon-size", w.setIconSize(sizeOf(n))),
+        KEY("icon-rect", w.setIconRect(rectOf(n))),
+        KEY("icon-clip", w.setIconClip(rectOf(n))),
         KEY("icon-align", w.setIconAlign(Fw::translateAlignment(n->value()))),
-        KEY("opacity", w.setOpacity(n->value<float>())),
-        KEY("rotation", w.setRotation(n->value<float>())),
+        KEY("opacity", w.setOpacity(floatOf(n))),
+        KEY("rotation", w.setRotation(floatOf(n))),
         KEY("enabled", w.setEnabled(n->value<bool>())),
         KEY("visible", w.setVisible(n->value<bool>())),
         KEY("visibility", w.setVisible(n->value() == "visible")),
@@ -613,10 +741,10 @@ const KeyTable& keyTable()
         KEY("auto-focus", w.setAutoFocusPolicy(static_cast<Fw::AutoFocusPolicy>(Fw::translateAutoFocusPolicy(n->value())))),
         KEY("phantom", w.setPhantom(n->value<bool>())),
         KEY("pointer-events", w.setPhantom(n->value() == "none")),
-        KEY("size", w.setSize(n->value<Size>())),
+        KEY("size", w.setSize(sizeOf(n))),
         KEY("fixed-size", w.setFixedSize(n->value<bool>())),
-        KEY("min-size", w.setMinSize(n->value<Size>())),
-        KEY("max-size", w.setMaxSize(n->value<Size>())),
+        KEY("min-size", w.setMinSize(sizeOf(n))),
+        KEY("max-size", w.setMaxSize(sizeOf(n))),
         KEY("clipping", w.setClipping(n->value<bool>())),
         KEY("border", parseBorder(w, n)),
         KEY("border-width", w.setBorderWidth(roundedInt(n))),
@@ -628,11 +756,11 @@ const KeyTable& keyTable()
         KEY("border-bottom-width", w.setBorderWidthBottom(roundedInt(n))),
         KEY("border-width-left", w.setBorderWidthLeft(roundedInt(n))),
         KEY("border-left-width", w.setBorderWidthLeft(roundedInt(n))),
-        KEY("border-color", w.setBorderColor(n->value<Color>())),
-        KEY("border-color-top", w.setBorderColorTop(n->value<Color>())),
-        KEY("border-color-right", w.setBorderColorRight(n->value<Color>())),
-        KEY("border-color-bottom", w.setBorderColorBottom(n->value<Color>())),
-        KEY("border-color-left", w.setBorderColorLeft(n->value<Color>())),
+        KEY("border-color", w.setBorderColor(colorOf(n))),
+        KEY("border-color-top", w.setBorderColorTop(colorOf(n))),
+        KEY("border-color-right", w.setBorderColorRight(colorOf(n))),
+        KEY("border-color-bottom", w.setBorderColorBottom(colorOf(n))),
+        KEY("border-color-left", w.setBorderColorLeft(colorOf(n))),
         KEY("top", parseCssLength(w.cssBox().top, n)),
         KEY("bottom", parseCssLength(w.cssBox().bottom, n)),
         KEY("left", parseCssLength(w.cssBox().left, n)),

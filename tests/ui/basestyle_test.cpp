@@ -666,3 +666,119 @@ TEST_F(BaseStyleTest, EveryByteOfTheTagDecides)
         }
     }
 }
+
+namespace {
+
+// How a key reads one value: the widget's state after the style, or the
+// message it failed with.
+std::string outcome(const std::function<void()>& apply, const std::function<std::string()>& state)
+{
+    try {
+        apply();
+    } catch (const std::exception& e) {
+        return std::string("fails: ") + e.what();
+    }
+    return state();
+}
+
+struct CastKey
+{
+    const char* tag;
+    // The setter of the key given the node's own cast of the value.
+    std::function<void(UIWidget&, const QVMLNodePtr&)> castAndSet;
+    std::function<std::string(const UIWidget&)> state;
+};
+
+const CastKey CastKeys[] = {
+    {"background-color", [](UIWidget& w, const QVMLNodePtr& n) { w.setBackgroundColor(n->value<Color>()); },
+     [](const UIWidget& w) { return str(w.getBackgroundColor()); }},
+    {"background-rect", [](UIWidget& w, const QVMLNodePtr& n) { w.setBackgroundRect(n->value<Rect>()); },
+     [](const UIWidget& w) {
+         const Rect& r = w.getBackgroundRect();
+         return fmt::format("{} {} {} {}", r.left(), r.top(), r.right(), r.bottom());
+     }},
+    {"icon-offset", [](UIWidget& w, const QVMLNodePtr& n) { w.setIconOffset(n->value<Point>()); },
+     [](const UIWidget& w) { return fmt::format("{} {}", w.getIconOffset().x, w.getIconOffset().y); }},
+    {"icon-size", [](UIWidget& w, const QVMLNodePtr& n) { w.setIconSize(n->value<Size>()); },
+     [](const UIWidget& w) { return fmt::format("{} {}", w.getIconRect().width(), w.getIconRect().height()); }},
+    {"rotation", [](UIWidget& w, const QVMLNodePtr& n) { w.setRotation(n->value<float>()); },
+     [](const UIWidget& w) { return fmt::format("{:a}", w.getRotation()); }},
+};
+
+} // namespace
+
+// Colours, rectangles, points, sizes and floats read by a key as the node's
+// own cast reads them: the same value, or the same failure. Texts of the
+// plain forms, their near misses, and random texts over their characters.
+TEST_F(BaseStyleTest, KeysReadValuesAsTheNodeCasts)
+{
+    std::vector<std::string> texts = {
+        "#ff8800", "#FF8800", "#Ff88a0", "#abc", "#ABCD", "#20202080", "#12345", "#1234567", "#123456789", "#zz0000",
+        "#fg0000", "#ff880g", "# ff8800", "#ff8800 ", " #ff8800", "#", "ff8800", "\"#ff8800\"", "white", "White",
+        "red", "darkRed", "lightgoldenrodyellow", "transparent", "alpha", "rgb(1,2,3)", "rgba(1, 2, 3, 0.5)",
+        "hsl(120, 50%, 50%)", "rgb(1,2", "nocolour", "",
+        "1 2 30 40", "1  2\t30 40", " 1 2 3 4", "1 2 3 4 ", "-1 -2 3 4", "+1 2 3 4", "1 2 3", "1 2 3 4 5",
+        "999999999 999999999 999999999 999999999", "1000000000 0 1 1", "2147483647 0 1 1", "2147483647 0 2 1",
+        "-2147483648 0 0 1", "0 0 0 0", "01 02 03 04", "1.5 2 3 4", "a b c d", "-0 0 0 0", "1 2 3 -", "1 2 3 -4",
+        "1 2 3 4\n", "1\n2 3 4", "1 - 2 3", "--1 2 3 4",
+        "5 6", "5", "5 6 7", "-5 6", " 5 6", "5\t6", "5 6 ", "1234567890 1", "9 -", "5\t\t6",
+        "0.5", "12", "-3.25", "0.1", "1e5", ".5", "5.", "-", "-.5", "abc", "1.2.3", "00.5", "3.14159265358979",
+        "16777217", "0.30000001192092896", "-0", "+1", "1,5", " 1", "1 ", "123456789012345678901234567890.5",
+        "0.000000000000000000000000000000000000000000001", "340282356779733661637539395458142568448",
+    };
+    // Random texts over the characters of these forms, from a fixed seed.
+    const std::string alphabet = "#0123456789abcdefABCDEFgz -+.\t";
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    for (int i = 0; i < 1000; ++i) {
+        std::string t;
+        const size_t length = next() % 12;
+        for (size_t j = 0; j < length; ++j)
+            t += alphabet[next() % alphabet.size()];
+        if (i % 3 == 0)
+            t.insert(0, "#");
+        texts.push_back(t);
+    }
+    for (const CastKey& key : CastKeys) {
+        SCOPED_TRACE(key.tag);
+        // Each text twice, so a remembered reading answers too.
+        for (int round = 0; round < 2; ++round)
+            for (const std::string& text : texts) {
+                SCOPED_TRACE("'" + text + "'");
+                const auto style = QVMLNode::create();
+                const auto node = QVMLNode::create(key.tag, text);
+                style->addChild(node);
+                const UIWidgetPtr byKey = make("byKey", parent);
+                const UIWidgetPtr byCast = make("byCast", parent);
+                const std::string expected =
+                    outcome([&] { key.castAndSet(*byCast, node); }, [&] { return key.state(*byCast); });
+                EXPECT_EQ(outcome([&] { byKey->parseBaseStyle(style); }, [&] { return key.state(*byKey); }), expected);
+                byKey->destroy();
+                byCast->destroy();
+            }
+    }
+}
+
+// Colour texts of the named and function forms, interleaved so that many
+// share a remembered slot, each read as its own text every time.
+TEST_F(BaseStyleTest, RememberedColourTextsKeepTheirOwnValues)
+{
+    const std::vector<std::string> texts = {"white", "red", "blue", "teal", "navy", "gold", "pink", "lime", "aqua",
+                                            "rgb(1,2,3)", "rgb(3,2,1)", "rgba(9,9,9,0.5)", "hsl(0,100%,50%)",
+                                            "transparent", "darkRed", "darkBlue", "orange", "salmon", "tomato",
+                                            "wheat", "khaki", "Red", "RED", "ReD", "rEd", "reD"};
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < texts.size(); ++i) {
+            // Forward, then backward, then by a stride: a slot's text changes often.
+            const std::string& text = texts[round == 0 ? i : round == 1 ? texts.size() - 1 - i : (i * 7) % texts.size()];
+            SCOPED_TRACE(text);
+            const auto style = QVMLNode::create();
+            const auto node = QVMLNode::create("color", text);
+            style->addChild(node);
+            widget->parseBaseStyle(style);
+            EXPECT_EQ(str(widget->getColor()), str(node->value<Color>()));
+        }
+    // A text that fails is never taken for one read before.
+    EXPECT_EQ(failure("color: whitex"), failure("color: whitex"));
+    EXPECT_THAT(failure("color: whitex"), testing::HasSubstr("failed to cast"));
+}
