@@ -4,6 +4,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -574,4 +576,53 @@ TEST(DispatcherThreads, ConcurrentDeferredCallsRunOnce)
         EXPECT_EQ(target->runs.load(), perThread);
         EXPECT_EQ(target.use_count(), 1);
     }
+}
+
+// Work posted from threads of every slot, before a poll and from inside its
+// deferred pass, runs in that poll; a slot emptied by one poll takes posts
+// again for the next.
+TEST_F(DispatcherTest, PostsFromEverySlotRunInTheNextPoll)
+{
+    std::set<const EventSlot*> slots;
+    std::mutex mutex;
+    // Runs f on a new thread and waits for it; the thread's slot is noted.
+    auto onThread = [&](const std::function<void()>& f) {
+        std::thread([&] {
+            {
+                std::lock_guard lock(mutex);
+                slots.insert(&dispatcher.currentThreadSlot());
+            }
+            f();
+        }).join();
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (int t = 0; t < 4; ++t) {
+            const std::string tag = std::to_string(round) + std::to_string(t);
+            onThread([&, tag] {
+                dispatcher.addEvent([this, tag] { log.push_back("e" + tag); });
+                dispatcher.deferEvent([this, tag] {
+                    log.push_back("d" + tag);
+                    // Another thread defers from inside the pass: still this poll.
+                    if (tag.back() == '0')
+                        std::thread([this, tag] { dispatcher.deferEvent([this, tag] { log.push_back("late" + tag); }); })
+                            .join();
+                });
+                dispatcher.scheduleEvent([this, tag] { log.push_back("s" + tag); }, 0);
+            });
+        }
+        dispatcher.poll();
+        // Each slot keeps its own order; across slots only the set counts.
+        std::vector<std::string> ran = log, expected;
+        log.clear();
+        for (const char* kind : {"e", "s", "d"})
+            for (int t = 0; t < 4; ++t)
+                expected.push_back(kind + std::to_string(round) + std::to_string(t));
+        expected.push_back("late" + std::to_string(round) + "0");
+        std::sort(ran.begin(), ran.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(ran, expected) << "round " << round;
+        dispatcher.poll();
+        EXPECT_EQ(runLog(), "");
+    }
+    EXPECT_EQ(slots.size(), dispatcher.slotCount()) << "the threads covered every slot";
 }

@@ -111,6 +111,7 @@ EventPtr EventDispatcher::addEventEx(std::string_view name, Event::Callback call
     if (isDisabled())
         return makeEvent("Event", nullptr);
     slot.events.push_back(event);
+    slot.hasQueued.store(true, std::memory_order_release);
     return event;
 }
 
@@ -124,6 +125,7 @@ EventPtr EventDispatcher::deferEventEx(std::string_view name, Event::Callback ca
     if (isDisabled())
         return makeEvent("Event", nullptr);
     slot.deferredEvents.push_back({event, nullptr});
+    slot.hasDeferred.store(true, std::memory_order_release);
     return event;
 }
 
@@ -136,6 +138,7 @@ void EventDispatcher::deferCall(std::shared_ptr<LuaObject> target, DeferredEntry
     if (isDisabled())
         return;
     slot.deferredEvents.push_back({std::move(target), call});
+    slot.hasDeferred.store(true, std::memory_order_release);
 }
 
 // maxCycles 1 is a one-shot scheduled event, 0 a cycle that repeats until cancelled.
@@ -151,6 +154,7 @@ ScheduledEventPtr EventDispatcher::addScheduled(std::string_view name, Event::Ca
     if (isDisabled())
         return makeScheduledEvent(name, nullptr, delay, maxCycles);
     slot.scheduledEvents.push_back(event);
+    slot.hasQueued.store(true, std::memory_order_release);
     return event;
 }
 
@@ -200,7 +204,13 @@ void EventDispatcher::runOne(const DeferredEntry& entry)
 void EventDispatcher::gather(bool scheduled)
 {
     for (auto& slot : m_slots) {
+        // A post that happened before this poll has set the flag; one racing
+        // with it is taken by the next gather, as if it had come just after.
+        if (!slot->hasQueued.load(std::memory_order_acquire))
+            continue;
         std::lock_guard lock(slot->lock);
+        if (scheduled) // else the scheduled events keep the flag set
+            slot->hasQueued.store(false, std::memory_order_relaxed);
         moveInto(m_events, slot->events);
         if (scheduled) {
             for (auto& event : slot->scheduledEvents) {
@@ -216,7 +226,10 @@ void EventDispatcher::gather(bool scheduled)
 void EventDispatcher::gatherDeferred()
 {
     for (auto& slot : m_slots) {
+        if (!slot->hasDeferred.load(std::memory_order_acquire))
+            continue;
         std::lock_guard lock(slot->lock);
+        slot->hasDeferred.store(false, std::memory_order_relaxed);
         moveInto(m_deferredEvents, slot->deferredEvents);
     }
 }
@@ -246,6 +259,7 @@ void EventDispatcher::runScheduled()
         if (event->nextCycle()) {
             std::lock_guard lock(slot.lock);
             slot.scheduledEvents.push_back(std::move(event));
+            slot.hasQueued.store(true, std::memory_order_release);
         }
     }
 }
@@ -300,6 +314,8 @@ void EventDispatcher::shutdown()
             events.swap(slot->events);
             deferred.swap(slot->deferredEvents);
             scheduled.swap(slot->scheduledEvents);
+            slot->hasQueued.store(false, std::memory_order_relaxed);
+            slot->hasDeferred.store(false, std::memory_order_relaxed);
         }
     }
 }

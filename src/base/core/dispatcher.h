@@ -29,6 +29,10 @@ struct alignas(64) EventSlot
     std::vector<DeferredEntry> deferredEvents;
     std::vector<ScheduledEventPtr> scheduledEvents;
     SpinLock lock;
+    // Set under the lock with each post, cleared by the poller as it takes
+    // the lists: a poll passes slots nobody posted to without locking them.
+    std::atomic<bool> hasQueued{false};   // events or scheduled events
+    std::atomic<bool> hasDeferred{false};
 };
 
 class EventDispatcher
