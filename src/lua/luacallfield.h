@@ -33,6 +33,9 @@ StatName statName(const LuaObject& object, std::string_view field);
 void warnGlobalOffThread(std::string_view global, std::string_view field);
 void warnFieldOffThread(std::string_view field);
 void warnConstruction(const LuaObject& object);
+// Whether some shared pointer owns the object (not so while it is being
+// built): the owner count read in place, without taking a reference.
+inline bool isShared(const LuaObject& object) { return !object.weak_from_this().expired(); }
 // Pushes global[field], or nil when the global is nil or a value that cannot
 // be indexed (indexing a number would raise a Lua error outside any
 // protected call).
@@ -121,15 +124,17 @@ int LuaObject::luaCallLuaField(std::string_view field, const T&... args)
     }
     if (!g_lua.hasState())
         return -1; // no scripts: as if the field were nil
-    const LuaObjectPtr self = weak_from_this().lock();
-    if (!self) {
+    if (!luacall::isShared(*this)) {
         luacall::warnConstruction(*this);
         return -1;
     }
     ScopedStat stat(luacall::StatType, luacall::statName(*this, field));
-    // A missing handler is still counted, but needs no userdata to be found.
+    // A missing handler is still counted, but needs no userdata to be found,
+    // nor a reference of its own.
     if (g_lua.lacksField(*this, field))
         return -1;
+    // Held for the call: the handler may drop the last other reference.
+    const LuaObjectPtr self = shared_from_this();
     luacall::StackRestore restore;
     g_lua.pushObject(self);
     g_lua.getField(field, -1);
