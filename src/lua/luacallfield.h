@@ -34,8 +34,9 @@ void warnGlobalOffThread(std::string_view global, std::string_view field);
 void warnFieldOffThread(std::string_view field);
 void warnConstruction(const LuaObject& object);
 // Whether some shared pointer owns the object (not so while it is being
-// built): the owner count read in place, without taking a reference.
-inline bool isShared(const LuaObject& object) { return !object.weak_from_this().expired(); }
+// built), without taking a reference. Not const: the const weak_from_this
+// converts its pointer, which locks.
+inline bool isShared(LuaObject& object) { return !object.weak_from_this().expired(); }
 // Pushes global[field], or nil when the global is nil or a value that cannot
 // be indexed (indexing a number would raise a Lua error outside any
 // protected call).

@@ -52,6 +52,53 @@ std::string lowered(std::string_view text, bool trimmed = true)
     return s;
 }
 
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Whether text, lower-cased (ASCII), is word; no copy.
+bool isLowered(std::string_view text, std::string_view word)
+{
+    if (text.size() != word.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != word[i])
+            return false;
+    }
+    return true;
+}
+
+// A trimmed, lower-cased copy of a short text, kept on the stack, for
+// comparing with fixed words. A text longer than every word it is compared
+// with reads as empty, which matches none of them either.
+class Word
+{
+public:
+    explicit Word(std::string_view text)
+    {
+        text = trimmed(text);
+        if (text.size() > sizeof m_text)
+            return;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            m_text[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        m_size = text.size();
+    }
+    std::string_view view() const { return {m_text, m_size}; }
+    bool operator==(std::string_view word) const { return view() == word; }
+
+private:
+    char m_text[24];
+    size_t m_size = 0;
+};
+
 bool endsWith(std::string_view s, std::string_view suffix)
 {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
@@ -348,7 +395,7 @@ void parseBorder(UIWidget& w, const QVMLNodePtr& node)
     w.setBorderColor(color);
 }
 
-bool isAuto(std::string_view text) { return lowered(text) == "auto"; }
+bool isAuto(std::string_view text) { return isLowered(trimmed(text), "auto"); }
 
 void applyMargin(UIWidget& w, std::string_view token, int (UIWidget::*get)() const, void (UIWidget::*set)(int),
                  void (UIWidget::*setAuto)(bool))
@@ -425,7 +472,7 @@ void parseDisplay(UIWidget& w, const QVMLNodePtr& node)
         {"table-column", 15}, {"table-caption", 16}, {"list-item", 17}, {"run-in", 18}, {"contents", 19},
         {"initial", 20}, {"inherit", 21}};
     const std::string text = node->value();
-    const auto it = words.find(lowered(text));
+    const auto it = words.find(Word(text).view());
     if (it == words.end())
         throw QVMLException(*node, fmt::format("Invalid display value '{}'", text));
     w.setDisplay(static_cast<DisplayType>(it->second));
@@ -454,7 +501,8 @@ void parseCssLength(Length& edge, const QVMLNodePtr& node)
 
 void parseOverflow(UIWidget& w, const QVMLNodePtr& node)
 {
-    const std::string word = loweredValue(node);
+    std::string held;
+    const Word word(textOf(node, held));
     const auto o = word == "hidden" ? OverflowType::Hidden
         : word == "scroll"          ? OverflowType::Scroll
         : word == "auto"            ? OverflowType::Auto
@@ -466,7 +514,8 @@ void parseOverflow(UIWidget& w, const QVMLNodePtr& node)
 
 void parsePosition(UIWidget& w, const QVMLNodePtr& node)
 {
-    const std::string word = loweredValue(node);
+    std::string held;
+    const Word word(textOf(node, held));
     const PositionType position = word == "absolute" ? PositionType::Absolute
         : word == "relative"                         ? PositionType::Relative
                                                      : PositionType::Static;
@@ -478,7 +527,8 @@ void parsePosition(UIWidget& w, const QVMLNodePtr& node)
 
 void parseFloat(UIWidget& w, const QVMLNodePtr& node)
 {
-    const std::string word = loweredValue(node);
+    std::string held;
+    const Word word(textOf(node, held));
     w.setFloat(word == "left"       ? FloatType::Left
                : word == "right"        ? FloatType::Right
                : word == "inline-start" ? FloatType::InlineStart
@@ -488,7 +538,8 @@ void parseFloat(UIWidget& w, const QVMLNodePtr& node)
 
 void parseClear(UIWidget& w, const QVMLNodePtr& node)
 {
-    const std::string word = loweredValue(node);
+    std::string held;
+    const Word word(textOf(node, held));
     w.setClear(word == "left"         ? ClearType::Left
                : word == "right"        ? ClearType::Right
                : word == "both"         ? ClearType::Both
@@ -837,19 +888,19 @@ const KeyTable& keyTable()
 
 uint8_t parseFlexDirection(std::string_view text)
 {
-    const std::string w = lowered(text);
+    const Word w(text);
     return w == "row-reverse" ? 1 : w == "column" ? 2 : w == "column-reverse" ? 3 : 0;
 }
 
 uint8_t parseFlexWrap(std::string_view text)
 {
-    const std::string w = lowered(text);
+    const Word w(text);
     return w == "wrap" ? 1 : w == "wrap-reverse" ? 2 : 0;
 }
 
 uint8_t parseJustifyContent(std::string_view text)
 {
-    const std::string w = lowered(text);
+    const Word w(text);
     if (w == "flex-end" || w == "end" || w == "right")
         return 1;
     return w == "center" ? 2 : w == "space-between" ? 3 : w == "space-around" ? 4 : w == "space-evenly" ? 5 : 0;
@@ -857,7 +908,7 @@ uint8_t parseJustifyContent(std::string_view text)
 
 uint8_t parseAlignItems(std::string_view text)
 {
-    const std::string w = lowered(text);
+    const Word w(text);
     if (w == "flex-start" || w == "start" || w == "top")
         return 1;
     if (w == "flex-end" || w == "end" || w == "bottom")
@@ -867,7 +918,7 @@ uint8_t parseAlignItems(std::string_view text)
 
 uint8_t parseAlignContent(std::string_view text)
 {
-    const std::string w = lowered(text);
+    const Word w(text);
     if (w == "flex-start" || w == "start" || w == "top")
         return 1;
     if (w == "flex-end" || w == "end" || w == "bottom")
@@ -877,7 +928,7 @@ uint8_t parseAlignContent(std::string_view text)
 
 uint8_t parseAlignSelf(std::string_view text)
 {
-    const std::string w = lowered(text);
+    const Word w(text);
     if (w == "auto")
         return 0;
     if (w == "flex-start" || w == "start" || w == "top")
@@ -904,13 +955,12 @@ FlexBasis parseFlexBasis(std::string_view text)
 
 int parseGapLength(std::string_view text)
 {
-    std::string s(text);
-    stdext::trim(s);
-    if (lowered(s) == "normal")
+    text = trimmed(text);
+    if (isLowered(text, "normal"))
         return 0;
-    if (endsWith(s, "px"))
-        s.resize(s.size() - 2);
-    return static_cast<int>(stdext::parse_rounded_int(s));
+    if (endsWith(text, "px"))
+        text.remove_suffix(2);
+    return static_cast<int>(stdext::parse_rounded_int(text));
 }
 
 void parseFlexShorthand(UIWidget& widget, std::string_view text)

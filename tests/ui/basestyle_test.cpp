@@ -552,6 +552,39 @@ TEST(FlexWords, Readers)
     EXPECT_EQ(parseFlexBasis("40").unit, FlexBasisUnit::Pixels);
     EXPECT_EQ(parseFlexBasis("Content").unit, FlexBasisUnit::Content);
     EXPECT_EQ(parseFlexBasis("abc%").unit, FlexBasisUnit::Auto);
+    // Long blanks around a word, and long texts that start or end with one.
+    const std::string blanks(40, ' '), tabs(40, '\t'), longText(30, 'x');
+    EXPECT_EQ(parseFlexDirection(blanks + "Column" + tabs), 2);
+    EXPECT_EQ(parseFlexWrap(tabs + "wrap"), 1);
+    EXPECT_EQ(parseAlignSelf(blanks + "AUTO" + blanks), 0);
+    EXPECT_EQ(parseAlignSelf("auto" + longText), 1);
+    EXPECT_EQ(parseAlignSelf(longText + "auto"), 1);
+    EXPECT_EQ(parseJustifyContent("space-between" + longText), 0);
+    EXPECT_EQ(parseAlignItems(blanks + "center" + longText), 0);
+    EXPECT_EQ(parseGapLength(blanks + "Normal" + tabs), 0);
+    EXPECT_EQ(parseGapLength(blanks + "12px" + tabs), 12);
+}
+
+// Word keys read their value trimmed and lower-cased, however long the
+// blanks around it; a long text is no word.
+TEST_F(BaseStyleTest, LongWordValues)
+{
+    const std::string blanks(30, ' '), longText(30, 'x');
+    auto styled = [this](const std::string& tag, const std::string& value) {
+        const auto style = QVMLNode::create();
+        style->addChild(QVMLNode::create(tag, value));
+        widget->parseBaseStyle(style);
+    };
+    styled("overflow", blanks + "SCROLL" + blanks);
+    EXPECT_EQ(int(widget->getOverflow()), 2);
+    styled("overflow", "hidden" + longText);
+    EXPECT_EQ(int(widget->getOverflow()), 0);
+    styled("display", blanks + "Inline-Flex" + blanks);
+    EXPECT_EQ(int(widget->getDisplay()), 5);
+    styled("float", "\"" + blanks + "right\"");
+    EXPECT_EQ(int(widget->getFloat()), 2);
+    EXPECT_THAT(failure("display: table-column-group" + longText),
+                testing::HasSubstr("Invalid display value 'table-column-group" + longText + "'"));
 }
 
 // A quoted value reads as its decoded text: the same key given the plain
