@@ -337,14 +337,18 @@ template<size_t Max>
 Words<Max> words(std::string_view text)
 {
     Words<Max> out;
+    const auto apart = [](char c) { return c == ' ' || c == '\t'; };
     size_t pos = 0;
     while (true) {
-        const size_t begin = text.find_first_not_of(" \t", pos);
-        if (begin == std::string_view::npos)
+        while (pos < text.size() && apart(text[pos]))
+            ++pos;
+        if (pos == text.size())
             break;
-        const size_t end = std::min(text.find_first_of(" \t", begin), text.size());
+        size_t end = pos;
+        while (end < text.size() && !apart(text[end]))
+            ++end;
         if (out.count < Max)
-            out.word[out.count] = text.substr(begin, end - begin);
+            out.word[out.count] = text.substr(pos, end - pos);
         ++out.count;
         pos = end;
     }
@@ -971,7 +975,7 @@ void parseFlexShorthand(UIWidget& widget, std::string_view text)
         return;
     float grow = 0.0f, shrink = 1.0f;
     FlexBasis basis{FlexBasisUnit::Pixels, 0.0f};
-    const std::string single = t.size() == 1 ? lowered(t[0]) : std::string();
+    const Word single(t.size() == 1 ? t[0] : std::string_view());
     if (single == "auto" || single == "none") {
         grow = shrink = single == "auto" ? 1.0f : 0.0f;
         basis = {};
