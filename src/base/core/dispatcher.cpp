@@ -174,7 +174,8 @@ namespace {
 template<typename F>
 void runGuarded(const std::string& name, F&& f)
 {
-    ScopedStat stat(3, name);
+    // The name outlives the scope: the event holding it is held by the pass.
+    ScopedStat stat(3, StatName{name, {}});
     try {
         f();
     } catch (const std::exception& e) {
@@ -283,7 +284,7 @@ void EventDispatcher::runDeferred()
 void EventDispatcher::poll()
 {
     ensureInit();
-    ScopedStat stat(m_pollStatType, "PollDispatcher");
+    ScopedStat stat(m_pollStatType, StatName{"PollDispatcher", {}});
     gather(true);
     runQueued();
     runScheduled();

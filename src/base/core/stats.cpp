@@ -29,7 +29,7 @@ void Stats::add(int type, std::string_view name, uint64_t micros, std::string_vi
 {
     if (!validType(type) || isPaused())
         return;
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_lock);
     TypeRecord& t = m_types[type];
     Totals& totals = entry(t, name, extra);
     ++totals.calls;
@@ -58,20 +58,30 @@ std::string Stats::get(int type, int limit, bool pretty)
 {
     if (!validType(type))
         return {};
-    std::lock_guard lock(m_mutex);
-    const TypeRecord& t = m_types[type];
-    std::vector<std::pair<const std::string*, const Totals*>> entries;
-    entries.reserve(t.totals.size());
-    uint64_t sum = 0;
-    for (const auto& [name, totals] : t.totals) {
-        entries.emplace_back(&name, &totals);
-        sum += totals.time;
+    // Copied under the lock and written out after it: scopes of other
+    // threads wait only for the copy.
+    struct Entry
+    {
+        std::string name;
+        uint32_t calls;
+        uint64_t time;
+    };
+    std::vector<Entry> entries;
+    uint64_t sum = 0, now = 0, elapsed = 0;
+    {
+        std::lock_guard lock(m_lock);
+        const TypeRecord& t = m_types[type];
+        entries.reserve(t.totals.size());
+        for (const auto& [name, totals] : t.totals) {
+            entries.push_back({name, totals.calls, totals.time});
+            sum += totals.time;
+        }
+        now = nowMicros();
+        elapsed = now - t.periodStart;
     }
-    const uint64_t now = nowMicros();
-    const uint64_t elapsed = now - t.periodStart;
     if (entries.empty() || sum == 0 || elapsed == 0)
         return {};
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second->time > b.second->time; });
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.time > b.time; });
 
     std::string out;
     if (pretty)
@@ -79,16 +89,15 @@ std::string Stats::get(int type, int limit, bool pretty)
     else
         out = fmt::format("Stats|{}|{}|{}|{}|{}\n", type, limit, now, sum, elapsed);
     int lines = 0;
-    for (const auto& [name, totals] : entries) {
+    for (const Entry& e : entries) {
         if (lines > limit)
             break;
         ++lines;
         if (pretty) {
-            appendNameColumn(out, *name, totals->calls);
-            out += fmt::format("{:>10}{:>10}{:>10}\n", totals->time / 1000, totals->time * 100 / sum,
-                               totals->time * 100 / elapsed);
+            appendNameColumn(out, e.name, e.calls);
+            out += fmt::format("{:>10}{:>10}{:>10}\n", e.time / 1000, e.time * 100 / sum, e.time * 100 / elapsed);
         } else {
-            out += fmt::format("{}|{}|{}\n", *name, totals->calls, totals->time);
+            out += fmt::format("{}|{}|{}\n", e.name, e.calls, e.time);
         }
     }
     return out;
@@ -98,18 +107,30 @@ std::string Stats::getSlow(int type, int limit, uint32_t minMillis, bool pretty)
 {
     if (!validType(type))
         return {};
-    std::lock_guard lock(m_mutex);
-    const TypeRecord& t = m_types[type];
+    // The records to write, newest first, copied under the lock.
+    std::vector<StatRecord> records;
+    uint64_t now = 0;
+    const uint32_t minMicros = minMillis * 1000u;
+    const size_t wanted = limit < 0 ? 0 : static_cast<size_t>(limit) + 1;
+    {
+        std::lock_guard lock(m_lock);
+        const TypeRecord& t = m_types[type];
+        now = nowMicros();
+        for (auto it = t.slow.rbegin(); it != t.slow.rend(); ++it) {
+            if (it->time < minMicros)
+                continue;
+            if (records.size() >= wanted)
+                break;
+            records.push_back(*it);
+        }
+    }
     std::string out;
     if (pretty)
         out = fmt::format("Function{:>42}{:>20}\n", "Time (ms)", "Extra description");
     else
-        out = fmt::format("Slow|{}|{}|{}|{}\n", type, limit, minMillis, nowMicros());
-    const uint32_t minMicros = minMillis * 1000u;
+        out = fmt::format("Slow|{}|{}|{}|{}\n", type, limit, minMillis, now);
     int lines = 0;
-    for (auto it = t.slow.rbegin(); it != t.slow.rend(); ++it) {
-        if (it->time < minMicros)
-            continue;
+    for (auto it = records.begin(); it != records.end(); ++it) {
         if (lines > limit)
             break;
         ++lines;
@@ -127,7 +148,7 @@ void Stats::clear(int type)
 {
     if (!validType(type))
         return;
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_lock);
     m_types[type].periodStart = nowMicros();
     m_types[type].totals.clear();
     m_types[type].last = nullptr;
@@ -137,13 +158,13 @@ void Stats::clearSlow(int type)
 {
     if (!validType(type))
         return;
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_lock);
     m_types[type].slow.clear();
 }
 
 void Stats::clearAll()
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_lock);
     for (auto& t : m_types) {
         t.totals.clear();
         t.last = nullptr;
@@ -156,7 +177,7 @@ Stats::Totals Stats::totals(int type, std::string_view name)
 {
     if (!validType(type))
         return {};
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_lock);
     auto it = m_types[type].totals.find(name);
     return it == m_types[type].totals.end() ? Totals{} : it->second;
 }
@@ -165,7 +186,7 @@ std::size_t Stats::slowCount(int type)
 {
     if (!validType(type))
         return 0;
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_lock);
     return m_types[type].slow.size();
 }
 

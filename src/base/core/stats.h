@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/core/thread.h"
 #include "base/stdext/textmap.h"
 
 class UIWidget;
@@ -98,7 +99,8 @@ private:
     std::set<UIWidget*> m_widgets;
     std::atomic<uint32_t> m_counters[CounterCount]{};
     std::atomic<bool> m_paused{false};
-    std::mutex m_mutex;
+    // Held for a few instructions per scope; reports copy under it.
+    SpinLock m_lock;
     const WidgetInspector* m_inspector = nullptr;
 };
 
