@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/core/stats.h"
@@ -240,4 +243,40 @@ TEST_F(StatsTest, WidgetsInfo)
               "Active widgets (Widget|Childerns)\n"
               "AllWidgets|Source|Widgets|UseCount\na.otui|55|110\n"
               "UnusedWidgets|Source|Widgets|UseCount\norphan.otui|3|6\n");
+}
+
+// Threads adding under shared and own names while another writes reports:
+// every call is counted once, and each report is whole.
+TEST(StatsThreads, ConcurrentAddsAndReports)
+{
+    Stats stats;
+    constexpr int threads = 4, perThread = 20000;
+    std::atomic<int> finished{0};
+    std::vector<std::thread> adders;
+    for (int t = 0; t < threads; ++t)
+        adders.emplace_back([&, t] {
+            const std::string own = "own" + std::to_string(t);
+            for (int i = 0; i < perThread; ++i) {
+                stats.add(2, "shared", 1);
+                stats.add(2, own, 2);
+                if (i % 1000 == 0)
+                    stats.add(2, "slow", Stats::SlowMicros + 1, own);
+            }
+            finished++;
+        });
+    int reports = 0;
+    while (finished.load() < threads || reports < 10) {
+        for (const std::string& line : lines(stats.get(2, 100, false)))
+            EXPECT_EQ(std::count(line.begin(), line.end(), '|'), line.starts_with("Stats|") ? 5 : 2) << line;
+        for (const std::string& line : lines(stats.getSlow(2, 5, 0, false)))
+            EXPECT_EQ(std::count(line.begin(), line.end(), '|'), line.starts_with("Slow|") ? 4 : 2) << line;
+        ++reports;
+    }
+    for (auto& a : adders)
+        a.join();
+    EXPECT_EQ(stats.totals(2, "shared").calls, uint32_t(threads * perThread));
+    EXPECT_EQ(stats.totals(2, "shared").time, uint64_t(threads * perThread));
+    for (int t = 0; t < threads; ++t)
+        EXPECT_EQ(stats.totals(2, "own" + std::to_string(t)).time, uint64_t(2 * perThread));
+    EXPECT_EQ(stats.slowCount(2), size_t(threads * perThread / 1000));
 }
