@@ -34,23 +34,7 @@
 namespace {
 
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// Trimmed of "C" spaces and lower-cased (ASCII) in one copy.
-std::string lowered(std::string_view text, bool trimmed = true)
-{
-    if (trimmed) {
-        while (!text.empty() && isSpace(text.front()))
-            text.remove_prefix(1);
-        while (!text.empty() && isSpace(text.back()))
-            text.remove_suffix(1);
-    }
-    std::string s(text.size(), '\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        s[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return s;
-}
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string_view trimmed(std::string_view text)
 {
@@ -61,16 +45,24 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
+// Trimmed of "C" spaces and lower-cased (ASCII) in one copy.
+std::string lowered(std::string_view text)
+{
+    text = trimmed(text);
+    std::string s(text.size(), '\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        s[i] = lower(text[i]);
+    return s;
+}
+
 // Whether text, lower-cased (ASCII), is word; no copy.
 bool isLowered(std::string_view text, std::string_view word)
 {
     if (text.size() != word.size())
         return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != word[i])
+    for (size_t i = 0; i < text.size(); ++i)
+        if (lower(text[i]) != word[i])
             return false;
-    }
     return true;
 }
 
@@ -85,10 +77,8 @@ public:
         text = trimmed(text);
         if (text.size() > sizeof m_text)
             return;
-        for (size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            m_text[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        }
+        for (size_t i = 0; i < text.size(); ++i)
+            m_text[i] = lower(text[i]);
         m_size = text.size();
     }
     std::string_view view() const { return {m_text, m_size}; }
