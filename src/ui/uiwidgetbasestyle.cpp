@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -113,7 +114,28 @@ bool readDecimal(std::string_view s, float& out)
         return false;
     if (s.front() == '+')
         s.remove_prefix(1);
+    // Whole numbers below 2^24 are floats exactly: no reader needed.
+    const bool negative = s.front() == '-';
+    const std::string_view digits = negative ? s.substr(1) : s;
+    if (!dot && digits.size() <= 7) {
+        int32_t v = 0;
+        for (const char c : digits)
+            v = v * 10 + (c - '0');
+        out = negative ? -static_cast<float>(v) : static_cast<float>(v);
+        return true;
+    }
     return std::from_chars(s.data(), s.data() + s.size(), out).ec == std::errc{};
+}
+
+// A float outside the int range has no int value (the conversion is
+// undefined): it stops at the limits, as the integer cast does.
+int saturatedInt(float v)
+{
+    if (v >= 2147483648.0f)
+        return std::numeric_limits<int>::max();
+    if (v < -2147483648.0f)
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
 }
 
 int roundedInt(const QVMLNodePtr& node) { return static_cast<int>(stdext::parse_rounded_int(node->rawValue())); }
@@ -233,12 +255,20 @@ float floatOf(const QVMLNodePtr& node)
     const size_t intStart = i;
     while (i < s.size() && s[i] >= '0' && s[i] <= '9')
         ++i;
+    const size_t intEnd = i;
     bool plain = i > intStart;
     if (plain && i < s.size() && s[i] == '.') {
         const size_t fracStart = ++i;
         while (i < s.size() && s[i] >= '0' && s[i] <= '9')
             ++i;
         plain = i > fracStart;
+    }
+    if (plain && intEnd == s.size() && intEnd <= intStart + 15) {
+        // Whole numbers of up to 15 digits are doubles exactly.
+        int64_t v = 0;
+        for (size_t k = intStart; k < intEnd; ++k)
+            v = v * 10 + (s[k] - '0');
+        return static_cast<float>(intStart == 1 ? -static_cast<double>(v) : static_cast<double>(v));
     }
     double d;
     if (plain && i == s.size() && std::from_chars(s.data(), s.data() + s.size(), d).ec == std::errc{})
@@ -842,7 +872,7 @@ const KeyTable& keyTable()
         KEY("flex-basis", storeBasis(w, parseFlexBasis(n->value()))),
         KEY("order", {
             float v;
-            const int order = readDecimal(n->value(), v) ? static_cast<int>(v) : n->value<int>();
+            const int order = readDecimal(n->value(), v) ? saturatedInt(v) : n->value<int>();
             if (w.getCssBox().flexItem.order != order) {
                 w.cssBox().flexItem.order = order;
                 w.updateParentLayout();

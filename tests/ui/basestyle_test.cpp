@@ -2,7 +2,9 @@
 // and read back through the widget's getters.
 #include <gmock/gmock.h>
 
+#include <charconv>
 #include <functional>
+#include <limits>
 #include <sstream>
 
 #include "base/stdext/cast.h"
@@ -565,6 +567,47 @@ TEST(FlexWords, Readers)
     EXPECT_EQ(parseGapLength(blanks + "12px" + tabs), 12);
 }
 
+// Flex grow and order read a plain decimal number as the number reader
+// does: whole numbers of every length, signs, fractions.
+TEST_F(BaseStyleTest, PlainDecimalsReadAsTheNumberReader)
+{
+    for (const char* text : {"0", "1", "7", "+3", "-0", "-5", "1234567", "12345678", "16777217",
+                             "2.5", "0.1", "-1.75", "+0.5", "3.", "007", "0000000000001"}) {
+        SCOPED_TRACE(text);
+        std::string_view digits(text);
+        if (digits.front() == '+')
+            digits.remove_prefix(1);
+        float expected = 0;
+        ASSERT_EQ(std::from_chars(digits.data(), digits.data() + digits.size(), expected).ec, std::errc{});
+        const auto style = QVMLNode::create();
+        style->addChild(QVMLNode::create("flex-grow", text));
+        style->addChild(QVMLNode::create("order", text));
+        widget->parseBaseStyle(style);
+        EXPECT_EQ(widget->getCssBox().flexItem.grow, std::max(expected, 0.0f));
+        EXPECT_EQ(widget->getCssBox().flexItem.order, static_cast<int>(expected));
+    }
+}
+
+// An order past the int range stops at its limits, as the integer cast
+// does (it was an undefined conversion of the float read first).
+TEST_F(BaseStyleTest, OrderBeyondTheIntRangeSaturates)
+{
+    const struct { const char* text; int order; } rows[] = {
+        {"123456789012", std::numeric_limits<int>::max()}, {"-123456789012", std::numeric_limits<int>::min()},
+        {"2147483648", std::numeric_limits<int>::max()},   {"-2147483648", std::numeric_limits<int>::min()},
+        {"2147483520", 2147483520},                        {"-2147483520.5", -2147483520},
+        {"99999999999999999999999999999", std::numeric_limits<int>::max()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        apply(std::string("order: ") + row.text);
+        EXPECT_EQ(widget->getCssBox().flexItem.order, row.order);
+        EXPECT_EQ(stdext::unsafe_cast<int>(std::string_view(row.text).substr(0, std::string_view(row.text).find('.'))),
+                  row.order)
+            << "the integer cast agrees";
+    }
+}
+
 // Word keys read their value trimmed and lower-cased, however long the
 // blanks around it; a long text is no word.
 TEST_F(BaseStyleTest, LongWordValues)
@@ -758,6 +801,8 @@ TEST_F(BaseStyleTest, KeysReadValuesAsTheNodeCasts)
         "0.5", "12", "-3.25", "0.1", "1e5", ".5", "5.", "-", "-.5", "abc", "1.2.3", "00.5", "3.14159265358979",
         "16777217", "0.30000001192092896", "-0", "+1", "1,5", " 1", "1 ", "123456789012345678901234567890.5",
         "0.000000000000000000000000000000000000000000001", "340282356779733661637539395458142568448",
+        "16777216", "16777217", "123456789012345", "1234567890123456", "999999999999999", "-999999999999999",
+        "9007199254740993", "-16777217", "007", "-007", "0", "100000000000000000000",
     };
     // Random texts over the characters of these forms, from a fixed seed.
     const std::string alphabet = "#0123456789abcdefABCDEFgz -+.\t";
