@@ -12,7 +12,6 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
@@ -334,8 +333,8 @@ void storeBasis(UIWidget& w, FlexBasis basis)
 float readGrow(const QVMLNodePtr& node)
 {
     float v;
-    const std::string text = node->value();
-    return readDecimal(text, v) ? v : node->value<float>();
+    std::string held;
+    return readDecimal(textOf(node, held), v) ? v : node->value<float>();
 }
 
 std::vector<std::string> tokens(std::string_view text) { return stdext::split(text, " \t"); }
@@ -489,17 +488,19 @@ void parseFlexFlow(UIWidget& w, const std::string& text)
 
 void parseDisplay(UIWidget& w, const QVMLNodePtr& node)
 {
-    static const std::unordered_map<std::string_view, uint8_t> words = {
-        {"none", 0}, {"block", 1}, {"inline", 2}, {"inline-block", 3}, {"flex", 4}, {"inline-flex", 5},
-        {"grid", 6}, {"inline-grid", 7}, {"table", 8}, {"table-row-group", 9}, {"table-header-group", 10},
-        {"table-footer-group", 11}, {"table-row", 12}, {"table-cell", 13}, {"table-column-group", 14},
-        {"table-column", 15}, {"table-caption", 16}, {"list-item", 17}, {"run-in", 18}, {"contents", 19},
-        {"initial", 20}, {"inherit", 21}};
-    const std::string text = node->value();
-    const auto it = words.find(Word(text).view());
-    if (it == words.end())
+    // A few words: a scan that compares lengths first beats hashing.
+    static constexpr std::string_view words[] = {
+        "none", "block", "inline", "inline-block", "flex", "inline-flex", "grid", "inline-grid", "table",
+        "table-row-group", "table-header-group", "table-footer-group", "table-row", "table-cell",
+        "table-column-group", "table-column", "table-caption", "list-item", "run-in", "contents", "initial",
+        "inherit"};
+    std::string held;
+    const std::string_view text = textOf(node, held);
+    const Word word(text);
+    const auto it = std::find(std::begin(words), std::end(words), word.view());
+    if (it == std::end(words))
         throw QVMLException(*node, fmt::format("Invalid display value '{}'", text));
-    w.setDisplay(static_cast<DisplayType>(it->second));
+    w.setDisplay(static_cast<DisplayType>(it - std::begin(words)));
 }
 
 template<typename Length>
@@ -872,7 +873,8 @@ const KeyTable& keyTable()
         KEY("flex-basis", storeBasis(w, parseFlexBasis(n->value()))),
         KEY("order", {
             float v;
-            const int order = readDecimal(n->value(), v) ? saturatedInt(v) : n->value<int>();
+            std::string held;
+            const int order = readDecimal(textOf(n, held), v) ? saturatedInt(v) : n->value<int>();
             if (w.getCssBox().flexItem.order != order) {
                 w.cssBox().flexItem.order = order;
                 w.updateParentLayout();

@@ -2,6 +2,7 @@
 // and read back through the widget's getters.
 #include <gmock/gmock.h>
 
+#include <cctype>
 #include <charconv>
 #include <functional>
 #include <limits>
@@ -606,6 +607,27 @@ TEST_F(BaseStyleTest, OrderBeyondTheIntRangeSaturates)
                   row.order)
             << "the integer cast agrees";
     }
+}
+
+// Every display word with its code, as written and in capitals.
+TEST_F(BaseStyleTest, DisplayWordsAndTheirCodes)
+{
+    const char* const words[] = {"none", "block", "inline", "inline-block", "flex", "inline-flex", "grid",
+                                 "inline-grid", "table", "table-row-group", "table-header-group",
+                                 "table-footer-group", "table-row", "table-cell", "table-column-group",
+                                 "table-column", "table-caption", "list-item", "run-in", "contents", "initial",
+                                 "inherit"};
+    for (int code = 21; code >= 0; --code) {
+        std::string upper = words[code];
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (const std::string& text : {std::string(words[code]), upper}) {
+            SCOPED_TRACE(text);
+            apply("display: " + text);
+            EXPECT_EQ(int(widget->getDisplay()), code);
+        }
+    }
+    EXPECT_THAT(failure("display: \"tab le\""), testing::HasSubstr("Invalid display value 'tab le'"));
 }
 
 // Word keys read their value trimmed and lower-cased, however long the
