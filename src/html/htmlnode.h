@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "html/flatmap.h"
+#include "html/sharedstring.h"
 #include "ui/declarations.h"
 
+// Values are shared: the cascade hands one string to every node it reaches.
 struct HtmlStyleEntry
 {
-    std::string value;
-    std::string source; // HTML id of the widget that passed an inherited value down
+    SharedString value;
+    SharedString source; // HTML id of the widget that passed an inherited value down
     bool important = false;
 };
 
@@ -51,7 +53,7 @@ public:
 
     // Sorted maps: callers build widget styles in this order.
     using StyleGroups = FlatMap<std::string, HtmlStyleMap>;
-    using InheritedStyles = FlatMap<std::string, FlatMap<std::string, std::string, 4>>;
+    using InheritedStyles = FlatMap<std::string, FlatMap<std::string, SharedString, 4>>;
     using InlineStyle = FlatMap<std::string, std::string>;
     const StyleGroups& getStyleGroups() const { return styles().groups; }
     StyleGroups& styleGroups() { return ownStyles().groups; }

@@ -22,8 +22,8 @@ static_assert(std::is_sorted(kInheritedProperties.begin(), kInheritedProperties.
 
 const std::string kStylesGroup = "styles";
 
-template<typename Map>
-void assign(Map& map, const std::string& key, const std::string& value)
+template<typename Map, typename Value>
+void assign(Map& map, const std::string& key, const Value& value)
 {
     auto [it, inserted] = map.try_emplace(key, value);
     if (!inserted)
@@ -56,6 +56,7 @@ struct Slot
 struct PreparedRule
 {
     const css::Rule* rule;
+    std::vector<SharedString> values; // per declaration: one string for every node it lands on
     std::vector<Target> targets; // [0] is "styles"
     std::vector<std::vector<uint32_t>> groups; // per selector: its "$state" / "$!state" targets
     bool universal = false;
@@ -77,7 +78,10 @@ uint32_t targetOf(PreparedRule& p, std::string group, InheritedSpread& spread)
 
 PreparedRule prepare(const css::Rule& rule, const std::string& joined, InheritedSpread& spread)
 {
-    PreparedRule p{&rule, {}, {}, joined == "*"};
+    PreparedRule p{&rule, {}, {}, {}, joined == "*"};
+    p.values.reserve(rule.declarations.size());
+    for (const css::Declaration& d : rule.declarations)
+        p.values.emplace_back(d.value);
     targetOf(p, kStylesGroup, spread);
     for (const auto& conditions : rule.stateConditions) {
         auto& names = p.groups.emplace_back();
@@ -201,7 +205,8 @@ private:
     // A slot's writes on the node at hand so far.
     struct State
     {
-        const css::Declaration* last = nullptr; // the value the entry gets; null: none
+        const SharedString* last = nullptr; // the value the entry gets; null: none
+        bool important = false; // last's
         bool touched = false;
         bool locked = false; // important already: later writes are dropped
     };
@@ -209,12 +214,12 @@ private:
     struct Write
     {
         uint32_t slot;
-        const std::string* value;
-        const std::string* source; // null: none
+        const SharedString* value;
+        const SharedString* source; // null: none
         bool important;
     };
-    // earlier: the node's groups from earlier sheets, null when none; source: its HTML id.
-    void record(const HtmlNode::StyleGroups* earlier, const std::string* source, uint32_t number, const Match& m,
+    // earlier: the node's groups from earlier sheets, null when none.
+    void record(const HtmlNode::StyleGroups* earlier, const HtmlNode& node, uint32_t number, const Match& m,
                 const PreparedRule& p);
     State& touch(const HtmlNode::StyleGroups* earlier, uint32_t slot);
     void keepOwn(uint32_t number);
@@ -227,6 +232,7 @@ private:
     std::vector<Slot> m_slots;
     std::vector<State> m_states; // by slot, reset after each node
     std::vector<uint32_t> m_touched; // the node's slots
+    std::vector<SharedString> m_sources; // by number: the HTML id its spread values carry, made at its first
     // Tags of the kept rooms (see Reused).
     struct Starts;
     struct Order;
@@ -263,15 +269,15 @@ void Recorder::collect(const std::vector<PreparedRule>& rules)
             sorted.items[fill.items[rank.items[m.node]]++] = m;
     }
     m_ownRange.items.assign(nodes, {0, 0});
+    m_sources.resize(nodes);
     for (uint32_t r = 0; r < tree.size(); ++r) {
         const uint32_t n = tree[r];
         const HtmlNode& node = *m_nodes.items[n];
         const HtmlNode::StyleGroups& groups = node.getStyleGroups();
         const HtmlNode::StyleGroups* earlier = groups.empty() ? nullptr : &groups;
-        const std::string& source = node.getWidget()->getHtmlId();
         for (uint32_t o = starts.items[r]; o < starts.items[r + 1]; ++o) {
             const Match& m = sorted.items[o];
-            record(earlier, &source, n, m, rules[m.rule]);
+            record(earlier, node, n, m, rules[m.rule]);
         }
         keepOwn(n);
     }
@@ -308,24 +314,31 @@ Recorder::State& Recorder::touch(const HtmlNode::StyleGroups* earlier, uint32_t 
 
 // A property's writes in time order: each overwrites the last until one is
 // important; none lands on an entry that was important already.
-void Recorder::record(const HtmlNode::StyleGroups* earlier, const std::string* source, uint32_t number,
-                      const Match& m, const PreparedRule& p)
+void Recorder::record(const HtmlNode::StyleGroups* earlier, const HtmlNode& node, uint32_t number, const Match& m,
+                      const PreparedRule& p)
 {
     const Target& t = p.targets[m.target];
     const auto& declarations = p.rule->declarations;
     if (declarations.empty()) // the group still exists
         touch(earlier, t.emptySlot);
-    if (!m.spreads)
-        source = nullptr;
     for (size_t i = 0; i < declarations.size(); ++i) {
         State& state = touch(earlier, t.slots[i]);
         if (state.locked)
             continue;
-        const css::Declaration& d = declarations[i];
-        state.last = &d;
-        state.locked = d.important;
-        if (t.keys[i] != kNoKey)
-            m_spread.ownWrite(number, t.keys[i], d.value, d.important, source, m.time + static_cast<int64_t>(i));
+        const bool important = declarations[i].important;
+        state.last = &p.values[i];
+        state.important = important;
+        state.locked = important;
+        if (t.keys[i] == kNoKey)
+            continue;
+        const SharedString* source = nullptr;
+        if (m.spreads) {
+            SharedString& id = m_sources[number];
+            if (id.empty())
+                id = SharedString(node.getWidget()->getHtmlId());
+            source = &id;
+        }
+        m_spread.ownWrite(number, t.keys[i], p.values[i], important, source, m.time + static_cast<int64_t>(i));
     }
 }
 
@@ -336,8 +349,7 @@ void Recorder::keepOwn(uint32_t number)
     m_ownRange.items[number].first = static_cast<uint32_t>(own.size());
     for (const uint32_t slot : m_touched) {
         State& state = m_states[slot];
-        const css::Declaration* last = state.last;
-        own.push_back({slot, last ? &last->value : nullptr, nullptr, last && last->important});
+        own.push_back({slot, state.last, nullptr, state.last && state.important});
         state = State{};
     }
     m_ownRange.items[number].second = static_cast<uint32_t>(own.size());
@@ -378,8 +390,8 @@ void Recorder::writeNode(HtmlNode& node, uint32_t number, std::span<const Inheri
 // An entry made where it is stored: the map constructs it from this.
 struct EntryOf
 {
-    const std::string& value;
-    const std::string& source;
+    const SharedString& value;
+    const SharedString& source;
     bool important;
     operator HtmlStyleEntry() const { return HtmlStyleEntry{value, source, important}; }
 };
@@ -403,8 +415,8 @@ void Recorder::writeGroups(HtmlNode::StyleGroups& groups) const
             const Write& w = writes[g];
             if (!w.value)
                 continue;
-            static const std::string none;
-            const std::string& source = w.source ? *w.source : none;
+            static const SharedString none;
+            const SharedString& source = w.source ? *w.source : none;
             const EntryOf made{*w.value, source, w.important};
             const auto [it, inserted] = entries.try_emplace_back(*m_slots[w.slot].property, made);
             if (!inserted)
@@ -535,19 +547,20 @@ void propagateInherited(const std::string& source, HtmlNode& node, const std::st
     // depth limit. The stack is kept between calls: the cascade makes many.
     thread_local std::vector<HtmlNode*> pending;
     const size_t base = pending.size(); // a caller further up may still use the stack
+    const SharedString sharedValue(value), sharedSource(source); // one string for the whole subtree
     pending.push_back(&node);
     while (pending.size() > base) {
         HtmlNode& current = *pending.back();
         pending.pop_back();
         if (current.getType() == HtmlNode::Element)
-            assign(current.inheritedStyles()[group], property, value);
+            assign(current.inheritedStyles()[group], property, sharedValue);
         for (const HtmlNodePtr& child : current.getChildren()) {
             auto [it, inserted] = child->styleGroups()[group].try_emplace(property);
             HtmlStyleEntry& entry = it->second;
             if (!inserted && entry.important)
                 continue; // an important entry shields its whole subtree
-            entry.value = value;
-            entry.source = source;
+            entry.value = sharedValue;
+            entry.source = sharedSource;
             pending.push_back(child.get());
         }
     }

@@ -82,8 +82,8 @@ uint32_t InheritedSpread::Numbers::find(const HtmlNode* node) const
     return m_slots.empty() ? kNone : m_slots[slotOf(node)].number;
 }
 
-void InheritedSpread::ownWrite(uint32_t number, uint32_t key, const std::string& value, bool important,
-                               const std::string* source, int64_t now)
+void InheritedSpread::ownWrite(uint32_t number, uint32_t key, const SharedString& value, bool important,
+                               const SharedString* source, int64_t now)
 {
     Key& k = m_keys[key];
     if (k.slotOf.size() <= number)

@@ -68,8 +68,8 @@ public:
     // An own write of an inherited property took place on the node numbered
     // node at time; source is the HTML id it spreads under, or null when it
     // spreads nothing. A node's writes of one key come in time order, the
-    // nodes in any order. The strings must outlive apply().
-    void ownWrite(uint32_t node, uint32_t key, const std::string& value, bool important, const std::string* source,
+    // nodes in any order. The strings must outlive apply() and the reading of its values.
+    void ownWrite(uint32_t node, uint32_t key, const SharedString& value, bool important, const SharedString* source,
                   int64_t time);
     // Takes the tree under root, where the writes spread, once every node
     // has its number; then the numbers in tree order, so that nodes are
@@ -84,8 +84,8 @@ public:
     struct Value
     {
         uint32_t key;
-        const std::string* value;
-        const std::string* source; // the HTML id it came under
+        const SharedString* value;
+        const SharedString* source; // the HTML id it came under
     };
     // After apply(), per node of the flattened tree (parents first): its
     // number (kNone when no write named it), the values it takes into its
@@ -107,8 +107,8 @@ private:
     struct Event
     {
         int64_t time;
-        const std::string* value;
-        const std::string* source;
+        const SharedString* value;
+        const SharedString* source;
         uint32_t slot; // index in times of the node that wrote it
     };
     struct NodeTimes
