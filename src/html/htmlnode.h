@@ -23,7 +23,7 @@ struct HtmlStyleEntry
 };
 
 // By property, bytewise; a group's first few entries live inside the map.
-using HtmlStyleMap = FlatMap<std::string, HtmlStyleEntry, 4>;
+using HtmlStyleMap = FlatMap<std::string, HtmlStyleEntry, 8>;
 using HtmlNodeList = std::vector<HtmlNodePtr>;
 // A document's radio groups: the "name" of radio inputs to their group widget.
 using HtmlRadioGroups = std::unordered_map<std::string, UIWidgetPtr>;

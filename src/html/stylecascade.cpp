@@ -189,8 +189,8 @@ public:
     void add(HtmlNode& node, uint32_t rule, uint32_t target, bool spreads, size_t declarations)
     {
         const uint32_t number = m_spread.numberOf(node);
-        if (number == m_nodes.items.size())
-            m_nodes.items.push_back(&node);
+        if (number == m_nodes.items.size()) // kept while the node is at hand: later it mostly misses the cache
+            m_nodes.items.push_back({&node, &node.getStyleGroups(), &node.getWidget()->getHtmlId()});
         m_matches.items.push_back({number, rule, target, spreads, m_time});
         m_time += static_cast<int64_t>(declarations);
     }
@@ -218,10 +218,15 @@ private:
         const SharedString* source; // null: none
         bool important;
     };
-    // earlier: the node's groups from earlier sheets, null when none.
-    void record(const HtmlNode::StyleGroups* earlier, const HtmlNode& node, uint32_t number, const Match& m,
+    // earlier: the node's groups from earlier sheets, null when none; htmlId: its widget's.
+    void record(const HtmlNode::StyleGroups* earlier, const std::string& htmlId, uint32_t number, const Match& m,
                 const PreparedRule& p);
-    State& touch(const HtmlNode::StyleGroups* earlier, uint32_t slot);
+    State& touch(const HtmlNode::StyleGroups* earlier, uint32_t slot)
+    {
+        State& state = m_states[slot];
+        return state.touched ? state : firstTouch(earlier, slot, state);
+    }
+    State& firstTouch(const HtmlNode::StyleGroups* earlier, uint32_t slot, State& state);
     void keepOwn(uint32_t number);
     void writeGroups(HtmlNode::StyleGroups& groups) const;
     void writeInherited(HtmlNode::InheritedStyles& inherited, std::span<const InheritedSpread::Value> passed,
@@ -237,7 +242,13 @@ private:
     struct Starts;
     struct Order;
     struct Fill;
-    Reused<HtmlNode*, Match> m_nodes; // by number
+    struct Numbered
+    {
+        HtmlNode* node;
+        const HtmlNode::StyleGroups* groups; // from earlier sheets
+        const std::string* htmlId; // its widget's
+    };
+    Reused<Numbered, Match> m_nodes; // by number
     Reused<Write, Write> m_own; // every node's own writes, each node's in slot order
     Reused<std::pair<uint32_t, uint32_t>, Write> m_ownRange; // by number: its range of m_own
     std::vector<Write> m_writes; // the node at hand's, own and spread merged
@@ -270,14 +281,25 @@ void Recorder::collect(const std::vector<PreparedRule>& rules)
     }
     m_ownRange.items.assign(nodes, {0, 0});
     m_sources.resize(nodes);
+    // The nodes' styles and widgets mostly miss the cache by now: they are
+    // asked for a few nodes ahead.
+    constexpr uint32_t kAhead = 4;
+    const auto prefetch = [&](uint32_t r) {
+        if (r < tree.size()) {
+            __builtin_prefetch(m_nodes.items[tree[r]].groups);
+            __builtin_prefetch(m_nodes.items[tree[r]].htmlId);
+        }
+    };
+    for (uint32_t r = 0; r < kAhead; ++r)
+        prefetch(r);
     for (uint32_t r = 0; r < tree.size(); ++r) {
+        prefetch(r + kAhead);
         const uint32_t n = tree[r];
-        const HtmlNode& node = *m_nodes.items[n];
-        const HtmlNode::StyleGroups& groups = node.getStyleGroups();
-        const HtmlNode::StyleGroups* earlier = groups.empty() ? nullptr : &groups;
+        const Numbered& node = m_nodes.items[n];
+        const HtmlNode::StyleGroups* earlier = node.groups->empty() ? nullptr : node.groups;
         for (uint32_t o = starts.items[r]; o < starts.items[r + 1]; ++o) {
             const Match& m = sorted.items[o];
-            record(earlier, node, n, m, rules[m.rule]);
+            record(earlier, *node.htmlId, n, m, rules[m.rule]);
         }
         keepOwn(n);
     }
@@ -290,15 +312,12 @@ void Recorder::write(const std::vector<uint32_t>& keySlots)
         writeNode(m_spread.flatNode(i), number, m_spread.reachedAt(i), m_spread.passedAt(i), keySlots);
     }
     for (const uint32_t n : m_spread.outsideFlat()) // outside root: still written, after the rest
-        writeNode(*m_nodes.items[n], n, {}, {}, keySlots);
+        writeNode(*m_nodes.items[n].node, n, {}, {}, keySlots);
 }
 
 // First write of a slot on the node: an entry made important by an earlier sheet stays.
-Recorder::State& Recorder::touch(const HtmlNode::StyleGroups* earlier, uint32_t slot)
+Recorder::State& Recorder::firstTouch(const HtmlNode::StyleGroups* earlier, uint32_t slot, State& state)
 {
-    State& state = m_states[slot];
-    if (state.touched)
-        return state;
     state.touched = true;
     m_touched.push_back(slot);
     const Slot& s = m_slots[slot];
@@ -314,8 +333,8 @@ Recorder::State& Recorder::touch(const HtmlNode::StyleGroups* earlier, uint32_t 
 
 // A property's writes in time order: each overwrites the last until one is
 // important; none lands on an entry that was important already.
-void Recorder::record(const HtmlNode::StyleGroups* earlier, const HtmlNode& node, uint32_t number, const Match& m,
-                      const PreparedRule& p)
+void Recorder::record(const HtmlNode::StyleGroups* earlier, const std::string& htmlId, uint32_t number,
+                      const Match& m, const PreparedRule& p)
 {
     const Target& t = p.targets[m.target];
     const auto& declarations = p.rule->declarations;
@@ -335,7 +354,7 @@ void Recorder::record(const HtmlNode::StyleGroups* earlier, const HtmlNode& node
         if (m.spreads) {
             SharedString& id = m_sources[number];
             if (id.empty())
-                id = SharedString(node.getWidget()->getHtmlId());
+                id = SharedString(htmlId);
             source = &id;
         }
         m_spread.ownWrite(number, t.keys[i], p.values[i], important, source, m.time + static_cast<int64_t>(i));
