@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "html/sharedstring.h"
 #include "html/smallvector.h"
 
 namespace flatmap {
@@ -26,6 +27,12 @@ inline bool less(const std::string& a, const std::string& b)
     if (!a.empty() && !b.empty() && a[0] != b[0])
         return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
     return a < b;
+}
+inline bool less(const SharedString& a, const SharedString& b)
+{
+    if (a.sharesWith(b))
+        return false;
+    return less(a.str(), b.str());
 }
 } // namespace flatmap
 

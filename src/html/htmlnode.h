@@ -23,7 +23,8 @@ struct HtmlStyleEntry
 };
 
 // By property, bytewise; a group's first few entries live inside the map.
-using HtmlStyleMap = FlatMap<std::string, HtmlStyleEntry, 8>;
+// Property names are shared like the values.
+using HtmlStyleMap = FlatMap<SharedString, HtmlStyleEntry, 8>;
 using HtmlNodeList = std::vector<HtmlNodePtr>;
 // A document's radio groups: the "name" of radio inputs to their group widget.
 using HtmlRadioGroups = std::unordered_map<std::string, UIWidgetPtr>;
@@ -53,7 +54,7 @@ public:
 
     // Sorted maps: callers build widget styles in this order.
     using StyleGroups = FlatMap<std::string, HtmlStyleMap>;
-    using InheritedStyles = FlatMap<std::string, FlatMap<std::string, SharedString, 4>>;
+    using InheritedStyles = FlatMap<std::string, FlatMap<SharedString, SharedString, 4>>;
     using InlineStyle = FlatMap<std::string, std::string>;
     const StyleGroups& getStyleGroups() const { return styles().groups; }
     StyleGroups& styleGroups() { return ownStyles().groups; }

@@ -5,6 +5,7 @@
 // const std::string&. Assigning makes the handle name another string; the
 // string itself never changes, so no copy sees what is written through another.
 #include <atomic>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
@@ -53,6 +54,20 @@ public:
     friend bool operator==(const SharedString& a, const std::string& b) noexcept { return a.str() == b; }
     friend bool operator==(const SharedString& a, std::string_view b) noexcept { return a.str() == b; }
     friend bool operator==(const SharedString& a, const char* b) noexcept { return a.str() == b; }
+    // Bytewise, as std::string orders: shared names key the style maps.
+    friend std::strong_ordering operator<=>(const SharedString& a, const SharedString& b) noexcept
+    {
+        return a.m_block == b.m_block ? std::strong_ordering::equal : a.str() <=> b.str();
+    }
+    friend std::strong_ordering operator<=>(const SharedString& a, const std::string& b) noexcept { return a.str() <=> b; }
+    friend std::strong_ordering operator<=>(const SharedString& a, std::string_view b) noexcept
+    {
+        return std::string_view(a.str()) <=> b;
+    }
+    friend std::strong_ordering operator<=>(const SharedString& a, const char* b) noexcept
+    {
+        return std::string_view(a.str()) <=> std::string_view(b);
+    }
     friend std::string operator+(const std::string& a, const SharedString& b) { return a + b.str(); }
     friend std::string operator+(std::string&& a, const SharedString& b) { return std::move(a) + b.str(); }
     friend std::string operator+(const char* a, const SharedString& b) { return a + b.str(); }

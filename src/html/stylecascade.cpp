@@ -22,8 +22,8 @@ static_assert(std::is_sorted(kInheritedProperties.begin(), kInheritedProperties.
 
 const std::string kStylesGroup = "styles";
 
-template<typename Map, typename Value>
-void assign(Map& map, const std::string& key, const Value& value)
+template<typename Map, typename Key, typename Value>
+void assign(Map& map, const Key& key, const Value& value)
 {
     auto [it, inserted] = map.try_emplace(key, value);
     if (!inserted)
@@ -50,6 +50,7 @@ struct Slot
     const std::string* property; // null: only the group is made
     uint32_t groupRank;
     uint32_t spreadKeys; // inherited properties the sheet spreads in the group: room kept for them
+    SharedString key = {}; // the property as the maps hold it, one for every node
 };
 
 // What a rule needs per matched node, worked out once per rule.
@@ -147,8 +148,11 @@ std::vector<Slot> numberSlots(std::vector<PreparedRule>& rules, const InheritedS
     });
     std::vector<Slot> slots;
     for (size_t i = 0; i < uses.size(); ++i) {
-        if (i == 0 || uses[i].groupRank != uses[i - 1].groupRank || uses[i].propertyRank != uses[i - 1].propertyRank)
+        if (i == 0 || uses[i].groupRank != uses[i - 1].groupRank || uses[i].propertyRank != uses[i - 1].propertyRank) {
             slots.push_back(uses[i].info);
+            if (uses[i].info.property)
+                slots.back().key = SharedString(*uses[i].info.property);
+        }
         *uses[i].slot = static_cast<uint32_t>(slots.size() - 1);
     }
     return slots;
@@ -324,7 +328,7 @@ Recorder::State& Recorder::firstTouch(const HtmlNode::StyleGroups* earlier, uint
     if (s.property && earlier) {
         const auto entries = earlier->find(*s.group);
         if (entries != earlier->end()) {
-            const auto entry = entries->second.find(*s.property);
+            const auto entry = entries->second.find(s.key);
             state.locked = entry != entries->second.end() && entry->second.important;
         }
     }
@@ -437,7 +441,7 @@ void Recorder::writeGroups(HtmlNode::StyleGroups& groups) const
             static const SharedString none;
             const SharedString& source = w.source ? *w.source : none;
             const EntryOf made{*w.value, source, w.important};
-            const auto [it, inserted] = entries.try_emplace_back(*m_slots[w.slot].property, made);
+            const auto [it, inserted] = entries.try_emplace_back(m_slots[w.slot].key, made);
             if (!inserted)
                 it->second = made;
         }
@@ -459,7 +463,7 @@ void Recorder::writeInherited(HtmlNode::InheritedStyles& inherited, std::span<co
         auto& values = inherited.try_emplace_back(*slotOf(g).group).first->second;
         values.reserve(values.size() + (end - g));
         for (; g < end; ++g) {
-            const auto [it, inserted] = values.try_emplace_back(*slotOf(g).property, *passed[g].value);
+            const auto [it, inserted] = values.try_emplace_back(slotOf(g).key, *passed[g].value);
             if (!inserted)
                 it->second = *passed[g].value;
         }
@@ -566,15 +570,16 @@ void propagateInherited(const std::string& source, HtmlNode& node, const std::st
     // depth limit. The stack is kept between calls: the cascade makes many.
     thread_local std::vector<HtmlNode*> pending;
     const size_t base = pending.size(); // a caller further up may still use the stack
-    const SharedString sharedValue(value), sharedSource(source); // one string for the whole subtree
+    // One string each for the whole subtree.
+    const SharedString sharedProperty(property), sharedValue(value), sharedSource(source);
     pending.push_back(&node);
     while (pending.size() > base) {
         HtmlNode& current = *pending.back();
         pending.pop_back();
         if (current.getType() == HtmlNode::Element)
-            assign(current.inheritedStyles()[group], property, sharedValue);
+            assign(current.inheritedStyles()[group], sharedProperty, sharedValue);
         for (const HtmlNodePtr& child : current.getChildren()) {
-            auto [it, inserted] = child->styleGroups()[group].try_emplace(property);
+            auto [it, inserted] = child->styleGroups()[group].try_emplace(sharedProperty);
             HtmlStyleEntry& entry = it->second;
             if (!inserted && entry.important)
                 continue; // an important entry shields its whole subtree

@@ -36,22 +36,6 @@ uint32_t InheritedSpread::keysIn(const std::string& group) const
     return static_cast<uint32_t>(std::count_if(m_keys.begin(), m_keys.begin() + m_keyCount, named));
 }
 
-uint32_t InheritedSpread::numberOf(const HtmlNode& node)
-{
-    return m_numbers.numberOf(&node);
-}
-
-// The slot holding node, or the empty one where it would go.
-size_t InheritedSpread::Numbers::slotOf(const HtmlNode* node) const
-{
-    // Nodes are heap blocks: the low bits carry nothing, the multiply mixes the rest.
-    const size_t mask = m_slots.size() - 1;
-    size_t i = (reinterpret_cast<uintptr_t>(node) * 0x9E3779B97F4A7C15ull >> 32) & mask;
-    while (m_slots[i].node && m_slots[i].node != node)
-        i = (i + 1) & mask;
-    return i;
-}
-
 void InheritedSpread::Numbers::grow()
 {
     std::vector<Slot> old = std::move(m_slots);
@@ -59,16 +43,6 @@ void InheritedSpread::Numbers::grow()
     for (const Slot& s : old)
         if (s.node)
             m_slots[slotOf(s.node)] = s;
-}
-
-uint32_t InheritedSpread::Numbers::numberOf(const HtmlNode* node)
-{
-    if ((m_count + 1) * 2 > m_slots.size()) // at most half full
-        grow();
-    Slot& slot = m_slots[slotOf(node)];
-    if (!slot.node)
-        slot = {node, m_count++};
-    return slot.number;
 }
 
 void InheritedSpread::Numbers::clear()
@@ -82,26 +56,6 @@ uint32_t InheritedSpread::Numbers::find(const HtmlNode* node) const
     return m_slots.empty() ? kNone : m_slots[slotOf(node)].number;
 }
 
-void InheritedSpread::ownWrite(uint32_t number, uint32_t key, const SharedString& value, bool important,
-                               const SharedString* source, int64_t now)
-{
-    Key& k = m_keys[key];
-    if (k.slotOf.size() <= number)
-        k.slotOf.resize(number + 1, kNone);
-    if (k.slotOf[number] == kNone) {
-        k.slotOf[number] = static_cast<uint32_t>(k.times.size());
-        k.times.emplace_back().number = number;
-    }
-    const uint32_t slot = k.slotOf[number];
-    NodeTimes& times = k.times[slot];
-    times.lastWrite = now;
-    if (important && times.importantSince == kNever)
-        times.importantSince = now;
-    if (!source)
-        return;
-    k.events.push_back({now, &value, source, slot});
-    ++times.events;
-}
 
 // A counting sort of the events by node: one sequential pass instead of a
 // list walk per node.

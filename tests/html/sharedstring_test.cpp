@@ -4,11 +4,13 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "html/css.h"
+#include "html/flatmap.h"
 #include "html/sharedstring.h"
 #include "html/stylecascade.h"
 #include "cascade_widgets.h"
@@ -69,6 +71,37 @@ TEST(SharedString, ReadsAsAString)
     EXPECT_EQ(&copy.str(), &red.str());
 }
 
+// Shared names as map keys: found by any kind of string, in bytewise order.
+TEST(SharedString, KeysOrderAndFindLikeStrings)
+{
+    static const char* const names[] = {"", "a", "a-b", "ab", "B", "b", "\xC3\xA9", "\x7F", "\x80x", "color",
+                                        "background-color", "z"};
+    std::mt19937 rng(55);
+    FlatMap<SharedString, int, 2> shared;
+    std::map<std::string, int> plain;
+    for (int step = 0; step < 3000; ++step) {
+        const std::string name = names[rng() % std::size(names)];
+        const int value = static_cast<int>(rng() % 100);
+        switch (rng() % 4) {
+        case 0:
+            shared[SharedString(name)] = value, plain[name] = value;
+            break;
+        case 1:
+            EXPECT_EQ(shared.erase(name), plain.erase(name));
+            break;
+        case 2:
+            EXPECT_EQ(shared.contains(std::string_view(name)), plain.contains(name));
+            EXPECT_EQ(shared.contains(name.c_str()), plain.contains(name));
+            break;
+        default:
+            EXPECT_EQ(shared.try_emplace(name, value).second, plain.try_emplace(name, value).second);
+        }
+        ASSERT_TRUE(std::equal(shared.begin(), shared.end(), plain.begin(), plain.end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first && a.second == b.second; }))
+            << "step " << step;
+    }
+}
+
 // Copies on other threads: the count is atomic.
 TEST(SharedString, CopiesOnManyThreads)
 {
@@ -107,6 +140,9 @@ TEST_F(SharedStyles, NodesShareValuesAndKeepTheirOwnWrites)
     EXPECT_TRUE(pColor.source.sharesWith(qColor.source));
     EXPECT_EQ(pColor.source, doc.htmlId("d"));
     EXPECT_TRUE(doc.byId("p")->getInheritedStyles().at("styles").at("color").sharesWith(pColor.value));
+    const auto& pStyles = doc.byId("p")->getStyleGroups().at("styles");
+    const auto& qStyles = doc.byId("q")->getStyleGroups().at("styles");
+    EXPECT_TRUE(pStyles.find("width")->first.sharesWith(qStyles.find("width")->first)); // the names too
 
     const HtmlNodePtr copy = doc.byId("d")->clone();
     HtmlStyleEntry& copied = copy->getElementById("q")->styleGroups().at("styles").at("width");
