@@ -76,6 +76,10 @@ public:
     friend std::ostream& operator<<(std::ostream& out, const SharedString& s) { return out << s.str(); }
 
 private:
+    friend class SharedStringCopies;
+    struct Adopt
+    {
+    };
     struct Block
     {
         std::atomic<uint32_t> refs; // atomic: copies may live on nodes that other threads hold
@@ -93,4 +97,55 @@ private:
         m_block = nullptr;
     }
     Block* m_block = nullptr;
+    SharedString(Block* block, Adopt) noexcept : m_block(block) {} // takes over a count already paid
+};
+
+// Hands out copies of one string and pays for their counts in batches: the
+// cascade copies one value into thousands of maps, and each count is an
+// atomic operation. Used by one thread at a time; a copy of it starts with
+// nothing paid.
+class SharedStringCopies
+{
+public:
+    SharedStringCopies() noexcept = default;
+    explicit SharedStringCopies(SharedString text) noexcept : m_text(std::move(text)) {}
+    SharedStringCopies(const SharedStringCopies& other) noexcept : m_text(other.m_text) {}
+    SharedStringCopies(SharedStringCopies&& other) noexcept
+        : m_text(std::move(other.m_text)), m_paid(std::exchange(other.m_paid, 0))
+    {
+    }
+    SharedStringCopies& operator=(SharedStringCopies other) noexcept
+    {
+        refund();
+        m_text = std::move(other.m_text);
+        m_paid = std::exchange(other.m_paid, 0);
+        return *this;
+    }
+    ~SharedStringCopies() { refund(); }
+
+    const SharedString& text() const noexcept { return m_text; }
+    SharedString copy() const
+    {
+        SharedString::Block* block = m_text.m_block;
+        if (!block)
+            return {};
+        if (m_paid == 0) {
+            block->refs.fetch_add(kBatch, std::memory_order_relaxed);
+            m_paid = kBatch;
+        }
+        --m_paid;
+        return SharedString(block, SharedString::Adopt{});
+    }
+
+private:
+    static constexpr uint32_t kBatch = 256;
+    // m_text holds a count of its own, so giving back the unused ones never frees the string.
+    void refund() noexcept
+    {
+        if (m_paid != 0)
+            m_text.m_block->refs.fetch_sub(m_paid, std::memory_order_relaxed);
+        m_paid = 0;
+    }
+    SharedString m_text;
+    mutable uint32_t m_paid = 0;
 };

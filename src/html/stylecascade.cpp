@@ -50,14 +50,14 @@ struct Slot
     const std::string* property; // null: only the group is made
     uint32_t groupRank;
     uint32_t spreadKeys; // inherited properties the sheet spreads in the group: room kept for them
-    SharedString key = {}; // the property as the maps hold it, one for every node
+    SharedStringCopies key = {}; // the property as the maps hold it, one for every node
 };
 
 // What a rule needs per matched node, worked out once per rule.
 struct PreparedRule
 {
     const css::Rule* rule;
-    std::vector<SharedString> values; // per declaration: one string for every node it lands on
+    std::vector<SharedStringCopies> values; // per declaration: one string for every node it lands on
     std::vector<Target> targets; // [0] is "styles"
     std::vector<std::vector<uint32_t>> groups; // per selector: its "$state" / "$!state" targets
     bool universal = false;
@@ -82,7 +82,7 @@ PreparedRule prepare(const css::Rule& rule, const std::string& joined, Inherited
     PreparedRule p{&rule, {}, {}, {}, joined == "*"};
     p.values.reserve(rule.declarations.size());
     for (const css::Declaration& d : rule.declarations)
-        p.values.emplace_back(d.value);
+        p.values.emplace_back(SharedString(d.value));
     targetOf(p, kStylesGroup, spread);
     for (const auto& conditions : rule.stateConditions) {
         auto& names = p.groups.emplace_back();
@@ -151,7 +151,7 @@ std::vector<Slot> numberSlots(std::vector<PreparedRule>& rules, const InheritedS
         if (i == 0 || uses[i].groupRank != uses[i - 1].groupRank || uses[i].propertyRank != uses[i - 1].propertyRank) {
             slots.push_back(uses[i].info);
             if (uses[i].info.property)
-                slots.back().key = SharedString(*uses[i].info.property);
+                slots.back().key = SharedStringCopies(SharedString(*uses[i].info.property));
         }
         *uses[i].slot = static_cast<uint32_t>(slots.size() - 1);
     }
@@ -209,7 +209,7 @@ private:
     // A slot's writes on the node at hand so far.
     struct State
     {
-        const SharedString* last = nullptr; // the value the entry gets; null: none
+        const SharedStringCopies* last = nullptr; // the value the entry gets; null: none
         bool important = false; // last's
         bool touched = false;
         bool locked = false; // important already: later writes are dropped
@@ -218,8 +218,8 @@ private:
     struct Write
     {
         uint32_t slot;
-        const SharedString* value;
-        const SharedString* source; // null: none
+        const SharedStringCopies* value;
+        const SharedStringCopies* source; // null: none
         bool important;
     };
     // earlier: the node's groups from earlier sheets, null when none; htmlId: its widget's.
@@ -241,7 +241,7 @@ private:
     std::vector<Slot> m_slots;
     std::vector<State> m_states; // by slot, reset after each node
     std::vector<uint32_t> m_touched; // the node's slots
-    std::vector<SharedString> m_sources; // by number: the HTML id its spread values carry, made at its first
+    std::vector<SharedStringCopies> m_sources; // by number: the HTML id its spread values carry, made at its first
     // Tags of the kept rooms (see Reused).
     struct Starts;
     struct Order;
@@ -328,7 +328,7 @@ Recorder::State& Recorder::firstTouch(const HtmlNode::StyleGroups* earlier, uint
     if (s.property && earlier) {
         const auto entries = earlier->find(*s.group);
         if (entries != earlier->end()) {
-            const auto entry = entries->second.find(s.key);
+            const auto entry = entries->second.find(s.key.text());
             state.locked = entry != entries->second.end() && entry->second.important;
         }
     }
@@ -354,11 +354,11 @@ void Recorder::record(const HtmlNode::StyleGroups* earlier, const std::string& h
         state.locked = important;
         if (t.keys[i] == kNoKey)
             continue;
-        const SharedString* source = nullptr;
+        const SharedStringCopies* source = nullptr;
         if (m.spreads) {
-            SharedString& id = m_sources[number];
-            if (id.empty())
-                id = SharedString(htmlId);
+            SharedStringCopies& id = m_sources[number];
+            if (id.text().empty())
+                id = SharedStringCopies(SharedString(htmlId));
             source = &id;
         }
         m_spread.ownWrite(number, t.keys[i], p.values[i], important, source, m.time + static_cast<int64_t>(i));
@@ -410,15 +410,6 @@ void Recorder::writeNode(HtmlNode& node, uint32_t number, std::span<const Inheri
         writeInherited(node.inheritedStyles(), passed, keySlots);
 }
 
-// An entry made where it is stored: the map constructs it from this.
-struct EntryOf
-{
-    const SharedString& value;
-    const SharedString& source;
-    bool important;
-    operator HtmlStyleEntry() const { return HtmlStyleEntry{value, source, important}; }
-};
-
 // Slots come in map order, so each map mostly grows at its end.
 void Recorder::writeGroups(HtmlNode::StyleGroups& groups) const
 {
@@ -438,12 +429,10 @@ void Recorder::writeGroups(HtmlNode::StyleGroups& groups) const
             const Write& w = writes[g];
             if (!w.value)
                 continue;
-            static const SharedString none;
-            const SharedString& source = w.source ? *w.source : none;
-            const EntryOf made{*w.value, source, w.important};
-            const auto [it, inserted] = entries.try_emplace_back(m_slots[w.slot].key, made);
-            if (!inserted)
-                it->second = made;
+            HtmlStyleEntry made{w.value->copy(), w.source ? w.source->copy() : SharedString(), w.important};
+            const auto [it, inserted] = entries.try_emplace_back(m_slots[w.slot].key.copy(), std::move(made));
+            if (!inserted) // left as it was: only an insertion takes it
+                it->second = std::move(made);
         }
     }
 }
@@ -463,9 +452,9 @@ void Recorder::writeInherited(HtmlNode::InheritedStyles& inherited, std::span<co
         auto& values = inherited.try_emplace_back(*slotOf(g).group).first->second;
         values.reserve(values.size() + (end - g));
         for (; g < end; ++g) {
-            const auto [it, inserted] = values.try_emplace_back(slotOf(g).key, *passed[g].value);
+            const auto [it, inserted] = values.try_emplace_back(slotOf(g).key.copy(), passed[g].value->copy());
             if (!inserted)
-                it->second = *passed[g].value;
+                it->second = passed[g].value->copy();
         }
     }
 }

@@ -69,7 +69,8 @@ public:
     // node at time; source is the HTML id it spreads under, or null when it
     // spreads nothing. A node's writes of one key come in time order, the
     // nodes in any order. The strings must outlive apply() and the reading of its values.
-    void ownWrite(uint32_t node, uint32_t key, const SharedString& value, bool important, const SharedString* source,
+    void ownWrite(uint32_t node, uint32_t key, const SharedStringCopies& value, bool important,
+                  const SharedStringCopies* source,
                   int64_t time);
     // Takes the tree under root, where the writes spread, once every node
     // has its number; then the numbers in tree order, so that nodes are
@@ -84,8 +85,8 @@ public:
     struct Value
     {
         uint32_t key;
-        const SharedString* value;
-        const SharedString* source; // the HTML id it came under
+        const SharedStringCopies* value;
+        const SharedStringCopies* source; // the HTML id it came under
     };
     // After apply(), per node of the flattened tree (parents first): its
     // number (kNone when no write named it), the values it takes into its
@@ -107,8 +108,8 @@ private:
     struct Event
     {
         int64_t time;
-        const SharedString* value;
-        const SharedString* source;
+        const SharedStringCopies* value;
+        const SharedStringCopies* source;
         uint32_t slot; // index in times of the node that wrote it
     };
     struct NodeTimes
@@ -226,8 +227,8 @@ inline uint32_t InheritedSpread::Numbers::numberOf(const HtmlNode* node)
     return slot.number;
 }
 
-inline void InheritedSpread::ownWrite(uint32_t number, uint32_t key, const SharedString& value, bool important,
-                                     const SharedString* source, int64_t now)
+inline void InheritedSpread::ownWrite(uint32_t number, uint32_t key, const SharedStringCopies& value, bool important,
+                                     const SharedStringCopies* source, int64_t now)
 {
     Key& k = m_keys[key];
     if (k.slotOf.size() <= number)

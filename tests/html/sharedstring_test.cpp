@@ -2,6 +2,7 @@
 // through one copy never shows through another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
@@ -99,6 +100,36 @@ TEST(SharedString, KeysOrderAndFindLikeStrings)
         ASSERT_TRUE(std::equal(shared.begin(), shared.end(), plain.begin(), plain.end(),
                                [](const auto& a, const auto& b) { return a.first == b.first && a.second == b.second; }))
             << "step " << step;
+    }
+}
+
+// Copies handed out in bulk: across several paid batches, with the source
+// copied, moved and dropped while its copies live on. A count paid and never
+// given back leaks the string (LeakSanitizer), one too few frees it early (ASan).
+TEST(SharedString, CopiesInBulkKeepTheirCounts)
+{
+    std::mt19937 rng(56);
+    for (int round = 0; round < 20; ++round) {
+        const std::string text = "value " + std::to_string(round) + " past the short-string room";
+        std::vector<SharedString> copies;
+        {
+            SharedStringCopies source{SharedString(text)};
+            SharedStringCopies other = source; // starts with nothing paid
+            const size_t count = rng() % 1500;
+            for (size_t i = 0; i < count; ++i) {
+                copies.push_back((i % 3 ? source : other).copy());
+                if (rng() % 5 == 0) // some die at once
+                    copies.pop_back();
+                if (i == count / 2)
+                    source = SharedStringCopies(std::move(other)), other = source;
+            }
+            EXPECT_TRUE(SharedStringCopies().copy().empty());
+        }
+        std::shuffle(copies.begin(), copies.end(), rng);
+        while (!copies.empty()) {
+            ASSERT_EQ(copies.back(), text);
+            copies.pop_back();
+        }
     }
 }
 
