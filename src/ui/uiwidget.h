@@ -626,14 +626,16 @@ private:
     // thousands of widgets touches a few cache lines of each; the rest keeps
     // the declaration order of the class, and later parts read all of them
     // by these names.
+    // The hover search reads only the child list and the rectangle of most
+    // widgets, so these two sit together.
     UIWidgetList m_children;
-    UIWidgetPtr m_parent;
-    UILayoutPtr m_layout;
     Rect m_rect;
-    Rect m_notifiedRect; // the rectangle before the pending geometry notification
     uint64_t m_props = 0;
     uint32_t m_states = Fw::DefaultState;
     int32_t m_childIndex = -1; // 1-based; 16 bits wrapped past 32,767 children
+    UIWidgetPtr m_parent;
+    UILayoutPtr m_layout;
+    Rect m_notifiedRect; // the rectangle before the pending geometry notification
     HtmlNodePtr m_htmlNode;
     Size m_minSize{-1, -1};
     Size m_maxSize{-1, -1};

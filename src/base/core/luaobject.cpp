@@ -15,7 +15,27 @@ int copyRef(int reference)
     return reference != -1 && copy ? copy(reference) : -1;
 }
 
+using EventNames = std::unordered_map<std::string, bool>;
+
+std::unique_ptr<EventNames> copyNames(const std::unique_ptr<EventNames>& names)
+{
+    return names ? std::make_unique<EventNames>(*names) : nullptr;
+}
+
 } // namespace
+
+void LuaObject::addEventName(std::string_view name)
+{
+    if (!m_eventNames)
+        m_eventNames = std::make_unique<EventNames>();
+    (*m_eventNames)[std::string(name)] = true;
+}
+
+const std::unordered_map<std::string, bool>& LuaObject::getEventNames() const
+{
+    static const EventNames none;
+    return m_eventNames ? *m_eventNames : none;
+}
 
 void LuaObject::setRefOps(RefOps ops)
 {
@@ -25,7 +45,7 @@ void LuaObject::setRefOps(RefOps ops)
 
 LuaObject::LuaObject(const LuaObject& other)
     : std::enable_shared_from_this<LuaObject>(), m_fieldsTableRef(copyRef(other.m_fieldsTableRef)),
-      m_eventNames(other.m_eventNames)
+      m_eventNames(copyNames(other.m_eventNames))
 {
 }
 
@@ -33,7 +53,7 @@ LuaObject& LuaObject::operator=(const LuaObject& other)
 {
     if (this == &other)
         return *this;
-    m_eventNames = other.m_eventNames;
+    m_eventNames = copyNames(other.m_eventNames);
     // The target drops its own table and shares the source's through a
     // reference of its own, so each side can release independently.
     releaseLuaFieldsTable();

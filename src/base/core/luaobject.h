@@ -50,8 +50,8 @@ public:
     template<typename T = LuaObject>
     std::shared_ptr<const T> sharedFromThis() const { return std::static_pointer_cast<const T>(shared_from_this()); }
 
-    void addEventName(std::string_view name) { m_eventNames[std::string(name)] = true; }
-    const std::unordered_map<std::string, bool>& getEventNames() const { return m_eventNames; }
+    void addEventName(std::string_view name);
+    const std::unordered_map<std::string, bool>& getEventNames() const;
 
     // Guarded calls of the object's Lua fields; their definitions live with
     // the guarded calls (lua/luacallfield*.h).
@@ -64,7 +64,9 @@ public:
 
 private:
     int m_fieldsTableRef = -1;
-    std::unordered_map<std::string, bool> m_eventNames;
+    // Made on the first name: most objects never get one, and the map's
+    // header would sit among the fields a widget's layout pass reads.
+    std::unique_ptr<std::unordered_map<std::string, bool>> m_eventNames;
 };
 
 using LuaObjectPtr = std::shared_ptr<LuaObject>;
