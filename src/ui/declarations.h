@@ -3,6 +3,7 @@
 // neighbours its headers mention without needing their definitions.
 #include <cstdint>
 #include <deque>
+#include <vector>
 #include <memory>
 
 class UIWidget;
@@ -27,7 +28,9 @@ class DrawPool;
 enum class DrawPoolType : uint8_t;
 
 using UIWidgetPtr = std::shared_ptr<UIWidget>;
-using UIWidgetList = std::deque<UIWidgetPtr>;
+// A vector: a leaf, most of a tree, then holds no storage, and a pass over
+// children reads one contiguous run.
+using UIWidgetList = std::vector<UIWidgetPtr>;
 using UILayoutPtr = std::shared_ptr<UILayout>;
 using UIBoxLayoutPtr = std::shared_ptr<UIBoxLayout>;
 using UIVerticalLayoutPtr = std::shared_ptr<UIVerticalLayout>;

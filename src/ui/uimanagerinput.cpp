@@ -100,7 +100,7 @@ void UIManager::handleMouseRelease(const InputEvent& event, UIWidgetList& target
         // The widget that took the press sees the release first, even off it.
         if (const UIWidgetPtr pressed = m_pressedWidget) {
             std::erase(targets, pressed);
-            targets.push_front(pressed);
+            targets.insert(targets.begin(), pressed);
         }
         offer(targets, [&](const UIWidgetPtr& w) { return w->onMouseRelease(pos, button); });
     }

@@ -277,7 +277,7 @@ void UIWidget::lowerChild(const UIWidgetPtr& child)
     }
     const auto it = m_children.begin() + static_cast<std::ptrdiff_t>(positionOf(m_children, child.get(), child->m_childIndex));
     m_children.erase(it);
-    m_children.push_front(child);
+    m_children.insert(m_children.begin(), child);
     renumberChildren(0, m_children.size());
     updateChildrenIndexStates();
     syncHtmlOrder(true);
@@ -380,7 +380,7 @@ void UIWidget::lockChild(const UIWidgetPtr& child)
     if (isChildLocked(child))
         unlockChild(child);
     setLockedEnabled(child);
-    m_lockedChildren.push_front(child);
+    m_lockedChildren.insert(m_lockedChildren.begin(), child);
     if (child->isFocusable())
         focusChild(child, Fw::ActiveFocusReason);
 }
@@ -601,7 +601,7 @@ void UIWidget::destroyChildren()
     forgetScheduledChildrenFrom(0);
     while (!m_children.empty()) {
         const UIWidgetPtr child = m_children.front();
-        m_children.pop_front();
+        m_children.erase(m_children.begin());
         // What setParent(nullptr) does for a widget off the list. Its stored
         // index stays until it is destroyed (its hooks may read it), and that
         // stale index would send setParent's lookup scanning the whole list.
@@ -628,7 +628,7 @@ void UIWidget::removeChildren()
     m_focusedChild.reset();
     m_lockedChildren.clear();
     while (!m_children.empty())
-        removeChild(m_children.front());
+        removeChild(UIWidgetPtr(m_children.front())); // a copy: the erase shifts the list under a reference
     if (layout)
         layout->enableUpdates();
 }

@@ -3,6 +3,7 @@
 
 #include "../lua/luatest.h"
 #include "base/core/stats.h"
+#include "lua/luabinder.h"
 
 namespace {
 
@@ -296,6 +297,33 @@ TEST_F(Tree, DestroyChildrenAndRemoveChildren)
     EXPECT_TRUE(a->isDestroyed());
     EXPECT_TRUE(b->isDestroyed());
     EXPECT_EQ(parent->getChildById("a"), nullptr);
+}
+
+TEST_F(Tree, ChildrenLeaveTheListOneByOneAsTheyAreDestroyed)
+{
+    // Each destroy hook sees the list without the children before it, and
+    // children a hook adds meanwhile are destroyed in their turn.
+    static UIWidgetPtr s_parent, s_late;
+    s_parent = make("p", root);
+    g_lua.bindClassMethod<UIWidget, &UIWidget::getChildCount>("getChildCount");
+    g_lua.bindGlobalFunction("grow", [](LuaInterface*) {
+        for (int i = 0; i < 20; ++i)
+            s_late = make("late" + std::to_string(i), s_parent);
+        return 0;
+    });
+    expose("p", s_parent);
+    for (const char* name : {"a", "b", "c"}) {
+        expose(name, make(name, s_parent));
+        run(std::string(name) + ".onDestroy = function() calls[#calls+1] = '" + name + "' .. p:getChildCount() end");
+    }
+    run("a.onDestroy = function() calls[#calls+1] = 'a' .. p:getChildCount() grow() end");
+    s_parent->destroyChildren();
+    EXPECT_EQ(calls(), "a2\nb21\nc20");
+    EXPECT_FALSE(s_parent->hasChildren());
+    ASSERT_TRUE(s_late);
+    EXPECT_TRUE(s_late->isDestroyed());
+    s_parent.reset();
+    s_late.reset();
 }
 
 TEST_F(Tree, SetLayout)
