@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "base/stdext/string.h"
+
 namespace css {
 namespace {
 
@@ -21,14 +23,7 @@ bool isNameChar(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && isSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
+std::string_view trimmed(std::string_view s) { return stdext::trimmed(s, isSpace); }
 
 std::string lowered(std::string_view s)
 {

@@ -42,6 +42,16 @@ void toupper(std::string& str);
 void ltrim(std::string& s);
 void rtrim(std::string& s);
 void trim(std::string& s);
+// The text without its leading and trailing characters for which isBlank holds.
+template<typename IsBlank>
+std::string_view trimmed(std::string_view text, IsBlank isBlank)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
 void erase_whitespace(std::string& str);
 void ucwords(std::string& str);
 void replace_all(std::string& str, std::string_view search, std::string_view replacement);
