@@ -56,7 +56,6 @@ uint32_t InheritedSpread::Numbers::find(const HtmlNode* node) const
     return m_slots.empty() ? kNone : m_slots[slotOf(node)].number;
 }
 
-
 // A counting sort of the events by node: one sequential pass instead of a
 // list walk per node.
 void InheritedSpread::groupEvents(Key& k)

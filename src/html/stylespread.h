@@ -70,8 +70,7 @@ public:
     // spreads nothing. A node's writes of one key come in time order, the
     // nodes in any order. The strings must outlive apply() and the reading of its values.
     void ownWrite(uint32_t node, uint32_t key, const SharedStringCopies& value, bool important,
-                  const SharedStringCopies* source,
-                  int64_t time);
+                  const SharedStringCopies* source, int64_t time);
     // Takes the tree under root, where the writes spread, once every node
     // has its number; then the numbers in tree order, so that nodes are
     // written in the order they lie in memory.

@@ -33,10 +33,9 @@
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string_view trimmed(std::string_view text) { return stdext::trimmed(text, isSpace); }
+std::string_view trimmed(std::string_view text) { return stdext::trimmed(text, stdext::is_space); }
 
 // Trimmed of "C" spaces and lower-cased (ASCII) in one copy.
 std::string lowered(std::string_view text)
@@ -136,14 +135,6 @@ int roundedInt(const QVMLNodePtr& node) { return static_cast<int>(stdext::parse_
 // digits; integers of up to nine digits apart by spaces or tabs; a decimal
 // of digits with an inner '.'. Any other text goes to the node's own cast, so
 // what a text reads as and how a bad one fails stay the cast's.
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    const char l = static_cast<char>(c | 0x20);
-    return l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
-}
-
 bool plainColor(std::string_view s, Color& out)
 {
     const size_t n = s.size() - 1;
@@ -151,7 +142,7 @@ bool plainColor(std::string_view s, Color& out)
         return false;
     std::array<uint8_t, 8> d{};
     for (size_t i = 0; i < n; ++i) {
-        const int v = hexDigit(s[1 + i]);
+        const int v = stdext::hex_digit(s[1 + i]);
         if (v < 0)
             return false;
         d[i] = static_cast<uint8_t>(v);

@@ -15,11 +15,9 @@ int copyRef(int reference)
     return reference != -1 && copy ? copy(reference) : -1;
 }
 
-using EventNames = std::unordered_map<std::string, bool>;
-
-std::unique_ptr<EventNames> copyNames(const std::unique_ptr<EventNames>& names)
+std::unique_ptr<LuaObject::EventNames> copyNames(const std::unique_ptr<LuaObject::EventNames>& names)
 {
-    return names ? std::make_unique<EventNames>(*names) : nullptr;
+    return names ? std::make_unique<LuaObject::EventNames>(*names) : nullptr;
 }
 
 } // namespace
@@ -31,7 +29,7 @@ void LuaObject::addEventName(std::string_view name)
     (*m_eventNames)[std::string(name)] = true;
 }
 
-const std::unordered_map<std::string, bool>& LuaObject::getEventNames() const
+const LuaObject::EventNames& LuaObject::getEventNames() const
 {
     static const EventNames none;
     return m_eventNames ? *m_eventNames : none;

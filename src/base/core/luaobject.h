@@ -50,8 +50,9 @@ public:
     template<typename T = LuaObject>
     std::shared_ptr<const T> sharedFromThis() const { return std::static_pointer_cast<const T>(shared_from_this()); }
 
+    using EventNames = std::unordered_map<std::string, bool>;
     void addEventName(std::string_view name);
-    const std::unordered_map<std::string, bool>& getEventNames() const;
+    const EventNames& getEventNames() const;
 
     // Guarded calls of the object's Lua fields; their definitions live with
     // the guarded calls (lua/luacallfield*.h).
@@ -66,7 +67,7 @@ private:
     int m_fieldsTableRef = -1;
     // Made on the first name: most objects never get one, and the map's
     // header would sit among the fields a widget's layout pass reads.
-    std::unique_ptr<std::unordered_map<std::string, bool>> m_eventNames;
+    std::unique_ptr<EventNames> m_eventNames;
 };
 
 using LuaObjectPtr = std::shared_ptr<LuaObject>;

@@ -18,7 +18,16 @@ std::string date_time_string();
 
 std::string dec_to_hex(uint64_t value);
 // The value of one hexadecimal digit, or -1.
-int hex_digit(char c);
+inline int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 // Leading hexadecimal digits of the text; string_error "Invalid hexadecimal
 // input" when there is none or the value needs more than 64 bits.
 uint64_t hex_to_dec(std::string_view text);
@@ -36,7 +45,8 @@ int64_t parse_rounded_int(std::string_view text);
 // [0] when there is none.
 std::vector<int64_t> parse_integers(std::string_view text);
 
-bool is_space(char c); // classic "C" isspace
+// classic "C" isspace
+inline bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 void tolower(std::string& str);
 void toupper(std::string& str);
 void ltrim(std::string& s);
