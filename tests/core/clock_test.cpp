@@ -70,3 +70,30 @@ TEST_F(ClockTest, ManualSleepAdvancesTime)
     EXPECT_EQ(clock.sleptMicros(), 1500);
     EXPECT_EQ(g_clock.realMicros(), 1'001'500);
 }
+
+TEST(Clock, IntervalsAgreeWithTheSteadyClock)
+{
+    // The last sleep crosses the window in which the counter's rate is learnt.
+    for (int millis : {0, 1, 4, 20, 300}) {
+        const auto outerStart = std::chrono::steady_clock::now();
+        const Clock::IntervalStart start = g_clock.startInterval();
+        std::this_thread::sleep_for(std::chrono::milliseconds(millis));
+        const int64_t measured = g_clock.elapsedMicros(start);
+        const auto outer = std::chrono::duration_cast<std::chrono::microseconds>(
+                               std::chrono::steady_clock::now() - outerStart)
+                               .count();
+        SCOPED_TRACE(testing::Message() << millis << " ms, counter " << start.counter);
+        EXPECT_GE(measured, millis * 1000 * 98 / 100 - 20);
+        EXPECT_LE(measured, outer * 102 / 100 + 20);
+    }
+}
+
+TEST_F(ClockTest, IntervalsFollowAnInstalledSource)
+{
+    const Clock::IntervalStart start = g_clock.startInterval();
+    EXPECT_FALSE(start.counter);
+    clock.advanceMicros(1234);
+    EXPECT_EQ(g_clock.elapsedMicros(start), 1234);
+    clock.setMicros(0);
+    EXPECT_EQ(g_clock.elapsedMicros(start), 0) << "a clock set back gives no time, not a wrapped one";
+}

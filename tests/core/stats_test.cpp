@@ -280,3 +280,17 @@ TEST(StatsThreads, ConcurrentAddsAndReports)
         EXPECT_EQ(stats.totals(2, "own" + std::to_string(t)).time, uint64_t(2 * perThread));
     EXPECT_EQ(stats.slowCount(2), size_t(threads * perThread / 1000));
 }
+
+TEST_F(StatsTest, AScopeOverAClockSetBackRecordsNoTime)
+{
+    const auto before = g_stats.totals(5, "set-back-probe");
+    const auto slowBefore = g_stats.slowCount(5);
+    {
+        ScopedStat scope(5, "set-back-probe");
+        clock.setMicros(500'000);
+    }
+    const auto after = g_stats.totals(5, "set-back-probe");
+    EXPECT_EQ(after.calls, before.calls + 1);
+    EXPECT_EQ(after.time, before.time);
+    EXPECT_EQ(g_stats.slowCount(5), slowBefore);
+}

@@ -51,6 +51,19 @@ public:
 
     void sleepMicros(int64_t us) const;
 
+    // The start of a short interval, for the statistics scopes. Read from the
+    // processor's time-stamp counter where it runs at a constant rate, since
+    // the system clock can cost several times as much under a hypervisor;
+    // from the clock while a source is installed, so that tests drive it.
+    struct IntervalStart
+    {
+        int64_t value;
+        bool counter;
+    };
+    IntervalStart startInterval() const;
+    // Whole microseconds since start; never negative.
+    int64_t elapsedMicros(IntervalStart start) const;
+
     // nullptr restores the steady clock. The source must outlive its use;
     // update() is called so the cached values follow the new source at once.
     void setSource(ClockSource* source);

@@ -303,7 +303,7 @@ ScopedStat::ScopedStat(int type, std::string_view name, std::string_view extra)
     m_owned = name;
     m_name = m_owned;
     m_extra = extra;
-    m_startMicros = g_clock.realMicros();
+    m_start = g_clock.startInterval();
 }
 
 ScopedStat::ScopedStat(int type, std::string&& name) : m_type(type), m_active(!g_stats.isPaused())
@@ -312,7 +312,7 @@ ScopedStat::ScopedStat(int type, std::string&& name) : m_type(type), m_active(!g
         return;
     m_owned = std::move(name);
     m_name = m_owned;
-    m_startMicros = g_clock.realMicros();
+    m_start = g_clock.startInterval();
 }
 
 ScopedStat::ScopedStat(int type, StatName&& name) : m_type(type), m_active(!g_stats.isPaused())
@@ -325,12 +325,12 @@ ScopedStat::ScopedStat(int type, StatName&& name) : m_type(type), m_active(!g_st
         m_owned = std::move(name.owned);
         m_name = m_owned;
     }
-    m_startMicros = g_clock.realMicros();
+    m_start = g_clock.startInterval();
 }
 
 ScopedStat::~ScopedStat()
 {
     if (!m_active)
         return;
-    g_stats.add(m_type, m_name, static_cast<uint64_t>(g_clock.realMicros() - m_startMicros), m_extra);
+    g_stats.add(m_type, m_name, static_cast<uint64_t>(g_clock.elapsedMicros(m_start)), m_extra);
 }

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/core/clock.h"
 #include "base/core/thread.h"
 #include "base/stdext/textmap.h"
 
@@ -134,5 +135,5 @@ private:
     std::string m_owned;
     std::string_view m_name;
     std::string m_extra;
-    int64_t m_startMicros = 0;
+    Clock::IntervalStart m_start{};
 };
