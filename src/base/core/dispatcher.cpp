@@ -12,6 +12,8 @@
 
 namespace {
 constexpr std::size_t ReservedEvents = 2000;
+// Spare events kept by the poller and by each slot, at most.
+constexpr std::size_t MaxSpares = ReservedEvents;
 const std::string s_deferName = "DeferEvent";
 
 void logFailure(const std::string& name, const char* what)
@@ -30,6 +32,35 @@ void moveInto(std::vector<T>& to, std::vector<T>& from)
         to.swap(from);
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
     from.clear();
+}
+
+// Gives a slot spares up to the number it just posted, so steady posting
+// reuses the events of the pass before.
+template<typename Ptr>
+void handOut(std::vector<Ptr>& to, std::vector<Ptr>& from, std::size_t posted)
+{
+    const std::size_t wanted = std::min(posted, MaxSpares);
+    if (to.size() >= wanted || from.empty())
+        return;
+    const std::size_t n = std::min(wanted - to.size(), from.size());
+    const auto first = from.end() - static_cast<std::ptrdiff_t>(n);
+    to.insert(to.end(), std::make_move_iterator(first), std::make_move_iterator(from.end()));
+    from.erase(first, from.end());
+}
+
+// An event that has run and that nothing else holds (no caller, no Lua value,
+// no Lua fields or names of its own) can no longer be told apart from a new
+// one: it is kept for reuse, with its block and control block, instead of
+// being freed. Anything else is left to be released as usual.
+template<typename Ptr>
+void recycle(Ptr& event, std::vector<Ptr>& spares)
+{
+    if (spares.size() >= MaxSpares || event.use_count() != 1 || event->hasFieldsTable() ||
+        !event->getEventNames().empty())
+        return;
+    // The count is read relaxed: order this after the last other holder's release.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    spares.push_back(std::move(event));
 }
 }
 
@@ -78,7 +109,40 @@ void EventDispatcher::createSlots(std::size_t count)
 
 std::size_t EventDispatcher::slotIndexOf(ThreadIndex index) const
 {
-    return static_cast<std::size_t>(index) % m_slots.size();
+    // Most threads' indexes are below the slot count: no division for them.
+    const auto i = static_cast<std::size_t>(index);
+    return i < m_slots.size() ? i : i % m_slots.size();
+}
+
+// Queues an event on the caller's slot: a spare of the slot made new by renew
+// under the lock, else the one make() gives, made outside it. Null once
+// disabled.
+template<typename Ptr, typename Renew, typename Make>
+Ptr EventDispatcher::enqueue(std::vector<Ptr> EventSlot::*queue, std::vector<Ptr> EventSlot::*spares, Renew&& renew,
+                             Make&& make)
+{
+    EventSlot& slot = currentThreadSlot();
+    {
+        std::lock_guard lock(slot.lock);
+        if (isDisabled())
+            return nullptr;
+        std::vector<Ptr>& spare = slot.*spares;
+        if (!spare.empty()) {
+            Ptr event = std::move(spare.back());
+            spare.pop_back();
+            renew(*event);
+            (slot.*queue).push_back(event);
+            slot.hasQueued.store(true, std::memory_order_release);
+            return event;
+        }
+    }
+    Ptr event = make();
+    std::lock_guard lock(slot.lock);
+    if (isDisabled())
+        return nullptr;
+    (slot.*queue).push_back(event);
+    slot.hasQueued.store(true, std::memory_order_release);
+    return event;
 }
 
 EventSlot& EventDispatcher::currentThreadSlot()
@@ -105,13 +169,11 @@ EventPtr EventDispatcher::addEventEx(std::string_view name, Event::Callback call
         return makeEvent("Event", nullptr);
     }
 
-    auto event = makeEvent(name, std::move(callback));
-    EventSlot& slot = currentThreadSlot();
-    std::lock_guard lock(slot.lock);
-    if (isDisabled())
+    EventPtr event = enqueue(
+        &EventSlot::events, &EventSlot::spareEvents, [&](Event& e) { e.reuse(name, std::move(callback)); },
+        [&] { return makeEvent(name, std::move(callback)); });
+    if (!event) // the copy a conditional expression would make costs two atomic operations
         return makeEvent("Event", nullptr);
-    slot.events.push_back(event);
-    slot.hasQueued.store(true, std::memory_order_release);
     return event;
 }
 
@@ -148,13 +210,12 @@ ScheduledEventPtr EventDispatcher::addScheduled(std::string_view name, Event::Ca
 {
     if (isDisabled())
         return makeScheduledEvent(name, nullptr, delay, maxCycles);
-    auto event = makeScheduledEvent(name, std::move(callback), delay, maxCycles);
-    EventSlot& slot = currentThreadSlot();
-    std::lock_guard lock(slot.lock);
-    if (isDisabled())
+    ScheduledEventPtr event = enqueue(
+        &EventSlot::scheduledEvents, &EventSlot::spareScheduled,
+        [&](ScheduledEvent& e) { e.reuse(name, std::move(callback), delay, maxCycles); },
+        [&] { return makeScheduledEvent(name, std::move(callback), delay, maxCycles); });
+    if (!event)
         return makeScheduledEvent(name, nullptr, delay, maxCycles);
-    slot.scheduledEvents.push_back(event);
-    slot.hasQueued.store(true, std::memory_order_release);
     return event;
 }
 
@@ -170,12 +231,10 @@ ScheduledEventPtr EventDispatcher::cycleEventEx(std::string_view name, Event::Ca
 
 namespace {
 
-// Runs f timed under name; a throw is logged and the pass goes on.
+// Runs f; a throw is logged and the pass goes on.
 template<typename F>
-void runGuarded(const std::string& name, F&& f)
+void runCaught(const std::string& name, F& f)
 {
-    // The name outlives the scope: the event holding it is held by the pass.
-    ScopedStat stat(3, StatName{name, {}});
     try {
         f();
     } catch (const std::exception& e) {
@@ -183,6 +242,20 @@ void runGuarded(const std::string& name, F&& f)
     } catch (...) {
         logFailure(name, "unknown exception");
     }
+}
+
+// Runs f caught, timed under name while statistics are collected.
+template<typename F>
+void runGuarded(const std::string& name, F&& f)
+{
+    // A paused scope records nothing: no need to make one per event.
+    if (g_stats.isPaused()) {
+        runCaught(name, f);
+        return;
+    }
+    // The name outlives the scope: the event holding it is held by the pass.
+    ScopedStat stat(3, StatName{name, {}});
+    runCaught(name, f);
 }
 
 } // namespace
@@ -212,8 +285,10 @@ void EventDispatcher::gather(bool scheduled)
         std::lock_guard lock(slot->lock);
         if (scheduled) // else the scheduled events keep the flag set
             slot->hasQueued.store(false, std::memory_order_relaxed);
+        handOut(slot->spareEvents, m_spareEvents, slot->events.size());
         moveInto(m_events, slot->events);
         if (scheduled) {
+            handOut(slot->spareScheduled, m_spareScheduled, slot->scheduledEvents.size());
             for (auto& event : slot->scheduledEvents) {
                 const int64_t due = event->dueTime();
                 m_scheduledEvents.push_back({due, m_scheduledOrder++, std::move(event)});
@@ -242,6 +317,8 @@ void EventDispatcher::runQueued()
     // Callbacks post to the slots, never to this list, so indexes stay valid.
     for (std::size_t i = 0; i < m_events.size(); ++i)
         runOne(*m_events[i]);
+    for (EventPtr& event : m_events)
+        recycle(event, m_spareEvents);
     m_events.clear();
 }
 
@@ -261,6 +338,8 @@ void EventDispatcher::runScheduled()
             std::lock_guard lock(slot.lock);
             slot.scheduledEvents.push_back(std::move(event));
             slot.hasQueued.store(true, std::memory_order_release);
+        } else {
+            recycle(event, m_spareScheduled);
         }
     }
 }
@@ -304,17 +383,23 @@ void EventDispatcher::shutdown()
     m_disabled.store(true, std::memory_order_release);
     m_scheduledEvents.clear();
     m_deferredEvents.clear();
+    m_spareEvents.clear();
+    m_spareScheduled.clear();
     // The slot objects stay: a poster that read the flag before it was set
     // still finds its slot, and sees the flag under the lock.
     for (auto& slot : m_slots) {
         std::vector<EventPtr> events;
         std::vector<DeferredEntry> deferred;
         std::vector<ScheduledEventPtr> scheduled;
+        std::vector<EventPtr> spareEvents;
+        std::vector<ScheduledEventPtr> spareScheduled;
         {
             std::lock_guard lock(slot->lock);
             events.swap(slot->events);
             deferred.swap(slot->deferredEvents);
             scheduled.swap(slot->scheduledEvents);
+            spareEvents.swap(slot->spareEvents);
+            spareScheduled.swap(slot->spareScheduled);
             slot->hasQueued.store(false, std::memory_order_relaxed);
             slot->hasDeferred.store(false, std::memory_order_relaxed);
         }

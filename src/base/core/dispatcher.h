@@ -28,6 +28,10 @@ struct alignas(64) EventSlot
     std::vector<EventPtr> events;
     std::vector<DeferredEntry> deferredEvents;
     std::vector<ScheduledEventPtr> scheduledEvents;
+    // Events that have run and that nobody holds, handed back by the poller
+    // for this slot's posters to make new again.
+    std::vector<EventPtr> spareEvents;
+    std::vector<ScheduledEventPtr> spareScheduled;
     SpinLock lock;
     // Set under the lock with each post, cleared by the poller as it takes
     // the lists: a poll passes slots nobody posted to without locking them.
@@ -95,6 +99,8 @@ private:
     void runDeferred();
     static void runOne(Event& event);
     static void runOne(const DeferredEntry& entry);
+    template<typename Ptr, typename Renew, typename Make>
+    Ptr enqueue(std::vector<Ptr> EventSlot::*queue, std::vector<Ptr> EventSlot::*spares, Renew&& renew, Make&& make);
 
     const int m_pollStatType;
     const bool m_runInlineOnMainThread;
@@ -114,6 +120,10 @@ private:
     };
     std::vector<Due> m_scheduledEvents;
     uint64_t m_scheduledOrder = 0;
+    // Events recycled in this pass, handed to the posting slots at the next
+    // gather.
+    std::vector<EventPtr> m_spareEvents;
+    std::vector<ScheduledEventPtr> m_spareScheduled;
 };
 
 extern EventDispatcher g_dispatcher;

@@ -60,6 +60,15 @@ ScheduledEvent::ScheduledEvent(std::string_view name, Callback callback, int32_t
 {
 }
 
+void ScheduledEvent::reuse(std::string_view name, Callback callback, int32_t delay, int32_t maxCycles)
+{
+    Event::reuse(name, std::move(callback));
+    m_ticks = g_clock.millis() + delay;
+    m_delay = delay;
+    m_maxCycles = maxCycles;
+    m_cyclesExecuted = 0;
+}
+
 void ScheduledEvent::execute()
 {
     struct Count

@@ -26,8 +26,19 @@ public:
     bool hasCallback() const { return static_cast<bool>(m_callback); }
 
 protected:
+    friend class EventDispatcher;
     // Runs the callback with the thread's current-event name set.
     void run();
+    // Makes a finished event that nothing else holds new again, keeping its
+    // memory and shared-pointer control block (see EventDispatcher).
+    void reuse(std::string_view name, Callback callback)
+    {
+        m_name.assign(name);
+        m_callback = std::move(callback);
+        m_canceled = false;
+        m_executed = false;
+        m_running = false;
+    }
 
     std::string m_name;
     Callback m_callback;
@@ -58,12 +69,17 @@ public:
     int32_t maxCycles() const { return m_maxCycles; }
 
 private:
+    friend class EventDispatcher;
+    void reuse(std::string_view name, Callback callback, int32_t delay, int32_t maxCycles);
+
     int64_t m_ticks;
     int32_t m_delay;
     int32_t m_maxCycles;
     int32_t m_cyclesExecuted = 0;
 };
 
+// The dispatcher reuses an event that has run once nobody holds it by a
+// shared pointer; a weak pointer does not keep an event its own.
 using EventPtr = std::shared_ptr<Event>;
 using ScheduledEventPtr = std::shared_ptr<ScheduledEvent>;
 

@@ -4,6 +4,7 @@
 // without throwing: the usual callbacks (a few pointers, a shared pointer, a
 // Lua reference) never touch the heap.
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <type_traits>
@@ -54,6 +55,7 @@ public:
     void operator()() { m_ops->call(m_storage); }
 
 private:
+    // A null moveTo moves the bytes; a null destroy has nothing to do.
     struct Ops
     {
         void (*call)(void* storage);
@@ -71,24 +73,27 @@ private:
     template<typename D>
     static constexpr Ops inlineOps{
         [](void* s) { (*std::launder(static_cast<D*>(s)))(); },
-        [](void* from, void* to) noexcept {
+        std::is_trivially_copyable_v<D> ? nullptr : +[](void* from, void* to) noexcept {
             D* f = std::launder(static_cast<D*>(from));
             ::new (to) D(std::move(*f));
             f->~D();
         },
-        [](void* s) noexcept { std::launder(static_cast<D*>(s))->~D(); },
+        std::is_trivially_destructible_v<D> ? nullptr : +[](void* s) noexcept { std::launder(static_cast<D*>(s))->~D(); },
     };
     template<typename D>
     static constexpr Ops heapOps{
         [](void* s) { (**static_cast<D**>(s))(); },
-        [](void* from, void* to) noexcept { *static_cast<D**>(to) = *static_cast<D**>(from); },
+        nullptr, // the pointer's bytes
         [](void* s) noexcept { delete *static_cast<D**>(s); },
     };
 
     void take(EventCallback& other) noexcept
     {
         if (other.m_ops) {
-            other.m_ops->moveTo(other.m_storage, m_storage);
+            if (other.m_ops->moveTo)
+                other.m_ops->moveTo(other.m_storage, m_storage);
+            else
+                std::memcpy(m_storage, other.m_storage, InlineSize);
             m_ops = std::exchange(other.m_ops, nullptr);
         }
     }
@@ -96,10 +101,11 @@ private:
     {
         // Cleared first: a callable whose destructor drops the last reference
         // to its own event must find it already empty.
-        if (const Ops* ops = std::exchange(m_ops, nullptr))
+        if (const Ops* ops = std::exchange(m_ops, nullptr); ops && ops->destroy)
             ops->destroy(m_storage);
     }
 
     const Ops* m_ops = nullptr;
-    alignas(std::max_align_t) unsigned char m_storage[InlineSize];
+    // Zeroed so that moving the bytes never copies indeterminate ones.
+    alignas(std::max_align_t) unsigned char m_storage[InlineSize]{};
 };
