@@ -5,7 +5,8 @@
 // the end. Scheduled events are compared with a std::multimap of functions.
 // The dispatcher runs with statistics paused (argument 0) and collected (1).
 // A queue of shared objects shows the floor that events being shared,
-// script-visible objects sets on one thread.
+// script-visible objects sets on one thread, and one that reuses them the
+// floor that a lock per post and a shared event handed back set.
 #include <benchmark/benchmark.h>
 
 #include <deque>
@@ -19,6 +20,7 @@
 #include "base/core/clock.h"
 #include "base/core/dispatcher.h"
 #include "base/core/stats.h"
+#include "base/core/thread.h"
 
 namespace {
 constexpr int Batch = 1000;
@@ -166,6 +168,38 @@ void BM_BaselineSharedEvents(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * Batch);
 }
 
+// What any queue of shared events that locks a slot per post pays at least
+// on one thread, even when it reuses its events: the lock, the reference the
+// queue keeps and the one handed back to the caller, which the caller drops.
+// Three atomic read-modify-write operations an event, and nothing else.
+void BM_BaselineLockedSharedReuse(benchmark::State& state)
+{
+    std::thread([] {}).join();
+    std::vector<std::shared_ptr<SharedEvent>> spare, queue;
+    long ran = 0;
+    for (int i = 0; i < Batch; ++i)
+        spare.push_back(std::make_shared<SharedEvent>([&ran] { ++ran; }));
+    queue.reserve(Batch);
+    SpinLock lock;
+    for (auto _ : state) {
+        for (int i = 0; i < Batch; ++i) {
+            std::shared_ptr<SharedEvent> event = std::move(spare.back());
+            spare.pop_back();
+            lock.lock();
+            queue.push_back(event);
+            lock.unlock();
+            benchmark::DoNotOptimize(event);
+        }
+        for (auto& event : queue)
+            event->callback();
+        for (auto& event : queue)
+            spare.push_back(std::move(event));
+        queue.clear();
+    }
+    benchmark::DoNotOptimize(ran);
+    state.SetItemsProcessed(state.iterations() * Batch);
+}
+
 // The same due times as BM_DispatcherScheduledPoll, run in order and erased.
 void BM_BaselineMultimap(benchmark::State& state)
 {
@@ -187,6 +221,7 @@ void BM_BaselineMultimap(benchmark::State& state)
 
 BENCHMARK(BM_BaselineDeque);
 BENCHMARK(BM_BaselineSharedEvents);
+BENCHMARK(BM_BaselineLockedSharedReuse);
 BENCHMARK(BM_BaselineMutexQueue)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_DispatcherPostPoll)->Arg(0)->Arg(1)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_BaselineMultimap);

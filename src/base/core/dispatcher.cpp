@@ -315,10 +315,12 @@ void EventDispatcher::runQueued()
     if (m_events.empty())
         return;
     // Callbacks post to the slots, never to this list, so indexes stay valid.
-    for (std::size_t i = 0; i < m_events.size(); ++i)
+    // An event taken for reuse right after its run can't be reached by the
+    // callbacks after it; the others are released together at the end.
+    for (std::size_t i = 0; i < m_events.size(); ++i) {
         runOne(*m_events[i]);
-    for (EventPtr& event : m_events)
-        recycle(event, m_spareEvents);
+        recycle(m_events[i], m_spareEvents);
+    }
     m_events.clear();
 }
 
