@@ -71,11 +71,50 @@ EventSlot::EventSlot()
     scheduledEvents.reserve(ReservedEvents);
 }
 
-bool EventDispatcher::Due::operator<(const Due& other) const
+namespace {
+constexpr std::size_t HeapArity = 4;
+}
+
+void EventDispatcher::pushDue(ScheduledEventPtr event)
 {
-    // std::push_heap keeps the largest on top: the earliest due time, and
-    // among equal ones the earliest entry, count as the largest.
-    return due != other.due ? due > other.due : order > other.order;
+    Due entry{event->dueTime(), m_scheduledOrder++, std::move(event)};
+    std::size_t i = m_scheduledEvents.size();
+    m_scheduledEvents.emplace_back();
+    while (i > 0) {
+        const std::size_t parent = (i - 1) / HeapArity;
+        if (!entry.before(m_scheduledEvents[parent]))
+            break;
+        m_scheduledEvents[i] = std::move(m_scheduledEvents[parent]);
+        i = parent;
+    }
+    m_scheduledEvents[i] = std::move(entry);
+}
+
+ScheduledEventPtr EventDispatcher::popDue()
+{
+    ScheduledEventPtr top = std::move(m_scheduledEvents.front().event);
+    Due last = std::move(m_scheduledEvents.back());
+    m_scheduledEvents.pop_back();
+    const std::size_t n = m_scheduledEvents.size();
+    if (n == 0)
+        return top;
+    // The hole left at the top sinks to where the last entry fits.
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t first = i * HeapArity + 1;
+        if (first >= n)
+            break;
+        const std::size_t end = std::min(first + HeapArity, n);
+        std::size_t best = first;
+        for (std::size_t c = first + 1; c < end; ++c)
+            best = m_scheduledEvents[c].before(m_scheduledEvents[best]) ? c : best;
+        if (!m_scheduledEvents[best].before(last))
+            break;
+        m_scheduledEvents[i] = std::move(m_scheduledEvents[best]);
+        i = best;
+    }
+    m_scheduledEvents[i] = std::move(last);
+    return top;
 }
 
 EventDispatcher::EventDispatcher(int pollStatType, bool runInlineOnMainThread)
@@ -84,6 +123,7 @@ EventDispatcher::EventDispatcher(int pollStatType, bool runInlineOnMainThread)
     m_events.reserve(ReservedEvents);
     m_deferredEvents.reserve(ReservedEvents);
     m_scheduledEvents.reserve(ReservedEvents);
+    m_incoming.reserve(ReservedEvents);
 }
 
 EventDispatcher::~EventDispatcher() = default;
@@ -282,20 +322,19 @@ void EventDispatcher::gather(bool scheduled)
         // with it is taken by the next gather, as if it had come just after.
         if (!slot->hasQueued.load(std::memory_order_acquire))
             continue;
-        std::lock_guard lock(slot->lock);
+        std::unique_lock lock(slot->lock);
         if (scheduled) // else the scheduled events keep the flag set
             slot->hasQueued.store(false, std::memory_order_relaxed);
         handOut(slot->spareEvents, m_spareEvents, slot->events.size());
         moveInto(m_events, slot->events);
         if (scheduled) {
             handOut(slot->spareScheduled, m_spareScheduled, slot->scheduledEvents.size());
-            for (auto& event : slot->scheduledEvents) {
-                const int64_t due = event->dueTime();
-                m_scheduledEvents.push_back({due, m_scheduledOrder++, std::move(event)});
-                std::push_heap(m_scheduledEvents.begin(), m_scheduledEvents.end());
-            }
-            slot->scheduledEvents.clear();
+            m_incoming.swap(slot->scheduledEvents);
         }
+        lock.unlock();
+        for (auto& event : m_incoming)
+            pushDue(std::move(event));
+        m_incoming.clear();
     }
 }
 
@@ -331,9 +370,7 @@ void EventDispatcher::runScheduled()
     EventSlot& slot = currentThreadSlot();
     // An entry's due time is its event's until the event runs (see nextCycle).
     while (!m_scheduledEvents.empty() && m_scheduledEvents.front().due <= g_clock.millis()) {
-        std::pop_heap(m_scheduledEvents.begin(), m_scheduledEvents.end());
-        ScheduledEventPtr event = std::move(m_scheduledEvents.back().event);
-        m_scheduledEvents.pop_back();
+        ScheduledEventPtr event = popDue();
         runOne(*event);
         // A cycle comes back through the slot, so it runs again on the next pass at the earliest.
         if (event->nextCycle()) {

@@ -110,16 +110,27 @@ private:
     std::vector<std::unique_ptr<EventSlot>> m_slots;
     std::vector<EventPtr> m_events;
     std::vector<DeferredEntry> m_deferredEvents;
-    // A binary heap on the full due time; equal due times keep insertion order.
+    // A 4-ary heap on the full due time, the earliest first; equal due times
+    // keep insertion order. Half the levels of a binary heap: popping the
+    // earliest of many moves fewer entries.
     struct Due
     {
         int64_t due;
         uint64_t order;
         ScheduledEventPtr event;
-        bool operator<(const Due& other) const;
+        // One 128-bit comparison, without a branch on equal due times.
+        unsigned __int128 key() const
+        {
+            return static_cast<unsigned __int128>(static_cast<uint64_t>(due) ^ (uint64_t{1} << 63)) << 64 | order;
+        }
+        bool before(const Due& other) const { return key() < other.key(); }
     };
+    void pushDue(ScheduledEventPtr event);
+    ScheduledEventPtr popDue();
     std::vector<Due> m_scheduledEvents;
     uint64_t m_scheduledOrder = 0;
+    // A slot's scheduled events, taken under its lock and put in the heap after.
+    std::vector<ScheduledEventPtr> m_incoming;
     // Events recycled in this pass, handed to the posting slots at the next
     // gather.
     std::vector<EventPtr> m_spareEvents;
