@@ -73,6 +73,7 @@ struct World
     UIWidgetPtr real, twin;
     std::vector<UIWidgetPtr> realList, twinList;
     std::vector<Rect> rectsA, rectsB;
+    bool reuseDiffers = false;
     World()
     {
         real = build(g_ui.getRootWidget());
@@ -85,6 +86,21 @@ struct World
             for (const auto& w : realList)
                 rects.push_back(w->getRect());
         }
+        // Reused runs must give what runs laid out afresh give, on a tree of
+        // its own that goes through the same widths.
+        setFlexRunReuse(false);
+        const UIWidgetPtr fresh = build(g_ui.getRootWidget());
+        std::vector<UIWidgetPtr> freshList;
+        collect(fresh, freshList);
+        for (int width : {widthA, widthB}) {
+            layoutAt(fresh, width);
+            const auto& rects = width == widthA ? rectsA : rectsB;
+            for (size_t i = 0; i < freshList.size(); ++i)
+                reuseDiffers = reuseDiffers || freshList[i]->getRect() != rects[i];
+        }
+        setFlexRunReuse(true);
+        fresh->destroy();
+        g_dispatcher.poll();
     }
     // Each benchmark and repetition starts from a tree of its own: a tree
     // left under the root would slow every later one.
@@ -96,11 +112,12 @@ struct World
     }
     World(const World&) = delete;
     World& operator=(const World&) = delete;
-    void layoutAt(int width)
+    void layoutAt(int width) { layoutAt(real, width); }
+    static void layoutAt(const UIWidgetPtr& root, int width)
     {
-        real->cssBox().width.value = width;
-        real->setPixelWidth(width);
-        layoutFlex(real);
+        root->cssBox().width.value = width;
+        root->setPixelWidth(width);
+        layoutFlex(root);
     }
 };
 
@@ -108,6 +125,10 @@ struct World
 void layoutLoop(benchmark::State& state, bool reuse)
 {
     World world;
+    if (world.reuseDiffers) {
+        state.SkipWithError("reused runs give other rectangles than fresh ones");
+        return;
+    }
     bool toA = true;
     g_runs = 0;
     setFlexRunReuse(reuse);

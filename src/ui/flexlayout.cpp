@@ -140,6 +140,19 @@ void measureContainer(Run& run)
 
 bool isAutoUnit(SizeUnit unit) { return isAutoLength(unit); }
 
+// As measureContainer decides it, before any of its values is read.
+bool readsContainingWidth(const UIWidget& c)
+{
+    const CssBox& css = c.getCssBox();
+    if (css.flexContainer.direction > 1)
+        return false;
+    const auto& parent = c.getParent();
+    const bool flexItem = parent && css.position != PositionType::Absolute && isFlexDisplay(parent->getDisplay());
+    if (css.display == DisplayType::Flex && !flexItem)
+        return true;
+    return css.flexContainer.wrap != 0 && c.getWidth() - c.getPaddingLeft() - c.getPaddingRight() <= 0;
+}
+
 void layoutAtCurrentSize(const UIWidgetPtr& widget)
 {
     CssBox& box = widget->cssBox();
@@ -163,18 +176,7 @@ namespace flex {
 
 namespace {
 
-// Deeper than this the size task's own nesting guard may cut a run short,
-// which its inputs do not show.
-constexpr int kMaxReuseDepth = 16;
 thread_local size_t t_warnings = 0;
-
-// A container whose items are all leaves is laid out about as fast as its
-// state is compared: only runs that start nested work are reused.
-bool worthReusing(const UIWidget& c)
-{
-    return std::any_of(c.children().begin(), c.children().end(),
-                       [](const UIWidgetPtr& child) { return child && child->hasChildren(); });
-}
 
 void runFlex(const UIWidgetPtr& container)
 {
@@ -206,9 +208,12 @@ void runFlex(const UIWidgetPtr& container)
         t_lastItems.clear();
         return;
     }
-    std::stable_sort(run.items.begin(), run.items.end(), [](const FlexItemRecord& a, const FlexItemRecord& b) {
+    // Mostly in order already: the sort's buffer is then not worth making.
+    const auto before = [](const FlexItemRecord& a, const FlexItemRecord& b) {
         return a.order != b.order ? a.order < b.order : a.childIndex < b.childIndex;
-    });
+    };
+    if (!std::is_sorted(run.items.begin(), run.items.end(), before))
+        std::stable_sort(run.items.begin(), run.items.end(), before);
     buildLines(run);
     resolveMainAxis(run);
     resolveCrossAxis(run);
@@ -238,7 +243,7 @@ void layoutFlex(const UIWidgetPtr& container)
         return;
     }
     RunInputs inputs;
-    const bool reusable = t_depth <= kMaxReuseDepth && worthReusing(*container) &&
+    const bool reusable = t_depth <= kMaxReuseDepth &&
                           captureInputs(*container, t_depth, containingWidth(*container), inputs);
     if (reusable && replayRun(*container, inputs, t_lastItems))
         return;

@@ -5,12 +5,16 @@
 #include <limits>
 #include <vector>
 
+#include "base/stdext/geometry.h"
 #include "ui/cssvalues.h"
 #include "ui/flexlayout.h"
 
 namespace flex {
 
 constexpr int kMaxDepth = 32;
+// Deeper than this the size task's own nesting guard may cut a run short,
+// which a run's captured inputs do not show: such runs are not reused.
+constexpr int kMaxReuseDepth = 16;
 // Larger extents are clamped: CSS text can reach every float here.
 constexpr float kMaxExtent = 1 << 24;
 constexpr float kUnlimited = std::numeric_limits<float>::infinity();
@@ -66,6 +70,9 @@ struct NodeStyles
 };
 NodeStyles nodeStyles(const UIWidget& w);
 
+// Whether the container's own run may read the width its ancestors give.
+bool readsContainingWidth(const UIWidget& c);
+
 // Steps of a run, in the order the driver calls them.
 void measureContainer(Run& run);
 void buildItems(Run& run);
@@ -84,7 +91,9 @@ void resetFlush(int depth);
 // subtrees that read more (text, tables, floats, positioned boxes).
 struct RunInputs
 {
-    std::vector<int64_t> values; // compared whole: no two states share them
+    std::vector<int64_t> values; // the first `count` are compared: no two states share them
+    size_t count = 0;
+    Point origin;                // the container's corner; positions are taken from it
     size_t widgets = 0;
     bool usable = false;
 };

@@ -41,11 +41,12 @@ thread_local std::vector<UIWidgetPtr> t_refreshes; // every refresh of the pass,
 thread_local bool t_enabled = true;
 // Emptied lists kept for the next requests: a pass makes thousands.
 thread_local std::vector<std::vector<Output>> t_spare;
-thread_local std::vector<std::vector<int64_t>> t_spareValues;
+// Every request captures into this one list; a miss keeps a copy of its size.
+thread_local std::vector<int64_t> t_scratch;
 constexpr size_t kMaxSpare = 1024;
-// Compared states take about 45 values a widget: fewer and smaller ones are
-// kept, so a pass over a large tree leaves no large lists behind.
-constexpr size_t kMaxSpareValues = 64, kMaxSpareValuesCapacity = 1 << 16;
+// Compared states take about 45 values a widget: a pass over a large tree
+// keeps no large list behind.
+constexpr size_t kMaxScratchCapacity = 1 << 16;
 
 void release(std::vector<Output>&& outputs)
 {
@@ -54,17 +55,17 @@ void release(std::vector<Output>&& outputs)
         t_spare.push_back(std::move(outputs));
 }
 
-void release(std::vector<int64_t>&& values)
+// The list keeps its size: a capture writes over the old values and grows
+// it only past them.
+void giveBack(std::vector<int64_t>&& values)
 {
-    values.clear();
-    if (t_spareValues.size() < kMaxSpareValues && values.capacity() <= kMaxSpareValuesCapacity)
-        t_spareValues.push_back(std::move(values));
+    if (values.capacity() <= kMaxScratchCapacity)
+        t_scratch = std::move(values);
 }
 
 void release(Entry& e)
 {
     release(std::move(e.outputs));
-    release(std::move(e.inputs.values));
 }
 
 int64_t bitsOf(float v)
@@ -103,86 +104,123 @@ CachedStyles& styleSlot(const HtmlNode* node)
 class Capture
 {
 public:
-    explicit Capture(RunInputs& in) : m_in(in) {}
+    Capture(RunInputs& in, const Point& origin) : m_in(in), m_origin(origin) {}
+    ~Capture() { m_in.count = m_size; }
 
-    void put(int64_t v) { m_in.values.push_back(v); }
-    void put(const CssLength& l, int32_t generation)
-    {
-        put(int64_t(l.unit));
-        put(l.value);
-        put(l.resolved);
-        put(l.stamp == generation);
-        put(l.changed);
-    }
+    size_t size() const { return m_size; }
+    void put(int64_t v) { *room(1) = v; }
 
     // False when the widget reads state that is not captured. The run reads
     // only the unit and value of the container's own lengths; its items'
-    // size tasks read their whole records.
-    bool widget(const UIWidget& w, int32_t generation, bool container = false)
+    // size tasks read their whole records. Positions are taken from the
+    // container's corner: a run moved with its subtree gives the same result
+    // moved as well.
+    bool widget(const UIWidget& w, int32_t generation, bool container = false, int level = 1)
     {
-        if (w.isDestroyed() || !styles(w))
+        if (w.isDestroyed())
+            return false;
+        const CssBox& css = w.getCssBox();
+        if (!w.getText().empty() || css.floatType != FloatType::None || css.position != PositionType::Static ||
+            !w.isInFlow() || (css.display >= DisplayType::Grid && css.display <= DisplayType::TableCaption))
+            return false;
+        const NodeStyles texts = nodeStyles(w);
+        if (texts.text)
             return false;
         ++m_in.widgets;
-        put(reinterpret_cast<intptr_t>(&w));
+        m_levels = std::max(m_levels, level);
+        // Written unchecked into room made once: requests capture thousands
+        // of widgets a pass.
+        int64_t* p = room(kWidgetValues);
+        p = styles(w, texts, p);
+        *p++ = reinterpret_cast<intptr_t>(&w);
         const Rect& r = w.getRect();
-        for (int v : {r.x(), r.y(), r.width(), r.height()})
-            put(v);
-        const CssBox& css = w.getCssBox();
+        *p++ = r.x() - m_origin.x;
+        *p++ = r.y() - m_origin.y;
+        *p++ = r.width();
+        *p++ = r.height();
         if (container) {
             // Whether each size follows the content, as the run decides it.
             const bool inlineFlex = css.display == DisplayType::InlineFlex;
             const auto follows = [](const CssLength& l, bool autoFollows) {
                 return l.unit == SizeUnit::FitContent || (l.unit == SizeUnit::Auto && autoFollows);
             };
-            put(follows(css.width, inlineFlex));
-            put(follows(css.height, true));
+            *p++ = follows(css.width, inlineFlex);
+            *p++ = follows(css.height, true);
         } else {
-            put(css.width, generation);
-            put(css.height, generation);
+            p = length(css.width, generation, p);
+            p = length(css.height, generation, p);
+            // A nested row may fill the width its ancestors give it.
+            const bool flexParent = isFlexDisplay(w.getParent()->getDisplay());
+            if (isFlexDisplay(css.display) && css.flexContainer.direction <= 1 &&
+                (css.flexContainer.wrap != 0 || (css.display == DisplayType::Flex && !flexParent)))
+                m_readsContaining = true;
         }
-        put(int64_t(w.children().size()));
+        *p++ = int64_t(w.children().size());
+        m_size = size_t(p - m_in.values.data());
         for (const auto& child : w.children())
-            if (!child || !widget(*child, generation))
+            if (!child || !widget(*child, generation, false, level + 1))
                 return false;
         return true;
     }
 
+    // Widget levels of the captured subtree, the container's own included.
+    int levels() const { return m_levels; }
+    // Whether a nested run may read the width the ancestors give.
+    bool readsContaining() const { return m_readsContaining; }
+
 private:
+    static constexpr size_t kStyleValues = 33, kWidgetValues = kStyleValues + 16;
+
+    int64_t* room(size_t n)
+    {
+        std::vector<int64_t>& v = m_in.values;
+        if (m_size + n > v.size())
+            v.resize(std::max(2 * v.size(), m_size + n + 256));
+        return v.data() + m_size;
+    }
+
+    static int64_t* length(const CssLength& l, int32_t generation, int64_t* p)
+    {
+        *p++ = int64_t(l.unit);
+        *p++ = l.value;
+        *p++ = l.resolved;
+        *p++ = l.stamp == generation;
+        *p++ = l.changed;
+        return p;
+    }
+
     // The style values a run reads of a widget, read afresh on every request:
-    // a handler may change them during the pass. False when the widget reads
-    // more than is compared here (text, tables, floats, positioned boxes).
-    bool styles(const UIWidget& w)
+    // a handler may change them during the pass.
+    static int64_t* styles(const UIWidget& w, const NodeStyles& texts, int64_t* p)
     {
         const CssBox& css = w.getCssBox();
-        if (!w.getText().empty() || css.floatType != FloatType::None || css.position != PositionType::Static ||
-            !w.isInFlow() || (css.display >= DisplayType::Grid && css.display <= DisplayType::TableCaption))
-            return false;
         const bool onHtml = w.isOnHtml();
-        const NodeStyles texts = nodeStyles(w);
-        if (texts.text)
-            return false;
-        put(int64_t(css.display));
-        put(onHtml && texts.autoWidth);
-        put(onHtml && texts.autoHeight);
+        *p++ = int64_t(css.display);
+        *p++ = onHtml && texts.autoWidth;
+        *p++ = onHtml && texts.autoHeight;
         const FlexContainer& fc = css.flexContainer;
         for (int64_t v : {int64_t(fc.direction), int64_t(fc.wrap), int64_t(fc.justifyContent), int64_t(fc.alignItems),
                           int64_t(fc.alignContent), int64_t(fc.rowGap), int64_t(fc.columnGap)})
-            put(v);
+            *p++ = v;
         const FlexItem& fi = css.flexItem;
         for (int64_t v : {int64_t(fi.order), bitsOf(fi.grow), bitsOf(fi.shrink), int64_t(fi.basisUnit), bitsOf(fi.basis),
                           int64_t(fi.alignSelf)})
-            put(v);
+            *p++ = v;
         for (int v : {w.getMinSize().width(), w.getMinSize().height(), w.getMaxSize().width(), w.getMaxSize().height(),
                       w.getMarginTop(), w.getMarginRight(), w.getMarginBottom(), w.getMarginLeft(), w.getPaddingTop(),
                       w.getPaddingRight(), w.getPaddingBottom(), w.getPaddingLeft(), w.getBorderTopWidth(),
                       w.getBorderRightWidth(), w.getBorderBottomWidth(), w.getBorderLeftWidth()})
-            put(v);
-        put(int64_t(w.isAutoMarginTop()) | int64_t(w.isAutoMarginBottom()) << 1 | int64_t(w.isAutoMarginLeft()) << 2 |
-            int64_t(w.isAutoMarginRight()) << 3 | int64_t(w.isOnHtml()) << 4);
-        return true;
+            *p++ = v;
+        *p++ = int64_t(w.isAutoMarginTop()) | int64_t(w.isAutoMarginBottom()) << 1 | int64_t(w.isAutoMarginLeft()) << 2 |
+               int64_t(w.isAutoMarginRight()) << 3 | int64_t(w.isOnHtml()) << 4;
+        return p;
     }
 
     RunInputs& m_in;
+    Point m_origin;
+    size_t m_size = 0;
+    int m_levels = 0;
+    bool m_readsContaining = false;
 };
 
 void collectOutputs(const UIWidgetPtr& w, std::vector<Output>& out)
@@ -252,39 +290,75 @@ bool captureInputs(const UIWidget& c, int depth, float containing, RunInputs& in
     in = {};
     if (!t_enabled)
         return false;
-    if (!t_spareValues.empty()) {
-        in.values = std::move(t_spareValues.back());
-        t_spareValues.pop_back();
+    in.values = std::move(t_scratch);
+    in.origin = c.getPosition();
+    size_t depthAt;
+    bool readsContaining, captured;
+    int levels;
+    {
+        Capture capture(in, in.origin);
+        const int32_t generation = htmlLayoutGeneration();
+        // What the run reads of the container's surroundings. The depth and
+        // the containing width are filled in once the subtree shows whether
+        // it reads them. Whether the parent is being laid out reaches only the
+        // parent's deferred layout request, which a replay's setRect makes too.
+        const UIWidgetPtr& parent = c.getParent();
+        capture.put(generation);
+        depthAt = capture.size();
+        capture.put(0);
+        capture.put(0);
+        capture.put(reinterpret_cast<intptr_t>(parent.get()));
+        if (parent) {
+            capture.put(int64_t(parent->getDisplay()));
+            capture.put(parent->getSavedFlexBox().flexContainer.direction);
+        }
+        captured = capture.widget(c, generation, true);
+        levels = capture.levels();
+        readsContaining = capture.readsContaining();
     }
-    Capture capture(in);
-    const int32_t generation = htmlLayoutGeneration();
-    // What the run reads of the container's surroundings.
-    const UIWidgetPtr& parent = c.getParent();
-    capture.put(generation);
-    capture.put(depth); // the nesting limit cuts deep runs short
-    capture.put(bitsOf(containing));
-    capture.put(reinterpret_cast<intptr_t>(parent.get()));
-    if (parent) {
-        capture.put(int64_t(parent->getDisplay()));
-        capture.put(parent->getSavedFlexBox().flexContainer.direction);
-        capture.put(parent->isFlexLayoutActive());
-    }
-    if (!capture.widget(c, generation, true))
+    if (!captured) {
+        giveBack(std::move(in.values));
         return false;
+    }
+    // The nesting limit cuts short only runs that reach it.
+    if (depth + levels > kMaxReuseDepth)
+        in.values[depthAt] = depth;
+    if (readsContaining || readsContainingWidth(c))
+        in.values[depthAt + 1] = bitsOf(containing);
     in.usable = true;
     return true;
 }
 
 bool replayRun(UIWidget& c, RunInputs& in, std::vector<FlexItemRecord>& lastItems)
 {
+    if (!in.usable)
+        return false;
+    // Every outcome hands the capture list back; what is recorded is a copy.
+    struct Keep
+    {
+        RunInputs& in;
+        ~Keep()
+        {
+            if (in.values.size() == in.count)
+                return;
+            std::vector<int64_t> exact(in.values.begin(), in.values.begin() + std::ptrdiff_t(in.count));
+            giveBack(std::move(in.values));
+            in.values = std::move(exact);
+        }
+    } keep{in};
     const auto found = t_entries.find(&c);
-    if (!in.usable || found == t_entries.end())
+    if (found == t_entries.end())
         return false;
     const auto entry = std::find_if(found->second.begin(), found->second.end(),
-                                    [&](const Entry& e) { return e.inputs.values == in.values; });
+                                    [&](const Entry& e) {
+                                        return e.inputs.count == in.count &&
+                                               std::equal(e.inputs.values.begin(), e.inputs.values.end(), in.values.begin());
+                                    });
     if (entry == found->second.end())
         return false;
-    release(std::move(in.values));
+    giveBack(std::move(in.values));
+    in.values = {};
+    in.count = 0;
     // As during the run: placed widgets belong to a running container, so
     // setRect neither shifts their content nor asks their parents' layouts.
     std::vector<UIWidget*> marked;
@@ -300,8 +374,9 @@ bool replayRun(UIWidget& c, RunInputs& in, std::vector<FlexItemRecord>& lastItem
         scheduleRefresh(parent);
     // The container's own lengths are not compared; the run changes them only
     // through the refreshes above.
+    const Point delta = in.origin - entry->inputs.origin;
     for (const Output& o : entry->outputs) {
-        o.widget->setRect(o.rect);
+        o.widget->setRect(o.rect.translated(delta));
         if (o.widget.get() == &c)
             continue;
         o.widget->cssBox().width = o.width;
