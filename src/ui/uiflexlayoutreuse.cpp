@@ -108,7 +108,11 @@ public:
     ~Capture() { m_in.count = m_size; }
 
     size_t size() const { return m_size; }
-    void put(int64_t v) { *room(1) = v; }
+    void put(int64_t v)
+    {
+        *room(1) = v;
+        ++m_size;
+    }
 
     // False when the widget reads state that is not captured. The run reads
     // only the unit and value of the container's own lengths; its items'
