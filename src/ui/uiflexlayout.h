@@ -91,7 +91,7 @@ void resetFlush(int depth);
 // subtrees that read more (text, tables, floats, positioned boxes).
 struct RunInputs
 {
-    std::vector<int64_t> values; // the first `count` are compared: no two states share them
+    std::vector<int32_t> values; // the first `count` are compared: no two states share them
     size_t count = 0;
     Point origin;                // the container's corner; positions are taken from it
     size_t widgets = 0;

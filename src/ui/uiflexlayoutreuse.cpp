@@ -42,7 +42,7 @@ thread_local bool t_enabled = true;
 // Emptied lists kept for the next requests: a pass makes thousands.
 thread_local std::vector<std::vector<Output>> t_spare;
 // Every request captures into this one list; a miss keeps a copy of its size.
-thread_local std::vector<int64_t> t_scratch;
+thread_local std::vector<int32_t> t_scratch;
 constexpr size_t kMaxSpare = 1024;
 // Compared states take about 45 values a widget: a pass over a large tree
 // keeps no large list behind.
@@ -57,7 +57,7 @@ void release(std::vector<Output>&& outputs)
 
 // The list keeps its size: a capture writes over the old values and grows
 // it only past them.
-void giveBack(std::vector<int64_t>&& values)
+void giveBack(std::vector<int32_t>&& values)
 {
     if (values.capacity() <= kMaxScratchCapacity)
         t_scratch = std::move(values);
@@ -68,9 +68,9 @@ void release(Entry& e)
     release(std::move(e.outputs));
 }
 
-int64_t bitsOf(float v)
+int32_t bitsOf(float v)
 {
-    uint32_t bits;
+    int32_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     return bits;
 }
@@ -108,10 +108,16 @@ public:
     ~Capture() { m_in.count = m_size; }
 
     size_t size() const { return m_size; }
-    void put(int64_t v)
+    void put(int32_t v)
     {
         *room(1) = v;
         ++m_size;
+    }
+    void put(const void* pointer)
+    {
+        int32_t* p = room(2);
+        p = address(pointer, p);
+        m_size += 2;
     }
 
     // False when the widget reads state that is not captured. The run reads
@@ -134,12 +140,12 @@ public:
         m_levels = std::max(m_levels, level);
         // Written unchecked into room made once: requests capture thousands
         // of widgets a pass.
-        int64_t* p = room(kWidgetValues);
+        int32_t* p = room(kWidgetValues);
         p = styles(w, texts, p);
-        *p++ = reinterpret_cast<intptr_t>(&w);
+        p = address(&w, p);
         const Rect& r = w.getRect();
-        *p++ = r.x() - m_origin.x;
-        *p++ = r.y() - m_origin.y;
+        *p++ = int32_t(uint32_t(r.x()) - uint32_t(m_origin.x));
+        *p++ = int32_t(uint32_t(r.y()) - uint32_t(m_origin.y));
         *p++ = r.width();
         *p++ = r.height();
         if (container) {
@@ -148,8 +154,7 @@ public:
             const auto follows = [](const CssLength& l, bool autoFollows) {
                 return l.unit == SizeUnit::FitContent || (l.unit == SizeUnit::Auto && autoFollows);
             };
-            *p++ = follows(css.width, inlineFlex);
-            *p++ = follows(css.height, true);
+            *p++ = int32_t(follows(css.width, inlineFlex)) | int32_t(follows(css.height, true)) << 1;
         } else {
             p = length(css.width, generation, p);
             p = length(css.height, generation, p);
@@ -159,7 +164,7 @@ public:
                 (css.flexContainer.wrap != 0 || (css.display == DisplayType::Flex && !flexParent)))
                 m_readsContaining = true;
         }
-        *p++ = int64_t(w.children().size());
+        *p++ = int32_t(std::min<size_t>(w.children().size(), INT32_MAX));
         m_size = size_t(p - m_in.values.data());
         for (const auto& child : w.children())
             if (!child || !widget(*child, generation, false, level + 1))
@@ -173,50 +178,57 @@ public:
     bool readsContaining() const { return m_readsContaining; }
 
 private:
-    static constexpr size_t kStyleValues = 33, kWidgetValues = kStyleValues + 16;
+    static constexpr size_t kStyleValues = 25, kWidgetValues = kStyleValues + 13;
 
-    int64_t* room(size_t n)
+    int32_t* room(size_t n)
     {
-        std::vector<int64_t>& v = m_in.values;
+        std::vector<int32_t>& v = m_in.values;
         if (m_size + n > v.size())
             v.resize(std::max(2 * v.size(), m_size + n + 256));
         return v.data() + m_size;
     }
 
-    static int64_t* length(const CssLength& l, int32_t generation, int64_t* p)
+    static int32_t* address(const void* pointer, int32_t* p)
     {
-        *p++ = int64_t(l.unit);
+        const uint64_t bits = reinterpret_cast<uintptr_t>(pointer);
+        *p++ = int32_t(uint32_t(bits));
+        *p++ = int32_t(uint32_t(bits >> 32));
+        return p;
+    }
+
+    static int32_t bytes(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+    {
+        return int32_t(a | b << 8 | c << 16 | d << 24);
+    }
+
+    static int32_t* length(const CssLength& l, int32_t generation, int32_t* p)
+    {
+        *p++ = bytes(uint8_t(l.unit), l.stamp == generation, l.changed, 0);
         *p++ = l.value;
         *p++ = l.resolved;
-        *p++ = l.stamp == generation;
-        *p++ = l.changed;
         return p;
     }
 
     // The style values a run reads of a widget, read afresh on every request:
-    // a handler may change them during the pass.
-    static int64_t* styles(const UIWidget& w, const NodeStyles& texts, int64_t* p)
+    // a handler may change them during the pass. Small codes share a value.
+    static int32_t* styles(const UIWidget& w, const NodeStyles& texts, int32_t* p)
     {
         const CssBox& css = w.getCssBox();
         const bool onHtml = w.isOnHtml();
-        *p++ = int64_t(css.display);
-        *p++ = onHtml && texts.autoWidth;
-        *p++ = onHtml && texts.autoHeight;
         const FlexContainer& fc = css.flexContainer;
-        for (int64_t v : {int64_t(fc.direction), int64_t(fc.wrap), int64_t(fc.justifyContent), int64_t(fc.alignItems),
-                          int64_t(fc.alignContent), int64_t(fc.rowGap), int64_t(fc.columnGap)})
-            *p++ = v;
         const FlexItem& fi = css.flexItem;
-        for (int64_t v : {int64_t(fi.order), bitsOf(fi.grow), bitsOf(fi.shrink), int64_t(fi.basisUnit), bitsOf(fi.basis),
-                          int64_t(fi.alignSelf)})
+        *p++ = bytes(uint8_t(css.display), fc.direction, fc.wrap, fc.justifyContent);
+        *p++ = bytes(fc.alignItems, fc.alignContent, fi.alignSelf, uint8_t(fi.basisUnit));
+        *p++ = int32_t(onHtml && texts.autoWidth) | int32_t(onHtml && texts.autoHeight) << 1 |
+               int32_t(w.isAutoMarginTop()) << 2 | int32_t(w.isAutoMarginBottom()) << 3 |
+               int32_t(w.isAutoMarginLeft()) << 4 | int32_t(w.isAutoMarginRight()) << 5 | int32_t(onHtml) << 6;
+        for (int32_t v : {fc.rowGap, fc.columnGap, fi.order, bitsOf(fi.grow), bitsOf(fi.shrink), bitsOf(fi.basis)})
             *p++ = v;
         for (int v : {w.getMinSize().width(), w.getMinSize().height(), w.getMaxSize().width(), w.getMaxSize().height(),
                       w.getMarginTop(), w.getMarginRight(), w.getMarginBottom(), w.getMarginLeft(), w.getPaddingTop(),
                       w.getPaddingRight(), w.getPaddingBottom(), w.getPaddingLeft(), w.getBorderTopWidth(),
                       w.getBorderRightWidth(), w.getBorderBottomWidth(), w.getBorderLeftWidth()})
             *p++ = v;
-        *p++ = int64_t(w.isAutoMarginTop()) | int64_t(w.isAutoMarginBottom()) << 1 | int64_t(w.isAutoMarginLeft()) << 2 |
-               int64_t(w.isAutoMarginRight()) << 3 | int64_t(w.isOnHtml()) << 4;
         return p;
     }
 
@@ -311,11 +323,9 @@ bool captureInputs(const UIWidget& c, int depth, float containing, RunInputs& in
         depthAt = capture.size();
         capture.put(0);
         capture.put(0);
-        capture.put(reinterpret_cast<intptr_t>(parent.get()));
-        if (parent) {
-            capture.put(int64_t(parent->getDisplay()));
-            capture.put(parent->getSavedFlexBox().flexContainer.direction);
-        }
+        capture.put(parent.get());
+        if (parent)
+            capture.put(int32_t(parent->getDisplay()) | int32_t(parent->getSavedFlexBox().flexContainer.direction) << 8);
         captured = capture.widget(c, generation, true);
         levels = capture.levels();
         readsContaining = capture.readsContaining();
@@ -345,7 +355,7 @@ bool replayRun(UIWidget& c, RunInputs& in, std::vector<FlexItemRecord>& lastItem
         {
             if (in.values.size() == in.count)
                 return;
-            std::vector<int64_t> exact(in.values.begin(), in.values.begin() + std::ptrdiff_t(in.count));
+            std::vector<int32_t> exact(in.values.begin(), in.values.begin() + std::ptrdiff_t(in.count));
             giveBack(std::move(in.values));
             in.values = std::move(exact);
         }
