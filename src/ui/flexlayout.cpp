@@ -3,6 +3,7 @@
 #include "ui/flexlayout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "base/log/logger.h"
@@ -197,7 +198,12 @@ void runFlex(const UIWidgetPtr& container)
 
     if (t_observer)
         t_observer(*container);
-    Run run;
+    // One run per depth is under way at a time: its lists keep their room
+    // for the next run at that depth, but no widget past the run.
+    thread_local std::array<Run, kMaxDepth + 1> t_runs;
+    Run& run = t_runs[size_t(depth)];
+    run.recycle();
+    struct Drop { Run& run; ~Drop() { run.keep.clear(); } } drop{run};
     run.container = container.get();
     run.depth = depth;
     container->saveFlexBox();
@@ -219,7 +225,7 @@ void runFlex(const UIWidgetPtr& container)
     resolveCrossAxis(run);
     place(run);
     updateAbsoluteChildren(*container);
-    t_lastItems = std::move(run.items);
+    t_lastItems.assign(run.items.begin(), run.items.end());
 }
 
 } // namespace

@@ -43,6 +43,21 @@ struct Run
     std::vector<FlexItemRecord> items;
     std::vector<UIWidgetPtr> keep; // holds the items' widgets for the run
     std::vector<Line> lines;
+
+    // A run afresh that keeps the room of its lists.
+    void recycle()
+    {
+        std::vector<FlexItemRecord> i = std::move(items);
+        std::vector<UIWidgetPtr> k = std::move(keep);
+        std::vector<Line> l = std::move(lines);
+        *this = Run{};
+        i.clear();
+        k.clear();
+        l.clear();
+        items = std::move(i);
+        keep = std::move(k);
+        lines = std::move(l);
+    }
 };
 
 // A float made safe for arithmetic: not finite is `fallback`, and the result
