@@ -57,18 +57,6 @@ void updateAbsoluteChildren(UIWidget& container)
 
 } // namespace
 
-float finite(float v, float fallback)
-{
-    if (!std::isfinite(v))
-        return fallback;
-    return std::clamp(v, -kMaxExtent, kMaxExtent);
-}
-
-int toPixels(float v)
-{
-    return static_cast<int>(std::lround(finite(v)));
-}
-
 bool isFlexDisplay(DisplayType display) { return display == DisplayType::Flex || display == DisplayType::InlineFlex; }
 
 float extentOf(const UIWidget& w, bool horizontal) { return float(horizontal ? w.getWidth() : w.getHeight()); }

@@ -1,6 +1,8 @@
 #pragma once
 // What the steps of one flex run share: the container's measures along its
 // axis, the items and the lines. Internal to the engine's files.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -62,9 +64,20 @@ struct Run
 
 // A float made safe for arithmetic: not finite is `fallback`, and the result
 // lies within [-kMaxExtent, kMaxExtent].
-float finite(float v, float fallback = 0.0f);
+inline float finite(float v, float fallback = 0.0f)
+{
+    if (!std::isfinite(v))
+        return fallback;
+    return std::clamp(v, -kMaxExtent, kMaxExtent);
+}
 // Rounds half away from zero to an int, within the clamp above.
-int toPixels(float v);
+// Within the clamp a float plus a half is exact as a double, so the
+// truncation is lround's rounding without its call.
+inline int toPixels(float v)
+{
+    const double d = finite(v);
+    return static_cast<int>(d + std::copysign(0.5, d));
+}
 
 bool isFlexDisplay(DisplayType display);
 bool isAutoUnit(SizeUnit unit); // auto or fit-content

@@ -1,6 +1,7 @@
 // The flex engine's worked examples, its guards, and the faults it mends,
 // read through the rectangles and the float item records of the run.
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -8,6 +9,7 @@
 #include "flextest.h"
 #include "lua/luabinder.h"
 #include "ui/flexlayout.h"
+#include "ui/uiflexlayout.h"
 
 namespace {
 
@@ -191,6 +193,28 @@ TEST_F(Flex, HostileFactorsAndBasesAreRefusedOrClamped)
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_TRUE(std::isfinite(record(i).targetSize) && std::isfinite(record(i).mainPos)) << i;
         EXPECT_GE(items[i]->getWidth(), 0) << i;
+    }
+}
+
+// Pixels round half away from zero as lround does, over floats of every
+// magnitude and sign, the neighbours of each half, and what is not finite.
+TEST(FlexPixels, RoundLikeLroundOfTheClampedFloat)
+{
+    const auto expected = [](float v) { return static_cast<int>(std::lround(flex::finite(v))); };
+    for (float v : {0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f, 0.49999997f, -0.49999997f, 8388607.5f,
+                    -8388607.5f, 16777215.0f, 16777216.0f, 1e30f, -1e30f, INFINITY, -INFINITY, std::nanf("")})
+        EXPECT_EQ(flex::toPixels(v), expected(v)) << v;
+    for (float half = 0.5f; half < 1e7f; half = half * 1.7f + 1.0f) {
+        const float h = std::floor(half) + 0.5f;
+        for (float v : {h, std::nextafter(h, 0.0f), std::nextafter(h, INFINITY), -h, std::nextafter(-h, 0.0f)})
+            EXPECT_EQ(flex::toPixels(v), expected(v)) << v;
+    }
+    // A stride through every bit pattern: all exponents, both signs.
+    for (uint64_t bits = 0; bits < (1ull << 32); bits += 9973) {
+        float v;
+        const uint32_t b = uint32_t(bits);
+        std::memcpy(&v, &b, sizeof v);
+        ASSERT_EQ(flex::toPixels(v), expected(v)) << v;
     }
 }
 
