@@ -1,6 +1,7 @@
 // Measuring the in-flow content of a widget built from HTML, and resolving
 // percentages and stretched widths down the tree.
 #include <cmath>
+#include <deque>
 
 #include "html/htmlnode.h"
 #include "html/htmltable.h"
@@ -66,7 +67,24 @@ void UIWidget::measureHtmlContent(int& maxWidth, int& totalHeight)
         }
     };
 
-    for (const UIWidgetPtr& c : UIWidgetList(m_children)) {
+    // Measuring may change the children: the loop walks a copy, from lists
+    // kept per nesting level, as the flex layout asks this thousands of times.
+    thread_local std::deque<UIWidgetList> t_lists;
+    thread_local size_t t_level = 0;
+    if (t_level == t_lists.size())
+        t_lists.emplace_back();
+    UIWidgetList& children = t_lists[t_level++];
+    children.assign(m_children.begin(), m_children.end());
+    struct Release
+    {
+        UIWidgetList& list;
+        ~Release()
+        {
+            list.clear();
+            --t_level;
+        }
+    } release{children};
+    for (const UIWidgetPtr& c : children) {
         const CssBox& box = c->m_css;
         if (c->isDestroyed() || !c->m_flow || box.display == DisplayType::None || box.floatType != FloatType::None ||
             box.position == PositionType::Absolute)
