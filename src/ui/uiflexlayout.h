@@ -119,7 +119,10 @@ void resetFlush(int depth);
 // subtrees that read more (text, tables, floats, positioned boxes).
 struct RunInputs
 {
-    std::vector<int32_t> values; // the first `count` are compared: no two states share them
+    // While captured: the first `count` are the state (no two states share
+    // them); after a miss the state is kept until the pass ends.
+    std::vector<int32_t> values;
+    const int32_t* kept = nullptr;
     size_t count = 0;
     Point origin;                // the container's corner; positions are taken from it
     size_t widgets = 0;

@@ -7,7 +7,10 @@
 // floats or positioned boxes read state outside what is compared here and
 // are always laid out.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <memory>
+#include <type_traits>
 #include <unordered_map>
 
 #include "html/htmllayout.h"
@@ -26,11 +29,53 @@ struct Output
     CssLength width, height;
 };
 
+// Memory handed out in large blocks and taken back only when the pass ends:
+// every miss of a pass keeps its state and its item records, a few kilobytes
+// each.
+class PassArena
+{
+public:
+    template<typename T>
+    T* copy(const T* from, size_t count)
+    {
+        static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= alignof(std::max_align_t));
+        const size_t bytes = (count * sizeof(T) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+        if (m_blocks.empty() || m_used + bytes > m_size) {
+            m_size = std::max(kBlock, bytes);
+            m_blocks.push_back(std::make_unique<std::max_align_t[]>(m_size / sizeof(std::max_align_t)));
+            m_used = 0;
+        }
+        T* to = reinterpret_cast<T*>(reinterpret_cast<char*>(m_blocks.back().get()) + m_used);
+        m_used += bytes;
+        if (count > 0)
+            std::memcpy(to, from, count * sizeof(T));
+        return to;
+    }
+    // The first block stays for the next pass.
+    void clear()
+    {
+        if (m_blocks.size() > 1 || m_size != kBlock)
+            m_blocks.clear();
+        m_used = 0;
+        m_size = m_blocks.empty() ? 0 : kBlock;
+    }
+
+private:
+    static constexpr size_t kBlock = 256 * 1024;
+    std::vector<std::unique_ptr<std::max_align_t[]>> m_blocks;
+    size_t m_used = 0, m_size = 0;
+};
+
+thread_local PassArena t_arena;
+
 struct Entry
 {
-    RunInputs inputs;
+    const int32_t* values = nullptr; // in the pass arena
+    size_t count = 0;
+    Point origin;
     std::vector<Output> outputs;
-    std::vector<FlexItemRecord> items;
+    const FlexItemRecord* items = nullptr; // in the pass arena
+    size_t itemCount = 0;
     std::vector<UIWidgetPtr> refreshes; // parents whose refresh the run scheduled
 };
 
@@ -347,39 +392,39 @@ bool replayRun(UIWidget& c, RunInputs& in, std::vector<FlexItemRecord>& lastItem
 {
     if (!in.usable)
         return false;
-    // Every outcome hands the capture list back; what is recorded is a copy.
+    // Every outcome hands the capture list back; a miss keeps its state in
+    // the pass arena for the record.
     struct Keep
     {
         RunInputs& in;
         ~Keep()
         {
-            if (in.values.size() == in.count)
+            if (in.values.empty())
                 return;
-            std::vector<int32_t> exact(in.values.begin(), in.values.begin() + std::ptrdiff_t(in.count));
+            in.kept = t_arena.copy(in.values.data(), in.count);
             giveBack(std::move(in.values));
-            in.values = std::move(exact);
+            in.values = {};
         }
     } keep{in};
     const auto found = t_entries.find(&c);
     if (found == t_entries.end())
         return false;
-    const auto entry = std::find_if(found->second.begin(), found->second.end(),
-                                    [&](const Entry& e) {
-                                        return e.inputs.count == in.count &&
-                                               std::equal(e.inputs.values.begin(), e.inputs.values.end(), in.values.begin());
-                                    });
+    const auto entry = std::find_if(found->second.begin(), found->second.end(), [&](const Entry& e) {
+        return e.count == in.count && std::memcmp(e.values, in.values.data(), in.count * sizeof(int32_t)) == 0;
+    });
     if (entry == found->second.end())
         return false;
     giveBack(std::move(in.values));
     in.values = {};
-    in.count = 0;
     // As during the run: placed widgets belong to a running container, so
     // setRect neither shifts their content nor asks their parents' layouts.
-    std::vector<UIWidget*> marked;
+    // One list for all replays: a handler may start a nested one.
+    thread_local std::vector<UIWidget*> t_marked;
+    const size_t markedFrom = t_marked.size();
     for (const Output& o : entry->outputs)
         if (o.widget->hasChildren() && !o.widget->isFlexLayoutActive()) {
             o.widget->setFlexLayoutActive(true);
-            marked.push_back(o.widget.get());
+            t_marked.push_back(o.widget.get());
         }
     // Refreshes first: a refresh marks its widget's automatic lengths, and
     // within the subtree the run went on to measure some of them again, which
@@ -388,7 +433,7 @@ bool replayRun(UIWidget& c, RunInputs& in, std::vector<FlexItemRecord>& lastItem
         scheduleRefresh(parent);
     // The container's own lengths are not compared; the run changes them only
     // through the refreshes above.
-    const Point delta = in.origin - entry->inputs.origin;
+    const Point delta = in.origin - entry->origin;
     for (const Output& o : entry->outputs) {
         o.widget->setRect(o.rect.translated(delta));
         if (o.widget.get() == &c)
@@ -396,9 +441,10 @@ bool replayRun(UIWidget& c, RunInputs& in, std::vector<FlexItemRecord>& lastItem
         o.widget->cssBox().width = o.width;
         o.widget->cssBox().height = o.height;
     }
-    for (UIWidget* w : marked)
-        w->setFlexLayoutActive(false);
-    lastItems = entry->items;
+    for (size_t i = markedFrom; i < t_marked.size(); ++i)
+        t_marked[i]->setFlexLayoutActive(false);
+    t_marked.resize(markedFrom);
+    lastItems.assign(entry->items, entry->items + entry->itemCount);
     return true;
 }
 
@@ -418,7 +464,7 @@ size_t refreshMark() { return t_refreshes.size(); }
 
 void recordRun(const UIWidgetPtr& c, RunInputs&& in, size_t refreshesFrom, const std::vector<FlexItemRecord>& items)
 {
-    if (!in.usable)
+    if (!in.usable || !in.kept)
         return;
     std::vector<Entry>& entries = t_entries[c.get()];
     if (entries.size() >= kEntriesPerContainer) {
@@ -426,14 +472,17 @@ void recordRun(const UIWidgetPtr& c, RunInputs&& in, size_t refreshesFrom, const
         entries.erase(entries.begin());
     }
     Entry& e = entries.emplace_back();
-    e.inputs = std::move(in);
+    e.values = in.kept;
+    e.count = in.count;
+    e.origin = in.origin;
     if (!t_spare.empty()) {
         e.outputs = std::move(t_spare.back());
         t_spare.pop_back();
     }
-    e.outputs.reserve(e.inputs.widgets);
+    e.outputs.reserve(in.widgets);
     collectOutputs(c, e.outputs);
-    e.items = items;
+    e.items = t_arena.copy(items.data(), items.size());
+    e.itemCount = items.size();
     e.refreshes.assign(t_refreshes.begin() + std::ptrdiff_t(std::min(refreshesFrom, t_refreshes.size())), t_refreshes.end());
 }
 
@@ -444,6 +493,7 @@ void endPass()
             release(e);
     t_entries.clear();
     t_refreshes.clear();
+    t_arena.clear();
 }
 
 } // namespace flex
