@@ -40,30 +40,42 @@ public:
     {
         static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= alignof(std::max_align_t));
         const size_t bytes = (count * sizeof(T) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-        if (m_blocks.empty() || m_used + bytes > m_size) {
-            m_size = std::max(kBlock, bytes);
-            m_blocks.push_back(std::make_unique<std::max_align_t[]>(m_size / sizeof(std::max_align_t)));
+        while (m_current < m_blocks.size() && m_used + bytes > m_blocks[m_current].size) {
+            ++m_current;
             m_used = 0;
         }
-        T* to = reinterpret_cast<T*>(reinterpret_cast<char*>(m_blocks.back().get()) + m_used);
+        if (m_current == m_blocks.size()) {
+            const size_t size = std::max(kBlock, bytes);
+            m_blocks.push_back({std::make_unique<std::max_align_t[]>(size / sizeof(std::max_align_t)), size});
+            m_used = 0;
+        }
+        T* to = reinterpret_cast<T*>(reinterpret_cast<char*>(m_blocks[m_current].data.get()) + m_used);
         m_used += bytes;
         if (count > 0)
             std::memcpy(to, from, count * sizeof(T));
         return to;
     }
-    // The first block stays for the next pass.
+    // Up to 8 MB stay for the next pass: fresh blocks cost their pages anew
+    // each pass, which made a fifth of a large tree's layout.
     void clear()
     {
-        if (m_blocks.size() > 1 || m_size != kBlock)
-            m_blocks.clear();
+        size_t kept = 0, n = 0;
+        while (n < m_blocks.size() && kept + m_blocks[n].size <= kKept)
+            kept += m_blocks[n++].size;
+        m_blocks.resize(n);
+        m_current = 0;
         m_used = 0;
-        m_size = m_blocks.empty() ? 0 : kBlock;
     }
 
 private:
-    static constexpr size_t kBlock = 256 * 1024;
-    std::vector<std::unique_ptr<std::max_align_t[]>> m_blocks;
-    size_t m_used = 0, m_size = 0;
+    static constexpr size_t kBlock = 256 * 1024, kKept = 8 * 1024 * 1024;
+    struct Block
+    {
+        std::unique_ptr<std::max_align_t[]> data;
+        size_t size;
+    };
+    std::vector<Block> m_blocks;
+    size_t m_current = 0, m_used = 0;
 };
 
 thread_local PassArena t_arena;
