@@ -65,6 +65,15 @@ public:
     // Changes with every write access to the styles above and is never reused
     // by another node: equal revisions mean equal styles. 0: none written yet.
     uint64_t getStyleRevision() const { return m_styleRevision; }
+    // What a layout derived from the style texts, kept with the node: it
+    // holds while `revision` is the node's (layouts ask on every request).
+    // Logic thread only, as the node.
+    struct StyleDigest
+    {
+        uint64_t revision = 0;
+        uint8_t bits = 0;
+    };
+    StyleDigest& styleDigest() const { return m_styleDigest; }
 
     const UIWidgetPtr& getWidget() const { return m_widget; }
     void setWidget(const UIWidgetPtr& widget) { m_widget = widget; }
@@ -168,6 +177,7 @@ private:
     std::unique_ptr<Indexes> m_indexes; // made on first registration into this node as a root
     std::unique_ptr<Styles> m_styles;
     uint64_t m_styleRevision = 0;
+    mutable StyleDigest m_styleDigest;
     UIWidgetPtr m_widget;
     int32_t m_elementPosition = -1;
     int32_t m_typePosition = -1;

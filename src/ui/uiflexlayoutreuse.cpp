@@ -134,29 +134,8 @@ int32_t bitsOf(float v)
 
 bool isAutoText(const std::string& text) { return text.empty() || text == "auto"; }
 
-// By node, open addressing: asked for every widget of every compared state.
-// An entry holds while the node's revision is the one read; a node at a freed
-// node's address starts without styles or with a new revision.
-struct CachedStyles
-{
-    const HtmlNode* node = nullptr;
-    uint64_t revision = 0;
-    NodeStyles texts;
-};
-constexpr size_t kStyleSlots = 1 << 13; // a power of two
-constexpr size_t kMaxCachedStyles = kStyleSlots / 2;
-thread_local std::vector<CachedStyles> t_styles;
-thread_local size_t t_cachedStyles = 0;
-
-CachedStyles& styleSlot(const HtmlNode* node)
-{
-    if (t_styles.empty())
-        t_styles.resize(kStyleSlots);
-    size_t i = size_t((uintptr_t(node) >> 4) * 0x9e3779b97f4a7c15ull >> 51) & (kStyleSlots - 1);
-    while (t_styles[i].node && t_styles[i].node != node)
-        i = (i + 1) & (kStyleSlots - 1);
-    return t_styles[i];
-}
+// The three style texts a run reads, as bits of the node's digest.
+enum : uint8_t { kText = 1, kAutoWidth = 2, kAutoHeight = 4, kDigested = 8 };
 
 class Capture
 {
@@ -314,26 +293,19 @@ NodeStyles nodeStyles(const UIWidget& w)
     const uint64_t revision = node->getStyleRevision();
     if (revision == 0) // never written: no style texts
         return {textNode, true, true};
-    CachedStyles* slot = &styleSlot(node);
-    if (slot->node != node || slot->revision != revision) {
-        if (!slot->node && ++t_cachedStyles > kMaxCachedStyles) {
-            std::fill(t_styles.begin(), t_styles.end(), CachedStyles{});
-            t_cachedStyles = 1;
-            slot = &styleSlot(node);
-        }
-        *slot = {node, revision,
-                 {node->getStyle("inherit-text") == "true", isAutoText(node->getStyle("width")),
-                  isAutoText(node->getStyle("height"))}};
+    HtmlNode::StyleDigest& digest = node->styleDigest();
+    if (digest.revision != revision || !(digest.bits & kDigested)) {
+        const bool text = node->getStyle("inherit-text") == "true";
+        digest = {revision, uint8_t(kDigested | (text ? kText : 0) | (isAutoText(node->getStyle("width")) ? kAutoWidth : 0) |
+                                    (isAutoText(node->getStyle("height")) ? kAutoHeight : 0))};
     }
-    NodeStyles texts = slot->texts;
-    texts.text = texts.text || textNode;
-    return texts;
+    return {textNode || (digest.bits & kText) != 0, (digest.bits & kAutoWidth) != 0, (digest.bits & kAutoHeight) != 0};
 }
 
 } // namespace flex
 
-// The flex runs fill the cache; a miss reads the one style text alone, so a
-// tree without flex containers pays no more than without the cache.
+// The flex runs fill the digest; a miss reads the one style text alone, so a
+// tree without flex containers pays no more than without it.
 bool isHtmlTextBox(const UIWidget& w)
 {
     const HtmlNode* node = w.getHtmlNode().get();
@@ -344,9 +316,9 @@ bool isHtmlTextBox(const UIWidget& w)
     const uint64_t revision = node->getStyleRevision();
     if (revision == 0) // never written: no style texts
         return false;
-    if (!flex::t_styles.empty())
-        if (const flex::CachedStyles& slot = flex::styleSlot(node); slot.node == node && slot.revision == revision)
-            return slot.texts.text;
+    if (const HtmlNode::StyleDigest& digest = node->styleDigest();
+        digest.revision == revision && (digest.bits & flex::kDigested))
+        return (digest.bits & flex::kText) != 0;
     return node->getStyle("inherit-text") == "true";
 }
 
