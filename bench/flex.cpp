@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -73,7 +74,6 @@ struct World
     UIWidgetPtr real, twin;
     std::vector<UIWidgetPtr> realList, twinList;
     std::vector<Rect> rectsA, rectsB;
-    bool reuseDiffers = false;
     World()
     {
         real = build(g_ui.getRootWidget());
@@ -86,21 +86,6 @@ struct World
             for (const auto& w : realList)
                 rects.push_back(w->getRect());
         }
-        // Reused runs must give what runs laid out afresh give, on a tree of
-        // its own that goes through the same widths.
-        setFlexRunReuse(false);
-        const UIWidgetPtr fresh = build(g_ui.getRootWidget());
-        std::vector<UIWidgetPtr> freshList;
-        collect(fresh, freshList);
-        for (int width : {widthA, widthB}) {
-            layoutAt(fresh, width);
-            const auto& rects = width == widthA ? rectsA : rectsB;
-            for (size_t i = 0; i < freshList.size(); ++i)
-                reuseDiffers = reuseDiffers || freshList[i]->getRect() != rects[i];
-        }
-        setFlexRunReuse(true);
-        fresh->destroy();
-        g_dispatcher.poll();
     }
     // Each benchmark and repetition starts from a tree of its own: a tree
     // left under the root would slow every later one.
@@ -125,10 +110,6 @@ struct World
 void layoutLoop(benchmark::State& state, bool reuse)
 {
     World world;
-    if (world.reuseDiffers) {
-        state.SkipWithError("reused runs give other rectangles than fresh ones");
-        return;
-    }
     bool toA = true;
     g_runs = 0;
     setFlexRunReuse(reuse);
@@ -166,6 +147,30 @@ void BM_BaselineSetRect(benchmark::State& state)
     state.counters["widgets"] = double(world.twinList.size());
 }
 
+// Reused runs must give the rectangles of runs laid out afresh: two trees go
+// through the same widths in the same batch, one with each.
+bool reuseMatchesFresh()
+{
+    std::vector<Rect> rects[2];
+    std::vector<UIWidgetPtr> roots;
+    for (bool reuse : {true, false}) {
+        setFlexRunReuse(reuse);
+        roots.push_back(build(g_ui.getRootWidget()));
+        std::vector<UIWidgetPtr> list;
+        collect(roots.back(), list);
+        for (int width : {widthA, widthB}) {
+            World::layoutAt(roots.back(), width);
+            for (const auto& w : list)
+                rects[reuse].push_back(w->getRect());
+        }
+    }
+    setFlexRunReuse(true);
+    for (const auto& root : roots)
+        root->destroy();
+    g_dispatcher.poll();
+    return rects[true] == rects[false];
+}
+
 BENCHMARK(BM_FlexLayout)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlexLayoutFresh)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BaselineSetRect)->Unit(benchmark::kMicrosecond);
@@ -178,6 +183,10 @@ int main(int argc, char** argv)
     g_lua.registerClass<UIWidget>("UIWidget");
     g_ui.init();
     benchmark::Initialize(&argc, argv);
+    if (!reuseMatchesFresh()) {
+        std::fprintf(stderr, "reused flex runs give other rectangles than fresh ones\n");
+        return 1;
+    }
     benchmark::RunSpecifiedBenchmarks();
     g_ui.terminate();
     g_dispatcher.poll();
