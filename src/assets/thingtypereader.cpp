@@ -1,5 +1,6 @@
 // ThingType::unserialize: one record of the legacy thing-type file.
 #include <algorithm>
+#include <array>
 
 #include "assets/assetsgame.h"
 #include "assets/thingtype.h"
@@ -12,7 +13,7 @@ constexpr size_t MAX_SPRITES = 4096;
 constexpr int MAX_ATTRIBUTES = 255;
 
 // The attribute numbering of each client-version range, onto today's codes.
-uint8_t translateAttr(uint8_t c, uint16_t version)
+constexpr uint8_t translateAttr(uint8_t c, uint16_t version)
 {
     if (version >= 1000) {
         if (c == 16)
@@ -58,10 +59,41 @@ uint8_t translateAttr(uint8_t c, uint16_t version)
     return c;
 }
 
+// translateAttr of every code byte for each version range, and the flag bit
+// of every code: one load each per attribute of tens of thousands of records.
+using CodeTable = std::array<uint8_t, 256>;
+
+constexpr CodeTable translationOf(uint16_t version)
+{
+    CodeTable table{};
+    for (int c = 0; c < 256; ++c)
+        table[size_t(c)] = translateAttr(uint8_t(c), version);
+    return table;
+}
+
+constexpr CodeTable TRANSLATIONS[] = {translationOf(1000), translationOf(860), translationOf(780),
+                                      translationOf(755),  translationOf(740), translationOf(0)};
+
+const CodeTable& translationFor(uint16_t version)
+{
+    constexpr uint16_t FROM[] = {1000, 860, 780, 755, 740};
+    for (size_t i = 0; i < std::size(FROM); ++i)
+        if (version >= FROM[i])
+            return TRANSLATIONS[i];
+    return TRANSLATIONS[std::size(FROM)];
+}
+
+constexpr std::array<int8_t, 256> BITS = [] {
+    std::array<int8_t, 256> bits{};
+    for (int c = 0; c < 256; ++c)
+        bits[size_t(c)] = int8_t(thingAttrBit(uint8_t(c)));
+    return bits;
+}();
+
 // The ids of a group checked as one run; a cut run is read id by id, so the
 // ids before the cut stay and the error is the stream's.
 template<typename Id>
-void readIds(FileStreamCursor& in, uint32_t* ids, size_t count)
+[[gnu::always_inline]] inline void readIds(FileStreamCursor& in, uint32_t* ids, size_t count)
 {
     if (in.holds<Id>(count)) {
         for (size_t i = 0; i < count; ++i)
@@ -86,49 +118,24 @@ void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStrea
     unserialize(clientId, category, stream, DatFormat::current());
 }
 
-void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStream& stream, const DatFormat& format)
+[[gnu::always_inline]] inline void ThingType::readAttributes(FileStreamCursor& in, const DatFormat& format)
 {
-    m_null = false;
-    m_id = clientId;
-    m_category = category;
-
-    FileStreamCursor in(stream);
-    readAttributes(in, format);
-
-    const bool hasGroups = category == ThingCategoryCreature && format.frameGroups;
-    const int groupCount = hasGroups ? in.getU8() : 1;
-    m_animationPhases = 0;
-    // Usually one or two groups, kept on the stack: a load reads tens of
-    // thousands of records.
-    GroupShape few[2];
-    std::vector<GroupShape> many;
-    GroupShape* groups = few;
-    if (groupCount > 2) {
-        many.resize(size_t(groupCount));
-        groups = many.data();
-    }
-    for (int i = 0; i < groupCount; ++i)
-        groups[i] = readFrameGroup(hasGroups, in, format);
-    combineFrameGroups(std::span<const GroupShape>(groups, size_t(groupCount)));
-    m_textureData.resize(m_animationPhases);
-}
-
-void ThingType::readAttributes(FileStreamCursor& in, const DatFormat& format)
-{
+    const CodeTable& translation = translationFor(format.clientVersion);
     for (int count = 0;;) {
         const uint8_t code = in.getU8();
         if (code == ThingLastAttr)
             return;
-        const uint8_t attr = translateAttr(code, format.clientVersion);
-        setAttribute(attr);
+        const uint8_t attr = translation[code];
+        if (const int bit = BITS[attr]; bit >= 0)
+            setBit(bit);
         readAttributePayload(attr, in, format);
-        if (++count == MAX_ATTRIBUTES)
+        if (++count == MAX_ATTRIBUTES) [[unlikely]]
             throw stdext::exception("corrupt data (id: {}, category: {}, count: {}, lastAttr: {})", m_id,
                                     int(m_category), count, int(attr));
     }
 }
 
-void ThingType::readAttributePayload(uint8_t attr, FileStreamCursor& in, const DatFormat& format)
+[[gnu::always_inline]] inline void ThingType::readAttributePayload(uint8_t attr, FileStreamCursor& in, const DatFormat& format)
 {
     switch (attr) {
         case ThingAttrGround: m_groundSpeed = in.getU16(); break;
@@ -168,12 +175,10 @@ void ThingType::readAttributePayload(uint8_t attr, FileStreamCursor& in, const D
     }
 }
 
-ThingType::GroupShape ThingType::readFrameGroup(bool hasGroupType, FileStreamCursor& in, const DatFormat& format)
+[[gnu::always_inline]] inline ThingType::GroupShape ThingType::readFrameGroup(bool hasGroupType, FileStreamCursor& in, const DatFormat& format)
 {
-    // The header is read into locals and stored after: a store to a byte
-    // member may alias the cursor, which would then be reloaded after each
-    // field. A header that is cut is read field by field, so the fields
-    // before the cut are kept.
+    // The header is checked once and read into locals. A header that is cut
+    // is read field by field, so the fields before the cut are kept.
     constexpr size_t MAX_HEADER = 9;
     uint8_t groupType = 0;
     uint8_t phases = 0;
@@ -232,6 +237,39 @@ ThingType::GroupShape ThingType::readFrameGroup(bool hasGroupType, FileStreamCur
     else
         readIds<uint16_t>(in, ids, count);
     return {Size(width, height), count};
+}
+
+// The record's steps are inlined into one function so that the cursor lives in
+// registers: it is not passed by reference, and the type's byte stores do not
+// make its position reload.
+void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStream& stream, const DatFormat& format)
+{
+    m_null = false;
+    m_id = clientId;
+    m_category = category;
+
+    FileStreamCursor in(stream);
+    readAttributes(in, format);
+
+    m_animationPhases = 0;
+    if (!(category == ThingCategoryCreature && format.frameGroups)) {
+        readFrameGroup(false, in, format);
+    } else {
+        const int groupCount = in.getU8();
+        // Usually one or two groups, kept on the stack: a load reads tens of
+        // thousands of records.
+        GroupShape few[2];
+        std::vector<GroupShape> many;
+        GroupShape* groups = few;
+        if (groupCount > 2) {
+            many.resize(size_t(groupCount));
+            groups = many.data();
+        }
+        for (int i = 0; i < groupCount; ++i)
+            groups[i] = readFrameGroup(true, in, format);
+        combineFrameGroups(std::span<const GroupShape>(groups, size_t(groupCount)));
+    }
+    m_textureData.resize(m_animationPhases);
 }
 
 void ThingType::combineFrameGroups(std::span<const GroupShape> groups)

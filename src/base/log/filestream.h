@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 struct PHYSFS_File;
@@ -87,7 +88,9 @@ private:
 // does not fit goes to the stream itself, so the error and the position it
 // leaves are the stream's own; a stream reading its file is read through as
 // it is. The stream takes the cursor's position when the cursor ends, and
-// must not be written while a cursor reads it.
+// must not be written while a cursor reads it. Nothing hands the cursor's
+// own address to a call, so a decoder that inlines it keeps the position in
+// a register across its stores.
 class FileStreamCursor
 {
 public:
@@ -122,22 +125,38 @@ public:
     decltype(auto) throughStream(F&& f)
     {
         sync();
-        const Resume resume{*this};
-        return f(m_stream);
+        try {
+            if constexpr (std::is_void_v<decltype(f(m_stream))>) {
+                f(m_stream);
+                resume();
+            } else {
+                decltype(auto) result = f(m_stream);
+                resume();
+                return result;
+            }
+        } catch (...) {
+            resume();
+            throw;
+        }
     }
 
 private:
-    struct Resume
-    {
-        FileStreamCursor& cursor;
-        ~Resume() { cursor.resume(); }
-    };
     template<typename T>
     T get()
     {
         if (!holds<T>(1)) [[unlikely]]
-            return throughStream([](FileStream& s) { return s.get<T>(); });
+            return getFromStream<T>(m_stream, m_pos);
         return getUnchecked<T>();
+    }
+    // A value that is not in memory: from a stream held in memory this only
+    // throws, the stream left at pos; a stream reading its file reads on,
+    // the cursor keeping no position of its own.
+    template<typename T>
+    [[gnu::noinline, gnu::cold]] static T getFromStream(FileStream& stream, size_t pos)
+    {
+        if (stream.m_inMemory)
+            stream.m_pos = uint32_t(pos);
+        return stream.get<T>();
     }
     void sync()
     {
