@@ -76,6 +76,11 @@ Message& parseWhole(google::protobuf::Arena& arena, const std::string& path, con
 // own, so a use after release is still caught.
 class TypeCarver
 {
+    struct Block
+    {
+        std::atomic<size_t> live;
+    };
+
 public:
     TypeCarver() = default;
     TypeCarver(const TypeCarver&) = delete;
@@ -91,13 +96,48 @@ public:
 #endif
     }
 
-private:
-    struct Block
+    // While one is open, the pieces its thread releases are counted here and
+    // paid to their block in one atomic step when the next piece comes from
+    // another block, or when it closes: a reload releases the previous
+    // types in the order they were carved.
+    class ReleaseBatch
     {
-        std::atomic<size_t> live;
+    public:
+        ReleaseBatch() : m_outer(t_batch) { t_batch = this; }
+        ~ReleaseBatch()
+        {
+            flush();
+            t_batch = m_outer;
+        }
+        ReleaseBatch(const ReleaseBatch&) = delete;
+        ReleaseBatch& operator=(const ReleaseBatch&) = delete;
+
+        void add(Block* block) noexcept
+        {
+            if (block != m_block) {
+                flush();
+                m_block = block;
+            }
+            ++m_count;
+        }
+
+    private:
+        void flush() noexcept
+        {
+            if (m_block)
+                drop(m_block, m_count);
+            m_block = nullptr;
+            m_count = 0;
+        }
+
+        ReleaseBatch* m_outer;
+        Block* m_block = nullptr;
+        size_t m_count = 0;
     };
+
+private:
     // Each carved piece starts with the block it came from.
-    static constexpr size_t Header = alignof(std::max_align_t);
+    static constexpr size_t Header = sizeof(Block*);
     static constexpr size_t PerBlock = 64;
 
     void* carve(size_t bytes)
@@ -107,7 +147,7 @@ private:
             close();
             // Room for PerBlock pieces of this size; the first size asked sets it.
             m_capacity = Header + PerBlock * piece;
-            m_block = ::new (::operator new(m_capacity, std::align_val_t{Header})) Block{{PerBlock + 1}};
+            m_block = ::new (::operator new(m_capacity)) Block{{PerBlock + 1}};
             m_used = Header;
             m_carved = 0;
         }
@@ -120,7 +160,10 @@ private:
     static void release(void* p) noexcept
     {
         Block* block = *reinterpret_cast<Block**>(static_cast<unsigned char*>(p) - Header);
-        drop(block, 1);
+        if (ReleaseBatch* batch = t_batch)
+            batch->add(block);
+        else
+            drop(block, 1);
     }
     // The block starts counted as full plus the carver's own hold, so pieces
     // released while it is still being carved never bring it to zero; closing
@@ -134,7 +177,7 @@ private:
     {
         if (block->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
             block->~Block();
-            ::operator delete(block, std::align_val_t{Header});
+            ::operator delete(block);
         }
     }
 
@@ -150,7 +193,7 @@ private:
         explicit Allocator(TypeCarver* c) noexcept : carver(c) {}
         T* allocate(size_t n)
         {
-            static_assert(alignof(T) <= Header);
+            static_assert(alignof(T) <= Header && alignof(Block) <= Header);
             if (n != 1 || !carver)
                 throw std::bad_alloc();
             return static_cast<T*>(carver->carve(sizeof(T)));
@@ -160,11 +203,15 @@ private:
         bool operator==(const Allocator<U>&) const noexcept { return true; }
     };
 
+    static thread_local ReleaseBatch* t_batch;
+
     Block* m_block = nullptr;
     size_t m_used = 0;
     size_t m_capacity = 0;
     size_t m_carved = 0;
 };
+
+thread_local TypeCarver::ReleaseBatch* TypeCarver::t_batch = nullptr;
 
 } // namespace
 
@@ -225,6 +272,7 @@ void ThingTypeManager::readDat(const std::string& file)
     // again, so each new type and its sprite list take memory just freed
     // and still in cache; the rest goes when the load ends either way.
     std::array<uint16_t, ThingInvalidCategory> counts{};
+    const TypeCarver::ReleaseBatch releasing;
     std::array<std::vector<ThingTypePtr>, ThingInvalidCategory> previous;
     size_t begun = 0;
     TypeCarver carver;
@@ -380,6 +428,7 @@ void ThingTypeManager::readAppearances(const std::string& file)
     const google::protobuf::RepeatedPtrField<pb::Appearance>* lists[] = {
         &appearances.object(), &appearances.outfit(), &appearances.effect(), &appearances.missile()};
     TypeCarver carver;
+    const TypeCarver::ReleaseBatch releasing;
     for (uint8_t category = 0; category < ThingInvalidCategory; ++category) {
         uint32_t maxId = 0;
         for (const pb::Appearance& entry : *lists[category])
