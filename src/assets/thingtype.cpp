@@ -78,7 +78,7 @@ void ThingType::unserializeQvml(const QVMLNodePtr& node)
         if (child->tag() == "opacity")
             m_opacity = child->value<float>();
         else if (child->tag() == "image")
-            m_customImage = child->value<std::string>();
+            extra().customImage = child->value<std::string>();
         else if (child->tag() == "full-ground")
             setAttribute(ThingAttrFullGround, child->value<bool>());
     }

@@ -118,7 +118,7 @@ public:
     const PhaseTextures& getTextureData() const { return m_textureData; }
     uint64_t getFlags() const { return m_flags; }
     float getOpacity() const { return m_opacity; }
-    const std::string& getCustomImage() const { return m_customImage; }
+    const std::string& getCustomImage() const { return extraOrNone().customImage; }
     std::string getName() const { return m_name; }
     std::string getDescription() const { return extraOrNone().description; }
     uint32_t getSkillWheelGemQualityId() const { return extraOrNone().skillWheelGemQualityId; }
@@ -260,7 +260,6 @@ private:
     AnimatorPtr m_animator;
     AnimatorPtr m_idleAnimator;
     std::string m_name;
-    std::string m_customImage;
     // Null for most types: a load makes tens of thousands of them.
     std::unique_ptr<ThingTypeExtra> m_extra;
     Size m_size;

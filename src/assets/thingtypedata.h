@@ -110,10 +110,12 @@ struct NPCData
 int64_t meanBuyPrice(const std::vector<NPCData>& entries);
 
 // The data of a thing type that few types carry: trade and catalogue
-// details and the description.
+// details, the description and an image that markup put in place of the
+// sprites.
 struct ThingTypeExtra
 {
     MarketData marketData;
+    std::string customImage;
     std::vector<NPCData> npcSaleData;
     std::vector<uint32_t> restrictVocation;
     std::string description;

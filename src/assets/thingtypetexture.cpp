@@ -168,21 +168,21 @@ std::shared_ptr<TextureData> ThingType::buildPhase(int animationPhase)
                        thingCategoryName(m_category));
         return nullptr;
     }
-    const bool custom = animationPhase == 0 && !m_customImage.empty();
+    const bool custom = animationPhase == 0 && !getCustomImage().empty();
     ImagePtr image;
     if (custom) {
         if (m_customImageFailed.load(std::memory_order_relaxed))
             return nullptr;
         std::string failure = "not a 32-bit image";
         try {
-            image = Image::load(m_customImage);
+            image = Image::load(getCustomImage());
         } catch (const std::exception& e) {
             image = nullptr;
             failure = e.what();
         }
         if (!image || image->getBpp() != 4) {
             if (!m_customImageFailed.exchange(true))
-                g_logger.error("Failed to load the image '{}' of thing {} ({}, {}): {}", m_customImage, m_name, m_id,
+                g_logger.error("Failed to load the image '{}' of thing {} ({}, {}): {}", getCustomImage(), m_name, m_id,
                                thingCategoryName(m_category), failure);
             return nullptr;
         }
