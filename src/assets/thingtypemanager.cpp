@@ -213,6 +213,21 @@ private:
 
 thread_local TypeCarver::ReleaseBatch* TypeCarver::t_batch = nullptr;
 
+// A reload releases the previous load's types, which have long left the
+// cache; each release starts with an atomic step on the type's counts, which
+// waits for the line. Asked for this many records ahead, the lines are there.
+constexpr size_t ReleaseAhead = 8;
+
+void prefetchForRelease(const ThingType* type)
+{
+    if (!type)
+        return;
+    // The counts and the piece's header sit just before the type.
+    const uintptr_t at = reinterpret_cast<uintptr_t>(type);
+    for (uintptr_t line = at - 64; line < at + sizeof(ThingType); line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+}
+
 } // namespace
 
 ThingTypeManager::ThingTypeManager() = default;
@@ -295,6 +310,8 @@ void ThingTypeManager::readDat(const std::string& file)
                 ThingTypePtr type = carver.make();
                 type->unserialize(uint16_t(id), ThingCategory(category), stream, format);
                 list.push_back(std::move(type));
+                if (id + ReleaseAhead < old.size())
+                    prefetchForRelease(old[id + ReleaseAhead].get());
                 if (id < old.size())
                     old[id].reset();
             }
