@@ -104,13 +104,13 @@ public:
     const Animator* getIdleAnimator() const { return m_idleAnimator.get(); }
     int getOpaque() const { return m_opaque.load(std::memory_order_relaxed); }
     uint16_t getGroundSpeed() const { return m_groundSpeed; }
-    uint16_t getMaxTextLength() const { return m_maxTextLength; }
+    uint16_t getMaxTextLength() const { return extraOrNone().maxTextLength; }
     const Light& getLight() const { return m_light; }
     int getMinimapColor() const { return m_minimapColor; }
     int getLensHelp() const { return m_lensHelp; }
     int getElevation() const { return m_elevation; }
     int getClothSlot() const { return m_clothSlot; }
-    int getDefaultAction() const { return m_defaultAction; }
+    int getDefaultAction() const { return extraOrNone().defaultAction; }
     uint16_t getClassification() const { return extraOrNone().classification; }
     const MarketData& getMarketData() const { return extraOrNone().marketData; }
     const std::vector<NPCData>& getNpcSaleData() const { return extraOrNone().npcSaleData; }
@@ -240,7 +240,8 @@ private:
                    const Color& color) const;
 
     // What the draw reads first, then the members a release has to visit,
-    // then plain values: freeing a type leaves its last line untouched.
+    // then plain values. Carved on a line with its counts before it, a type
+    // is four lines, and freeing it leaves the last one untouched.
     uint8_t m_category = ThingInvalidCategory;
     bool m_null = true;
     std::atomic<int8_t> m_opaque{-1}; // -1 until a build or the catalogue decides
@@ -255,23 +256,21 @@ private:
     Light m_light;
     float m_opacity = 1.0f;
     PhaseTextures m_textureData;
-    std::atomic<int64_t> m_lastTimeUsage{0};
+    // Null for most types: a load makes tens of thousands of them.
+    std::unique_ptr<ThingTypeExtra> m_extra;
     SpriteIds m_spritesIndex;
     AnimatorPtr m_animator;
     AnimatorPtr m_idleAnimator;
     std::string m_name;
-    // Null for most types: a load makes tens of thousands of them.
-    std::unique_ptr<ThingTypeExtra> m_extra;
+    std::atomic<int64_t> m_lastTimeUsage{0};
     Size m_size;
     Point m_displacement;
     uint64_t m_flags = 0;
     uint16_t m_groundSpeed = 0;
-    uint16_t m_maxTextLength = 0;
     uint8_t m_minimapColor = 0;
     uint8_t m_clothSlot = 0;
     uint8_t m_lensHelp = 0;
     uint8_t m_elevation = 0;
-    uint8_t m_defaultAction = 0;
 };
 
 using ThingTypePtr = std::shared_ptr<ThingType>;

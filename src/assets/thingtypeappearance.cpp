@@ -101,11 +101,11 @@ void ThingType::unserializeAppearanceFlags(const pb::AppearanceFlags& flags)
         setAttribute(ThingAttrOnTop);
     if (flags.has_write()) {
         setAttribute(ThingAttrWritable);
-        m_maxTextLength = uint16_t(flags.write().max_text_length());
+        extra().maxTextLength = uint16_t(flags.write().max_text_length());
     }
     if (flags.has_write_once()) {
         setAttribute(ThingAttrWritableOnce);
-        m_maxTextLength = uint16_t(flags.write_once().max_text_length_once());
+        extra().maxTextLength = uint16_t(flags.write_once().max_text_length_once());
     }
     if (flags.has_hook()) {
         const pb::AppearanceFlagHook& hook = flags.hook();
@@ -142,7 +142,7 @@ void ThingType::unserializeAppearanceFlags(const pb::AppearanceFlags& flags)
         m_clothSlot = uint8_t(flags.clothes().slot());
     }
     if (flags.has_default_action())
-        m_defaultAction = uint8_t(flags.default_action().action());
+        extra().defaultAction = uint8_t(flags.default_action().action());
     if (flags.has_market())
         readMarket(flags.market());
     if (flags.npcsaledata_size() > 0) {

@@ -110,8 +110,8 @@ struct NPCData
 int64_t meanBuyPrice(const std::vector<NPCData>& entries);
 
 // The data of a thing type that few types carry: trade and catalogue
-// details, the description and an image that markup put in place of the
-// sprites.
+// details, the description, the text length of writable things, the default
+// action and an image that markup put in place of the sprites.
 struct ThingTypeExtra
 {
     MarketData marketData;
@@ -127,6 +127,8 @@ struct ThingTypeExtra
     uint32_t skillWheelGemQualityId = 0;
     uint32_t skillWheelGemVocationId = 0;
     uint16_t classification = 0;
+    uint16_t maxTextLength = 0;
+    uint8_t defaultAction = 0;
 };
 
 struct Light

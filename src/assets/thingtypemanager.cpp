@@ -136,8 +136,11 @@ public:
     };
 
 private:
-    // Each carved piece starts with the block it came from.
+    // Each carved piece starts with the block it came from. Pieces start on
+    // a cache line, after the block's count on a line of its own: a type of
+    // whole lines then spans no more lines than it must.
     static constexpr size_t Header = sizeof(Block*);
+    static constexpr size_t Line = 64;
     static constexpr size_t PerBlock = 64;
 
     void* carve(size_t bytes)
@@ -146,9 +149,9 @@ private:
         if (!m_block || m_carved == PerBlock || m_used + piece > m_capacity) {
             close();
             // Room for PerBlock pieces of this size; the first size asked sets it.
-            m_capacity = Header + PerBlock * piece;
-            m_block = ::new (::operator new(m_capacity)) Block{{PerBlock + 1}};
-            m_used = Header;
+            m_capacity = Line + PerBlock * piece;
+            m_block = ::new (::operator new(m_capacity, std::align_val_t{Line})) Block{{PerBlock + 1}};
+            m_used = Line;
             m_carved = 0;
         }
         unsigned char* at = reinterpret_cast<unsigned char*>(m_block) + m_used;
@@ -177,7 +180,7 @@ private:
     {
         if (block->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
             block->~Block();
-            ::operator delete(block);
+            ::operator delete(block, std::align_val_t{Line});
         }
     }
 
@@ -222,9 +225,10 @@ void prefetchForRelease(const ThingType* type)
 {
     if (!type)
         return;
-    // The counts and the piece's header sit just before the type.
-    const uintptr_t at = reinterpret_cast<uintptr_t>(type);
-    for (uintptr_t line = at - 64; line < at + sizeof(ThingType); line += 64)
+    // The counts sit just before the type; a release reads its first three
+    // lines (see the order of the type's members).
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(type) - 32) & ~uintptr_t(63);
+    for (uintptr_t line = first; line < first + 3 * 64; line += 64)
         __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
 }
 

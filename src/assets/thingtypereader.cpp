@@ -140,7 +140,7 @@ void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStrea
     switch (attr) {
         case ThingAttrGround: m_groundSpeed = in.getU16(); break;
         case ThingAttrWritable:
-        case ThingAttrWritableOnce: m_maxTextLength = in.getU16(); break;
+        case ThingAttrWritableOnce: extra().maxTextLength = in.getU16(); break;
         case ThingAttrLight:
             m_light.intensity = uint8_t(in.getU16());
             m_light.color = uint8_t(in.getU16());
@@ -170,7 +170,7 @@ void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStrea
             market.requiredLevel = in.getU16();
             break;
         }
-        case ThingAttrDefaultAction: m_defaultAction = uint8_t(in.getU16()); break;
+        case ThingAttrDefaultAction: extra().defaultAction = uint8_t(in.getU16()); break;
         default: break;
     }
 }

@@ -434,6 +434,39 @@ TEST_F(Things, TypesReleasedOnOtherThreadsAfterReloads)
     EXPECT_EQ(g_things.getThingType(399, 0)->getGroundSpeed(), 299);
 }
 
+// Types of one load share their memory with their neighbours: a reload that
+// lets go of most of them and keeps a few scattered ones leaves the kept ones
+// whole through later reloads, which take memory of their own.
+TEST_F(Things, TypesKeptAmongReleasedNeighboursStayWhole)
+{
+    const auto file = [&](int round) {
+        std::string records;
+        for (int i = 0; i < 300; ++i)
+            records += std::string(i ? "," : "") + R"({"attrs": [["ground", )" + std::to_string(round * 1000 + i)
+                       + R"(]], "groups": [{"px": 2, "first": )" + std::to_string(round * 1000 + i * 2) + "}]}";
+        legacy(R"({"version": 1098, "header": [1, 399, 0, 0, 0], "records": [)" + records + "]}");
+    };
+    file(1);
+    ASSERT_TRUE(g_things.loadDat("/things"));
+    std::vector<ThingTypePtr> kept;
+    for (uint16_t id = 100; id < 400; id += 7)
+        kept.push_back(g_things.getThingType(id, 0));
+    for (int round = 2; round <= 4; ++round) {
+        file(round);
+        ASSERT_TRUE(g_things.loadDat("/things"));
+        EXPECT_EQ(g_things.getThingType(399, 0)->getGroundSpeed(), round * 1000 + 299);
+    }
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const int i = int(k) * 7;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(kept[k]->getId(), 100 + i);
+        EXPECT_EQ(kept[k]->getGroundSpeed(), 1000 + i);
+        EXPECT_EQ(kept[k]->getSprites(), (std::vector<uint32_t>{uint32_t(1000 + i * 2), uint32_t(1001 + i * 2)}));
+        EXPECT_EQ(kept[k]->getUseCount(), 1);
+        EXPECT_EQ(kept[k]->sharedFromThis<ThingType>(), kept[k]);
+    }
+}
+
 // A reload lets go of every type of the previous load that nobody holds,
 // whether the new file has the id again, has fewer records or fails midway;
 // a held type stays whole. A list whose count was not reached keeps its types.

@@ -42,8 +42,8 @@ void LuaObject::setRefOps(RefOps ops)
 }
 
 LuaObject::LuaObject(const LuaObject& other)
-    : std::enable_shared_from_this<LuaObject>(), m_fieldsTableRef(copyRef(other.m_fieldsTableRef)),
-      m_eventNames(copyNames(other.m_eventNames))
+    : std::enable_shared_from_this<LuaObject>(), m_eventNames(copyNames(other.m_eventNames)),
+      m_fieldsTableRef(copyRef(other.m_fieldsTableRef))
 {
 }
 

@@ -64,10 +64,11 @@ public:
     R callLuaField(std::string_view field, const T&... args);
 
 private:
-    int m_fieldsTableRef = -1;
     // Made on the first name: most objects never get one, and the map's
     // header would sit among the fields a widget's layout pass reads.
     std::unique_ptr<EventNames> m_eventNames;
+    // Last, so that a subclass's first small fields fill the padding after it.
+    int m_fieldsTableRef = -1;
 };
 
 using LuaObjectPtr = std::shared_ptr<LuaObject>;
