@@ -3,9 +3,10 @@
 // gets, its final size), and most of those requests find the container and
 // its subtree in a state an earlier request of the same pass started from.
 // A run depends only on that state, so the earlier run's end state is put
-// back instead of laying the subtree out again. Subtrees with text, tables,
-// floats or positioned boxes read state outside what is compared here and
-// are always laid out.
+// back instead of laying the subtree out again. The state is taken from the
+// container's corner, so a subtree that only moved is found as well, and the
+// result moves with it. Subtrees with text, tables, floats or positioned
+// boxes read state outside what is compared here and are always laid out.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
