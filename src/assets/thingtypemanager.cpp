@@ -137,8 +137,8 @@ public:
 
 private:
     // Each carved piece starts with the block it came from. Pieces start on
-    // a cache line, after the block's count on a line of its own: a type of
-    // whole lines then spans no more lines than it must.
+    // a cache line, after the block's count: a type of whole lines then spans
+    // no more lines than it must.
     static constexpr size_t Header = sizeof(Block*);
     static constexpr size_t Line = 64;
     static constexpr size_t PerBlock = 64;
@@ -148,10 +148,14 @@ private:
         const size_t piece = Header + (bytes + Header - 1) / Header * Header;
         if (!m_block || m_carved == PerBlock || m_used + piece > m_capacity) {
             close();
-            // Room for PerBlock pieces of this size; the first size asked sets it.
-            m_capacity = Line + PerBlock * piece;
-            m_block = ::new (::operator new(m_capacity, std::align_val_t{Line})) Block{{PerBlock + 1}};
-            m_used = Line;
+            // Room for PerBlock pieces of this size; the first size asked sets
+            // it. Aligned by hand, not by an aligned allocation: blocks of one
+            // size then take the memory of the blocks just freed, still in cache.
+            m_capacity = 2 * Line + PerBlock * piece;
+            void* memory = ::operator new(m_capacity);
+            m_block = ::new (memory) Block{{PerBlock + 1}};
+            const uintptr_t at = reinterpret_cast<uintptr_t>(memory);
+            m_used = (at + sizeof(Block) + Line - 1) / Line * Line - at;
             m_carved = 0;
         }
         unsigned char* at = reinterpret_cast<unsigned char*>(m_block) + m_used;
@@ -180,7 +184,7 @@ private:
     {
         if (block->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
             block->~Block();
-            ::operator delete(block, std::align_val_t{Line});
+            ::operator delete(block);
         }
     }
 
