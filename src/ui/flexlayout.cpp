@@ -57,8 +57,6 @@ void updateAbsoluteChildren(UIWidget& container)
 
 } // namespace
 
-bool isFlexDisplay(DisplayType display) { return display == DisplayType::Flex || display == DisplayType::InlineFlex; }
-
 float extentOf(const UIWidget& w, bool horizontal) { return float(horizontal ? w.getWidth() : w.getHeight()); }
 
 float minOf(const UIWidget& w, bool horizontal)
@@ -213,7 +211,9 @@ void runFlex(const UIWidgetPtr& container)
     resolveCrossAxis(run);
     place(run);
     updateAbsoluteChildren(*container);
-    t_lastItems.assign(run.items.begin(), run.items.end());
+    // The run is over: its records move, and the list they leave is
+    // cleared when the depth's next run starts.
+    t_lastItems.swap(run.items);
 }
 
 } // namespace

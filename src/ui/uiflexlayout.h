@@ -45,6 +45,7 @@ struct Run
     std::vector<FlexItemRecord> items;
     std::vector<UIWidgetPtr> keep; // holds the items' widgets for the run
     std::vector<Line> lines;
+    std::vector<std::vector<size_t>> spareLines; // the item lists of lines past
 
     // A run afresh that keeps the room of its lists.
     void recycle()
@@ -52,13 +53,33 @@ struct Run
         std::vector<FlexItemRecord> i = std::move(items);
         std::vector<UIWidgetPtr> k = std::move(keep);
         std::vector<Line> l = std::move(lines);
+        std::vector<std::vector<size_t>> spare = std::move(spareLines);
         *this = Run{};
         i.clear();
         k.clear();
-        l.clear();
         items = std::move(i);
         keep = std::move(k);
+        spareLines = std::move(spare);
         lines = std::move(l);
+        clearLines();
+    }
+    // Runs make and drop thousands of lines a pass: their item lists stay.
+    void clearLines()
+    {
+        for (Line& line : lines) {
+            line.items.clear();
+            spareLines.push_back(std::move(line.items));
+        }
+        lines.clear();
+    }
+    Line& newLine()
+    {
+        Line& line = lines.emplace_back();
+        if (!spareLines.empty()) {
+            line.items = std::move(spareLines.back());
+            spareLines.pop_back();
+        }
+        return line;
     }
 };
 
@@ -79,7 +100,7 @@ inline int toPixels(float v)
     return static_cast<int>(d + std::copysign(0.5, d));
 }
 
-bool isFlexDisplay(DisplayType display);
+inline bool isFlexDisplay(DisplayType display) { return display == DisplayType::Flex || display == DisplayType::InlineFlex; }
 bool isAutoUnit(SizeUnit unit); // auto or fit-content
 // A widget's own extent and the limits of the snapshot along one axis.
 float extentOf(const UIWidget& w, bool horizontal);
@@ -119,10 +140,12 @@ void resetFlush(int depth);
 // subtrees that read more (text, tables, floats, positioned boxes).
 struct RunInputs
 {
-    // While captured: the first `count` are the state (no two states share
-    // them); after a miss the state is kept until the pass ends.
-    std::vector<int32_t> values;
-    const int32_t* kept = nullptr;
+    // The first `count` are the state (no two states share them), written
+    // straight into the pass's memory; after a miss they stay there until
+    // the pass ends, and `kept` says so.
+    int32_t* values = nullptr;
+    size_t capacity = 0;
+    bool kept = false;
     size_t count = 0;
     Point origin;                // the container's corner; positions are taken from it
     size_t widgets = 0;

@@ -148,8 +148,8 @@ void position(Run& run, const Line& line, float offset, float spacing)
 
 void buildLines(Run& run)
 {
-    run.lines.clear();
-    run.lines.emplace_back();
+    run.clearLines();
+    run.newLine();
     float used = 0.0f;
     for (size_t i = 0; i < run.items.size(); ++i) {
         const float size = outer(run.items[i]);
@@ -157,7 +157,7 @@ void buildLines(Run& run)
             Line& line = run.lines.back();
             float next = used + (line.items.empty() ? 0.0f : run.mainGap);
             if (!line.items.empty() && run.availMain < next + size - 0.5f) {
-                run.lines.emplace_back();
+                run.newLine();
                 next = 0.0f;
             }
             used = next + size;

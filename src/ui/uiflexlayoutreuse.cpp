@@ -32,7 +32,8 @@ struct Output
 
 // Memory handed out in large blocks and taken back only when the pass ends:
 // every miss of a pass keeps its state and its item records, a few kilobytes
-// each.
+// each. A capture writes into the free room of the current block and keeps
+// it only on a miss, so a state is never copied.
 class PassArena
 {
 public:
@@ -40,22 +41,37 @@ public:
     T* copy(const T* from, size_t count)
     {
         static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= alignof(std::max_align_t));
-        const size_t bytes = (count * sizeof(T) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-        while (m_current < m_blocks.size() && m_used + bytes > m_blocks[m_current].size) {
-            ++m_current;
-            m_used = 0;
-        }
-        if (m_current == m_blocks.size()) {
-            const size_t size = std::max(kBlock, bytes);
-            m_blocks.push_back({std::make_unique<std::max_align_t[]>(size / sizeof(std::max_align_t)), size});
-            m_used = 0;
-        }
-        T* to = reinterpret_cast<T*>(reinterpret_cast<char*>(m_blocks[m_current].data.get()) + m_used);
+        const size_t bytes = rounded(count * sizeof(T));
+        char* to = reserve(bytes);
         m_used += bytes;
         if (count > 0)
             std::memcpy(to, from, count * sizeof(T));
-        return to;
+        return reinterpret_cast<T*>(to);
     }
+
+    // The free room of the current block, at least `minimum` values; nothing
+    // else may take memory until the capture is kept or dropped.
+    int32_t* open(size_t minimum, size_t& capacity)
+    {
+        char* at = reserve(rounded(minimum * sizeof(int32_t)));
+        capacity = (m_blocks[m_current].size - m_used) / sizeof(int32_t);
+        return reinterpret_cast<int32_t*>(at);
+    }
+    // Moves an open capture of `used` values to room for `needed`.
+    int32_t* grow(const int32_t* from, size_t used, size_t needed, size_t& capacity)
+    {
+        const size_t bytes = rounded(needed * sizeof(int32_t));
+        ++m_current;
+        m_used = 0;
+        char* to = reserve(bytes);
+        if (used > 0)
+            std::memcpy(to, from, used * sizeof(int32_t));
+        capacity = (m_blocks[m_current].size - m_used) / sizeof(int32_t);
+        return reinterpret_cast<int32_t*>(to);
+    }
+    // Keeps the first `count` values of the open capture.
+    void keep(size_t count) { m_used += rounded(count * sizeof(int32_t)); }
+
     // Up to 8 MB stay for the next pass: fresh blocks cost their pages anew
     // each pass, which made a fifth of a large tree's layout.
     void clear()
@@ -75,6 +91,26 @@ private:
         std::unique_ptr<std::max_align_t[]> data;
         size_t size;
     };
+
+    static size_t rounded(size_t bytes) { return (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1); }
+
+    // Room for `bytes` at m_used of the current block, moving on to a later
+    // block or a new one when it has none.
+    char* reserve(size_t bytes)
+    {
+        while (m_current < m_blocks.size() && m_used + bytes > m_blocks[m_current].size) {
+            ++m_current;
+            m_used = 0;
+        }
+        if (m_current >= m_blocks.size()) {
+            const size_t size = rounded(std::max(kBlock, bytes));
+            m_blocks.push_back({std::make_unique<std::max_align_t[]>(size / sizeof(std::max_align_t)), size});
+            m_current = m_blocks.size() - 1;
+            m_used = 0;
+        }
+        return reinterpret_cast<char*>(m_blocks[m_current].data.get()) + m_used;
+    }
+
     std::vector<Block> m_blocks;
     size_t m_current = 0, m_used = 0;
 };
@@ -99,26 +135,15 @@ thread_local std::vector<UIWidgetPtr> t_refreshes; // every refresh of the pass,
 thread_local bool t_enabled = true;
 // Emptied lists kept for the next requests: a pass makes thousands.
 thread_local std::vector<std::vector<Output>> t_spare;
-// Every request captures into this one list; a miss keeps a copy of its size.
-thread_local std::vector<int32_t> t_scratch;
 constexpr size_t kMaxSpare = 1024;
-// Compared states take about 45 values a widget: a pass over a large tree
-// keeps no large list behind.
-constexpr size_t kMaxScratchCapacity = 1 << 16;
+// Room a capture starts with: a few dozen widgets.
+constexpr size_t kCaptureRoom = 4096;
 
 void release(std::vector<Output>&& outputs)
 {
     outputs.clear();
     if (t_spare.size() < kMaxSpare)
         t_spare.push_back(std::move(outputs));
-}
-
-// The list keeps its size: a capture writes over the old values and grows
-// it only past them.
-void giveBack(std::vector<int32_t>&& values)
-{
-    if (values.capacity() <= kMaxScratchCapacity)
-        t_scratch = std::move(values);
 }
 
 void release(Entry& e)
@@ -137,6 +162,32 @@ bool isAutoText(const std::string& text) { return text.empty() || text == "auto"
 
 // The three style texts a run reads, as bits of the node's digest.
 enum : uint8_t { kText = 1, kAutoWidth = 2, kAutoHeight = 4, kDigested = 8 };
+
+// Reads the three style texts into the node's digest.
+[[gnu::noinline]] uint8_t digestStyles(const HtmlNode& node, uint64_t revision)
+{
+    const bool text = node.getStyle("inherit-text") == "true";
+    HtmlNode::StyleDigest& digest = node.styleDigest();
+    digest = {revision, uint8_t(kDigested | (text ? kText : 0) | (isAutoText(node.getStyle("width")) ? kAutoWidth : 0) |
+                                (isAutoText(node.getStyle("height")) ? kAutoHeight : 0))};
+    return digest.bits;
+}
+
+// Every capture reads it for every widget: the digest is made once per
+// style revision, out of line.
+inline NodeStyles stylesOf(const UIWidget& w)
+{
+    const HtmlNode* node = w.getHtmlNode().get();
+    if (!node)
+        return {};
+    const bool textNode = node->getType() == HtmlNode::Text;
+    const uint64_t revision = node->getStyleRevision();
+    if (revision == 0) // never written: no style texts
+        return {textNode, true, true};
+    const HtmlNode::StyleDigest& digest = node->styleDigest();
+    const uint8_t bits = digest.revision == revision && (digest.bits & kDigested) ? digest.bits : digestStyles(*node, revision);
+    return {textNode || (bits & kText) != 0, (bits & kAutoWidth) != 0, (bits & kAutoHeight) != 0};
+}
 
 class Capture
 {
@@ -170,7 +221,7 @@ public:
         if (!w.getText().empty() || css.floatType != FloatType::None || css.position != PositionType::Static ||
             !w.isInFlow() || (css.display >= DisplayType::Grid && css.display <= DisplayType::TableCaption))
             return false;
-        const NodeStyles texts = nodeStyles(w);
+        const NodeStyles texts = stylesOf(w);
         if (texts.text)
             return false;
         ++m_in.widgets;
@@ -202,7 +253,7 @@ public:
                 m_readsContaining = true;
         }
         *p++ = int32_t(std::min<size_t>(w.children().size(), INT32_MAX));
-        m_size = size_t(p - m_in.values.data());
+        m_size = size_t(p - m_in.values);
         for (const auto& child : w.children())
             if (!child || !widget(*child, generation, false, level + 1))
                 return false;
@@ -219,10 +270,9 @@ private:
 
     int32_t* room(size_t n)
     {
-        std::vector<int32_t>& v = m_in.values;
-        if (m_size + n > v.size())
-            v.resize(std::max(2 * v.size(), m_size + n + 256));
-        return v.data() + m_size;
+        if (m_size + n > m_in.capacity)
+            m_in.values = t_arena.grow(m_in.values, m_size, std::max(2 * m_in.capacity, m_size + n + 256), m_in.capacity);
+        return m_in.values + m_size;
     }
 
     static int32_t* address(const void* pointer, int32_t* p)
@@ -285,23 +335,7 @@ void collectOutputs(const UIWidgetPtr& w, std::vector<Output>& out)
 
 } // namespace
 
-NodeStyles nodeStyles(const UIWidget& w)
-{
-    const HtmlNode* node = w.getHtmlNode().get();
-    if (!node)
-        return {};
-    const bool textNode = node->getType() == HtmlNode::Text;
-    const uint64_t revision = node->getStyleRevision();
-    if (revision == 0) // never written: no style texts
-        return {textNode, true, true};
-    HtmlNode::StyleDigest& digest = node->styleDigest();
-    if (digest.revision != revision || !(digest.bits & kDigested)) {
-        const bool text = node->getStyle("inherit-text") == "true";
-        digest = {revision, uint8_t(kDigested | (text ? kText : 0) | (isAutoText(node->getStyle("width")) ? kAutoWidth : 0) |
-                                    (isAutoText(node->getStyle("height")) ? kAutoHeight : 0))};
-    }
-    return {textNode || (digest.bits & kText) != 0, (digest.bits & kAutoWidth) != 0, (digest.bits & kAutoHeight) != 0};
-}
+NodeStyles nodeStyles(const UIWidget& w) { return stylesOf(w); }
 
 } // namespace flex
 
@@ -336,7 +370,7 @@ bool captureInputs(const UIWidget& c, int depth, float containing, RunInputs& in
     in = {};
     if (!t_enabled)
         return false;
-    in.values = std::move(t_scratch);
+    in.values = t_arena.open(kCaptureRoom, in.capacity);
     in.origin = c.getPosition();
     size_t depthAt;
     bool readsContaining, captured;
@@ -360,10 +394,8 @@ bool captureInputs(const UIWidget& c, int depth, float containing, RunInputs& in
         levels = capture.levels();
         readsContaining = capture.readsContaining();
     }
-    if (!captured) {
-        giveBack(std::move(in.values));
+    if (!captured)
         return false;
-    }
     // The nesting limit cuts short only runs that reach it.
     if (depth + levels > kMaxReuseDepth)
         in.values[depthAt] = depth;
@@ -377,30 +409,17 @@ bool replayRun(UIWidget& c, RunInputs& in, std::vector<FlexItemRecord>& lastItem
 {
     if (!in.usable)
         return false;
-    // Every outcome hands the capture list back; a miss keeps its state in
-    // the pass arena for the record.
-    struct Keep
-    {
-        RunInputs& in;
-        ~Keep()
-        {
-            if (in.values.empty())
-                return;
-            in.kept = t_arena.copy(in.values.data(), in.count);
-            giveBack(std::move(in.values));
-            in.values = {};
-        }
-    } keep{in};
     const auto found = t_entries.find(&c);
-    if (found == t_entries.end())
+    const auto entry = found == t_entries.end() ? std::vector<Entry>::iterator{}
+                       : std::find_if(found->second.begin(), found->second.end(), [&](const Entry& e) {
+                             return e.count == in.count && std::memcmp(e.values, in.values, in.count * sizeof(int32_t)) == 0;
+                         });
+    if (found == t_entries.end() || entry == found->second.end()) {
+        // A miss keeps its state in the pass's memory for the record.
+        t_arena.keep(in.count);
+        in.kept = true;
         return false;
-    const auto entry = std::find_if(found->second.begin(), found->second.end(), [&](const Entry& e) {
-        return e.count == in.count && std::memcmp(e.values, in.values.data(), in.count * sizeof(int32_t)) == 0;
-    });
-    if (entry == found->second.end())
-        return false;
-    giveBack(std::move(in.values));
-    in.values = {};
+    }
     // As during the run: placed widgets belong to a running container, so
     // setRect neither shifts their content nor asks their parents' layouts.
     // One list for all replays: a handler may start a nested one.
@@ -457,7 +476,7 @@ void recordRun(const UIWidgetPtr& c, RunInputs&& in, size_t refreshesFrom, const
         entries.erase(entries.begin());
     }
     Entry& e = entries.emplace_back();
-    e.values = in.kept;
+    e.values = in.values;
     e.count = in.count;
     e.origin = in.origin;
     if (!t_spare.empty()) {
