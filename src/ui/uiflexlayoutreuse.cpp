@@ -309,14 +309,30 @@ private:
         *p++ = int32_t(onHtml && texts.autoWidth) | int32_t(onHtml && texts.autoHeight) << 1 |
                int32_t(w.isAutoMarginTop()) << 2 | int32_t(w.isAutoMarginBottom()) << 3 |
                int32_t(w.isAutoMarginLeft()) << 4 | int32_t(w.isAutoMarginRight()) << 5 | int32_t(onHtml) << 6;
-        for (int32_t v : {fc.rowGap, fc.columnGap, fi.order, bitsOf(fi.grow), bitsOf(fi.shrink), bitsOf(fi.basis)})
-            *p++ = v;
-        for (int v : {w.getMinSize().width(), w.getMinSize().height(), w.getMaxSize().width(), w.getMaxSize().height(),
-                      w.getMarginTop(), w.getMarginRight(), w.getMarginBottom(), w.getMarginLeft(), w.getPaddingTop(),
-                      w.getPaddingRight(), w.getPaddingBottom(), w.getPaddingLeft(), w.getBorderTopWidth(),
-                      w.getBorderRightWidth(), w.getBorderBottomWidth(), w.getBorderLeftWidth()})
-            *p++ = v;
-        return p;
+        // Stored one by one: neighbouring fields go in wide moves.
+        p[0] = fc.rowGap;
+        p[1] = fc.columnGap;
+        p[2] = fi.order;
+        p[3] = bitsOf(fi.grow);
+        p[4] = bitsOf(fi.shrink);
+        p[5] = bitsOf(fi.basis);
+        p[6] = w.getMinSize().width();
+        p[7] = w.getMinSize().height();
+        p[8] = w.getMaxSize().width();
+        p[9] = w.getMaxSize().height();
+        p[10] = w.getMarginTop();
+        p[11] = w.getMarginRight();
+        p[12] = w.getMarginBottom();
+        p[13] = w.getMarginLeft();
+        p[14] = w.getPaddingTop();
+        p[15] = w.getPaddingRight();
+        p[16] = w.getPaddingBottom();
+        p[17] = w.getPaddingLeft();
+        p[18] = w.getBorderTopWidth();
+        p[19] = w.getBorderRightWidth();
+        p[20] = w.getBorderBottomWidth();
+        p[21] = w.getBorderLeftWidth();
+        return p + 22;
     }
 
     RunInputs& m_in;

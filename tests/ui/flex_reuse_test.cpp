@@ -117,6 +117,33 @@ protected:
         return out;
     }
 
+    // A nested subtree larger than one block of the pass's memory: a column
+    // holding a wrapping row of `leaves` items, laid out at two widths.
+    std::vector<std::vector<int>> layOutLarge(size_t leaves, bool reuse)
+    {
+        frame->destroyChildren();
+        poll();
+        setFlexRunReuse(reuse);
+        const UIWidgetPtr top = box(frame, "display: flex; flex-wrap: wrap; width: 400px; column-gap: 3px");
+        const UIWidgetPtr column = box(top, "display: flex; flex-direction: column; flex-grow: 1; row-gap: 2px");
+        box(column, "height: 7px");
+        const UIWidgetPtr row = box(column, "display: flex; flex-wrap: wrap; column-gap: 1px; row-gap: 1px; padding: 2px");
+        for (size_t i = 0; i < leaves; ++i)
+            box(row, "width: " + std::to_string(3 + i % 7) + "px; height: " + std::to_string(2 + i % 3) + "px; flex-grow: " +
+                         std::to_string(i % 2));
+        std::vector<std::vector<int>> out;
+        for (int width : {400, 330}) {
+            top->cssBox().width.value = width;
+            top->setPixelWidth(width);
+            layoutFlex(top);
+            collect(top, out);
+            poll();
+            collect(top, out);
+        }
+        setFlexRunReuse(true);
+        return out;
+    }
+
     std::mt19937 rng;
 };
 
@@ -140,3 +167,13 @@ TEST_F(FlexReuse, RandomTreesGetTheRectanglesOfFreshRuns)
 }
 
 } // namespace
+
+// A request's state is written into the pass's memory as it is read; one of
+// more widgets than a block holds moves to a block of its own mid-capture.
+TEST_F(FlexReuse, ALargeSubtreeGetsTheRectanglesOfFreshRuns)
+{
+    const auto fresh = layOutLarge(1900, false);
+    const auto reused = layOutLarge(1900, true);
+    ASSERT_EQ(reused.size(), fresh.size());
+    EXPECT_EQ(reused, fresh);
+}
