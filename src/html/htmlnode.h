@@ -36,7 +36,7 @@ public:
     using Attributes = std::vector<std::pair<std::string, std::string>>; // source order
 
     HtmlNode() = default;
-    HtmlNode(Type type, std::string tag) : m_type(type), m_tag(std::move(tag)) {}
+    HtmlNode(Type type, std::string tag) : m_tag(std::move(tag)), m_type(type) {}
     ~HtmlNode();
     HtmlNode(const HtmlNode&) = delete;
     HtmlNode& operator=(const HtmlNode&) = delete;
@@ -167,7 +167,6 @@ private:
     bool isAncestorOrSelf(const HtmlNode* node) const;
     void reassignWidgetHtmlId(); // htmlnodewidget.cpp: keeps the widget side out of tree-only builds
 
-    int32_t m_type = Element;
     std::string m_tag;
     Attributes m_attributes;
     std::vector<std::string> m_classes;
@@ -176,6 +175,8 @@ private:
     std::weak_ptr<HtmlNode> m_parent;
     std::unique_ptr<Indexes> m_indexes; // made on first registration into this node as a root
     std::unique_ptr<Styles> m_styles;
+    // Beside the type: layouts read the three together for every widget.
+    int32_t m_type = Element;
     uint64_t m_styleRevision = 0;
     mutable StyleDigest m_styleDigest;
     UIWidgetPtr m_widget;

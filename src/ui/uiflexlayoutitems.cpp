@@ -150,7 +150,8 @@ void buildItems(Run& run)
         r.alignSelf = align;
         fillRecord(run, r, *child);
         run.items.push_back(r);
-        run.keep.push_back(child);
+        // The walk is done with it: the run's list takes its reference over.
+        run.keep.push_back(std::move(children[i]));
     }
 }
 

@@ -228,9 +228,9 @@ public:
         m_levels = std::max(m_levels, level);
         // Written unchecked into room made once: requests capture thousands
         // of widgets a pass.
+        // The values that differ between requests come first: most states
+        // compared with the request differ from it early.
         int32_t* p = room(kWidgetValues);
-        p = styles(w, texts, p);
-        p = address(&w, p);
         const Rect& r = w.getRect();
         *p++ = int32_t(uint32_t(r.x()) - uint32_t(m_origin.x));
         *p++ = int32_t(uint32_t(r.y()) - uint32_t(m_origin.y));
@@ -252,6 +252,8 @@ public:
                 (css.flexContainer.wrap != 0 || (css.display == DisplayType::Flex && !flexParent)))
                 m_readsContaining = true;
         }
+        p = styles(w, texts, p);
+        p = address(&w, p);
         *p++ = int32_t(std::min<size_t>(w.children().size(), INT32_MAX));
         m_size = size_t(p - m_in.values);
         for (const auto& child : w.children())
