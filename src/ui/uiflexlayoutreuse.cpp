@@ -256,9 +256,15 @@ public:
         p = address(&w, p);
         *p++ = int32_t(std::min<size_t>(w.children().size(), INT32_MAX));
         m_size = size_t(p - m_in.values);
-        for (const auto& child : w.children())
-            if (!child || !widget(*child, generation, false, level + 1))
+        const UIWidgetList& children = w.children();
+        for (size_t i = 0; i < children.size(); ++i) {
+            // The next sibling lies elsewhere in memory: its lines are asked
+            // for while this one is read.
+            if (i + 1 < children.size() && children[i + 1])
+                prefetch(*children[i + 1]);
+            if (!children[i] || !widget(*children[i], generation, false, level + 1))
                 return false;
+        }
         return true;
     }
 
@@ -269,6 +275,17 @@ public:
 
 private:
     static constexpr size_t kStyleValues = 25, kWidgetValues = kStyleValues + 13;
+
+    static void prefetch(const UIWidget& w)
+    {
+        __builtin_prefetch(&w);
+        __builtin_prefetch(&w.getRect());
+        __builtin_prefetch(&w.getHtmlNode());
+        __builtin_prefetch(&w.getMinSize());
+        __builtin_prefetch(&w.getCssBox());
+        __builtin_prefetch(&w.getCssBox().flexContainer);
+        __builtin_prefetch(&w.getText());
+    }
 
     int32_t* room(size_t n)
     {
