@@ -227,9 +227,8 @@ public:
         ++m_in.widgets;
         m_levels = std::max(m_levels, level);
         // Written unchecked into room made once: requests capture thousands
-        // of widgets a pass.
-        // The values that differ between requests come first: most states
-        // compared with the request differ from it early.
+        // of widgets a pass. The values that differ between requests come
+        // first, so most states compared with the request differ early.
         int32_t* p = room(kWidgetValues);
         const Rect& r = w.getRect();
         *p++ = int32_t(uint32_t(r.x()) - uint32_t(m_origin.x));
