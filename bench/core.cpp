@@ -200,6 +200,34 @@ void BM_BaselineLockedSharedReuse(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * Batch);
 }
 
+// The same without the lock: what a queue that only the posting thread
+// fills, and that hands back a shared event, pays at least on one thread:
+// the queue's reference and the dropped copy, two atomic operations an event.
+void BM_BaselineOwnThreadSharedReuse(benchmark::State& state)
+{
+    std::thread([] {}).join();
+    std::vector<std::shared_ptr<SharedEvent>> spare, queue;
+    long ran = 0;
+    for (int i = 0; i < Batch; ++i)
+        spare.push_back(std::make_shared<SharedEvent>([&ran] { ++ran; }));
+    queue.reserve(Batch);
+    for (auto _ : state) {
+        for (int i = 0; i < Batch; ++i) {
+            std::shared_ptr<SharedEvent> event = std::move(spare.back());
+            spare.pop_back();
+            queue.push_back(event);
+            benchmark::DoNotOptimize(event);
+        }
+        for (auto& event : queue)
+            event->callback();
+        for (auto& event : queue)
+            spare.push_back(std::move(event));
+        queue.clear();
+    }
+    benchmark::DoNotOptimize(ran);
+    state.SetItemsProcessed(state.iterations() * Batch);
+}
+
 // The same due times as BM_DispatcherScheduledPoll, run in order and erased.
 void BM_BaselineMultimap(benchmark::State& state)
 {
@@ -222,6 +250,7 @@ void BM_BaselineMultimap(benchmark::State& state)
 BENCHMARK(BM_BaselineDeque);
 BENCHMARK(BM_BaselineSharedEvents);
 BENCHMARK(BM_BaselineLockedSharedReuse);
+BENCHMARK(BM_BaselineOwnThreadSharedReuse);
 BENCHMARK(BM_BaselineMutexQueue)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_DispatcherPostPoll)->Arg(0)->Arg(1)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_BaselineMultimap);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 #include "base/core/clock.h"
@@ -154,14 +155,20 @@ std::size_t EventDispatcher::slotIndexOf(ThreadIndex index) const
     return i < m_slots.size() ? i : i % m_slots.size();
 }
 
-// Queues an event on the caller's slot: a spare of the slot made new by renew
-// under the lock, else the one make() gives, made outside it. Null once
-// disabled.
+// Queues an event on the slot: a spare of the slot made new by renew under
+// the lock, else the one make() gives, made outside it. Null once disabled.
 template<typename Ptr, typename Renew, typename Make>
-Ptr EventDispatcher::enqueue(std::vector<Ptr> EventSlot::*queue, std::vector<Ptr> EventSlot::*spares, Renew&& renew,
-                             Make&& make)
+Ptr EventDispatcher::enqueue(EventSlot& slot, std::vector<Ptr> EventSlot::*queue, std::vector<Ptr> EventSlot::*spares,
+                             Renew&& renew, Make&& make)
 {
-    EventSlot& slot = currentThreadSlot();
+    // Numbers the slot's events for the own thread's unlocked posts; only
+    // lock holders write the count.
+    auto push = [&slot, queue](const Ptr& event) {
+        (slot.*queue).push_back(event);
+        if constexpr (std::is_same_v<Ptr, EventPtr>)
+            slot.posts.store(slot.posts.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        slot.hasQueued.store(true, std::memory_order_release);
+    };
     {
         std::lock_guard lock(slot.lock);
         if (isDisabled())
@@ -171,8 +178,7 @@ Ptr EventDispatcher::enqueue(std::vector<Ptr> EventSlot::*queue, std::vector<Ptr
             Ptr event = std::move(spare.back());
             spare.pop_back();
             renew(*event);
-            (slot.*queue).push_back(event);
-            slot.hasQueued.store(true, std::memory_order_release);
+            push(event);
             return event;
         }
     }
@@ -180,8 +186,7 @@ Ptr EventDispatcher::enqueue(std::vector<Ptr> EventSlot::*queue, std::vector<Ptr
     std::lock_guard lock(slot.lock);
     if (isDisabled())
         return nullptr;
-    (slot.*queue).push_back(event);
-    slot.hasQueued.store(true, std::memory_order_release);
+    push(event);
     return event;
 }
 
@@ -195,8 +200,9 @@ EventPtr EventDispatcher::addEventEx(std::string_view name, Event::Callback call
 {
     if (isDisabled())
         return makeEvent("Event", nullptr);
+    const ThreadIndex self = currentThreadIndex();
 
-    if (m_runInlineOnMainThread && currentThreadIndex() == g_mainThreadIndex) {
+    if (m_runInlineOnMainThread && self == g_mainThreadIndex) {
         if (callback) {
             try {
                 callback();
@@ -209,9 +215,31 @@ EventPtr EventDispatcher::addEventEx(std::string_view name, Event::Callback call
         return makeEvent("Event", nullptr);
     }
 
+    // Only the own thread's own store makes this true for it.
+    if (self == m_ownThread.load(std::memory_order_relaxed)) {
+        OwnQueue& own = *m_own;
+        const uint32_t tail = own.tail.load(std::memory_order_relaxed);
+        if (tail - own.knownHead == OwnCapacity)
+            own.knownHead = own.head.load(std::memory_order_acquire);
+        if (tail - own.knownHead != OwnCapacity) {
+            OwnEntry& cell = own.cells[tail & (OwnCapacity - 1)];
+            cell.mark = own.slot->posts.load(std::memory_order_relaxed);
+            if (cell.event)
+                cell.event->reuse(name, std::move(callback));
+            else
+                cell.event = makeEvent(name, std::move(callback));
+            // Copied before the cell is published: the poller may take it at once.
+            EventPtr event = cell.event;
+            own.tail.store(tail + 1, std::memory_order_release);
+            return event;
+        }
+        // A full ring: the slot, where the count keeps the order.
+    }
+
+    ensureInit();
     EventPtr event = enqueue(
-        &EventSlot::events, &EventSlot::spareEvents, [&](Event& e) { e.reuse(name, std::move(callback)); },
-        [&] { return makeEvent(name, std::move(callback)); });
+        *m_slots[slotIndexOf(self)], &EventSlot::events, &EventSlot::spareEvents,
+        [&](Event& e) { e.reuse(name, std::move(callback)); }, [&] { return makeEvent(name, std::move(callback)); });
     if (!event) // the copy a conditional expression would make costs two atomic operations
         return makeEvent("Event", nullptr);
     return event;
@@ -251,7 +279,7 @@ ScheduledEventPtr EventDispatcher::addScheduled(std::string_view name, Event::Ca
     if (isDisabled())
         return makeScheduledEvent(name, nullptr, delay, maxCycles);
     ScheduledEventPtr event = enqueue(
-        &EventSlot::scheduledEvents, &EventSlot::spareScheduled,
+        currentThreadSlot(), &EventSlot::scheduledEvents, &EventSlot::spareScheduled,
         [&](ScheduledEvent& e) { e.reuse(name, std::move(callback), delay, maxCycles); },
         [&] { return makeScheduledEvent(name, std::move(callback), delay, maxCycles); });
     if (!event)
@@ -273,7 +301,7 @@ namespace {
 
 // Runs f; a throw is logged and the pass goes on.
 template<typename F>
-void runCaught(const std::string& name, F& f)
+[[gnu::always_inline]] inline void runCaught(const std::string& name, F& f)
 {
     try {
         f();
@@ -286,7 +314,7 @@ void runCaught(const std::string& name, F& f)
 
 // Runs f caught, timed under name while statistics are collected.
 template<typename F>
-void runGuarded(const std::string& name, F&& f)
+[[gnu::always_inline]] inline void runGuarded(const std::string& name, F&& f)
 {
     // A paused scope records nothing: no need to make one per event.
     if (g_stats.isPaused()) {
@@ -305,33 +333,198 @@ void EventDispatcher::runOne(Event& event)
     runGuarded(event.getName(), [&event] { event.execute(); });
 }
 
+// A queued or deferred event is a plain Event: no virtual call.
+void EventDispatcher::runPlain(Event& event)
+{
+    runGuarded(event.getName(), [&event] { event.Event::execute(); });
+}
+
 void EventDispatcher::runOne(const DeferredEntry& entry)
 {
     if (!entry.call) {
-        runOne(static_cast<Event&>(*entry.target));
+        runPlain(static_cast<Event&>(*entry.target));
         return;
     }
     const EventNameScope name(s_deferName);
     runGuarded(s_deferName, [&entry] { entry.call(*entry.target); });
 }
 
+void EventDispatcher::claimOwnThread()
+{
+    const ThreadIndex self = currentThreadIndex();
+    m_own = std::make_unique<OwnQueue>();
+    m_ownSlotIndex = slotIndexOf(self);
+    m_own->slot = m_slots[m_ownSlotIndex].get();
+    m_taken.reserve(ReservedEvents);
+    m_merged.reserve(ReservedEvents);
+    m_ownThread.store(self, std::memory_order_release);
+}
+
+bool EventDispatcher::pollerIsOwnThread() const
+{
+    return currentThreadIndex() == m_ownThread.load(std::memory_order_relaxed);
+}
+
+namespace {
+// True when nothing but the ring holds the event and it has nothing of its
+// own that a new event lacks: it may stay in its cell for reuse.
+bool reusable(const EventPtr& event)
+{
+    return event.use_count() == 1 && !event->hasFieldsTable() && event->getEventNames().empty();
+}
+}
+
+// Moves the own thread's events up to tail, in posting order among taken
+// (the slot's events, numbered from base), into the pass's list as that
+// slot's share. The emptied cells get spares for the own thread to renew.
+void EventDispatcher::takeOwn(uint32_t tail, std::vector<EventPtr>& taken, uint32_t base)
+{
+    OwnQueue& own = *m_own;
+    std::size_t next = 0;
+    for (uint32_t head = own.head.load(std::memory_order_relaxed); head != tail; ++head) {
+        OwnEntry& cell = own.cells[head & (OwnCapacity - 1)];
+        // The slot's events numbered below the mark were posted before it.
+        const auto before = static_cast<int32_t>(cell.mark - base);
+        while (next < taken.size() && static_cast<int32_t>(next) < before)
+            m_merged.push_back(std::move(taken[next++]));
+        m_merged.push_back(std::move(cell.event));
+        if (!m_spareEvents.empty()) {
+            cell.event = std::move(m_spareEvents.back());
+            m_spareEvents.pop_back();
+        }
+    }
+    own.head.store(tail, std::memory_order_release);
+    for (; next < taken.size(); ++next)
+        m_merged.push_back(std::move(taken[next]));
+    taken.clear();
+    moveInto(m_events, m_merged);
+    rewindOwn();
+}
+
+// The own slot's share when it is the ring's alone and goes first: its
+// entries run from their cells, which stay the poller's until the run.
+void EventDispatcher::takeOwnInPlace(uint32_t tail)
+{
+    const uint32_t head = m_own->head.load(std::memory_order_relaxed);
+    if (head == tail)
+        return;
+    if (m_events.size() >= tail - head) {
+        takeOwn(tail, m_taken, 0);
+        return;
+    }
+    m_ownBegin = head;
+    m_ownEnd = tail;
+}
+
+// Turns the entries to be run in place into the head of m_events.
+void EventDispatcher::materializeOwn()
+{
+    OwnQueue& own = *m_own;
+    for (uint32_t i = m_ownBegin; i != m_ownEnd; ++i)
+        m_merged.push_back(std::move(own.cells[i & (OwnCapacity - 1)].event));
+    m_merged.insert(m_merged.end(), std::make_move_iterator(m_events.begin()), std::make_move_iterator(m_events.end()));
+    m_events.clear();
+    m_events.swap(m_merged);
+    own.head.store(m_ownEnd, std::memory_order_release);
+    m_ownBegin = m_ownEnd;
+}
+
+void EventDispatcher::runOwn()
+{
+    OwnQueue& own = *m_own;
+    const uint32_t begin = m_ownBegin, end = m_ownEnd;
+    m_ownBegin = m_ownEnd;
+    // Posts from the callbacks go after end: tail may not pass begin's lap.
+    bool held = false;
+    for (uint32_t i = begin; i != end; ++i) {
+        Event& event = *own.cells[i & (OwnCapacity - 1)].event;
+        runPlain(event);
+        held |= !reusable(own.cells[i & (OwnCapacity - 1)].event);
+    }
+    // The count is read relaxed: order the reuse after the last other holder's release.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    // The events somebody still holds leave their cells together, at the end.
+    if (held) {
+        for (uint32_t i = begin; i != end; ++i) {
+            EventPtr& event = own.cells[i & (OwnCapacity - 1)].event;
+            if (!reusable(event))
+                event.reset();
+        }
+    }
+    own.head.store(end, std::memory_order_release);
+    rewindOwn();
+}
+
+// On the own thread nobody posts to the ring meanwhile: what the pass posted
+// moves to the front, so the next posts find the events just run.
+void EventDispatcher::rewindOwn()
+{
+    if (!pollerIsOwnThread())
+        return;
+    OwnQueue& own = *m_own;
+    const uint32_t head = own.head.load(std::memory_order_relaxed);
+    const uint32_t tail = own.tail.load(std::memory_order_relaxed);
+    const uint32_t first = head & (OwnCapacity - 1), count = tail - head;
+    if (first == 0 || first + count > OwnCapacity) // at the front already, or wrapping
+        return;
+    // Left by first cells, in order: a cell is read before anything lands on it.
+    for (uint32_t k = 0; k < count; ++k)
+        std::swap(own.cells[k], own.cells[first + k]);
+    own.head.store(0, std::memory_order_relaxed);
+    own.tail.store(count, std::memory_order_relaxed);
+    own.knownHead = 0;
+}
+
 void EventDispatcher::gather(bool scheduled)
 {
-    for (auto& slot : m_slots) {
+    for (std::size_t i = 0; i < m_slots.size(); ++i) {
+        EventSlot& slot = *m_slots[i];
+        const bool own = m_own && i == m_ownSlotIndex;
+        // The ring is read before the flag: a slot post that came before an
+        // entry seen here is then seen too.
+        uint32_t ownTail = own ? m_own->tail.load(std::memory_order_acquire) : 0;
         // A post that happened before this poll has set the flag; one racing
         // with it is taken by the next gather, as if it had come just after.
-        if (!slot->hasQueued.load(std::memory_order_acquire))
+        if (!slot.hasQueued.load(std::memory_order_acquire)) {
+            if (own)
+                takeOwnInPlace(ownTail);
             continue;
-        std::unique_lock lock(slot->lock);
+        }
+        std::unique_lock lock(slot.lock);
         if (scheduled) // else the scheduled events keep the flag set
-            slot->hasQueued.store(false, std::memory_order_relaxed);
-        handOut(slot->spareEvents, m_spareEvents, slot->events.size());
-        moveInto(m_events, slot->events);
+            slot.hasQueued.store(false, std::memory_order_relaxed);
+        handOut(slot.spareEvents, m_spareEvents, slot.events.size());
+        uint32_t base = 0;
+        if (own) {
+            // Read again under the lock: an entry posted before a slot event
+            // taken here is taken with it.
+            ownTail = m_own->tail.load(std::memory_order_acquire);
+            base = slot.posts.load(std::memory_order_relaxed) - static_cast<uint32_t>(slot.events.size());
+            m_taken.swap(slot.events);
+        } else if (m_ownBegin != m_ownEnd && !slot.events.empty()) {
+            // The entries run in place count as the head of the list.
+            if (m_ownEnd - m_ownBegin + m_events.size() < slot.events.size()) {
+                materializeOwn();
+                moveInto(m_events, slot.events);
+            } else {
+                m_events.insert(m_events.end(), std::make_move_iterator(slot.events.begin()),
+                                std::make_move_iterator(slot.events.end()));
+                slot.events.clear();
+            }
+        } else {
+            moveInto(m_events, slot.events);
+        }
         if (scheduled) {
-            handOut(slot->spareScheduled, m_spareScheduled, slot->scheduledEvents.size());
-            m_incoming.swap(slot->scheduledEvents);
+            handOut(slot.spareScheduled, m_spareScheduled, slot.scheduledEvents.size());
+            m_incoming.swap(slot.scheduledEvents);
         }
         lock.unlock();
+        if (own) {
+            if (m_taken.empty())
+                takeOwnInPlace(ownTail);
+            else
+                takeOwn(ownTail, m_taken, base);
+        }
         for (auto& event : m_incoming)
             pushDue(std::move(event));
         m_incoming.clear();
@@ -351,13 +544,15 @@ void EventDispatcher::gatherDeferred()
 
 void EventDispatcher::runQueued()
 {
+    if (m_ownBegin != m_ownEnd)
+        runOwn();
     if (m_events.empty())
         return;
     // Callbacks post to the slots, never to this list, so indexes stay valid.
     // An event taken for reuse right after its run can't be reached by the
     // callbacks after it; the others are released together at the end.
     for (std::size_t i = 0; i < m_events.size(); ++i) {
-        runOne(*m_events[i]);
+        runPlain(*m_events[i]);
         recycle(m_events[i], m_spareEvents);
     }
     m_events.clear();
@@ -402,6 +597,8 @@ void EventDispatcher::runDeferred()
 void EventDispatcher::poll()
 {
     ensureInit();
+    if (!m_own)
+        claimOwnThread();
     ScopedStat stat(m_pollStatType, StatName{"PollDispatcher", {}});
     gather(true);
     runQueued();
@@ -417,7 +614,7 @@ void EventDispatcher::shutdown()
     do {
         runQueued();
         gather(true);
-    } while (!m_events.empty());
+    } while (!m_events.empty() || m_ownBegin != m_ownEnd);
 
     m_disabled.store(true, std::memory_order_release);
     m_scheduledEvents.clear();

@@ -37,6 +37,9 @@ struct alignas(64) EventSlot
     // the lists: a poll passes slots nobody posted to without locking them.
     std::atomic<bool> hasQueued{false};   // events or scheduled events
     std::atomic<bool> hasDeferred{false};
+    // Events posted to this slot so far, counted under the lock; the own
+    // thread's unlocked posts note it to find their place among them.
+    std::atomic<uint32_t> posts{0};
 };
 
 class EventDispatcher
@@ -98,9 +101,18 @@ private:
     void runScheduled();
     void runDeferred();
     static void runOne(Event& event);
+    static void runPlain(Event& event);
     static void runOne(const DeferredEntry& entry);
     template<typename Ptr, typename Renew, typename Make>
-    Ptr enqueue(std::vector<Ptr> EventSlot::*queue, std::vector<Ptr> EventSlot::*spares, Renew&& renew, Make&& make);
+    Ptr enqueue(EventSlot& slot, std::vector<Ptr> EventSlot::*queue, std::vector<Ptr> EventSlot::*spares,
+                Renew&& renew, Make&& make);
+    void claimOwnThread();
+    bool pollerIsOwnThread() const;
+    void takeOwn(uint32_t tail, std::vector<EventPtr>& taken, uint32_t base);
+    void takeOwnInPlace(uint32_t tail);
+    void materializeOwn();
+    void runOwn();
+    void rewindOwn();
 
     const int m_pollStatType;
     const bool m_runInlineOnMainThread;
@@ -135,6 +147,36 @@ private:
     // gather.
     std::vector<EventPtr> m_spareEvents;
     std::vector<ScheduledEventPtr> m_spareScheduled;
+
+    // The own thread (the first to poll; -1 until then) queues its events
+    // without a lock in a ring that it alone fills and the poller alone
+    // empties. Each entry notes how many events its slot had been given, so
+    // a gather puts it back among them in posting order. An event that has
+    // run and that nobody holds stays in its cell, and the own thread makes
+    // it new again in place.
+    struct OwnEntry
+    {
+        EventPtr event;
+        uint32_t mark = 0;
+    };
+    static constexpr uint32_t OwnCapacity = 2048;
+    struct OwnQueue
+    {
+        alignas(64) std::atomic<uint32_t> tail{0}; // written by the own thread
+        uint32_t knownHead = 0;                    // the own thread's last look at head
+        EventSlot* slot = nullptr;                 // the own thread's slot
+        alignas(64) std::atomic<uint32_t> head{0}; // written by the poller
+        std::unique_ptr<OwnEntry[]> cells{new OwnEntry[OwnCapacity]};
+    };
+    std::atomic<ThreadIndex> m_ownThread{-1};
+    std::unique_ptr<OwnQueue> m_own;
+    std::size_t m_ownSlotIndex = 0;
+    // The ring's entries that this pass runs where they are, ahead of m_events.
+    uint32_t m_ownBegin = 0;
+    uint32_t m_ownEnd = 0;
+    // The slot's entries taken for merging with the ring, and the merge.
+    std::vector<EventPtr> m_taken;
+    std::vector<EventPtr> m_merged;
 };
 
 extern EventDispatcher g_dispatcher;

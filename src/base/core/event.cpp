@@ -5,46 +5,21 @@
 #include "base/core/clock.h"
 #include "base/core/eventpool.h"
 
+constinit thread_local const std::string* eventdetail::t_currentEventName = nullptr;
+
 namespace {
-// Points at the running event's name: no copy per event.
-thread_local const std::string* t_currentEventName = nullptr;
 const std::string s_noName;
 }
 
-const std::string& currentEventName() { return t_currentEventName ? *t_currentEventName : s_noName; }
-
-EventNameScope::EventNameScope(const std::string& name) : m_previous(std::exchange(t_currentEventName, &name)) {}
-
-EventNameScope::~EventNameScope() { t_currentEventName = m_previous; }
+const std::string& currentEventName()
+{
+    const std::string* name = eventdetail::t_currentEventName;
+    return name ? *name : s_noName;
+}
 
 Event::Event(std::string_view name, Callback callback) : m_name(name), m_callback(std::move(callback)) {}
 
 Event::~Event() = default;
-
-void Event::run()
-{
-    // Restores the name and the running flag even when the callback throws.
-    struct Running
-    {
-        Event& event;
-        ~Running() { event.m_running = false; }
-    } running{*this};
-    const EventNameScope name(m_name);
-    m_running = true;
-    m_callback();
-    m_executed = true;
-}
-
-void Event::execute()
-{
-    struct Release
-    {
-        Callback& callback;
-        ~Release() { callback = nullptr; }
-    } release{m_callback};
-    if (!m_canceled && !m_executed && m_callback)
-        run();
-}
 
 void Event::cancel()
 {

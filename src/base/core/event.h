@@ -33,7 +33,8 @@ protected:
     // memory and shared-pointer control block (see EventDispatcher).
     void reuse(std::string_view name, Callback callback)
     {
-        m_name.assign(name);
+        if (std::string_view(m_name) != name) // mostly the same default name again
+            m_name.assign(name);
         m_callback = std::move(callback);
         m_canceled = false;
         m_executed = false;
@@ -92,15 +93,49 @@ ScheduledEventPtr makeScheduledEvent(std::string_view name, Event::Callback call
 // events.
 const std::string& currentEventName();
 
+namespace eventdetail {
+// Points at the running event's name: no copy per event.
+extern constinit thread_local const std::string* t_currentEventName;
+}
+
 // Makes name the current event name for the scope's life; name must outlive it.
 class EventNameScope
 {
 public:
-    explicit EventNameScope(const std::string& name);
-    ~EventNameScope();
+    explicit EventNameScope(const std::string& name) : m_previous(eventdetail::t_currentEventName)
+    {
+        eventdetail::t_currentEventName = &name;
+    }
+    ~EventNameScope() { eventdetail::t_currentEventName = m_previous; }
     EventNameScope(const EventNameScope&) = delete;
     EventNameScope& operator=(const EventNameScope&) = delete;
 
 private:
     const std::string* m_previous;
 };
+
+// Inline: the dispatcher runs its plain events through them without a call.
+inline void Event::run()
+{
+    // Restores the name and the running flag even when the callback throws.
+    struct Running
+    {
+        Event& event;
+        ~Running() { event.m_running = false; }
+    } running{*this};
+    const EventNameScope name(m_name);
+    m_running = true;
+    m_callback();
+    m_executed = true;
+}
+
+inline void Event::execute()
+{
+    struct Release
+    {
+        Callback& callback;
+        ~Release() { callback = nullptr; }
+    } release{m_callback};
+    if (!m_canceled && !m_executed && m_callback)
+        run();
+}
