@@ -56,8 +56,7 @@ void handOut(std::vector<Ptr>& to, std::vector<Ptr>& from, std::size_t posted)
 template<typename Ptr>
 void recycle(Ptr& event, std::vector<Ptr>& spares)
 {
-    if (spares.size() >= MaxSpares || event.use_count() != 1 || event->hasFieldsTable() ||
-        !event->getEventNames().empty())
+    if (spares.size() >= MaxSpares || event.use_count() != 1 || event->hasFieldsTable() || event->hasEventNames())
         return;
     // The count is read relaxed: order this after the last other holder's release.
     std::atomic_thread_fence(std::memory_order_acquire);
@@ -196,35 +195,25 @@ EventSlot& EventDispatcher::currentThreadSlot()
     return *m_slots[slotIndexOf(currentThreadIndex())];
 }
 
-EventPtr EventDispatcher::addEventEx(std::string_view name, Event::Callback callback)
+// Posting, inlined into addEvent and addEventEx: with the default name known
+// here, renewing a reused event's name is a compare of constants.
+[[gnu::always_inline]] inline EventPtr EventDispatcher::post(std::string_view name, Event::Callback& callback)
 {
-    if (isDisabled())
+    if (isDisabled()) [[unlikely]]
         return makeEvent("Event", nullptr);
     const ThreadIndex self = currentThreadIndex();
-
-    if (m_runInlineOnMainThread && self == g_mainThreadIndex) {
-        if (callback) {
-            try {
-                callback();
-            } catch (const std::exception& e) {
-                logFailure(std::string(name), e.what());
-            } catch (...) {
-                logFailure(std::string(name), "unknown exception");
-            }
-        }
-        return makeEvent("Event", nullptr);
-    }
-
+    if (m_runInlineOnMainThread && self == g_mainThreadIndex)
+        return runInline(name, callback);
     // Only the own thread's own store makes this true for it.
     if (self == m_ownThread.load(std::memory_order_relaxed)) {
         OwnQueue& own = *m_own;
         const uint32_t tail = own.tail.load(std::memory_order_relaxed);
-        if (tail - own.knownHead == OwnCapacity)
+        if (tail - own.knownHead == OwnCapacity) [[unlikely]]
             own.knownHead = own.head.load(std::memory_order_acquire);
-        if (tail - own.knownHead != OwnCapacity) {
+        if (tail - own.knownHead != OwnCapacity) [[likely]] {
             OwnEntry& cell = own.cells[tail & (OwnCapacity - 1)];
             cell.mark = own.slot->posts.load(std::memory_order_relaxed);
-            if (cell.event)
+            if (cell.event) [[likely]]
                 cell.event->reuse(name, std::move(callback));
             else
                 cell.event = makeEvent(name, std::move(callback));
@@ -235,7 +224,29 @@ EventPtr EventDispatcher::addEventEx(std::string_view name, Event::Callback call
         }
         // A full ring: the slot, where the count keeps the order.
     }
+    return postToSlot(self, name, callback);
+}
 
+EventPtr EventDispatcher::addEvent(Event::Callback callback) { return post("Event", callback); }
+
+EventPtr EventDispatcher::addEventEx(std::string_view name, Event::Callback callback) { return post(name, callback); }
+
+EventPtr EventDispatcher::runInline(std::string_view name, Event::Callback& callback)
+{
+    if (callback) {
+        try {
+            callback();
+        } catch (const std::exception& e) {
+            logFailure(std::string(name), e.what());
+        } catch (...) {
+            logFailure(std::string(name), "unknown exception");
+        }
+    }
+    return makeEvent("Event", nullptr);
+}
+
+EventPtr EventDispatcher::postToSlot(ThreadIndex self, std::string_view name, Event::Callback& callback)
+{
     ensureInit();
     EventPtr event = enqueue(
         *m_slots[slotIndexOf(self)], &EventSlot::events, &EventSlot::spareEvents,
@@ -370,7 +381,7 @@ namespace {
 // own that a new event lacks: it may stay in its cell for reuse.
 bool reusable(const EventPtr& event)
 {
-    return event.use_count() == 1 && !event->hasFieldsTable() && event->getEventNames().empty();
+    return event.use_count() == 1 && !event->hasFieldsTable() && !event->hasEventNames();
 }
 }
 
@@ -437,9 +448,15 @@ void EventDispatcher::runOwn()
     // Posts from the callbacks go after end: tail may not pass begin's lap.
     bool held = false;
     for (uint32_t i = begin; i != end; ++i) {
-        Event& event = *own.cells[i & (OwnCapacity - 1)].event;
-        runPlain(event);
-        held |= !reusable(own.cells[i & (OwnCapacity - 1)].event);
+        const EventPtr& cell = own.cells[i & (OwnCapacity - 1)].event;
+        Event& event = *cell;
+        if (g_stats.isPaused()) [[likely]] {
+            auto execute = [&event] { event.Event::execute(); };
+            runCaught(event.getName(), execute);
+        } else {
+            runPlain(event);
+        }
+        held |= !reusable(cell);
     }
     // The count is read relaxed: order the reuse after the last other holder's release.
     std::atomic_thread_fence(std::memory_order_acquire);

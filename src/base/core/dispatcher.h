@@ -52,7 +52,7 @@ public:
     EventDispatcher(const EventDispatcher&) = delete;
     EventDispatcher& operator=(const EventDispatcher&) = delete;
 
-    EventPtr addEvent(Event::Callback callback) { return addEventEx("Event", std::move(callback)); }
+    EventPtr addEvent(Event::Callback callback);
     EventPtr addEventEx(std::string_view name, Event::Callback callback);
     EventPtr deferEvent(Event::Callback callback) { return deferEventEx("DeferEvent", std::move(callback)); }
     EventPtr deferEventEx(std::string_view name, Event::Callback callback);
@@ -106,6 +106,9 @@ private:
     template<typename Ptr, typename Renew, typename Make>
     Ptr enqueue(EventSlot& slot, std::vector<Ptr> EventSlot::*queue, std::vector<Ptr> EventSlot::*spares,
                 Renew&& renew, Make&& make);
+    EventPtr post(std::string_view name, Event::Callback& callback);
+    [[gnu::noinline]] EventPtr runInline(std::string_view name, Event::Callback& callback);
+    [[gnu::noinline]] EventPtr postToSlot(ThreadIndex self, std::string_view name, Event::Callback& callback);
     void claimOwnThread();
     bool pollerIsOwnThread() const;
     void takeOwn(uint32_t tail, std::vector<EventPtr>& taken, uint32_t base);

@@ -31,7 +31,7 @@ protected:
     void run();
     // Makes a finished event that nothing else holds new again, keeping its
     // memory and shared-pointer control block (see EventDispatcher).
-    void reuse(std::string_view name, Callback callback)
+    [[gnu::always_inline]] void reuse(std::string_view name, Callback&& callback)
     {
         if (std::string_view(m_name) != name) // mostly the same default name again
             m_name.assign(name);

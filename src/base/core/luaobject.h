@@ -53,6 +53,7 @@ public:
     using EventNames = std::unordered_map<std::string, bool>;
     void addEventName(std::string_view name);
     const EventNames& getEventNames() const;
+    bool hasEventNames() const { return m_eventNames && !m_eventNames->empty(); }
 
     // Guarded calls of the object's Lua fields; their definitions live with
     // the guarded calls (lua/luacallfield*.h).
