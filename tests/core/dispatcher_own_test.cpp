@@ -179,42 +179,56 @@ TEST(DispatcherOwnThread, PostsDuringAPassRunInTheNextInOrder)
     }
 }
 
-// Another thread polls from now on while the own thread keeps posting: each
-// event runs once, in posting order, with the queue filling up and wrapping.
+// Another thread polls from now on while the own thread and a thread of
+// its slot keep posting: each event runs once, in its thread's posting
+// order, with the own queue filling up, overflowing and wrapping.
 TEST(DispatcherOwnThread, AnotherPollerTakesTheOwnThreadsEventsWhileItPosts)
 {
     EventDispatcher d(2, false);
-    d.init(2);
-    d.poll(); // this thread is the own thread
+    d.init(1); // the other poster shares the own thread's slot
+    d.poll();  // this thread is the own thread
     constexpr int total = 30000;
-    int expected = 0;
-    std::atomic<int> ran{0};
+    struct Poster
+    {
+        int next = 0, misordered = 0;
+        std::atomic<int> ran{0};
+        void post(EventDispatcher& d, int i, std::vector<EventPtr>& kept)
+        {
+            EventPtr e = d.addEvent([this, i] {
+                misordered += i != next;
+                next = i + 1;
+                ran++;
+            });
+            if (i % 97 == 0)
+                kept.push_back(std::move(e)); // held events leave their cells
+        }
+    } own, other;
     std::atomic<bool> stop{false};
-    int misordered = 0;
     std::thread poller([&] {
         while (!stop.load())
             d.poll();
         d.poll();
     });
-    std::vector<EventPtr> kept;
-    for (int i = 0; i < total; ++i) {
-        EventPtr e = d.addEvent([&, i] {
-            misordered += i != expected;
-            expected = i + 1;
-            ran++;
-        });
-        if (i % 97 == 0)
-            kept.push_back(std::move(e)); // held events leave their cells
-    }
+    std::vector<EventPtr> keptOwn, keptOther;
+    std::thread otherPoster([&] {
+        for (int i = 0; i < total; ++i)
+            other.post(d, i, keptOther);
+    });
+    for (int i = 0; i < total; ++i)
+        own.post(d, i, keptOwn);
+    otherPoster.join();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (ran.load() < total && std::chrono::steady_clock::now() < deadline)
+    while ((own.ran.load() < total || other.ran.load() < total) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     stop = true;
     poller.join();
-    EXPECT_EQ(ran.load(), total);
-    EXPECT_EQ(misordered, 0);
-    for (const auto& e : kept)
-        EXPECT_TRUE(e->isExecuted());
+    for (const Poster* p : {&own, &other}) {
+        EXPECT_EQ(p->ran.load(), total);
+        EXPECT_EQ(p->misordered, 0);
+    }
+    for (const auto* kept : {&keptOwn, &keptOther})
+        for (const auto& e : *kept)
+            EXPECT_TRUE(e->isExecuted());
     // Back on this thread, the queue is in use again.
     bool again = false;
     d.addEvent([&] { again = true; });

@@ -523,6 +523,8 @@ void EventDispatcher::gather(bool scheduled)
             if (m_ownEnd - m_ownBegin + m_events.size() < slot.events.size()) {
                 materializeOwn();
                 moveInto(m_events, slot.events);
+            } else if (m_events.empty()) {
+                m_events.swap(slot.events);
             } else {
                 m_events.insert(m_events.end(), std::make_move_iterator(slot.events.begin()),
                                 std::make_move_iterator(slot.events.end()));
