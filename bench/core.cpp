@@ -5,8 +5,9 @@
 // the end. Scheduled events are compared with a std::multimap of functions.
 // The dispatcher runs with statistics paused (argument 0) and collected (1).
 // A queue of shared objects shows the floor that events being shared,
-// script-visible objects sets on one thread, and one that reuses them the
-// floor that a lock per post and a shared event handed back set.
+// script-visible objects sets on one thread, one that reuses them the floor
+// that a lock per post and a shared event handed back set, and one without
+// the lock what a queue that only its own thread fills pays at least.
 #include <benchmark/benchmark.h>
 
 #include <deque>

@@ -195,13 +195,25 @@ EventSlot& EventDispatcher::currentThreadSlot()
     return *m_slots[slotIndexOf(currentThreadIndex())];
 }
 
+namespace {
+// The thread's index without a call per post.
+thread_local ThreadIndex t_self = -1;
+ThreadIndex selfIndex()
+{
+    ThreadIndex self = t_self;
+    if (self < 0) [[unlikely]]
+        self = t_self = currentThreadIndex();
+    return self;
+}
+}
+
 // Posting, inlined into addEvent and addEventEx: with the default name known
 // here, renewing a reused event's name is a compare of constants.
 [[gnu::always_inline]] inline EventPtr EventDispatcher::post(std::string_view name, Event::Callback& callback)
 {
     if (isDisabled()) [[unlikely]]
         return makeEvent("Event", nullptr);
-    const ThreadIndex self = currentThreadIndex();
+    const ThreadIndex self = selfIndex();
     if (m_runInlineOnMainThread && self == g_mainThreadIndex)
         return runInline(name, callback);
     // Only the own thread's own store makes this true for it.
@@ -212,13 +224,13 @@ EventSlot& EventDispatcher::currentThreadSlot()
             own.knownHead = own.head.load(std::memory_order_acquire);
         if (tail - own.knownHead != OwnCapacity) [[likely]] {
             OwnEntry& cell = own.cells[tail & (OwnCapacity - 1)];
-            cell.mark = own.slot->posts.load(std::memory_order_relaxed);
-            if (cell.event) [[likely]]
-                cell.event->reuse(name, std::move(callback));
-            else
-                cell.event = makeEvent(name, std::move(callback));
-            // Copied before the cell is published: the poller may take it at once.
+            if (!cell.event) [[unlikely]]
+                cell.event = makeEvent(name, nullptr);
+            // Copied before the cell is published, as the poller may take it at
+            // once; and first, so that the atomic step waits on fewer stores.
             EventPtr event = cell.event;
+            event->reuse(name, std::move(callback));
+            cell.mark = own.slot->posts.load(std::memory_order_relaxed);
             own.tail.store(tail + 1, std::memory_order_release);
             return event;
         }

@@ -35,7 +35,8 @@ protected:
     {
         if (std::string_view(m_name) != name) // mostly the same default name again
             m_name.assign(name);
-        m_callback = std::move(callback);
+        // A finished event has released its callback.
+        m_callback.fillEmpty(std::move(callback));
         m_canceled = false;
         m_executed = false;
         m_running = false;

@@ -3,6 +3,7 @@
 // kept inside the object up to InlineSize bytes whenever it can be moved
 // without throwing: the usual callbacks (a few pointers, a shared pointer, a
 // Lua reference) never touch the heap.
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -50,6 +51,13 @@ public:
     EventCallback(const EventCallback&) = delete;
     EventCallback& operator=(const EventCallback&) = delete;
     ~EventCallback() { reset(); }
+
+    // Move-assignment to a callback known to be empty: nothing to release.
+    void fillEmpty(EventCallback&& other) noexcept
+    {
+        assert(!m_ops);
+        take(other);
+    }
 
     explicit operator bool() const noexcept { return m_ops != nullptr; }
     void operator()() { m_ops->call(m_storage); }
