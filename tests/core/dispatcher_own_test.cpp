@@ -149,33 +149,39 @@ TEST(DispatcherOwnThread, BatchesOfAnySizeAcrossPasses)
 }
 
 // Events the own thread posts during a pass run in the next one, in order,
-// while its earlier ones are run and taken back for reuse.
+// ahead of what it posts after the pass, while the events just run are taken
+// back for reuse.
 TEST(DispatcherOwnThread, PostsDuringAPassRunInTheNextInOrder)
 {
-    EventDispatcher d(2, false);
-    d.init(2);
-    d.poll();
-    std::vector<int> ran;
-    int next = 0;
-    for (int pass = 0; pass < 5; ++pass) {
-        for (int i = 0; i < 3; ++i) {
-            const int me = next++;
-            d.addEvent([&, me] {
-                ran.push_back(me);
-                // Each run posts one more, for the next pass.
-                const int later = 1000 + me;
-                d.addEvent([&ran, later] { ran.push_back(later); });
-            });
-        }
-        ran.clear();
+    struct Case
+    {
+        int batch, fanout;
+    };
+    for (const Case c : {Case{3, 1}, Case{2, 3}, Case{5, 2}, Case{1, 7}}) {
+        EventDispatcher d(2, false);
+        d.init(2);
         d.poll();
-        std::vector<int> expected;
-        if (pass > 0)
-            for (int i = 0; i < 3; ++i)
-                expected.push_back(1000 + (pass - 1) * 3 + i);
-        for (int i = 0; i < 3; ++i)
-            expected.push_back(pass * 3 + i);
-        EXPECT_EQ(ran, expected) << "pass " << pass;
+        std::vector<int> ran, children;
+        int next = 0;
+        for (int pass = 0; pass < 5; ++pass) {
+            std::vector<int> expected = children, batch;
+            children.clear();
+            for (int i = 0; i < c.batch; ++i) {
+                const int me = next++;
+                batch.push_back(me);
+                for (int k = 0; k < c.fanout; ++k)
+                    children.push_back(1000 * (k + 1) + me);
+                d.addEvent([&d, &ran, me, fanout = c.fanout] {
+                    ran.push_back(me);
+                    for (int k = 0; k < fanout; ++k)
+                        d.addEvent([&ran, child = 1000 * (k + 1) + me] { ran.push_back(child); });
+                });
+            }
+            expected.insert(expected.end(), batch.begin(), batch.end());
+            d.poll();
+            EXPECT_EQ(ran, expected) << c.batch << "x" << c.fanout << " pass " << pass;
+            ran.clear();
+        }
     }
 }
 

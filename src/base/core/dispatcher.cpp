@@ -403,8 +403,11 @@ bool reusable(const EventPtr& event)
 void EventDispatcher::takeOwn(uint32_t tail, std::vector<EventPtr>& taken, uint32_t base)
 {
     OwnQueue& own = *m_own;
+    const uint32_t first = own.head.load(std::memory_order_relaxed);
+    // Room first: nothing below may fail halfway.
+    m_merged.reserve(m_merged.size() + (tail - first) + taken.size());
     std::size_t next = 0;
-    for (uint32_t head = own.head.load(std::memory_order_relaxed); head != tail; ++head) {
+    for (uint32_t head = first; head != tail; ++head) {
         OwnEntry& cell = own.cells[head & (OwnCapacity - 1)];
         // The slot's events numbered below the mark were posted before it.
         const auto before = static_cast<int32_t>(cell.mark - base);
@@ -443,6 +446,7 @@ void EventDispatcher::takeOwnInPlace(uint32_t tail)
 void EventDispatcher::materializeOwn()
 {
     OwnQueue& own = *m_own;
+    m_merged.reserve(m_merged.size() + (m_ownEnd - m_ownBegin) + m_events.size());
     for (uint32_t i = m_ownBegin; i != m_ownEnd; ++i)
         m_merged.push_back(std::move(own.cells[i & (OwnCapacity - 1)].event));
     m_merged.insert(m_merged.end(), std::make_move_iterator(m_events.begin()), std::make_move_iterator(m_events.end()));
