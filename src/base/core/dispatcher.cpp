@@ -483,6 +483,7 @@ void EventDispatcher::runOwn()
             if (!reusable(event))
                 event.reset();
         }
+        std::atomic_thread_fence(std::memory_order_acquire); // as above, for the counts read here
     }
     own.head.store(end, std::memory_order_release);
     rewindOwn();

@@ -1,7 +1,8 @@
 #pragma once
 // The hand-over queues between threads. Any thread posts; one thread at a time
 // polls. Posting locks only the poster's slot (one slot per pool worker,
-// picked by thread index).
+// picked by thread index); the thread that polled first, usually the one that
+// polls, queues its events without a lock.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
