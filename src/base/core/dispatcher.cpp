@@ -374,7 +374,11 @@ void EventDispatcher::runOne(const DeferredEntry& entry)
 
 void EventDispatcher::claimOwnThread()
 {
+    m_ownClaimed = true;
     const ThreadIndex self = currentThreadIndex();
+    // That thread's events run as it posts them: no queue to keep for it.
+    if (m_runInlineOnMainThread && self == g_mainThreadIndex)
+        return;
     m_own = std::make_unique<OwnQueue>();
     m_ownSlotIndex = slotIndexOf(self);
     m_own->slot = m_slots[m_ownSlotIndex].get();
@@ -633,7 +637,7 @@ void EventDispatcher::runDeferred()
 void EventDispatcher::poll()
 {
     ensureInit();
-    if (!m_own)
+    if (!m_ownClaimed)
         claimOwnThread();
     ScopedStat stat(m_pollStatType, StatName{"PollDispatcher", {}});
     gather(true);

@@ -172,6 +172,7 @@ private:
         alignas(64) std::atomic<uint32_t> head{0}; // written by the poller
         std::unique_ptr<OwnEntry[]> cells{new OwnEntry[OwnCapacity]};
     };
+    bool m_ownClaimed = false; // by the first poll
     std::atomic<ThreadIndex> m_ownThread{-1};
     std::unique_ptr<OwnQueue> m_own;
     std::size_t m_ownSlotIndex = 0;
