@@ -341,6 +341,43 @@ TEST_F(Things, HostileInputs)
     EXPECT_TRUE(g_things.getThingType(101, 0)->isNull());
 }
 
+// A legacy load after a catalogue one rewrites the lists the catalogue left:
+// item ids below 100 become null, every list takes the file's shape, and
+// no catalogue type nobody holds outlives the load.
+TEST_F(Things, LegacyLoadAfterCatalogueReplacesEveryType)
+{
+    const std::string f = folder("cat", R"({"catalog": [{"type": "appearances", "file": "app.dat"}],
+        "protos": [{"schema": "appearances", "file": "app.dat", "text": )"
+        + quoted("object { id: 5 } object { id: 100 } object { id: 120 } outfit { id: 2 } outfit { id: 3 }"
+                 " effect { id: 1 } missile { id: 1 }") + "}]}");
+    ASSERT_TRUE(g_things.loadAppearances(f));
+    ASSERT_EQ(g_things.getThingTypes(0).size(), 121u);
+    std::vector<std::weak_ptr<ThingType>> catalogue;
+    for (const auto& [id, category] : {std::pair{5, 0}, {100, 0}, {120, 0}, {2, 1}, {3, 1}, {1, 2}, {1, 3}}) {
+        ASSERT_FALSE(g_things.getThingType(uint16_t(id), uint8_t(category))->isNull()) << id;
+        catalogue.push_back(g_things.getThingType(uint16_t(id), uint8_t(category)));
+    }
+    legacy(R"({"version": 1098, "header": [1, 101, 1, 0, 0], "records": [
+        {"attrs": [["pickupable"]]}, {}, {"category": 1, "attrs": [["pickupable"]]}]})");
+    ASSERT_TRUE(g_things.loadDat("/things"));
+    for (size_t i = 0; i < catalogue.size(); ++i)
+        EXPECT_TRUE(catalogue[i].expired()) << i;
+    const std::array<size_t, 4> sizes = {102, 2, 1, 1};
+    for (uint8_t category = 0; category < 4; ++category) {
+        const auto& list = g_things.getThingTypes(category);
+        ASSERT_EQ(list.size(), sizes[category]) << int(category);
+        const size_t firstId = category == 0 ? 100 : 1;
+        for (size_t id = 0; id < list.size(); ++id) {
+            EXPECT_EQ(list[id] == g_things.getNullThingType(), id < firstId) << int(category) << ":" << id;
+            if (id >= firstId)
+                EXPECT_EQ(list[id]->getId(), id);
+        }
+    }
+    EXPECT_TRUE(g_things.getThingType(100, 0)->isPickupable());
+    EXPECT_FALSE(g_things.getThingType(101, 0)->isPickupable());
+    EXPECT_TRUE(g_things.getThingType(1, 1)->isPickupable());
+}
+
 // A file cut at any point: every list whose count was read is sized count + 1
 // with the records read so far, the rest null; a list whose count was not
 // reached keeps the previous load's types.
