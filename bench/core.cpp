@@ -169,11 +169,19 @@ void BM_BaselineSharedEvents(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * Batch);
 }
 
-// What any queue of shared events that locks a slot per post pays at least
-// on one thread, even when it reuses its events: the lock, the reference the
-// queue keeps and the one handed back to the caller, which the caller drops.
-// Three atomic read-modify-write operations an event, and nothing else.
-void BM_BaselineLockedSharedReuse(benchmark::State& state)
+// What any queue of shared events pays at least on one thread, even when it
+// reuses its events: the reference the queue keeps and the one handed back to
+// the caller, which the caller drops, and with a Lock per post, the lock.
+// Three atomic read-modify-write operations an event with the lock, two
+// without, and nothing else.
+struct NoLock
+{
+    void lock() {}
+    void unlock() {}
+};
+
+template<typename Lock>
+void sharedReuseFloor(benchmark::State& state)
 {
     std::thread([] {}).join();
     std::vector<std::shared_ptr<SharedEvent>> spare, queue;
@@ -181,7 +189,7 @@ void BM_BaselineLockedSharedReuse(benchmark::State& state)
     for (int i = 0; i < Batch; ++i)
         spare.push_back(std::make_shared<SharedEvent>([&ran] { ++ran; }));
     queue.reserve(Batch);
-    SpinLock lock;
+    Lock lock;
     for (auto _ : state) {
         for (int i = 0; i < Batch; ++i) {
             std::shared_ptr<SharedEvent> event = std::move(spare.back());
@@ -201,33 +209,9 @@ void BM_BaselineLockedSharedReuse(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * Batch);
 }
 
-// The same without the lock: what a queue that only the posting thread
-// fills, and that hands back a shared event, pays at least on one thread:
-// the queue's reference and the dropped copy, two atomic operations an event.
-void BM_BaselineOwnThreadSharedReuse(benchmark::State& state)
-{
-    std::thread([] {}).join();
-    std::vector<std::shared_ptr<SharedEvent>> spare, queue;
-    long ran = 0;
-    for (int i = 0; i < Batch; ++i)
-        spare.push_back(std::make_shared<SharedEvent>([&ran] { ++ran; }));
-    queue.reserve(Batch);
-    for (auto _ : state) {
-        for (int i = 0; i < Batch; ++i) {
-            std::shared_ptr<SharedEvent> event = std::move(spare.back());
-            spare.pop_back();
-            queue.push_back(event);
-            benchmark::DoNotOptimize(event);
-        }
-        for (auto& event : queue)
-            event->callback();
-        for (auto& event : queue)
-            spare.push_back(std::move(event));
-        queue.clear();
-    }
-    benchmark::DoNotOptimize(ran);
-    state.SetItemsProcessed(state.iterations() * Batch);
-}
+void BM_BaselineLockedSharedReuse(benchmark::State& state) { sharedReuseFloor<SpinLock>(state); }
+// A queue that only the posting thread fills.
+void BM_BaselineOwnThreadSharedReuse(benchmark::State& state) { sharedReuseFloor<NoLock>(state); }
 
 // The same due times as BM_DispatcherScheduledPoll, run in order and erased.
 void BM_BaselineMultimap(benchmark::State& state)

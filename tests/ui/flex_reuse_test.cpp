@@ -2,6 +2,7 @@
 // rectangle after each layout and each poll must be the same whether the
 // requests of a pass reuse earlier runs or are all laid out afresh.
 #include <functional>
+#include <initializer_list>
 #include <random>
 
 #include "flextest.h"
@@ -104,17 +105,7 @@ protected:
         setFlexRunReuse(reuse);
         const UIWidgetPtr top = box(frame, "display: flex; flex-wrap: wrap; width: 400px; row-gap: 2px; column-gap: 3px");
         grow(top, 4);
-        std::vector<std::vector<int>> out;
-        for (int width : {400, 330, 400}) {
-            top->cssBox().width.value = width;
-            top->setPixelWidth(width);
-            layoutFlex(top);
-            collect(top, out);
-            poll();
-            collect(top, out);
-        }
-        setFlexRunReuse(true);
-        return out;
+        return layOutAt(top, {400, 330, 400});
     }
 
     // A nested subtree larger than one block of the pass's memory: a column
@@ -131,8 +122,15 @@ protected:
         for (size_t i = 0; i < leaves; ++i)
             box(row, "width: " + std::to_string(3 + i % 7) + "px; height: " + std::to_string(2 + i % 3) + "px; flex-grow: " +
                          std::to_string(i % 2));
+        return layOutAt(top, {400, 330});
+    }
+
+    // Lays top out at each width in turn, with its rectangles before and
+    // after the deferred refreshes, then turns reuse back on.
+    std::vector<std::vector<int>> layOutAt(const UIWidgetPtr& top, std::initializer_list<int> widths)
+    {
         std::vector<std::vector<int>> out;
-        for (int width : {400, 330}) {
+        for (int width : widths) {
             top->cssBox().width.value = width;
             top->setPixelWidth(width);
             layoutFlex(top);
