@@ -195,25 +195,13 @@ EventSlot& EventDispatcher::currentThreadSlot()
     return *m_slots[slotIndexOf(currentThreadIndex())];
 }
 
-namespace {
-// The thread's index without a call per post.
-thread_local ThreadIndex t_self = -1;
-ThreadIndex selfIndex()
-{
-    ThreadIndex self = t_self;
-    if (self < 0) [[unlikely]]
-        self = t_self = currentThreadIndex();
-    return self;
-}
-}
-
 // Posting, inlined into addEvent and addEventEx: with the default name known
 // here, renewing a reused event's name is a compare of constants.
 [[gnu::always_inline]] inline EventPtr EventDispatcher::post(std::string_view name, Event::Callback& callback)
 {
     if (isDisabled()) [[unlikely]]
         return makeEvent("Event", nullptr);
-    const ThreadIndex self = selfIndex();
+    const ThreadIndex self = currentThreadIndex();
     if (m_runInlineOnMainThread && self == g_mainThreadIndex)
         return runInline(name, callback);
     // Only the own thread's own store makes this true for it.

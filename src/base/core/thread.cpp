@@ -2,13 +2,13 @@
 
 namespace {
 std::atomic<ThreadIndex> s_lastThreadIndex{-1};
-thread_local ThreadIndex t_threadIndex = -1;
 }
 
-ThreadIndex currentThreadIndex()
+constinit thread_local ThreadIndex threaddetail::t_threadIndex = -1;
+
+ThreadIndex threaddetail::assignThreadIndex()
 {
-    if (t_threadIndex == -1)
-        t_threadIndex = s_lastThreadIndex.fetch_add(1, std::memory_order_relaxed) + 1;
+    t_threadIndex = s_lastThreadIndex.fetch_add(1, std::memory_order_relaxed) + 1;
     return t_threadIndex;
 }
 

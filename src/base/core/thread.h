@@ -8,7 +8,17 @@
 // so that a long session that keeps creating threads never wraps it.
 using ThreadIndex = int64_t;
 
-ThreadIndex currentThreadIndex();
+namespace threaddetail {
+// constinit: read without a guard on every post and poll.
+extern constinit thread_local ThreadIndex t_threadIndex;
+ThreadIndex assignThreadIndex();
+}
+
+inline ThreadIndex currentThreadIndex()
+{
+    const ThreadIndex index = threaddetail::t_threadIndex;
+    return index >= 0 ? index : threaddetail::assignThreadIndex();
+}
 
 // The thread that ran the static initialisers.
 extern const ThreadIndex g_mainThreadIndex;
