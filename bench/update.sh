@@ -32,10 +32,14 @@ rm "$work/text"
 echo "compressed input: $(stat -c %s "$work/text.xz") bytes"
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-# time_one OUTDIR CMD...: wall seconds and peak KiB of one run, into $work/t
+# time_one OUTDIR CMD...: wall seconds and peak KiB of one run, into $work/t.
+# Each run starts with nothing of the earlier runs left to write back: the
+# extraction makes its files durable with one syncfs, which would otherwise
+# also write out the 200 MB the step before it left behind.
 time_one() {
   local out=$1; shift
   rm -rf "$out"; mkdir -p "$out"
+  sync
   /usr/bin/time -f "%e %M" -o "$work/t" "$@"
 }
 
