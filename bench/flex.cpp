@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/core/dispatcher.h"
+#include "html/htmllayout.h"
 #include "html/htmlnode.h"
 #include "lua/luainterface.h"
 #include "ui/flexlayout.h"
@@ -80,12 +81,23 @@ struct World
         twin = build(std::make_shared<UIWidget>());
         collect(real, realList);
         collect(twin, twinList);
+        // The final rectangles are those after the deferred work; the set-up
+        // of both trees is drained here so that no timed iteration runs it.
         for (int width : {widthA, widthB}) {
             layoutAt(width);
+            drain();
             auto& rects = width == widthA ? rectsA : rectsB;
             for (const auto& w : realList)
                 rects.push_back(w->getRect());
         }
+        if (htmlPendingCount() != 0 || isHtmlBatchScheduled())
+            std::fprintf(stderr, "the trees' set-up layout is still pending before timing\n");
+    }
+    // A batch visits a bounded number of widgets; the rest waits for the next poll.
+    static void drain()
+    {
+        for (int polls = 0; polls < 64 && (htmlPendingCount() != 0 || isHtmlBatchScheduled()); ++polls)
+            g_dispatcher.poll();
     }
     // Each benchmark and repetition starts from a tree of its own: a tree
     // left under the root would slow every later one.
@@ -148,26 +160,28 @@ void BM_BaselineSetRect(benchmark::State& state)
 }
 
 // Reused runs must give the rectangles of runs laid out afresh: two trees go
-// through the same widths in the same batch, one with each.
+// in turn through the same widths, one with each, read after each layout and
+// after the deferred work that follows it.
 bool reuseMatchesFresh()
 {
     std::vector<Rect> rects[2];
-    std::vector<UIWidgetPtr> roots;
     for (bool reuse : {true, false}) {
         setFlexRunReuse(reuse);
-        roots.push_back(build(g_ui.getRootWidget()));
+        const UIWidgetPtr root = build(g_ui.getRootWidget());
         std::vector<UIWidgetPtr> list;
-        collect(roots.back(), list);
+        collect(root, list);
         for (int width : {widthA, widthB}) {
-            World::layoutAt(roots.back(), width);
+            World::layoutAt(root, width);
+            for (const auto& w : list)
+                rects[reuse].push_back(w->getRect());
+            g_dispatcher.poll();
             for (const auto& w : list)
                 rects[reuse].push_back(w->getRect());
         }
+        root->destroy();
+        g_dispatcher.poll();
     }
     setFlexRunReuse(true);
-    for (const auto& root : roots)
-        root->destroy();
-    g_dispatcher.poll();
     return rects[true] == rects[false];
 }
 
