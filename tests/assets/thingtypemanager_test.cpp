@@ -369,8 +369,9 @@ TEST_F(Things, LegacyLoadAfterCatalogueReplacesEveryType)
         const size_t firstId = category == 0 ? 100 : 1;
         for (size_t id = 0; id < list.size(); ++id) {
             EXPECT_EQ(list[id] == g_things.getNullThingType(), id < firstId) << int(category) << ":" << id;
-            if (id >= firstId)
+            if (id >= firstId) {
                 EXPECT_EQ(list[id]->getId(), id);
+            }
         }
     }
     EXPECT_TRUE(g_things.getThingType(100, 0)->isPickupable());
