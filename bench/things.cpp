@@ -1,12 +1,17 @@
 // Loading 40,000 appearances through g_things against ParseFromString of the
 // same bytes alone; loading 40,000 legacy thing-type records against reading
 // the same bytes one getU8 at a time. The process keeps freed heap as the
-// client does from start-up.
+// client does from start-up. A reload of as many bare shared, script-visible
+// objects shows the floor that making each type with make_shared sets.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -156,5 +161,80 @@ void BM_ReadDatBytesBaseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * COUNT);
 }
 BENCHMARK(BM_ReadDatBytesBaseline)->Unit(benchmark::kMillisecond);
+
+
+// The least a reload of COUNT shared, script-visible types pays: each made
+// by allocate_shared with a weak self-reference (as every scripted object
+// has) and stored in its list, the previous load's object at that id
+// released. No bytes are read, the objects hold nothing else and their
+// memory comes from a free list: what is left is the four atomic
+// reference-count steps of making and releasing one.
+struct SharedType : std::enable_shared_from_this<SharedType>
+{
+    virtual ~SharedType() = default;
+    uint16_t id = 0;
+};
+
+struct FreeList
+{
+    std::vector<void*> free;
+    size_t bytes = 0;
+    ~FreeList()
+    {
+        for (void* p : free)
+            ::operator delete(p);
+    }
+};
+
+template<typename T>
+struct FreeListAllocator
+{
+    using value_type = T;
+    FreeList* list;
+    explicit FreeListAllocator(FreeList* l) noexcept : list(l) {}
+    template<typename U>
+    FreeListAllocator(const FreeListAllocator<U>& other) noexcept : list(other.list) {}
+    T* allocate(size_t n)
+    {
+        if (n != 1 || (list->bytes && list->bytes != sizeof(T)))
+            throw std::bad_alloc();
+        list->bytes = sizeof(T);
+        if (list->free.empty())
+            return static_cast<T*>(::operator new(sizeof(T)));
+        void* p = list->free.back();
+        list->free.pop_back();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) noexcept { list->free.push_back(p); }
+    template<typename U>
+    bool operator==(const FreeListAllocator<U>&) const noexcept { return true; }
+};
+
+void BM_SharedTypesFloor(benchmark::State& state)
+{
+    // The client always runs several threads, so reference counts are atomic
+    // as they are there (the C++ library counts without atomics until a
+    // second thread has started).
+    std::thread([] {}).join();
+    FreeList memory;
+    memory.free.reserve(2 * COUNT);
+    std::vector<std::shared_ptr<SharedType>> list, previous;
+    for (auto _ : state) {
+        previous.swap(list);
+        list.clear();
+        list.reserve(COUNT);
+        for (int i = 0; i < COUNT; ++i) {
+            auto type = std::allocate_shared<SharedType>(FreeListAllocator<SharedType>(&memory));
+            type->id = uint16_t(i);
+            list.push_back(std::move(type));
+            if (size_t(i) < previous.size())
+                previous[size_t(i)].reset();
+        }
+        previous.clear();
+        benchmark::DoNotOptimize(list.data());
+    }
+    state.SetItemsProcessed(state.iterations() * COUNT);
+}
+BENCHMARK(BM_SharedTypesFloor)->Unit(benchmark::kMillisecond);
 
 } // namespace

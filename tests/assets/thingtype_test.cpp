@@ -765,7 +765,7 @@ TEST_F(ThingTypes, TypicalRecordCutAfterEachByteKeepsTheFieldsThatFit)
     const size_t idsAt = 25;
     ASSERT_EQ(r.ends[0], idsAt + 2 * ids.size());
     for (size_t cut = 0; cut <= r.data.size(); ++cut) {
-        SCOPED_TRACE("cut " + std::to_string(cut));
+        SCOPED_TRACE(std::to_string(cut) + " bytes");
         FileStream stream("x", {reinterpret_cast<const uint8_t*>(r.data.data()), cut});
         ThingType t;
         const std::string error = message([&] { t.unserialize(5, ThingCategoryItem, stream); });
