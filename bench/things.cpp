@@ -2,7 +2,7 @@
 // same bytes alone; loading 40,000 legacy thing-type records against reading
 // the same bytes one getU8 at a time. The process keeps freed heap as the
 // client does from start-up. A reload of as many bare shared, script-visible
-// objects shows the floor that making each type with make_shared sets.
+// objects shows the floor that making each type shared sets.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -162,7 +162,6 @@ void BM_ReadDatBytesBaseline(benchmark::State& state)
 }
 BENCHMARK(BM_ReadDatBytesBaseline)->Unit(benchmark::kMillisecond);
 
-
 // The least a reload of COUNT shared, script-visible types pays: each made
 // by allocate_shared with a weak self-reference (as every scripted object
 // has) and stored in its list, the previous load's object at that id
@@ -177,8 +176,7 @@ struct SharedType : std::enable_shared_from_this<SharedType>
 
 struct FreeList
 {
-    std::vector<void*> free;
-    size_t bytes = 0;
+    std::vector<void*> free; // pieces of one size: allocate_shared asks for one
     ~FreeList()
     {
         for (void* p : free)
@@ -196,9 +194,8 @@ struct FreeListAllocator
     FreeListAllocator(const FreeListAllocator<U>& other) noexcept : list(other.list) {}
     T* allocate(size_t n)
     {
-        if (n != 1 || (list->bytes && list->bytes != sizeof(T)))
+        if (n != 1)
             throw std::bad_alloc();
-        list->bytes = sizeof(T);
         if (list->free.empty())
             return static_cast<T*>(::operator new(sizeof(T)));
         void* p = list->free.back();
