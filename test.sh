@@ -55,12 +55,21 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 
 status=0
 # A test that fails is run up to twice more: a busy CI machine can miss a
-# timing, and LeakSanitizer's stop-the-world now and then trips over a stale
-# thread-local block that Mesa's driver loading leaves behind at exit.
-ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 600 --repeat until-pass:3 || status=1
+# timing, and LeakSanitizer's stop-the-world now and then crashes in a GL test's
+# process after the test has passed. The retries come at once, while the
+# machine is as busy as before, so what still fails runs once more alone after
+# the parallel run; a test that is really broken fails there too.
+run_tests() {
+  local dir=$1
+  shift
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600 --repeat until-pass:3 "$@" && return 0
+  echo "running the tests that failed once more, one at a time"
+  ctest --test-dir "$dir" --output-on-failure --timeout 600 --rerun-failed "$@"
+}
+run_tests build/asan || status=1
 if [ -n "$tsan_targets" ]; then
   # Only the programs named in tests/tsan.txt are built there.
-  ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 600 --repeat until-pass:3 -E '_NOT_BUILT$' || status=1
+  run_tests build/tsan -E '_NOT_BUILT$' || status=1
 fi
 # Short fuzzing runs, when the fuzz targets are present.
 if [ -x tools/fuzz.sh ]; then tools/fuzz.sh || status=1; fi

@@ -3,8 +3,10 @@
 // rectangles and textures.
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "glsession.h"
 #include "graphics/drawpool.h"
@@ -27,6 +29,28 @@ std::string rect(int l, int t, int r, int b) // ImageMagick's corners are inclus
 {
     return " -draw 'rectangle " + std::to_string(l) + "," + std::to_string(t) + " " + std::to_string(r) + "," +
            std::to_string(b) + "'";
+}
+
+// ImageMagick's AE, the pixels that differ, with the first of them, so that
+// a failure on another machine shows what was drawn: empty when equal.
+std::string pixelDifference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want)
+{
+    if (got.size() != want.size())
+        return "read back " + std::to_string(got.size()) + " bytes, ImageMagick gave " + std::to_string(want.size());
+    int differing = 0;
+    std::string first;
+    const auto rgba = [](const uint8_t* p) {
+        return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + "," +
+               std::to_string(p[3]);
+    };
+    for (size_t i = 0; i + 4 <= got.size(); i += 4) {
+        if (std::equal(&got[i], &got[i] + 4, &want[i]))
+            continue;
+        if (differing++ == 0)
+            first = " differ; the first at (" + std::to_string(i / 4 % W) + ", " + std::to_string(i / 4 / W) +
+                    "): drawn " + rgba(&got[i]) + ", ImageMagick " + rgba(&want[i]);
+    }
+    return differing ? std::to_string(differing) + " pixels" + first : std::string();
 }
 
 class PoolFrame : public testing::Test
@@ -85,21 +109,7 @@ TEST_F(PoolFrame, FilledBoundingAndRepeatedRectsMatchImageMagick)
     for (const Sprite& s : sprites)
         ops += " " + ppm.string() + " -geometry +" + std::to_string(s.x) + "+" + std::to_string(s.y) + " -composite";
     const auto want = gltest::magick("-size " + std::to_string(W) + "x" + std::to_string(H) + " xc:black", ops + " -alpha on");
-    ASSERT_EQ(want.size(), got.size());
-    int differing = 0; // ImageMagick's AE
-    for (size_t i = 0; i < got.size(); i += 4)
-        differing += !std::equal(&got[i], &got[i] + 4, &want[i]);
-    EXPECT_EQ(differing, 0);
-}
-
-// ImageMagick's AE: the pixels that differ.
-int differingPixels(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want)
-{
-    EXPECT_EQ(got.size(), want.size());
-    int differing = 0;
-    for (size_t i = 0; i + 4 <= std::min(got.size(), want.size()); i += 4)
-        differing += !std::equal(&got[i], &got[i] + 4, &want[i]);
-    return differing;
+    EXPECT_EQ(pixelDifference(got, want), "");
 }
 
 std::string at(int x, int y) { return " -geometry +" + std::to_string(x) + "+" + std::to_string(y) + " -composite"; }
@@ -183,7 +193,7 @@ TEST_F(PoolFrame, ShaderProgramsDrawTheirDraws)
             ops += " \\( " + pattern.png + (row.negated[i] ? " -negate" : "") + " \\)" + at(spots[i].x, spots[i].y);
         const auto want = gltest::magick(canvas(), ops);
 
-        EXPECT_EQ(differingPixels(got, want), 0);
+        EXPECT_EQ(pixelDifference(got, want), "");
     }
 }
 
@@ -217,7 +227,7 @@ TEST_F(PoolFrame, NestedFrameBuffersWithFlipsMatchImageMagick)
         const std::string outerImage = " \\( " + pattern.png + innerImage + at(2, 3) + " " + flips[outer] + " \\)";
         const std::string ops = " -fill yellow" + rect(0, 0, 3, 3) + outerImage + at(20, 10) + " -fill magenta" +
                                 rect(40, 30, 43, 33);
-        EXPECT_EQ(differingPixels(got, gltest::magick(canvas(), ops)), 0);
+        EXPECT_EQ(pixelDifference(got, gltest::magick(canvas(), ops)), "");
     }
     EXPECT_EQ(pool.getFrameBufferCount(), 2u) << "frame buffers 0 and 1, reused by every frame";
 }
@@ -285,7 +295,7 @@ TEST_F(PoolAtlasFrame, RedirectedDrawsMatchImageMagick)
         return names;
     };
 
-    EXPECT_EQ(differingPixels(drawFrame(DrawPoolType::CREATURE_OVERLAY, record), gltest::magick(canvas(), want)), 0);
+    EXPECT_EQ(pixelDifference(drawFrame(DrawPoolType::CREATURE_OVERLAY, record), gltest::magick(canvas(), want)), "");
     EXPECT_EQ(drawnTextures(), (std::vector<uint32_t>{ta->getId(), tb->getId()}))
         << "not in the atlas yet: each texture by itself (grouped by state)";
     const AtlasRegion* ra = ta->getAtlasRegion(1);
@@ -294,7 +304,7 @@ TEST_F(PoolAtlasFrame, RedirectedDrawsMatchImageMagick)
     ASSERT_EQ(ra->atlasTexture, rb->atlasTexture);
     EXPECT_NE(std::pair(ra->x, ra->y), std::pair(rb->x, rb->y));
 
-    EXPECT_EQ(differingPixels(drawFrame(DrawPoolType::CREATURE_OVERLAY, record), gltest::magick(canvas(), want)), 0);
+    EXPECT_EQ(pixelDifference(drawFrame(DrawPoolType::CREATURE_OVERLAY, record), gltest::magick(canvas(), want)), "");
     EXPECT_EQ(drawnTextures(), std::vector<uint32_t>{ra->atlasTexture->getId()}) << "one draw from the layer";
 }
 
