@@ -21,8 +21,12 @@ namespace {
 
 constexpr int widthA = 1200, widthB = 1000;
 
-size_t g_runs = 0;
-void countRun(const UIWidget&) { ++g_runs; }
+size_t g_runs = 0, g_placed = 0;
+void countRun(const UIWidget& container)
+{
+    ++g_runs;
+    g_placed += container.children().size();
+}
 
 UIWidgetPtr add(const UIWidgetPtr& parent, bool flex, bool column, bool wrap)
 {
@@ -123,7 +127,7 @@ void layoutLoop(benchmark::State& state, bool reuse)
 {
     World world;
     bool toA = true;
-    g_runs = 0;
+    g_runs = g_placed = 0;
     setFlexRunReuse(reuse);
     setFlexRunObserver(countRun);
     for (auto _ : state) {
@@ -139,7 +143,10 @@ void layoutLoop(benchmark::State& state, bool reuse)
     state.counters["widgets"] = double(world.realList.size());
     state.counters["containers"] = double(containers);
     // Flex runs per root layout: one per container when nothing is laid out twice.
-    state.counters["runs"] = double(g_runs) / double(std::max<int64_t>(1, state.iterations()));
+    const double layouts = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["runs"] = double(g_runs) / layouts;
+    // Items a root layout places with setRect, against the twin's one each.
+    state.counters["placed"] = double(g_placed) / layouts;
 }
 
 void BM_FlexLayout(benchmark::State& state) { layoutLoop(state, true); }
