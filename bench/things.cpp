@@ -1,8 +1,9 @@
 // Loading 40,000 appearances through g_things against ParseFromString of the
 // same bytes alone; loading 40,000 legacy thing-type records against reading
 // the same bytes one getU8 at a time. The process keeps freed heap as the
-// client does from start-up. A reload of as many bare shared, script-visible
-// objects shows the floor that making each type shared sets.
+// client does from start-up. A reload of as many shared, script-visible
+// objects, bare and as thing types, without reading a byte, shows the floor
+// that making each type shared sets.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include "assets/assetsgame.h"
 #include "assets/proto/appearances.pb.h"
+#include "assets/thingtype.h"
 #include "assets/thingtypemanager.h"
 #include "base/log/filestream.h"
 #include "base/resources/resourcemanager.h"
@@ -165,9 +167,9 @@ BENCHMARK(BM_ReadDatBytesBaseline)->Unit(benchmark::kMillisecond);
 // The least a reload of COUNT shared, script-visible types pays: each made
 // by allocate_shared with a weak self-reference (as every scripted object
 // has) and stored in its list, the previous load's object at that id
-// released. No bytes are read, the objects hold nothing else and their
-// memory comes from a free list: what is left is the four atomic
-// reference-count steps of making and releasing one.
+// released. No bytes are read and the memory comes from a free list. A bare
+// object leaves the four atomic reference-count steps of making and releasing
+// one; the thing type itself adds building and dropping its members.
 struct SharedType : std::enable_shared_from_this<SharedType>
 {
     virtual ~SharedType() = default;
@@ -207,6 +209,7 @@ struct FreeListAllocator
     bool operator==(const FreeListAllocator<U>&) const noexcept { return true; }
 };
 
+template<typename Type>
 void BM_SharedTypesFloor(benchmark::State& state)
 {
     // The client always runs several threads, so reference counts are atomic
@@ -215,15 +218,13 @@ void BM_SharedTypesFloor(benchmark::State& state)
     std::thread([] {}).join();
     FreeList memory;
     memory.free.reserve(2 * COUNT);
-    std::vector<std::shared_ptr<SharedType>> list, previous;
+    std::vector<std::shared_ptr<Type>> list, previous;
     for (auto _ : state) {
         previous.swap(list);
         list.clear();
         list.reserve(COUNT);
         for (int i = 0; i < COUNT; ++i) {
-            auto type = std::allocate_shared<SharedType>(FreeListAllocator<SharedType>(&memory));
-            type->id = uint16_t(i);
-            list.push_back(std::move(type));
+            list.push_back(std::allocate_shared<Type>(FreeListAllocator<Type>(&memory)));
             if (size_t(i) < previous.size())
                 previous[size_t(i)].reset();
         }
@@ -232,6 +233,7 @@ void BM_SharedTypesFloor(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * COUNT);
 }
-BENCHMARK(BM_SharedTypesFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SharedTypesFloor<SharedType>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SharedTypesFloor<ThingType>)->Unit(benchmark::kMillisecond);
 
 } // namespace
