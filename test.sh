@@ -48,17 +48,21 @@ export HOME="$scratch/home" XDG_DATA_HOME="$scratch/home/.local/share" \
   XDG_CONFIG_HOME="$scratch/home/.config" XDG_STATE_HOME="$scratch/home/.local/state" \
   XDG_CACHE_HOME="$scratch/home/.cache" XDG_RUNTIME_DIR="$scratch/runtime"
 export ALSOFT_DRIVERS=null
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+# The thread-local blocks of libraries opened at run time (the GL driver's) are
+# not scanned for leaks: on a busy machine this LeakSanitizer now and then
+# records such a block with a bogus range, and its scan crashes on it after the
+# test has passed. Our code's thread-local data is in the programs themselves
+# and is still scanned.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 
 status=0
 # A test that fails is run up to twice more: a busy CI machine can miss a
-# timing, and LeakSanitizer's stop-the-world now and then crashes in a GL test's
-# process after the test has passed. The retries come at once, while the
-# machine is as busy as before, so what still fails runs once more alone after
-# the parallel run; a test that is really broken fails there too.
+# timing. The retries come at once, while the machine is as busy as before, so
+# what still fails runs once more alone after the parallel run; a test that is
+# really broken fails there too.
 run_tests() {
   local dir=$1
   shift
