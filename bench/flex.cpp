@@ -145,7 +145,8 @@ void layoutLoop(benchmark::State& state, bool reuse)
     // Flex runs per root layout: one per container when nothing is laid out twice.
     const double layouts = double(std::max<int64_t>(1, state.iterations()));
     state.counters["runs"] = double(g_runs) / layouts;
-    // Items a root layout places with setRect, against the twin's one each.
+    // Items the runs laid out afresh place with setRect in a root layout (a
+    // reused run places its items again as recorded), against the twin's one each.
     state.counters["placed"] = double(g_placed) / layouts;
 }
 
