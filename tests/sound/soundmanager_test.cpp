@@ -105,20 +105,27 @@ TEST_F(Manager, PlayAtGainThenStopAll)
 }
 
 // The plays of a render, in order, each as the index of the nearest of
-// `levels` (gains relative to the loudest); windows at the edges of a play
-// are partly silent and fit no level.
+// `levels` (gains relative to the loudest). A level counts once three windows
+// in a row fit it: a window at an edge of a play is partly silent or holds two
+// plays, and can fit another level by chance (more often on a busy machine,
+// where a play may start late), but a play fills at least five whole windows.
 std::vector<int> playLevels(const Samples& samples, const std::vector<double>& levels)
 {
     double loudest = 0;
     for (double t = 0; t + 0.05 < samples.seconds(); t += 0.05)
         loudest = std::max(loudest, samples.rms(t, 0.05));
     std::vector<int> plays;
+    int level = -1, windows = 0; // the level of the last windows, and how many in a row
     for (double t = 0; t + 0.05 < samples.seconds(); t += 0.05) {
         const double db = dbfs(samples.rms(t, 0.05) / loudest);
-        for (int l = 0; l < int(levels.size()); ++l) {
-            if (std::abs(db - dbfs(levels[size_t(l)])) < 1.0 && (plays.empty() || plays.back() != l))
-                plays.push_back(l);
-        }
+        int fits = -1;
+        for (int l = 0; l < int(levels.size()); ++l)
+            if (std::abs(db - dbfs(levels[size_t(l)])) < 1.0)
+                fits = l;
+        windows = fits == level ? windows + 1 : 1;
+        level = fits;
+        if (level >= 0 && windows == 3 && (plays.empty() || plays.back() != level))
+            plays.push_back(level);
     }
     return plays;
 }
