@@ -287,7 +287,7 @@ TEST(Application, CrashWritesAReportWithSymbolisedFrames)
     Process child(client({}), options);
     const auto result = child.wait(60s, closeMessageBoxes(child));
     ASSERT_TRUE(result);
-    EXPECT_FALSE(result->exited);
+    EXPECT_FALSE(result->exited) << "exit status " << result->status << ", standard error:\n" << result->err;
     EXPECT_EQ(result->signal, SIGSEGV);
 
     const std::string report = readFile(work.path() / "crashreport.log");
