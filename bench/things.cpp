@@ -173,7 +173,6 @@ BENCHMARK(BM_ReadDatBytesBaseline)->Unit(benchmark::kMillisecond);
 struct SharedType : std::enable_shared_from_this<SharedType>
 {
     virtual ~SharedType() = default;
-    uint16_t id = 0;
 };
 
 struct FreeList

@@ -732,51 +732,54 @@ TEST_F(ThingTypes, TypicalRecordCutAfterEachByteKeepsTheFieldsThatFit)
         ["displacement", 5, 6], ["elevation", 9]], "groups": [{"width": 2, "height": 2, "exact": 64, "px": 2,
         "first": 11}]}]})");
     const std::vector<uint32_t> ids = {11, 12, 13, 14, 15, 16, 17, 18};
-    // Each field as the stream reads it: where it starts, its length, and
-    // whether the type shows it (the end byte shows nowhere, the width only
-    // with the height).
+    // Each field in the order the stream reads it: its length, and whether
+    // the type shows it (the end byte shows nowhere, the width only with the
+    // height).
     struct Field
     {
         const char* name;
-        size_t at, length;
+        size_t length;
         std::function<bool(const ThingType&)> shown;
     };
     const std::vector<Field> fields = {
-        {"ground code", 0, 1, [](const ThingType& t) { return t.isGround(); }},
-        {"speed", 1, 2, [](const ThingType& t) { return t.getGroundSpeed() == 7; }},
-        {"light code", 3, 1, [](const ThingType& t) { return t.hasLight(); }},
-        {"intensity", 4, 2, [](const ThingType& t) { return t.getLight().intensity == 3; }},
-        {"color", 6, 2, [](const ThingType& t) { return t.getLight().color == 4; }},
-        {"displacement code", 8, 1, [](const ThingType& t) { return t.hasDisplacement(); }},
-        {"x", 9, 2, [](const ThingType& t) { return t.getDisplacementX() == 5; }},
-        {"y", 11, 2, [](const ThingType& t) { return t.getDisplacementY() == 6; }},
-        {"elevation code", 13, 1, [](const ThingType& t) { return t.hasElevation(); }},
-        {"elevation", 14, 2, [](const ThingType& t) { return t.getElevation() == 9; }},
-        {"end", 16, 1, nullptr},
-        {"width", 17, 1, nullptr},
-        {"height", 18, 1, [](const ThingType& t) { return t.getSize() == Size(2, 2); }},
-        {"exact", 19, 1, [](const ThingType& t) { return t.getRealSize() == 64; }},
-        {"layers", 20, 1, [](const ThingType& t) { return t.getLayers() == 1; }},
-        {"px", 21, 1, [](const ThingType& t) { return t.getNumPatternX() == 2; }},
-        {"py", 22, 1, [](const ThingType& t) { return t.getNumPatternY() == 1; }},
-        {"pz", 23, 1, [](const ThingType& t) { return t.getNumPatternZ() == 1; }},
-        {"phases", 24, 1, [](const ThingType& t) { return t.getTotalAnimationPhases() == 1; }},
+        {"ground code", 1, [](const ThingType& t) { return t.isGround(); }},
+        {"speed", 2, [](const ThingType& t) { return t.getGroundSpeed() == 7; }},
+        {"light code", 1, [](const ThingType& t) { return t.hasLight(); }},
+        {"intensity", 2, [](const ThingType& t) { return t.getLight().intensity == 3; }},
+        {"color", 2, [](const ThingType& t) { return t.getLight().color == 4; }},
+        {"displacement code", 1, [](const ThingType& t) { return t.hasDisplacement(); }},
+        {"x", 2, [](const ThingType& t) { return t.getDisplacementX() == 5; }},
+        {"y", 2, [](const ThingType& t) { return t.getDisplacementY() == 6; }},
+        {"elevation code", 1, [](const ThingType& t) { return t.hasElevation(); }},
+        {"elevation", 2, [](const ThingType& t) { return t.getElevation() == 9; }},
+        {"end", 1, nullptr},
+        {"width", 1, nullptr},
+        {"height", 1, [](const ThingType& t) { return t.getSize() == Size(2, 2); }},
+        {"exact", 1, [](const ThingType& t) { return t.getRealSize() == 64; }},
+        {"layers", 1, [](const ThingType& t) { return t.getLayers() == 1; }},
+        {"px", 1, [](const ThingType& t) { return t.getNumPatternX() == 2; }},
+        {"py", 1, [](const ThingType& t) { return t.getNumPatternY() == 1; }},
+        {"pz", 1, [](const ThingType& t) { return t.getNumPatternZ() == 1; }},
+        {"phases", 1, [](const ThingType& t) { return t.getTotalAnimationPhases() == 1; }},
     };
-    const size_t idsAt = 25;
+    size_t idsAt = 0;
+    for (const Field& f : fields)
+        idsAt += f.length;
     ASSERT_EQ(r.ends[0], idsAt + 2 * ids.size());
     for (size_t cut = 0; cut <= r.data.size(); ++cut) {
         SCOPED_TRACE(std::to_string(cut) + " bytes");
         FileStream stream("x", {reinterpret_cast<const uint8_t*>(r.data.data()), cut});
         ThingType t;
         const std::string error = message([&] { t.unserialize(5, ThingCategoryItem, stream); });
-        size_t left = cut;
+        size_t left = cut, at = 0;
         for (const Field& f : fields) {
-            const bool fits = f.at + f.length <= cut;
+            const bool fits = at + f.length <= cut;
             if (f.shown) {
                 EXPECT_EQ(f.shown(t), fits) << f.name;
             }
             if (!fits)
-                left = std::min(left, f.at);
+                left = std::min(left, at);
+            at += f.length;
         }
         // With the whole header the ids are sized; those that fit are read.
         std::vector<uint32_t> sprites;
