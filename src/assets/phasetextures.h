@@ -96,6 +96,11 @@ public:
     // Sized once by the loaders, before any thread draws the type.
     void resize(std::size_t phases)
     {
+        // A type just made, of one phase: nothing published, nothing to free.
+        if (phases <= 1 && !m_first.data && !m_rest) [[likely]] {
+            m_size = phases;
+            return;
+        }
         m_first.data.reset();
         m_first.current.store(nullptr, std::memory_order_relaxed);
         m_rest = phases > 1 ? std::make_unique<Slot[]>(phases - 1) : nullptr;

@@ -188,6 +188,11 @@ private:
 
     bool hasBit(int bit) const { return bit >= 0 && (m_flags >> bit & 1); }
     void setAttribute(uint8_t attr, bool on = true);
+    // The bytes used by a record of the common shape read whole; 0 for any
+    // other, which readRecord then reads field by field.
+    size_t readCommonRecord(const uint8_t* bytes, size_t size, ThingCategory category, const DatFormat& format);
+    // Out of line, so the common record's path keeps its values in registers.
+    [[gnu::noinline]] void readRecord(ThingCategory category, FileStream& stream, const DatFormat& format);
     void readAttributes(FileStreamCursor& in, const DatFormat& format);
     void readAttributePayload(uint8_t attr, FileStreamCursor& in, const DatFormat& format);
     GroupShape readFrameGroup(bool hasGroupType, FileStreamCursor& in, const DatFormat& format);
@@ -247,8 +252,9 @@ private:
     std::atomic<int8_t> m_opaque{-1}; // -1 until a build or the catalogue decides
     uint8_t m_animationPhases = 0;
     uint8_t m_realSize = 0;
-    uint8_t m_numPatternX = 0, m_numPatternY = 0, m_numPatternZ = 0;
+    // Layers and patterns in the order of a record's header.
     uint8_t m_layers = 0;
+    uint8_t m_numPatternX = 0, m_numPatternY = 0, m_numPatternZ = 0;
     std::atomic<uint8_t> m_exactHeight{0};
     std::atomic<uint8_t> m_loadState{0}; // 1 while one thread builds
     std::atomic<bool> m_customImageFailed{false}; // logged once, not read again

@@ -76,6 +76,9 @@ struct DatFormat
     bool idleAnimations = false;
     bool spritesU32 = false;
     bool negativeOffset = false;
+    // The attribute code translation of clientVersion, looked up once a file
+    // by current(); null: looked up per record.
+    const uint8_t* attributeCodes = nullptr;
 
     static DatFormat current();
 };
@@ -148,7 +151,8 @@ public:
     using const_iterator = const uint32_t*;
     static constexpr size_t InlineCount = 4;
 
-    SpriteIds() : m_inline{} {}
+    // The ids past size() are never read: nothing to zero.
+    SpriteIds() {}
     SpriteIds(const SpriteIds&) = delete;
     SpriteIds& operator=(const SpriteIds&) = delete;
     ~SpriteIds()
@@ -181,6 +185,18 @@ public:
         reallocate(count, fill);
     }
     void append(const uint32_t* ids, size_t count);
+    // Grows by count ids and answers where they start; the caller writes
+    // every one of them.
+    uint32_t* extend(size_t count)
+    {
+        const size_t first = m_size;
+        if (first + count <= InlineCount) {
+            m_size = uint32_t(first + count);
+            return m_inline + first;
+        }
+        reallocate(first + count, 0);
+        return data() + first;
+    }
 
     friend bool operator==(const SpriteIds& a, const SpriteIds& b) { return a.equals(b.data(), b.size()); }
     friend bool operator==(const SpriteIds& a, const std::vector<uint32_t>& b) { return a.equals(b.data(), b.size()); }

@@ -314,14 +314,17 @@ void ThingTypeManager::readDat(const std::string& file)
             const uint16_t firstId = category == ThingCategoryItem ? 100 : 1;
             auto& list = m_thingTypes[category];
             auto& old = previous[category];
+            // Read once: only the entries change during the loop.
+            ThingTypePtr* const oldTypes = old.data();
+            const size_t oldCount = old.size();
             for (uint32_t id = firstId; id <= counts[category]; ++id) {
                 ThingTypePtr type = carver.make();
                 type->unserialize(uint16_t(id), ThingCategory(category), stream, format);
                 list.push_back(std::move(type));
-                if (id + ReleaseAhead < old.size())
-                    prefetchForRelease(old[id + ReleaseAhead].get());
-                if (id < old.size())
-                    old[id].reset();
+                if (id + ReleaseAhead < oldCount)
+                    prefetchForRelease(oldTypes[id + ReleaseAhead].get());
+                if (id < oldCount)
+                    oldTypes[id].reset();
             }
             old.clear();
         }

@@ -1,6 +1,7 @@
 // ThingType::unserialize: one record of the legacy thing-type file.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "assets/assetsgame.h"
 #include "assets/thingtype.h"
@@ -83,12 +84,39 @@ const CodeTable& translationFor(uint16_t version)
     return TRANSLATIONS[std::size(FROM)];
 }
 
+const uint8_t* codesOf(const DatFormat& format)
+{
+    return format.attributeCodes ? format.attributeCodes : translationFor(format.clientVersion).data();
+}
+
 constexpr std::array<int8_t, 256> BITS = [] {
     std::array<int8_t, 256> bits{};
     for (int c = 0; c < 256; ++c)
         bits[size_t(c)] = int8_t(thingAttrBit(uint8_t(c)));
     return bits;
 }();
+
+// The flag of each attribute code as a mask, 0 for codes without a bit.
+constexpr std::array<uint64_t, 256> MASKS = [] {
+    std::array<uint64_t, 256> masks{};
+    for (size_t c = 0; c < 256; ++c)
+        masks[c] = BITS[c] >= 0 ? uint64_t(1) << BITS[c] : 0;
+    return masks;
+}();
+
+uint16_t loadU16(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+uint32_t loadU32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
 
 // The ids of a group checked as one run; a cut run is read id by id, so the
 // ids before the cut stay and the error is the stream's.
@@ -108,9 +136,13 @@ template<typename Id>
 
 DatFormat DatFormat::current()
 {
-    return {assets::game().getClientVersion(), assets::feature(assets::FeatureFrameGroups),
-            assets::feature(assets::FeatureIdleAnimations), assets::feature(assets::FeatureSpritesU32),
-            assets::feature(assets::FeatureNegativeOffset)};
+    const uint16_t version = assets::game().getClientVersion();
+    return {version,
+            assets::feature(assets::FeatureFrameGroups),
+            assets::feature(assets::FeatureIdleAnimations),
+            assets::feature(assets::FeatureSpritesU32),
+            assets::feature(assets::FeatureNegativeOffset),
+            translationFor(version).data()};
 }
 
 void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStream& stream)
@@ -120,7 +152,7 @@ void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStrea
 
 [[gnu::always_inline]] inline void ThingType::readAttributes(FileStreamCursor& in, const DatFormat& format)
 {
-    const CodeTable& translation = translationFor(format.clientVersion);
+    const uint8_t* translation = codesOf(format);
     for (int count = 0;;) {
         const uint8_t code = in.getU8();
         if (code == ThingLastAttr)
@@ -239,15 +271,130 @@ void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStrea
     return {Size(width, height), count};
 }
 
-// The record's steps are inlined into one function so that the cursor lives in
-// registers: it is not passed by reference, and the type's byte stores do not
-// make its position reload.
+// Most records: attributes of fixed payloads, one group without timing, the
+// whole record in memory. Read with one check an attribute, one for the
+// header and one for the ids, on local copies of the position and the flags.
+// Any other record answers 0 before a sprite is stored; what was written by
+// then the careful path writes again with the same values.
+[[gnu::always_inline]] inline size_t ThingType::readCommonRecord(const uint8_t* const begin, size_t size,
+                                                                 ThingCategory category, const DatFormat& format)
+{
+    if (category == ThingCategoryCreature && format.frameGroups)
+        return 0;
+    const uint8_t* const end = begin + size;
+    const uint8_t* p = begin;
+    const uint8_t* const translation = codesOf(format);
+    uint64_t flags = m_flags;
+    // The longest fixed payload is two u16.
+    constexpr ptrdiff_t MAX_ATTRIBUTE = 1 + 4;
+    for (int count = 0;;) {
+        if (end - p < MAX_ATTRIBUTE)
+            return 0;
+        const uint8_t code = *p++;
+        if (code == ThingLastAttr)
+            break;
+        const uint8_t attr = translation[code];
+        flags |= MASKS[attr];
+        switch (attr) {
+            case ThingAttrGround: m_groundSpeed = loadU16(p); p += 2; break;
+            case ThingAttrLight:
+                m_light.intensity = uint8_t(loadU16(p));
+                m_light.color = uint8_t(loadU16(p + 2));
+                p += 4;
+                break;
+            case ThingAttrDisplacement:
+                if (format.clientVersion < 755) {
+                    m_displacement = {8, 8};
+                } else {
+                    const uint16_t x = loadU16(p), y = loadU16(p + 2);
+                    m_displacement.x = format.negativeOffset ? int16_t(x) : x;
+                    m_displacement.y = format.negativeOffset ? int16_t(y) : y;
+                    p += 4;
+                }
+                break;
+            case ThingAttrElevation: m_elevation = uint8_t(loadU16(p)); p += 2; break;
+            case ThingAttrMinimapColor: m_minimapColor = uint8_t(loadU16(p)); p += 2; break;
+            case ThingAttrLensHelp: m_lensHelp = uint8_t(loadU16(p)); p += 2; break;
+            case ThingAttrCloth: m_clothSlot = uint8_t(loadU16(p)); p += 2; break;
+            case ThingAttrWritable:
+            case ThingAttrWritableOnce:
+            case ThingAttrMarket:
+            case ThingAttrDefaultAction: return 0;
+            default: break;
+        }
+        if (++count == MAX_ATTRIBUTES) [[unlikely]]
+            return 0;
+    }
+
+    constexpr ptrdiff_t MAX_HEADER = 8;
+    if (end - p < MAX_HEADER)
+        return 0;
+    const uint8_t width = p[0];
+    const uint8_t height = p[1];
+    const bool large = width > 1 || height > 1;
+    const uint8_t realSize = large ? p[2] : 0;
+    p += 2 + large;
+    // Layers, x, y and z patterns; before 755 there is no z byte.
+    uint32_t shape;
+    std::memcpy(&shape, p, 4);
+    if (format.clientVersion >= 755) {
+        p += 4;
+    } else {
+        shape = (shape & 0x00FFFFFF) | 0x01000000;
+        p += 3;
+    }
+    const uint8_t phases = *p++;
+    if (phases > 1 && format.idleAnimations)
+        return 0;
+    const uint64_t frames = shape == 0x01010101 ? 1
+                                                : uint64_t(shape & 0xFF) * (shape >> 8 & 0xFF) * (shape >> 16 & 0xFF)
+                                                      * (shape >> 24);
+    const uint64_t count = uint64_t(width) * height * phases * frames;
+    const size_t idBytes = format.spritesU32 ? 4 : 2;
+    if (m_spritesIndex.size() + count > MAX_SPRITES || uint64_t(end - p) < count * idBytes)
+        return 0;
+
+    m_flags = flags;
+    m_size = {width, height};
+    m_realSize = std::max(m_realSize, realSize);
+    m_layers = uint8_t(shape);
+    m_numPatternX = uint8_t(shape >> 8);
+    m_numPatternY = uint8_t(shape >> 16);
+    m_numPatternZ = uint8_t(shape >> 24);
+    m_animationPhases = phases;
+    uint32_t* ids = m_spritesIndex.extend(count);
+    if (format.spritesU32) {
+        for (size_t i = 0; i < count; ++i)
+            ids[i] = loadU32(p + 4 * i);
+    } else if (count == 1) {
+        ids[0] = loadU16(p);
+    } else {
+        for (size_t i = 0; i < count; ++i)
+            ids[i] = loadU16(p + 2 * i);
+    }
+    p += count * idBytes;
+    return size_t(p - begin);
+}
+
 void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStream& stream, const DatFormat& format)
 {
     m_null = false;
     m_id = clientId;
     m_category = category;
+    const std::span<const uint8_t> bytes = FileStreamCursor::bytesAhead(stream);
+    if (const size_t used = readCommonRecord(bytes.data(), bytes.size(), category, format)) [[likely]] {
+        FileStreamCursor::skip(stream, used);
+        m_textureData.resize(m_animationPhases);
+        return;
+    }
+    readRecord(category, stream, format);
+}
 
+// The careful path's steps are inlined into one function so that the cursor
+// lives in registers: it is not passed by reference, and the type's byte
+// stores do not make its position reload.
+void ThingType::readRecord(ThingCategory category, FileStream& stream, const DatFormat& format)
+{
     FileStreamCursor in(stream);
     readAttributes(in, format);
 

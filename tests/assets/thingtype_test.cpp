@@ -614,51 +614,126 @@ TEST_F(ThingTypes, MeanPricePathableAndTall)
     EXPECT_FALSE(types[2]->isTall(true));
 }
 
-// A stream reading its file (not held in memory) gives the types, payloads and
-// record ends the writer put there, as a stream in memory does.
+// Every field a record sets, for comparing two reads of it.
+void expectSameType(const ThingType& t, const ThingType& m)
+{
+    EXPECT_EQ(t.getFlags(), m.getFlags());
+    EXPECT_EQ(t.getGroundSpeed(), m.getGroundSpeed());
+    EXPECT_EQ(t.getMaxTextLength(), m.getMaxTextLength());
+    EXPECT_EQ(t.getDefaultAction(), m.getDefaultAction());
+    EXPECT_EQ(t.getMarketData().name, m.getMarketData().name);
+    EXPECT_EQ(t.getMarketData().requiredLevel, m.getMarketData().requiredLevel);
+    EXPECT_EQ(t.getLight().intensity, m.getLight().intensity);
+    EXPECT_EQ(t.getLight().color, m.getLight().color);
+    EXPECT_EQ(t.getDisplacement(), m.getDisplacement());
+    EXPECT_EQ(t.getElevation(), m.getElevation());
+    EXPECT_EQ(t.getMinimapColor(), m.getMinimapColor());
+    EXPECT_EQ(t.getLensHelp(), m.getLensHelp());
+    EXPECT_EQ(t.getClothSlot(), m.getClothSlot());
+    EXPECT_EQ(t.getSize(), m.getSize());
+    EXPECT_EQ(t.getRealSize(), m.getRealSize());
+    EXPECT_EQ(t.getLayers(), m.getLayers());
+    EXPECT_EQ(t.getNumPatternX(), m.getNumPatternX());
+    EXPECT_EQ(t.getNumPatternY(), m.getNumPatternY());
+    EXPECT_EQ(t.getNumPatternZ(), m.getNumPatternZ());
+    EXPECT_EQ(t.getTotalAnimationPhases(), m.getTotalAnimationPhases());
+    EXPECT_EQ(t.getAnimationPhases(), m.getAnimationPhases());
+    EXPECT_EQ(t.getIdleAnimationPhases(), m.getIdleAnimationPhases());
+    EXPECT_EQ(t.getSprites(), m.getSprites());
+    EXPECT_EQ(t.getTextureData().size(), m.getTextureData().size());
+}
+
+// A stream reading its file (not held in memory) is read field by field; a
+// stream in memory reads most records whole. Both give the same types and
+// record ends, for each version range and feature set, for records of the
+// common shape and for those that leave it (payloads of variable length,
+// timed phases, creatures with frame groups).
 TEST_F(ThingTypes, StreamReadingItsFileGivesTheSameTypes)
 {
-    game(1100, {assets::FeatureSpritesU32, assets::FeatureIdleAnimations, assets::FeatureFrameGroups,
-                assets::FeatureNegativeOffset});
-    const Records r = write(R"({"version": 1100, "features": [18, 59, 71, 116], "records": [
-        {"category": 1, "attrs": [["ground", 7], ["market", 1, 2, 3, "ware", 4, 5], ["light", 3, 4],
-                                  ["displacement", -3, 5]], "groups": [{"px": 2, "first": 70000}]},
-        {"category": 1, "groups": [{"type": 0, "phases": 2, "anim": {"durations": [[10, 20], [30, 40]]}},
-                                   {"type": 1, "width": 2, "height": 2, "exact": 64, "phases": 3, "first": 9}]}]})");
-    const auto fromMemory = read(r, ThingCategoryCreature);
-    const FileStreamPtr file = g_resources.openFile("/things.dat");
-    ASSERT_FALSE(file->isInMemory());
-    for (size_t i = 0; i < r.ends.size(); ++i) {
-        SCOPED_TRACE(i);
-        ThingType t;
-        t.unserialize(uint16_t(100 + i), ThingCategoryCreature, *file);
-        EXPECT_EQ(file->tell(), r.ends[i]);
-        const ThingType& m = *fromMemory[i];
-        EXPECT_EQ(t.getFlags(), m.getFlags());
-        EXPECT_EQ(t.getGroundSpeed(), m.getGroundSpeed());
-        EXPECT_EQ(t.getMarketData().name, m.getMarketData().name);
-        EXPECT_EQ(t.getDisplacement(), m.getDisplacement());
-        EXPECT_EQ(t.getLight().color, m.getLight().color);
-        EXPECT_EQ(t.getSize(), m.getSize());
-        EXPECT_EQ(t.getSprites(), m.getSprites());
-        EXPECT_EQ(t.getAnimationPhases(), m.getAnimationPhases());
-        EXPECT_EQ(t.getIdleAnimationPhases(), m.getIdleAnimationPhases());
+    const std::string common = R"(
+        {"attrs": [["ground", 7], ["light", 3, 4], ["displacement", 65533, 5], ["elevation", 9],
+                   ["minimapColor", 12], ["pickupable"]], "groups": [{"width": 2, "height": 2, "exact": 64,
+                   "px": 4, "py": 2, "pz": 3, "layers": 2, "phases": 3, "first": 60000}]},
+        {"attrs": [["lensHelp", 1100], ["cloth", 8], ["stackable"]]},
+        {"groups": [{"px": 3, "first": 70}]},
+        {"attrs": [["writable", 80], ["ground", 3]]},
+        {"attrs": [["market", 1, 2, 3, "ware", 4, 5]], "groups": [{"phases": 2}]},
+        {"all": true})";
+    struct Case
+    {
+        uint16_t version;
+        std::vector<uint8_t> features;
+        ThingCategory category;
+        std::string records;
+    };
+    const std::vector<Case> cases = {
+        {1098, {}, ThingCategoryItem, common},
+        {1100, {assets::FeatureSpritesU32, assets::FeatureNegativeOffset}, ThingCategoryItem, common},
+        {1100, {assets::FeatureIdleAnimations}, ThingCategoryItem, common},
+        {860, {}, ThingCategoryItem, common},
+        {780, {}, ThingCategoryEffect, common},
+        {750, {}, ThingCategoryMissile, common},
+        {1100, {assets::FeatureSpritesU32, assets::FeatureIdleAnimations, assets::FeatureFrameGroups,
+                assets::FeatureNegativeOffset}, ThingCategoryCreature, R"(
+            {"category": 1, "attrs": [["ground", 7], ["market", 1, 2, 3, "ware", 4, 5], ["light", 3, 4],
+                                      ["displacement", -3, 5]], "groups": [{"px": 2, "first": 70000}]},
+            {"category": 1, "groups": [{"type": 0, "phases": 2, "anim": {"durations": [[10, 20], [30, 40]]}},
+                                       {"type": 1, "width": 2, "height": 2, "exact": 64, "phases": 3, "first": 9}]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("version " + std::to_string(c.version) + ", category " + std::to_string(int(c.category)));
+        standInGameInfo().reset();
+        game(c.version);
+        std::string features;
+        for (uint8_t f : c.features) {
+            standInGameInfo().setFeature(f, true);
+            features += (features.empty() ? "" : ", ") + std::to_string(f);
+        }
+        const Records r = write(R"({"version": )" + std::to_string(c.version) + R"(, "features": [)" + features
+                                + R"(], "records": [)" + c.records + "]}");
+        const auto fromMemory = read(r, c.category);
+        const FileStreamPtr file = g_resources.openFile("/things.dat");
+        ASSERT_FALSE(file->isInMemory());
+        for (size_t i = 0; i < r.ends.size(); ++i) {
+            SCOPED_TRACE("record " + std::to_string(i));
+            ThingType t;
+            t.unserialize(uint16_t(100 + i), c.category, *file);
+            EXPECT_EQ(file->tell(), r.ends[i]);
+            expectSameType(t, *fromMemory[i]);
+        }
     }
-    // What the writer put there.
-    const ThingType& first = *fromMemory[0];
+
+    // What the writer put there, read from memory.
+    standInGameInfo().reset();
+    game(1100, {assets::FeatureSpritesU32, assets::FeatureNegativeOffset});
+    const Records r = write(R"({"version": 1100, "features": [18, 116], "records": [)" + common + "]}");
+    const auto types = read(r);
+    const ThingType& first = *types[0];
+    EXPECT_EQ(first.getFlags(), bitsOf({"ground", "light", "displacement", "elevation", "minimapColor", "pickupable"}));
     EXPECT_EQ(first.getGroundSpeed(), 7);
-    EXPECT_EQ(first.getMarketData().name, "ware");
-    EXPECT_EQ(first.getMarketData().requiredLevel, 5);
     EXPECT_EQ(first.getLight().intensity, 3);
     EXPECT_EQ(first.getLight().color, 4);
     EXPECT_EQ(first.getDisplacement(), Point(-3, 5));
-    EXPECT_EQ(first.getSprites(), (std::vector<uint32_t>{70000, 70001}));
-    const ThingType& second = *fromMemory[1];
-    ASSERT_TRUE(second.getIdleAnimator());
-    EXPECT_EQ(second.getIdleAnimator()->getPhaseDurations()[1].maximum, 40);
-    EXPECT_EQ(second.getAnimationPhases(), 3);
-    EXPECT_EQ(second.getSprites().size(), 2u * 4 + 4 * 3);
-    EXPECT_EQ(second.getSprites()[8], 9u);
+    EXPECT_EQ(first.getElevation(), 9);
+    EXPECT_EQ(first.getMinimapColor(), 12);
+    EXPECT_EQ(first.getSize(), Size(2, 2));
+    EXPECT_EQ(first.getRealSize(), 64);
+    EXPECT_EQ(first.getLayers(), 2);
+    EXPECT_EQ(first.getNumPatternX(), 4);
+    EXPECT_EQ(first.getNumPatternY(), 2);
+    EXPECT_EQ(first.getNumPatternZ(), 3);
+    EXPECT_EQ(first.getTotalAnimationPhases(), 3);
+    ASSERT_EQ(first.getSprites().size(), 4u * 2 * 4 * 2 * 3 * 3);
+    EXPECT_EQ(first.getSprites()[0], 60000u);
+    EXPECT_EQ(first.getSprites()[575], 60575u);
+    EXPECT_EQ(types[1]->getLensHelp(), 1100 % 256);
+    EXPECT_EQ(types[1]->getClothSlot(), 8);
+    EXPECT_EQ(types[2]->getSprites(), (std::vector<uint32_t>{70, 71, 72}));
+    EXPECT_EQ(types[3]->getMaxTextLength(), 80);
+    EXPECT_EQ(types[3]->getGroundSpeed(), 3);
+    EXPECT_EQ(types[4]->getMarketData().name, "ware");
+    EXPECT_EQ(types[4]->getMarketData().requiredLevel, 5);
+    EXPECT_EQ(types[4]->getTotalAnimationPhases(), 2);
 }
 
 // A cut stream stops at the first field that does not fit: the fields before

@@ -109,6 +109,17 @@ public:
     // Whether count values of type T lie ahead in memory.
     template<typename T>
     bool holds(size_t count) const { return (m_size - m_pos) / sizeof(T) >= count; }
+    // The bytes of a stream held in memory from its position on (none for a
+    // stream reading its file), for a decoder that checks a whole run at
+    // once and then moves the stream past what it read.
+    static std::span<const uint8_t> bytesAhead(const FileStream& stream)
+    {
+        if (!stream.m_inMemory)
+            return {};
+        return {reinterpret_cast<const uint8_t*>(stream.m_data.data()) + stream.m_pos,
+                stream.m_data.size() - stream.m_pos};
+    }
+    static void skip(FileStream& stream, size_t count) { stream.m_pos += uint32_t(count); }
     // A value holds() promised: no check.
     template<typename T>
     T getUnchecked()
