@@ -79,6 +79,7 @@ class TypeCarver
     struct Block
     {
         std::atomic<size_t> live;
+        size_t capacity;
     };
 
 public:
@@ -99,7 +100,9 @@ public:
     // While one is open, the pieces its thread releases are counted here and
     // paid to their block in one atomic step when the next piece comes from
     // another block, or when it closes: a reload releases the previous
-    // types in the order they were carved.
+    // types in the order they were carved. It also keeps one block that
+    // its releases emptied, for the next block a carver of this thread
+    // needs: a reload then takes no heap block after its first.
     class ReleaseBatch
     {
     public:
@@ -108,6 +111,8 @@ public:
         {
             flush();
             t_batch = m_outer;
+            if (m_spare)
+                freeBlock(m_spare);
         }
         ReleaseBatch(const ReleaseBatch&) = delete;
         ReleaseBatch& operator=(const ReleaseBatch&) = delete;
@@ -122,6 +127,8 @@ public:
         }
 
     private:
+        friend class TypeCarver;
+
         void flush() noexcept
         {
             if (m_block)
@@ -133,6 +140,7 @@ public:
         ReleaseBatch* m_outer;
         Block* m_block = nullptr;
         size_t m_count = 0;
+        Block* m_spare = nullptr;
     };
 
 private:
@@ -152,8 +160,10 @@ private:
             // it. Aligned by hand, not by an aligned allocation: blocks of one
             // size then take the memory of the blocks just freed, still in cache.
             m_capacity = 2 * Line + PerBlock * piece;
-            void* memory = ::operator new(m_capacity);
-            m_block = ::new (memory) Block{{PerBlock + 1}};
+            void* memory = takeSpare(m_capacity);
+            if (!memory)
+                memory = ::operator new(m_capacity);
+            m_block = ::new (memory) Block{{PerBlock + 1}, m_capacity};
             const uintptr_t at = reinterpret_cast<uintptr_t>(memory);
             m_used = (at + sizeof(Block) + Line - 1) / Line * Line - at;
             m_carved = 0;
@@ -182,10 +192,28 @@ private:
     }
     static void drop(Block* block, size_t count) noexcept
     {
-        if (block->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
-            block->~Block();
-            ::operator delete(block);
-        }
+        if (block->live.fetch_sub(count, std::memory_order_acq_rel) != count)
+            return;
+        if (ReleaseBatch* batch = t_batch; batch && !batch->m_spare)
+            batch->m_spare = block;
+        else
+            freeBlock(block);
+    }
+    static void freeBlock(Block* block) noexcept
+    {
+        block->~Block();
+        ::operator delete(block);
+    }
+    // The emptied block this thread's batch keeps, when it holds capacity
+    // bytes; its memory, or null.
+    static void* takeSpare(size_t capacity) noexcept
+    {
+        ReleaseBatch* batch = t_batch;
+        if (!batch || !batch->m_spare || batch->m_spare->capacity != capacity)
+            return nullptr;
+        Block* block = std::exchange(batch->m_spare, nullptr);
+        block->~Block();
+        return block;
     }
 
     // Kept in each control block; only its deallocate runs after the load,

@@ -560,4 +560,41 @@ TEST_F(Things, ReloadReleasesThePreviousTypesNobodyHolds)
     }
 }
 
+// Reloads of many types, some held across each: the held types keep what
+// their load read while the memory of the types nobody holds goes to the
+// next load's, and every new type reads its own record.
+TEST_F(Things, HeldTypesKeepTheirValuesAcrossReloadsOfManyTypes)
+{
+    constexpr int COUNT = 700;
+    const auto file = [&](int speedBase) {
+        std::string records;
+        for (int i = 0; i < COUNT; ++i)
+            records += std::string(i ? "," : "") + R"({"attrs": [["ground", )" + std::to_string(speedBase + i)
+                       + R"(]], "groups": [{"px": )" + std::to_string(1 + i % 5) + R"(, "first": )"
+                       + std::to_string(speedBase + i) + "}]}";
+        return R"({"version": 1098, "header": [1, )" + std::to_string(99 + COUNT) + R"(, 0, 0, 0], "records": [)"
+               + records + "]}";
+    };
+    std::vector<std::pair<ThingTypePtr, int>> held; // with the speed its load gave it
+    for (int load = 0; load < 4; ++load) {
+        SCOPED_TRACE("load " + std::to_string(load));
+        const int base = 1000 * (load + 1);
+        legacy(file(base));
+        ASSERT_TRUE(g_things.loadDat("/things"));
+        for (int i = 0; i < COUNT; ++i) {
+            const ThingTypePtr& type = g_things.getThingType(uint16_t(100 + i), 0);
+            ASSERT_EQ(type->getGroundSpeed(), base + i);
+            ASSERT_EQ(type->getSprites().size(), size_t(1 + i % 5));
+            ASSERT_EQ(type->getSprites()[0], uint32_t(base + i));
+        }
+        for (int i = load * 37; i < COUNT; i += 97)
+            held.emplace_back(g_things.getThingType(uint16_t(100 + i), 0), base + i);
+        for (const auto& [type, speed] : held) {
+            EXPECT_EQ(type->getGroundSpeed(), speed);
+            EXPECT_EQ(type->getSprites()[0], uint32_t(speed));
+            EXPECT_EQ(type.use_count(), speed >= base ? 2 : 1);
+        }
+    }
+}
+
 } // namespace
