@@ -3,8 +3,10 @@
 // ThingType::unserialize; the null type; the markup overrides.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -734,6 +736,94 @@ TEST_F(ThingTypes, StreamReadingItsFileGivesTheSameTypes)
     EXPECT_EQ(types[4]->getMarketData().name, "ware");
     EXPECT_EQ(types[4]->getMarketData().requiredLevel, 5);
     EXPECT_EQ(types[4]->getTotalAnimationPhases(), 2);
+}
+
+// Random records, most of them well formed (attribute codes with what may
+// be their payloads, a header of small counts and as many ids), some with a
+// byte changed, the file cut at random, read from memory and from the file:
+// the same types, the same position after each record, a failure at the
+// same record.
+TEST_F(ThingTypes, RandomRecordsReadTheSameFromMemoryAndFromTheFile)
+{
+    struct Format
+    {
+        uint16_t version;
+        std::vector<uint8_t> features;
+    };
+    const std::vector<Format> formats = {
+        {1098, {}},
+        {1100, {assets::FeatureSpritesU32, assets::FeatureNegativeOffset, assets::FeatureIdleAnimations}},
+        {860, {}},
+        {750, {}},
+    };
+    std::mt19937 random(7);
+    const auto below = [&](uint32_t n) { return uint32_t(random() % n); };
+    const auto record = [&](const Format& format) {
+        std::string out;
+        for (uint32_t a = below(5); a > 0; --a) {
+            out += char(below(46));
+            for (uint32_t k = below(5); k > 0; --k)
+                out += char(below(4));
+        }
+        out += char(0xFF);
+        const uint8_t w = uint8_t(1 + below(2)), h = uint8_t(1 + below(2));
+        out += {char(w), char(h)};
+        if (w > 1 || h > 1)
+            out += char(32 * (1 + below(2)));
+        const uint8_t layers = uint8_t(1 + below(2)), px = uint8_t(1 + below(4)), py = uint8_t(1 + below(2));
+        const uint8_t pz = format.version >= 755 ? uint8_t(1 + below(2)) : 1;
+        const uint8_t phases = uint8_t(1 + below(3));
+        out += {char(layers), char(px), char(py)};
+        if (format.version >= 755)
+            out += char(pz);
+        out += char(phases);
+        const bool u32 = std::count(format.features.begin(), format.features.end(), assets::FeatureSpritesU32);
+        const bool timed = std::count(format.features.begin(), format.features.end(), assets::FeatureIdleAnimations);
+        size_t tail = size_t(w) * h * layers * px * py * pz * phases * (u32 ? 4 : 2);
+        if (phases > 1 && timed)
+            tail += 6 + 8 * size_t(phases);
+        for (size_t i = 0; i < tail; ++i)
+            out += char(random());
+        return out;
+    };
+    size_t read = 0, multiSprite = 0;
+    for (int round = 0; round < 200; ++round) {
+        const Format& format = formats[size_t(round) % formats.size()];
+        SCOPED_TRACE("round " + std::to_string(round) + ", version " + std::to_string(format.version));
+        standInGameInfo().reset();
+        game(format.version);
+        for (uint8_t f : format.features)
+            standInGameInfo().setFeature(f, true);
+        std::string bytes;
+        for (int i = 0; i < 12; ++i)
+            bytes += record(format);
+        if (below(4) == 0)
+            bytes[below(uint32_t(bytes.size()))] = char(random());
+        bytes.resize(bytes.size() - below(uint32_t(bytes.size() / 5)));
+        dvtest::writeFile(dir.dir() / "things.dat", bytes);
+        FileStream memory("things.dat", std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        const FileStreamPtr file = g_resources.openFile("/things.dat");
+        ASSERT_FALSE(file->isInMemory());
+        for (uint16_t id = 100;; ++id) {
+            SCOPED_TRACE("record " + std::to_string(id));
+            ThingType m, t;
+            const std::string fromMemory = message([&] { m.unserialize(id, ThingCategoryItem, memory); });
+            const std::string fromFile = message([&] { t.unserialize(id, ThingCategoryItem, *file); });
+            ASSERT_EQ(fromMemory == "no exception", fromFile == "no exception") << fromMemory << " / " << fromFile;
+            expectSameType(t, m);
+            // A failed read leaves a file's position where its reads got to.
+            if (fromMemory != "no exception")
+                break;
+            ASSERT_EQ(memory.tell(), file->tell());
+            ++read;
+            multiSprite += m.getSprites().size() > 1;
+            if (memory.tell() == bytes.size())
+                break;
+        }
+    }
+    // The records mostly read whole, many with several sprites.
+    EXPECT_GT(read, 600u) << multiSprite;
+    EXPECT_GT(multiSprite, 500u);
 }
 
 // A cut stream stops at the first field that does not fit: the fields before
