@@ -252,9 +252,8 @@ private:
     std::atomic<int8_t> m_opaque{-1}; // -1 until a build or the catalogue decides
     uint8_t m_animationPhases = 0;
     uint8_t m_realSize = 0;
-    // Layers and patterns in the order of a record's header.
-    uint8_t m_layers = 0;
     uint8_t m_numPatternX = 0, m_numPatternY = 0, m_numPatternZ = 0;
+    uint8_t m_layers = 0;
     std::atomic<uint8_t> m_exactHeight{0};
     std::atomic<uint8_t> m_loadState{0}; // 1 while one thread builds
     std::atomic<bool> m_customImageFailed{false}; // logged once, not read again
