@@ -46,7 +46,7 @@ protected:
     void SetUp() override { standInGameInfo().reset(); }
     void TearDown() override { standInGameInfo().reset(); }
 
-    void game(uint16_t version, std::initializer_list<uint8_t> features = {})
+    void game(uint16_t version, const std::vector<uint8_t>& features = {})
     {
         standInGameInfo().setClientVersion(version);
         for (uint8_t f : features)
@@ -685,12 +685,10 @@ TEST_F(ThingTypes, StreamReadingItsFileGivesTheSameTypes)
     for (const Case& c : cases) {
         SCOPED_TRACE("version " + std::to_string(c.version) + ", category " + std::to_string(int(c.category)));
         standInGameInfo().reset();
-        game(c.version);
+        game(c.version, c.features);
         std::string features;
-        for (uint8_t f : c.features) {
-            standInGameInfo().setFeature(f, true);
+        for (uint8_t f : c.features)
             features += (features.empty() ? "" : ", ") + std::to_string(f);
-        }
         const Records r = write(R"({"version": )" + std::to_string(c.version) + R"(, "features": [)" + features
                                 + R"(], "records": [)" + c.records + "]}");
         const auto fromMemory = read(r, c.category);
@@ -791,9 +789,7 @@ TEST_F(ThingTypes, RandomRecordsReadTheSameFromMemoryAndFromTheFile)
         const Format& format = formats[size_t(round) % formats.size()];
         SCOPED_TRACE("round " + std::to_string(round) + ", version " + std::to_string(format.version));
         standInGameInfo().reset();
-        game(format.version);
-        for (uint8_t f : format.features)
-            standInGameInfo().setFeature(f, true);
+        game(format.version, format.features);
         std::string bytes;
         for (int i = 0; i < 12; ++i)
             bytes += record(format);
