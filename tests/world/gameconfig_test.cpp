@@ -10,8 +10,11 @@
 #include "base/core/dispatcher.h"
 #include "base/log/logger.h"
 #include "base/resources/resourcemanager.h"
+#include "graphics/bitmapfont.h"
+#include "graphics/fontmanager.h"
 #include "markup/configmanager.h"
 #include "support/support.h"
+#include "ui/uiwidget.h"
 #include "world/gameconfig.h"
 
 namespace {
@@ -390,6 +393,164 @@ TEST_F(SetupFolder, ValuesAtTheLimitsAreKept)
     EXPECT_EQ(config.getMapSeaFloor(), 15);
     EXPECT_EQ(config.getMapUndergroundFloor(), 15);
     EXPECT_EQ(config.getMapViewPort(), Size(254, 1));
+}
+
+// The fonts: DejaVu Sans in the search path, imported at 9 pixels first so
+// that the font manager has a default font.
+class GameFonts : public SetupFolder
+{
+protected:
+    void SetUp() override
+    {
+        SetupFolder::SetUp();
+        std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", m_dir / "DejaVuSans.ttf");
+        g_fonts.init();
+        defaultName = g_fonts.importTTFFont("DejaVuSans.ttf", 9);
+        ASSERT_FALSE(defaultName.empty());
+        for (size_t i = 0; i < GAME_FONT_COUNT; ++i)
+            config.setFontName(GameFont(i), defaultName);
+    }
+    void TearDown() override
+    {
+        g_fonts.terminate();
+        SetupFolder::TearDown();
+    }
+    const BitmapFontPtr& defaultFont() const { return g_fonts.getDefaultFont(); }
+
+    GameConfig config;
+    std::string defaultName;
+};
+
+struct DescriptorCase
+{
+    const char* descriptor;
+    bool imports; // else the name stays and the lookup gives the default font
+    int size, strokeWidth;
+    Color strokeColor;
+};
+
+TEST_F(GameFonts, Descriptors)
+{
+    const DescriptorCase cases[] = {
+        {"DejaVuSans.ttf|12", true, 12, 0, Color::black},
+        {"DejaVuSans.ttf|12|2|#ff0000", true, 12, 2, Color(255, 0, 0)},
+        {"DejaVuSans.ttf|13|3|rgb(0,0,255)", true, 13, 3, Color(0, 0, 255)},
+        {"DejaVuSans.ttf|12|2|not a colour", true, 12, 2, Color::black}, // the default stroke colour
+        {"DejaVuSans.ttf|12|-3|#ff0000", true, 12, 0, Color(255, 0, 0)},  // no stroke
+        {"DejaVuSans.ttf|12|x", true, 12, 0, Color::black},
+        {"DejaVuSans.ttf|0", false},
+        {"DejaVuSans.ttf|-4", false},
+        {"DejaVuSans.ttf|x", false},
+        {"DejaVuSans.ttf|12px", false},
+        {"DejaVuSans.ttf|", false},
+        {"DejaVuSans.ttf|99999999999", false},
+        {"missing.ttf|12", false}, // the import fails
+        {"|DejaVuSans.ttf|12", false}, // a bar at the start only: a plain name
+        {"verdana-11px-rounded", false},
+    };
+    for (const DescriptorCase& c : cases) {
+        SCOPED_TRACE(c.descriptor);
+        config.setFontName(GameFont::CreatureText, c.descriptor);
+        const size_t before = g_fonts.getFonts().size();
+        ErrorLines errors;
+        config.loadFonts();
+        const std::vector<std::string>& lines = errors.take();
+        if (!c.imports) {
+            EXPECT_EQ(g_fonts.getFonts().size(), before);
+        }
+        const BitmapFontPtr font = config.getCreatureTextFont();
+        ASSERT_TRUE(font);
+        if (c.imports) {
+            EXPECT_TRUE(lines.empty()) << errors.all();
+            // The font the manager makes of the same arguments has the name the lookup found.
+            const std::string expected = g_fonts.importTTFFont("DejaVuSans.ttf", c.size, c.strokeWidth, c.strokeColor);
+            EXPECT_EQ(font->getName(), expected);
+            EXPECT_EQ(config.getFontName(GameFont::CreatureText), expected);
+            EXPECT_EQ(font->getGlyphHeight(), g_fonts.getFont(expected)->getGlyphHeight());
+            EXPECT_NE(font, defaultFont());
+        } else {
+            EXPECT_EQ(font, defaultFont());
+            EXPECT_EQ(config.getFontName(GameFont::CreatureText), c.descriptor);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "Font '" + std::string(c.descriptor) + "' not found"), 1)
+                << errors.all();
+        }
+        EXPECT_EQ(config.getCreatureNameFontName(), font->getName());
+    }
+}
+
+TEST_F(GameFonts, EveryFontItsOwnName)
+{
+    const char* descriptors[] = {"DejaVuSans.ttf|10", "DejaVuSans.ttf|11", "DejaVuSans.ttf|12", "DejaVuSans.ttf|13",
+                                 "DejaVuSans.ttf|14"};
+    for (size_t i = 0; i < GAME_FONT_COUNT; ++i)
+        config.setFontName(GameFont(i), descriptors[i]);
+    config.loadFonts();
+    const BitmapFontPtr fonts[] = {config.getCreatureTextFont(), config.getAnimatedTextFont(),
+                                   config.getStaticTextFont(), config.getWidgetTextFont(), config.getItemCountFont()};
+    for (size_t i = 0; i < GAME_FONT_COUNT; ++i) {
+        ASSERT_TRUE(fonts[i]) << i;
+        EXPECT_EQ(fonts[i]->getName(), g_fonts.importTTFFont("DejaVuSans.ttf", int(10 + i))) << i;
+    }
+    EXPECT_EQ(config.getCreatureNameFontName(), fonts[0]->getName());
+    EXPECT_EQ(config.getAnimatedTextFontName(), fonts[1]->getName());
+    EXPECT_EQ(config.getStaticTextFontName(), fonts[2]->getName());
+    EXPECT_EQ(config.getWidgetTextFontName(), fonts[3]->getName());
+}
+
+// Before loadFonts the game fonts are the font manager's default; without
+// one there is no font and no name.
+TEST_F(GameFonts, DefaultFontUntilLoaded)
+{
+    EXPECT_EQ(config.getStaticTextFont(), defaultFont());
+    EXPECT_EQ(config.getStaticTextFontName(), defaultName);
+    g_fonts.clearFonts();
+    EXPECT_FALSE(config.getStaticTextFont());
+    EXPECT_EQ(config.getWidgetTextFontName(), "");
+}
+
+// The imported font's name replaces the descriptor, so a second call finds
+// it without importing again.
+TEST_F(GameFonts, LoadingAgainFindsTheSameFonts)
+{
+    config.setFontName(GameFont::ItemCount, "DejaVuSans.ttf|12|1|#00ff00");
+    config.loadFonts();
+    const BitmapFontPtr first = config.getItemCountFont();
+    const size_t fonts = g_fonts.getFonts().size();
+    ErrorLines errors;
+    config.loadFonts();
+    EXPECT_TRUE(errors.take().empty()) << errors.all();
+    EXPECT_EQ(config.getItemCountFont(), first);
+    EXPECT_EQ(g_fonts.getFonts().size(), fonts);
+}
+
+TEST_F(GameFonts, NewWidgetsTakeTheWidgetFont)
+{
+    config.setFontName(GameFont::Widget, "DejaVuSans.ttf|15");
+    EXPECT_EQ(std::make_shared<UIWidget>()->getFont(), "");
+    config.loadFonts();
+    const BitmapFontPtr widgetFont = config.getWidgetTextFont();
+    ASSERT_TRUE(widgetFont);
+    EXPECT_EQ(g_fonts.getDefaultWidgetFont(), widgetFont);
+    EXPECT_EQ(std::make_shared<UIWidget>()->getFont(), widgetFont->getName());
+}
+
+TEST_F(GameFonts, TerminateReleasesTheFiveFonts)
+{
+    const char* descriptors[] = {"DejaVuSans.ttf|10", "DejaVuSans.ttf|11", "DejaVuSans.ttf|12", "DejaVuSans.ttf|13",
+                                 "DejaVuSans.ttf|14"};
+    for (size_t i = 0; i < GAME_FONT_COUNT; ++i)
+        config.setFontName(GameFont(i), descriptors[i]);
+    config.loadFonts();
+    std::vector<std::weak_ptr<BitmapFont>> held;
+    for (size_t i = 0; i < GAME_FONT_COUNT; ++i)
+        held.push_back(config.getFont(GameFont(i)));
+    g_fonts.clearFonts();
+    for (size_t i = 0; i < GAME_FONT_COUNT; ++i)
+        EXPECT_FALSE(held[i].expired()) << i; // the configuration still holds them
+    config.terminate();
+    for (size_t i = 0; i < GAME_FONT_COUNT; ++i)
+        EXPECT_TRUE(held[i].expired()) << i;
+    EXPECT_FALSE(config.getFont(GameFont::Widget)); // and the manager has no default left
 }
 
 } // namespace
