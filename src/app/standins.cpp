@@ -3,5 +3,4 @@
 #include "base/log/logger.h"
 
 Game g_game;
-GameConfig g_gameConfig;
 Client g_client;

@@ -11,6 +11,7 @@
 #include "graphics/drawpoolmanager.h"
 #include "base/stdext/color.h"
 #include "base/stdext/geometry.h"
+#include "world/gameconfig.h"
 
 struct InputEvent;
 
@@ -18,12 +19,6 @@ class Game
 {
 public:
     bool isOnline() const { return false; }
-};
-
-class GameConfig
-{
-public:
-    uint8_t getSpriteSize() const { return 32; }
 };
 
 // The game layer's draw hooks.
@@ -48,5 +43,4 @@ public:
 };
 
 extern Game g_game;
-extern GameConfig g_gameConfig;
 extern Client g_client;

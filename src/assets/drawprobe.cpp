@@ -6,6 +6,8 @@ namespace {
 
 constexpr size_t MAX_PROBE_RECTS = 64;
 
+thread_local const char* t_mapUpdateStage = "-";
+
 bool sameRect(const Rect& a, const Rect& b)
 {
     return a.left() == b.left() && a.top() == b.top() && a.right() == b.right() && a.bottom() == b.bottom();
@@ -24,9 +26,24 @@ bool isDrawOrderProbePosition(const ProbePosition& p)
     return (p.x == 32351 || p.x == 32352) && p.y == 32234 && p.z == 7;
 }
 
+bool isDrawOrderProbeTransform(const ProbePosition& p, int appearanceId)
+{
+    if (isDrawOrderProbePosition(p) || (p.x == 32345 && p.y == 32211 && p.z == 6))
+        return true;
+    return appearanceId == 2187 || appearanceId == 368;
+}
+
+void setMapUpdateStage(const char* label) { t_mapUpdateStage = label ? label : "-"; }
+
+const char* getMapUpdateStage() { return t_mapUpdateStage; }
+
 void noteDrawOrderProbeRect(const ProbePosition& position, const Rect& rect)
 {
-    DrawOrderProbeState& s = getDrawOrderProbeState();
+    noteDrawOrderProbeRect(getDrawOrderProbeState(), position, rect);
+}
+
+void noteDrawOrderProbeRect(DrawOrderProbeState& s, const ProbePosition& position, const Rect& rect)
+{
     std::lock_guard lock(s.mutex);
     if (!s.armed || isDrawOrderProbePosition(position)) {
         s.armed = true;

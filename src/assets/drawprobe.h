@@ -54,8 +54,19 @@ DrawOrderProbeState& getDrawOrderProbeState();
 // Arms the probe (when not armed yet, or for a watched position) and lists
 // the rectangle.
 void noteDrawOrderProbeRect(const ProbePosition& position, const Rect& rect);
+// The same rule on a given state (the process-wide one is armed for good
+// after its first call; tests start from a fresh one).
+void noteDrawOrderProbeRect(DrawOrderProbeState& state, const ProbePosition& position, const Rect& rect);
 std::vector<Rect> getDrawOrderProbeRects();
 bool isDrawOrderProbePosition(const ProbePosition& position);
+// True for the arming positions and (32345, 32211, 6); elsewhere for the
+// watched appearances 2187 and 368.
+bool isDrawOrderProbeTransform(const ProbePosition& position, int appearanceId);
+// What the calling thread's map parser is doing ("FULLMAP", "MOVE", "UPDATE",
+// "ADDTHING", "TRANSFORM", "REMOVE"); "-" until it sets one. The text must
+// outlive the thread's use of it (the parsers pass literals).
+void setMapUpdateStage(const char* label);
+const char* getMapUpdateStage();
 // "left,top,width,height empty=0|1".
 std::string formatProbeRect(const Rect& rect);
 std::atomic<uint32_t>& getThingTypeDrawCounter();
