@@ -1,9 +1,26 @@
 #!/usr/bin/env bash
-# Writes the seed inputs of the launcher, node-tree and settings fuzz targets
-# into <dir>/<target name without _fuzz>/. Called by tools/fuzz.sh.
+# Writes the seed inputs of the fuzz targets into <dir>/<target name without
+# _fuzz>/, from the project's own generators. Called by tools/fuzz.sh; the
+# reproducers of past faults are in tests/fuzz/corpus instead.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
-mkdir -p "$dir"/{json,manifest,state,url,binarytree,config}
+mkdir -p "$dir"/{json,manifest,state,url,binarytree,config,qvml,png,html,css,base64,sheet,loginreply,message,ogg}
+
+cp "$root"/tests/fixtures/markup/*.qvml "$dir/qvml"/ 2>/dev/null || true
+printf 'a: 1\n  b: [x, y]\n  - item\nc: |\n  text\n' >"$dir/qvml/seed1"
+printf '&v: 5\nx: $v\nhttp://h:80/p: v\n"a:b": ~\n' >"$dir/qvml/seed2"
+
+# Stills and animations of every colour type, from the decoder's own test suite.
+/usr/bin/python3 "$root/tests/graphics/make_pngs.py" "$dir/pngsuite" >/dev/null
+cp "$dir"/pngsuite/*.png "$dir/png"/
+rm -rf "$dir/pngsuite"
+
+printf '<!DOCTYPE html><div id=a class="b c"><p>one<p>t&amp;w&#x41;<ul><li>x<li>{{ y }}</ul></div>' >"$dir/html/seed1"
+printf '<table><tr><td>a<td>b</table><script>if (a<b) f();</script><select><option>o</select><!--c' >"$dir/html/seed2"
+
+printf '@media x { a:hover, b > .c[title="x,y"] { color: red !important; --v: calc(1px; 2px) } }\n@import "i";' >"$dir/css/seed1"
+printf 'div:not(:focus, .k):nth-child(2n+1)::before, p:is(:checked) { font: 12px/1 "a;b"; x } /* c' >"$dir/css/seed2"
 sha=$(printf 'ab%.0s' $(seq 32))
 
 printf '{"a": [1, -2.5e3, true, false, null], "b": {"c": "d\\u00e9\\ud83d\\ude00\\n"}, "e": []}' >"$dir/json/seed1"
@@ -39,3 +56,42 @@ printf '\x00a: |\n  text\n  more\nb: ~\n&v: 5\nc: $v\n' >"$dir/config/seed2"
 printf '\x00a: [unclosed\n' >"$dir/config/seed3"
 printf '\x01[graphics]\nmaxAtlasSize=0x4000\nmapAtlasSize=010\n[font]\nwidget=verdana-11px ; c\nitem-count=x\n' \
   >"$dir/config/seed4"
+
+printf 'Zm9vYmFy' >"$dir/base64/seed1"
+printf 'Zg==' >"$dir/base64/seed2"
+printf '+/8=' >"$dir/base64/seed3"
+
+# Sprite sheets of a small picture with the sheet tool of the asset tests.
+convert -size 384x384 xc:'#ff00ff' -fill '#3060a0' -draw 'rectangle 0,0 40,40' \
+  -fill '#20c040' -draw 'circle 200,200 260,260' "PNG32:$dir/sheet.png"
+python3 "$root/tools/make-assets.py" sheet "$dir/sheet/bmp4" "$dir/sheet.png"
+python3 "$root/tools/make-assets.py" sheet "$dir/sheet/bmp3" "$dir/sheet.png" bmp3 padding=0
+python3 "$root/tools/make-assets.py" sheet "$dir/sheet/bmp5" "$dir/sheet.png" bmp5
+rm -f "$dir/sheet.png"
+
+# The login service's own replies, each behind a status byte (0: 200, 3: 401).
+python3 -c '
+import os, sys
+sys.path.insert(0, sys.argv[1])
+from loginserver import REPLIES
+for n, (path, (status, reason, body)) in enumerate(sorted(REPLIES.items())):
+    with open(os.path.join(sys.argv[2], "reply%d" % n), "wb") as f:
+        f.write(bytes([0 if status == 200 else 3]) + body.encode())
+' "$root/tests/net" "$dir/loginreply"
+
+# Messages: a length, the bytes, then the operations (see message_fuzz.cpp).
+printf '\x10\x00\x03\x00abc\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x08\x00\x01\x02\x03\x09\x0a\x05\x00\x0b\xff\x7f' \
+  >"$dir/message/seed1"
+printf '\x04\x00\xff\xff\xff\xff\x03\x03\x06\xf0\xff\x01\x04\x03xyz\x02\x02\x00\x05\x02ab' >"$dir/message/seed2"
+
+# Short tones through sox and oggenc, as the sound tests make them.
+sox -n -r 8000 -b 16 -e signed -c 1 "$dir/ogg/mono.wav" synth 0.05 sine 440
+sox -n -r 11025 -b 16 -e signed -c 2 "$dir/ogg/stereo.wav" synth 0.05 sine 300 sine 500
+oggenc -Q -q -1 -o "$dir/ogg/mono" "$dir/ogg/mono.wav"
+oggenc -Q -q -1 -o "$dir/ogg/stereo" "$dir/ogg/stereo.wav"
+rm -f "$dir"/ogg/*.wav
+
+# Packet records: received and sent lines, a blank payload, odd and bad digits.
+mkdir -p "$dir/record"
+printf '< 0 0a0b0c\n> 5 ffee\n< 70 \n< 100 00112233445566778899aabbccddeeff\n' >"$dir/record/seed1"
+printf '< 1 1\r\n\n< 2 zz0g\n< x 00\n< 3 01\n' >"$dir/record/seed2"

@@ -1,11 +1,55 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build/fuzz and runs each for a
-# short fixed number of runs from a small seed corpus made here. Non-zero on a
-# crash, a sanitizer report, a time-out or a broken property.
+# Builds the libFuzzer targets with clang in build/fuzz, replays the committed
+# regression corpus of every target (tests/fuzz/corpus/<target>) whole, then
+# fuzzes each target for a fixed time from a seed that changes per run.
+# Non-zero on a crash, a sanitizer report, a time-out or a broken property;
+# a failure prints the one command that replays it.
+#
+#   tools/fuzz.sh [target ...]   only these targets (names as in the table)
+#   FUZZ_SECONDS=20              fuzzing time per target
+#   FUZZ_SEED=N                  the seed of every target (default: from the clock)
+#   FUZZ_JOBS=N                  targets fuzzed at once (default: the core count)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
-runs="${FUZZ_RUNS:-20000}"
+corpus="$root/tests/fuzz/corpus"
+seconds="${FUZZ_SECONDS:-20}"
+seed="${FUZZ_SEED:-$(( $(date +%s%N) / 1000 % 2147483647 + 1 ))}"
+jobs="${FUZZ_JOBS:-$(nproc)}"
+t0=$(date +%s)
+
+# target, max input length, per-input time-out (s), RSS limit (MB)
+table=(
+  "qvml_fuzz 4096 25 2048"
+  "png_fuzz 65536 25 2048"
+  "html_fuzz 4096 25 2048"
+  "css_fuzz 4096 25 2048"
+  "json_fuzz 4096 25 2048"
+  "manifest_fuzz 8192 25 2048"
+  "state_fuzz 4096 25 2048"
+  "url_fuzz 1024 25 2048"
+  "binarytree_fuzz 4096 25 2048"
+  "config_fuzz 2048 25 2048"
+  "base64_fuzz 1024 25 2048"
+  "sheet_fuzz 16384 25 2048"
+  "loginreply_fuzz 4096 25 2048"
+  "message_fuzz 2048 25 2048"
+  "ogg_fuzz 16384 25 2048"
+  "record_fuzz 4096 25 2048"
+)
+selected=("$@")
+wanted() {
+  [ ${#selected[@]} -eq 0 ] && return 0
+  local s
+  for s in "${selected[@]}"; do [ "$s" = "$1" ] && return 0; done
+  return 1
+}
+targets=()
+for row in "${table[@]}"; do
+  read -r name _ <<<"$row"
+  if wanted "$name"; then targets+=("$name"); fi
+done
+[ ${#targets[@]} -gt 0 ] || { echo "no such fuzz target: $*"; exit 2; }
 
 export CCACHE_BASEDIR="$root"
 launcher=()
@@ -13,61 +57,73 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 CC=clang CXX=clang++ cmake -S "$root/tests/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None "${launcher[@]}" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target qvml_fuzz png_fuzz html_fuzz \
-  json_fuzz manifest_fuzz state_fuzz url_fuzz binarytree_fuzz config_fuzz
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-mkdir -p "$work/qvml"
-cp "$root"/tests/fixtures/markup/*.qvml "$work/qvml"/ 2>/dev/null || true
-printf 'a: 1\n  b: [x, y]\n  - item\nc: |\n  text\n' >"$work/qvml/seed1"
-printf '&v: 5\nx: $v\nhttp://h:80/p: v\n"a:b": ~\n' >"$work/qvml/seed2"
-
-# Stills and animations of every colour type, from the decoder's own test suite.
-mkdir -p "$work/png" "$work/pngsuite"
-/usr/bin/python3 "$root/tests/graphics/make_pngs.py" "$work/pngsuite" >/dev/null
-cp "$work"/pngsuite/*.png "$work/png"/
-
-mkdir -p "$work/html"
-printf '<!DOCTYPE html><div id=a class="b c"><p>one<p>t&amp;w&#x41;<ul><li>x<li>{{ y }}</ul></div>' >"$work/html/seed1"
-printf '<table><tr><td>a<td>b</table><script>if (a<b) f();</script><select><option>o</select><!--c' >"$work/html/seed2"
-
-mkdir -p "$work/css"
-printf '@media x { a:hover, b > .c[title="x,y"] { color: red !important; --v: calc(1px; 2px) } }\n@import "i";' >"$work/css/seed1"
-printf 'div:not(:focus, .k):nth-child(2n+1)::before, p:is(:checked) { font: 12px/1 "a;b"; x } /* c' >"$work/css/seed2"
-
-# The launcher's readers, the node-tree reader, settings files and config.ini.
 "$root/tools/fuzz-seeds.sh" "$work"
-
-cmake --build "$build" -j "$(nproc)" --target css_fuzz
+t1=$(date +%s)
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# target, max input length, per-input time-out (s), RSS limit (MB)[, runs]
-fuzz() {
-  local target=$1 maxlen=$2 timeout=$3 rss=$4 count=${5:-$runs}
-  echo "fuzzing $target for $count runs"
-  "$build/$target" -runs="$count" -max_len="$maxlen" -seed=1 -timeout="$timeout" -rss_limit_mb="$rss" \
-    -print_final_stats=1 -artifact_prefix="$work/$target-" "$work/${target%_fuzz}" >"$work/$target.log" 2>&1 || {
-    tail -n 60 "$work/$target.log"
-    mkdir -p "$build/crashes" && cp "$work"/"$target"-* "$build/crashes/" 2>/dev/null || true
-    echo "$target failed (artifacts in $build/crashes)"
-    return 1
-  }
-  tail -n 3 "$work/$target.log"
+mkdir -p "$build/crashes"
+
+# One target: the committed corpus and the fresh seeds once each, then the
+# timed run. Writes <work>/<target>.result: "ok <summary>" or "failed <replay>".
+fuzz_one() {
+  local name=$1 maxlen=$2 timeout=$3 rss=$4
+  local seeds="$work/${name%_fuzz}" saved="$corpus/${name%_fuzz}" log="$work/$name.log"
+  mkdir -p "$seeds"
+  local dirs=("$seeds")
+  [ -d "$saved" ] && dirs+=("$saved")
+  local common=(-max_len="$maxlen" -timeout="$timeout" -rss_limit_mb="$rss" -print_final_stats=1
+                -artifact_prefix="$build/crashes/$name-")
+  local started
+  started=$(date +%s)
+  if ! "$build/$name" "${common[@]}" -runs=0 "${dirs[@]}" >"$log.replay" 2>&1; then
+    cat "$log.replay" >"$log"
+    echo "failed replaying the corpus" >"$work/$name.result"
+    return
+  fi
+  if ! "$build/$name" "${common[@]}" -seed="$seed" -max_total_time="$seconds" "${dirs[@]}" >"$log" 2>&1; then
+    echo "failed" >"$work/$name.result"
+    return
+  fi
+  local runs cov
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -n 1 || true)
+  echo "ok $runs runs in $(( $(date +%s) - started )) s, seed $seed, ${cov:-cov: ?}" >"$work/$name.result"
 }
+
+echo "fuzzing ${#targets[@]} targets for $seconds s each, $jobs at a time, seed $seed"
+for name in "${targets[@]}"; do
+  for row in "${table[@]}"; do
+    read -r n maxlen timeout rss <<<"$row"
+    [ "$n" = "$name" ] || continue
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+    fuzz_one "$n" "$maxlen" "$timeout" "$rss" &
+  done
+done
+wait
+
 status=0
-fuzz qvml_fuzz 4096 10 2048 || status=1
-fuzz png_fuzz 65536 10 2048 || status=1
-fuzz html_fuzz 4096 10 2048 || status=1
-fuzz json_fuzz 4096 10 2048 || status=1
-fuzz manifest_fuzz 8192 10 2048 || status=1
-fuzz state_fuzz 4096 10 2048 || status=1
-fuzz url_fuzz 1024 10 2048 || status=1
-# Long enough for runs of node starts past the nesting limit.
-fuzz binarytree_fuzz 4096 10 2048 $((runs / 5)) || status=1
-# Every input goes through files on disk: fewer runs.
-fuzz config_fuzz 2048 10 2048 $((runs / 10)) || status=1
-fuzz css_fuzz 4096 10 2048 || status=1
+for name in "${targets[@]}"; do
+  result=$(cat "$work/$name.result" 2>/dev/null || echo "failed (no result)")
+  if [[ $result == ok* ]]; then
+    echo "$name: ${result#ok }"
+    continue
+  fi
+  status=1
+  log="$work/$name.log"
+  tail -n 60 "$log" 2>/dev/null || true
+  cp "$log" "$build/crashes/$name.log" 2>/dev/null || true
+  artifact=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)
+  echo "$name: $result (log in $build/crashes/$name.log)"
+  if [ -n "$artifact" ]; then
+    echo "  replay: $build/$name $artifact"
+  else
+    echo "  replay: FUZZ_SEED=$seed FUZZ_SECONDS=$seconds tools/fuzz.sh $name"
+  fi
+done
+echo "fuzz step took $(( $(date +%s) - t0 )) s (build and seeds $(( t1 - t0 )) s)"
 exit $status

@@ -18,7 +18,8 @@ tests/fixtures); nothing here comes from an existing game.
       `xz --format=lzma` compresses it, and the sheet framing is added. Keys:
       padding=N zero bytes in front (default 3), offset=N patches the bitmap's
       pixel offset, dict=N patches the dictionary size, cut=N drops N bytes
-      from the end.
+      from the end, short=N compresses only the first N bytes of the bitmap
+      (a whole stream that ends before the pixels do).
   make-assets.py spr OUT DESC.json
       Writes a legacy sprite file from a description of runs and prints the
       image each id must give, decoded here on its own: "id mark hex" lines
@@ -142,6 +143,8 @@ def sheet(out, png, form="bmp4", **keys):
     data = bitmap(png, form)
     if "offset" in keys:
         struct.pack_into("<I", data, 10, int(keys["offset"], 0))
+    if "short" in keys:
+        del data[int(keys["short"], 0):]
     done = subprocess.run(["xz", "--format=lzma", "--stdout"], input=bytes(data),
                           capture_output=True, check=True)
     lzma = bytearray(done.stdout) # properties, dictionary size, size, stream

@@ -13,6 +13,8 @@ namespace {
 
 constexpr size_t MARKER_SIZE = 5;
 constexpr size_t MAX_VARINT_BYTES = 10;
+// The bitmap file header up to and including its pixel-data offset.
+constexpr size_t BITMAP_OFFSET_END = 14;
 // The decoder's own state is well below this; the dictionary is clamped first.
 constexpr size_t MAX_DECODER_ALLOCATION = 8u << 20;
 
@@ -88,9 +90,13 @@ void decode(std::span<const uint8_t> file, const Header& header, uint8_t* out)
     stream.next_out = out;
     stream.avail_out = DECODED_SIZE;
     const lzma_ret result = lzma_code(&stream, LZMA_FINISH);
+    const size_t produced = DECODED_SIZE - stream.avail_out;
     const bool full = stream.avail_out == 0;
     lzma_end(&stream);
-    if (result == LZMA_STREAM_END)
+    // The output buffer is reused: a stream that ends before the bitmap does
+    // would leave an earlier sheet's pixels (or uninitialised ones) behind.
+    if (result == LZMA_STREAM_END && produced >= BITMAP_OFFSET_END &&
+        produced >= uint64_t(checkOffset(out)) + SpriteSheet::PIXEL_BYTES)
         return;
     // A bitmap longer than the buffer: its pixels cannot fit, and its header
     // (decoded already) tells why.

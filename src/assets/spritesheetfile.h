@@ -26,8 +26,10 @@ struct Header
 // allocate gigabytes.
 Header readHeader(std::span<const uint8_t> file);
 
-// Decodes the stream into out (DECODED_SIZE bytes); throws "failed to
-// initialize lzma raw decoder result: {}" or "LZMA decompression failed".
+// Decodes the stream into out (DECODED_SIZE bytes); the stream must end
+// after it has filled the bitmap up to its pixel offset plus all its pixels.
+// Throws "failed to initialize lzma raw decoder result: {}", "sprite sheet
+// image offset out of bounds" or "LZMA decompression failed".
 void decode(std::span<const uint8_t> file, const Header& header, uint8_t* out);
 
 // Checks the bitmap's pixel offset and writes the 384 x 384 RGBA pixels, top

@@ -431,18 +431,47 @@ void decodeStill(const uint8_t* data, size_t size, DecodedPNG& out)
     out.animationFrames = 1;
 }
 
+// A buffer that is not filled when it grows: a frame is decoded into it row
+// by row, so a file that promises a big image but holds little data fails
+// before most of the buffer's pages are ever touched.
+class RawBuffer
+{
+public:
+    uint8_t* get(size_t bytes)
+    {
+        if (bytes > m_capacity) {
+            m_block.reset(new uint8_t[bytes]);
+            m_capacity = bytes;
+        }
+        return m_block.get();
+    }
+    size_t capacity() const { return m_capacity; }
+    void release()
+    {
+        m_block.reset();
+        m_capacity = 0;
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> m_block;
+    size_t m_capacity = 0;
+};
+
 // Buffers of the frame composer, kept per thread from frame to frame and from
 // one decode to the next.
 struct FrameScratch
 {
-    std::vector<uint8_t> canvas, frame, saved, png;
+    RawBuffer frame;
+    std::vector<uint8_t> canvas, saved, png;
     // Big buffers left by an unusually large image are not kept.
     void trim()
     {
         constexpr size_t Keep = 64u << 20;
-        for (std::vector<uint8_t>* v : {&canvas, &frame, &saved, &png})
+        for (std::vector<uint8_t>* v : {&canvas, &saved, &png})
             if (v->capacity() > Keep)
                 std::vector<uint8_t>().swap(*v);
+        if (frame.capacity() > Keep)
+            frame.release();
     }
 };
 thread_local FrameScratch t_scratch;
@@ -499,8 +528,12 @@ void decodeAnimated(const uint8_t* data, size_t size, const Animation& anim, Dec
     const uint64_t images = uint64_t(anim.frames) + (anim.firstHidden ? 1 : 0);
     if (anim.list.size() < images)
         throw PngError("missing animation frames");
-    // Output, canvas and one frame buffer, checked before the first allocation.
-    if (frameBytes * (images + 2) / (images + 2) != frameBytes || frameBytes * (images + 2) > kMaxPngDecodedBytes)
+    // Output, canvas, one frame buffer and, when a frame is restored after
+    // it, the saved region: checked before the first allocation.
+    const bool restores = std::any_of(anim.list.begin(), anim.list.begin() + ptrdiff_t(images),
+                                      [](const AnimationFrame& f) { return f.control.disposeOp == 2; });
+    const uint64_t buffers = images + 2 + (restores ? 1 : 0);
+    if (frameBytes * buffers / buffers != frameBytes || frameBytes * buffers > kMaxPngDecodedBytes)
         throw PngError("image too large");
 
     FrameStore output(frameBytes, images);
@@ -511,8 +544,8 @@ void decodeAnimated(const uint8_t* data, size_t size, const Animation& anim, Dec
         FrameScratch& s;
         ~Trim() { s.trim(); }
     } trim{scratch};
+    // Made (cleared) when the first shown frame has been decoded.
     std::vector<uint8_t>& canvas = scratch.canvas;
-    canvas.assign(frameBytes, 0);
     uint32_t recorded = 0;
 
     for (uint64_t n = 0; n < images; ++n) {
@@ -528,34 +561,35 @@ void decodeAnimated(const uint8_t* data, size_t size, const Animation& anim, Dec
                 fc.disposeOp = 1;
         }
 
-        std::vector<uint8_t>& frame = scratch.frame;
-        frame.resize(uint64_t(fc.width) * fc.height * 4);
+        uint8_t* frame = scratch.frame.get(size_t(fc.width) * fc.height * 4);
         if (src.isDefaultImage) {
             if (fc.width != width || fc.height != height || fc.x != 0 || fc.y != 0)
                 throw PngError("invalid frame dimensions");
-            base.read(frame.data(), false);
+            base.read(frame, false);
         } else {
             framePng(anim, src, scratch.png);
             PngReader reader(scratch.png.data(), scratch.png.size());
             if (reader.width() != fc.width || reader.height() != fc.height)
                 throw PngError("invalid frame dimensions");
-            reader.read(frame.data());
+            reader.read(frame);
         }
 
         uint8_t* next = output.next();
         if (hidden) {
             // The default image is shown only where the animation is not
             // played; the animation starts from a transparent canvas.
-            std::memcpy(next, frame.data(), frameBytes);
+            std::memcpy(next, frame, frameBytes);
             continue;
         }
+        if (recorded == 0)
+            canvas.assign(frameBytes, 0);
         // The frame is composed on the canvas and copied out once; what the
         // disposal needs of the canvas before it is kept aside.
         if (fc.disposeOp == 2) {
             scratch.saved.resize(frameBytes);
             copyRegion(scratch.saved.data(), canvas.data(), width, fc);
         }
-        blendFrame(canvas.data(), frame.data(), width, fc.width, fc.height, fc.x, fc.y, fc.blendOp);
+        blendFrame(canvas.data(), frame, width, fc.width, fc.height, fc.x, fc.y, fc.blendOp);
         std::memcpy(next, canvas.data(), frameBytes);
         if (recorded < anim.frames)
             delays.get()[recorded] = frameDelayMs(fc.delayNum, fc.delayDen);

@@ -242,9 +242,9 @@ HtmlNodeList Query::candidates(const HtmlNodePtr& queryNode, const ParsedSelecto
     return walk(queryNode, false);
 }
 
-// The candidates of a whole query that lie in subtree, in the same order: a
-// subtree is indexed in one walk of this order when it joins the tree, so the
-// index lists hold its nodes in walk order too.
+// The candidates of a whole query that lie in subtree, in walk order. A
+// subtree is indexed in one walk when it joins the tree, but a node that joins
+// it later is at the indexes' end, so the whole query's order can differ.
 HtmlNodeList Query::candidatesIn(const HtmlNodePtr& queryNode, const HtmlNodePtr& subtree, const ParsedSelector& selector) const
 {
     const CompoundSelector& r = selector.front();

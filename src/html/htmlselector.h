@@ -39,7 +39,10 @@ ParsedSelectorPtr parseSelector(std::string_view piece);
 uint64_t selectorParseCount();
 bool matchesAttributeValue(std::string_view value, int32_t op, std::string_view expected);
 bool matchesNth(int64_t index, std::string_view expression);
-// scope's querySelectorAll reduced to the matches inside subtree (a node of
-// scope's tree), in the same order; it costs the size of subtree only.
+// The matches of scope's querySelectorAll that lie inside subtree (a node of
+// scope's tree), each once, found by a walk of subtree; it costs the size of
+// subtree only. The order is the walk's, selector by selector, which can
+// differ from the whole query's: that one reads indexes, where a node that
+// joined later comes last.
 std::vector<std::shared_ptr<HtmlNode>> querySelectorAllWithin(HtmlNode& scope, std::string_view selectorList,
                                                               const std::shared_ptr<HtmlNode>& subtree);

@@ -13,6 +13,9 @@
 
 #include "net/loginhttp.h"
 
+#include <limits>
+#include <stdexcept>
+
 #include <nlohmann/json.hpp>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
@@ -33,6 +36,26 @@ constexpr time_t ConnectTimeout = 300;
 constexpr time_t ReadTimeout = 300;
 constexpr time_t WriteTimeout = 5;
 constexpr const char* CaBundle = "./cacert.pem";
+
+// The member "errorCode": only a JSON integer that fits an int is a code. A
+// float, or an integer out of range, would otherwise be cut or wrapped (2^32
+// reads as 0, a login), so it is a member of the wrong type.
+int errorCodeOf(const nlohmann::json& member)
+{
+    int64_t value = 0;
+    if (member.is_number_unsigned()) {
+        if (member.get<uint64_t>() > uint64_t(std::numeric_limits<int>::max()))
+            throw std::out_of_range("errorCode out of range");
+        value = int64_t(member.get<uint64_t>());
+    } else if (member.is_number_integer()) {
+        value = member.get<int64_t>();
+    } else {
+        throw std::invalid_argument("errorCode is not an integer");
+    }
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        throw std::out_of_range("errorCode out of range");
+    return int(value);
+}
 
 struct Variant
 {
@@ -151,7 +174,7 @@ bool LoginHttp::parseLoginReply(const std::string& body)
     try {
         const nlohmann::json reply = nlohmann::json::parse(body);
         if (reply.is_object() && reply.contains("errorCode")) {
-            const int code = reply["errorCode"].get<int>();
+            const int code = errorCodeOf(reply["errorCode"]);
             if (code != 0) {
                 m_errorMessage = reply.contains("errorMessage") ? reply["errorMessage"].get<std::string>()
                                                                  : "Authenticator token required.";
@@ -194,7 +217,7 @@ void LoginHttp::failureCode(const HttpResponse& response, std::string& text, int
             if (text.empty())
                 text = body.contains("errorMessage") ? body["errorMessage"].get<std::string>() : std::string();
             if (body.contains("errorCode"))
-                code = body["errorCode"].get<int>();
+                code = errorCodeOf(body["errorCode"]);
         }
     } catch (const std::exception&) {
         // Keeps what was taken before the failure.

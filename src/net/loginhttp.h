@@ -50,6 +50,8 @@ public:
     // A status-200 body: stores the three results when it is a valid login,
     // else the reason in errorMessage.
     bool parseLoginReply(const std::string& body);
+    // The text and code that loginFailed reports for a failed exchange.
+    void failureCode(const HttpResponse& response, std::string& text, int& code) const;
     static std::string buildLoginBody(const std::string& email, const std::string& password,
                                       const std::string& token, bool withAuthenticatorToken);
 
@@ -62,7 +64,6 @@ private:
     struct FinishOnExit;
     void start(Request request);
     void run(const Request& request);
-    void failureCode(const HttpResponse& response, std::string& text, int& code) const;
     void finish();
 
     std::string m_characters;

@@ -41,6 +41,8 @@ struct SheetFiles
             {"offset123.sheet", "bmp4", "offset=123"},
             {"cut.sheet", "bmp4", "cut=4000"},
             {"dict.sheet", "bmp4", "dict=0xFFFFFFFF"},
+            {"short.sheet", "bmp4", "short=" + std::to_string(122 + 383 * 1536)},
+            {"header.sheet", "bmp4", "short=12"},
         };
         for (const auto& v : variants) {
             std::vector<std::string> args{"sheet", (dir / v[0]).string(), png};
@@ -173,8 +175,14 @@ TEST_F(SpriteSheets, BrokenFilesFailWithTheirTextAndStayRetryable)
         {"bmp5.sheet", "sprite sheet image offset out of bounds"},
         {"offset123.sheet", "sprite sheet image offset out of bounds"},
         {"cut.sheet", "LZMA decompression failed"},
+        // Whole streams that end inside the pixels or before the pixel offset.
+        {"short.sheet", "LZMA decompression failed"},
+        {"header.sheet", "LZMA decompression failed"},
     };
     for (const Case& c : cases) {
+        // A good sheet first, so this thread's buffer holds a whole bitmap.
+        g_spriteAppearances.unload();
+        ASSERT_TRUE(g_spriteAppearances.loadSpriteSheet(add(1, 144, 0, "bmp4.sheet")));
         g_spriteAppearances.unload();
         const SpriteSheetPtr sheet = add(1, 144, 0, c.file);
         assetkit::LogCapture log;

@@ -1,5 +1,6 @@
 // Parses the input as HTML, queries it, then copies, reads and cuts the tree: no crash,
-// no sanitizer report, and no node deeper than the parser's open-element limit.
+// no sanitizer report, and no node deeper than the parser's open-element limit. A
+// query within a subtree finds the whole query's nodes inside it, each once.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "html/htmlparser.h"
+#include "html/htmlselector.h"
 
 // The fuzzer builds no widgets, so the tree's one call into them is never made.
 void HtmlNode::reassignWidgetHtmlId() {}
@@ -39,7 +41,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (maxDepth(root, all) > kMaxOpenHtmlElements)
         std::abort();
     // The first bytes double as a selector list.
-    (void)root->querySelectorAll(text.substr(0, std::min<size_t>(size, 48)));
+    const std::string_view selector = text.substr(0, std::min<size_t>(size, 48));
+    (void)root->querySelectorAll(selector);
+    if (!all.empty()) {
+        const HtmlNodePtr& subtree = all[size % all.size()];
+        for (std::string_view list : {selector, std::string_view("*"), std::string_view("div, p"),
+                                      std::string_view("* > *"), std::string_view(":first-child")}) {
+            HtmlNodeList expected;
+            for (const HtmlNodePtr& node : root->querySelectorAll(list))
+                for (HtmlNodePtr up = node; up; up = up->getParent())
+                    if (up == subtree) {
+                        expected.push_back(node);
+                        break;
+                    }
+            HtmlNodeList within = querySelectorAllWithin(*root, list, subtree);
+            std::sort(expected.begin(), expected.end());
+            std::sort(within.begin(), within.end());
+            if (within != expected || std::adjacent_find(within.begin(), within.end()) != within.end())
+                std::abort();
+        }
+    }
     const HtmlNodePtr copy = root->clone();
     if (copy->textContent() != root->textContent())
         std::abort();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -490,6 +491,38 @@ TEST(PngHostile, CorruptInputsFailCleanly)
         EXPECT_EQ(png.width, 0u);
         EXPECT_EQ(png.frameCount, 0u);
         EXPECT_EQ(Image::fromPNGData(reinterpret_cast<const uint8_t*>(data.data()), data.size()), nullptr);
+    }
+}
+
+// The peak resident size of this process since the last reset, in bytes.
+uint64_t peakResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:"))
+            return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A header that promises a huge canvas with almost no image data: the decoder
+// fails on the data before it has touched memory for the canvas or the frame.
+TEST(PngHostile, HugeCanvasWithLittleDataCostsLittleMemory)
+{
+    constexpr uint32_t side = 6000; // 144 MB a frame, within the byte cap for one frame
+    const std::string twoRows = zlibOf(std::string(2 * (1 + side * 4), '\0'));
+    const std::string shown = kSig + ihdr(side, side) + chunk("acTL", be32(1) + be32(0)) + fctl(0, side, side, 0, 0) +
+                              chunk("IDAT", twoRows) + chunk("IEND", "");
+    const std::string hidden = kSig + ihdr(side, side) + chunk("acTL", be32(1) + be32(0)) + chunk("IDAT", twoRows) +
+                               fctl(0, side, side, 0, 0) + chunk("fdAT", be32(1) + twoRows) + chunk("IEND", "");
+    for (const std::string* file : {&shown, &hidden}) {
+        SCOPED_TRACE(file == &shown ? "default image shown" : "default image hidden");
+        EXPECT_LT(file->size(), 300u);
+        resetPeakResident();
+        const uint64_t before = peakResidentBytes();
+        DecodedPNG png;
+        EXPECT_EQ(decodePNG(reinterpret_cast<const uint8_t*>(file->data()), file->size(), png), -1);
+        EXPECT_LT(peakResidentBytes() - before, 48u << 20);
     }
 }
 

@@ -4,6 +4,8 @@
 // siblings, positions, ids shared with the document).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -121,22 +123,38 @@ TEST_F(CascadeFragment, SameStylesAsTheWholeDocumentCascade)
     EXPECT_EQ(failures, 0);
 }
 
-// The reduced query gives what the whole query gives inside the subtree, in its order.
-TEST_F(CascadeFragment, QueryWithinIsTheWholeQueryInTheSubtree)
+// The reduced query finds the nodes the whole query finds inside the subtree,
+// each once. Their order need not be the whole query's: a node that joins the
+// subtree later is at the end of the indexes the whole query reads, but a walk
+// of the subtree meets a last child first.
+TEST_F(CascadeFragment, QueryWithinFindsTheWholeQueryInTheSubtree)
 {
     const char* const cases[] = {"#x > span", ".a + .b", ".b ~ *", ":last-child", "div .a", "#y", "*", ".missing",
-                                 "span, .a", ":scope > div"};
-    for (const char* selector : cases) {
-        Scene scene("<div id=x><span class=b></span><div class=a><i class=a></i></div></div><div id=y></div>",
-                    "<span class=b><b class=a></b><i class='a b'></i><div id=y class=a></div></span>", 0, 1);
-        HtmlNodeList expected;
-        for (const HtmlNodePtr& node : scene.document.root->querySelectorAll(selector))
-            for (HtmlNodePtr up = node; up; up = up->getParent())
-                if (up == scene.top) {
-                    expected.push_back(node);
-                    break;
-                }
-        EXPECT_EQ(querySelectorAllWithin(*scene.document.root, selector, scene.top), expected) << selector;
+                                 "span, .a", ":scope > div", ".a", "span.a, i"};
+    const auto sorted = [](HtmlNodeList list) {
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    for (bool joinedLater : {false, true}) {
+        for (const char* selector : cases) {
+            Scene scene("<div id=x><span class=b></span><div class=a><i class=a></i></div></div><div id=y></div>",
+                        "<span class=b><b class=a></b><i class='a b'></i><div id=y class=a></div></span>", 0, 1);
+            if (joinedLater) {
+                const HtmlNodePtr other = parseHtml("<u class=a></u>");
+                scene.top->insertChild(other->getChildren().front(), scene.top->getChildren().size());
+            }
+            HtmlNodeList expected;
+            for (const HtmlNodePtr& node : scene.document.root->querySelectorAll(selector))
+                for (HtmlNodePtr up = node; up; up = up->getParent())
+                    if (up == scene.top) {
+                        expected.push_back(node);
+                        break;
+                    }
+            const HtmlNodeList within = querySelectorAllWithin(*scene.document.root, selector, scene.top);
+            const HtmlNodeList once = sorted(within);
+            EXPECT_TRUE(std::adjacent_find(once.begin(), once.end()) == once.end()) << selector;
+            EXPECT_EQ(once, sorted(expected)) << selector << (joinedLater ? " (a child joined later)" : "");
+        }
     }
 }
 

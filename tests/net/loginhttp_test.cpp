@@ -242,6 +242,10 @@ TEST_F(LoginHttpTest, RepliesGiveOneCallWithTextAndCode)
         {"/404", "failed", "HTTP 404", 404},
         {"/nopd", "failed", "Missing session or playdata.", 200},
         {"/pdarray", "failed", "Missing characters or worlds.", 200},
+        // An error code that is not an int keeps the status as the code.
+        {"/code2p32", "failed", "Invalid response received from server (expected JSON).", 200},
+        {"/float401", "failed", "HTTP 401 - Unauthorized", 401},
+        {"/minus2p32", "failed", "HTTP 403 - Forbidden", 403},
     };
     int id = 100;
     for (const ReplyCase& c : cases) {
@@ -264,6 +268,49 @@ TEST_F(LoginHttpTest, RepliesGiveOneCallWithTextAndCode)
     }
     EXPECT_EQ(newHttpsRequests().size(), std::size(cases));
     EXPECT_TRUE(newHttpRequests().empty());
+}
+
+// Only an integer "errorCode" that fits an int is read; any other number is a
+// member of the wrong type, and any code but 0 fails the login.
+TEST(LoginReply, ErrorCodeMustBeAnIntThatFits)
+{
+    const std::string valid = R"("session":"s","playdata":{"characters":[1],"worlds":[2]})";
+    const std::string invalid = "Invalid response received from server (expected JSON).";
+    const std::string required = "Authenticator token required.";
+    const struct
+    {
+        std::string code;
+        bool accepted;
+        std::string message;
+    } cases[] = {
+        {"0", true, ""},
+        {"-0", true, ""},
+        {"1e10", false, invalid},
+        {"4294967296", false, invalid},
+        {"-4294967296", false, invalid},
+        {"0.5", false, invalid},
+        {"0.0", false, invalid},
+        {"1.0", false, invalid},
+        {"2147483648", false, invalid},
+        {"-2147483649", false, invalid},
+        {"18446744073709551615", false, invalid},
+        {"18446744073709551616", false, invalid},
+        {"true", false, invalid},
+        {"\"0\"", false, invalid},
+        {"null", false, invalid},
+        {"2147483647", false, required},
+        {"-2147483648", false, required},
+        {"1", false, required},
+        {"-1", false, required},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        auto login = LoginHttp::create();
+        EXPECT_EQ(login->parseLoginReply(R"({"errorCode":)" + c.code + "," + valid + "}"), c.accepted);
+        EXPECT_EQ(login->getErrorMessage(), c.message);
+        EXPECT_EQ(login->getSession(), c.accepted ? R"("s")" : "");
+        EXPECT_EQ(login->getCharacters(), c.accepted ? "[1]" : "");
+    }
 }
 
 TEST_F(LoginHttpTest, RequestDocumentOverHttpsAndHttp)

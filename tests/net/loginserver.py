@@ -20,6 +20,11 @@ REPLIES = {
     "/404": (404, "", "no such page"),
     "/nopd": (200, "OK", json.dumps({"session": "x"})),
     "/pdarray": (200, "OK", json.dumps({"session": "x", "playdata": []})),
+    # Error codes that do not fit a 32-bit integer, beside a valid session.
+    "/code2p32": (200, "OK", json.dumps({"errorCode": 2 ** 32, "session": SESSION,
+                                         "playdata": {"characters": [], "worlds": []}})),
+    "/float401": (401, "Unauthorized", json.dumps({"errorCode": 1e10})),
+    "/minus2p32": (403, "Forbidden", json.dumps({"errorCode": -2 ** 32, "errorMessage": "m"})),
 }
 
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/stdext/base64.h"
+#include "support/command.h"
 
 namespace {
 
@@ -40,6 +41,43 @@ TEST(StdextBase64, RejectsMalformedText)
                             "=Zm9", "Zm=v", "Zm9\xff"}) {
         EXPECT_EQ(stdext::base64_decode(bad), std::nullopt) << bad;
     }
+}
+
+// A decoder may refuse pad bits that are not zero (RFC 4648 section 3.5): only
+// the one canonical text of each byte string decodes. The oracle: Python's
+// strict decoding, kept only where Python's encoder gives the text back.
+TEST(StdextBase64, RefusesNonZeroPadBits)
+{
+    const char* const texts[] = {"aGVsbG8=", "aGVsbG7=", "aGVsbG9=", "Zg==", "Zh==", "Zv==", "Zm8=", "Zm9=", "Zm+=",
+                                 "AA==", "AB==", "AP==", "AAA=", "AAB=", "AAD=", "////", "//8=", "//9=", "/w==",
+                                 "/x==", "Zm9vYmFy", "Zm9vYmF="};
+    std::string script = "import binascii\nfor t in [";
+    for (const char* t : texts)
+        script += std::string("'") + t + "',";
+    script += "]:\n    try:\n        b = binascii.a2b_base64(t, strict_mode=True)\n"
+              "        print(b.hex() if binascii.b2a_base64(b, newline=False).decode() == t else '-')\n"
+              "    except binascii.Error:\n        print('-')\n";
+    const dvtest::CommandResult python = dvtest::runProgram({"python3", "-c", script});
+    ASSERT_TRUE(python.ok()) << python.err;
+    const std::string& expected = python.out;
+    std::string got;
+    for (const char* t : texts) {
+        const std::optional<std::string> bytes = stdext::base64_decode(t);
+        if (!bytes) {
+            got += "-\n";
+            continue;
+        }
+        static const char digits[] = "0123456789abcdef";
+        for (unsigned char c : *bytes)
+            got += {digits[c >> 4], digits[c & 15]};
+        got += '\n';
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(stdext::base64_decode("aGVsbG7="), std::nullopt); // not "helln"
+    // Every decoded text encodes back to itself.
+    for (const char* t : texts)
+        if (const auto bytes = stdext::base64_decode(t))
+            EXPECT_EQ(stdext::base64_encode(*bytes), t);
 }
 
 } // namespace

@@ -69,6 +69,10 @@ std::optional<std::string> base64_decode(std::string_view text)
                 return std::nullopt;
             v |= static_cast<uint32_t>(d) << (18 - 6 * k);
         }
+        // The bits a padded group leaves over must be zero, so that each
+        // byte string has one text only.
+        if ((pad == 2 && (v & 0xFFFF) != 0) || (pad == 1 && (v & 0xFF) != 0))
+            return std::nullopt;
         out += static_cast<char>(v >> 16);
         if (pad < 2)
             out += static_cast<char>(v >> 8 & 0xFF);
