@@ -2,6 +2,5 @@
 
 #include "base/log/logger.h"
 
-Game g_game;
 GameConfig g_gameConfig;
 Client g_client;

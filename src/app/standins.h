@@ -11,14 +11,9 @@
 #include "graphics/drawpoolmanager.h"
 #include "base/stdext/color.h"
 #include "base/stdext/geometry.h"
+#include "game/game.h"
 
 struct InputEvent;
-
-class Game
-{
-public:
-    bool isOnline() const { return false; }
-};
 
 class GameConfig
 {
@@ -47,6 +42,5 @@ public:
     void doMapScreenshot(std::string) override {}
 };
 
-extern Game g_game;
 extern GameConfig g_gameConfig;
 extern Client g_client;
