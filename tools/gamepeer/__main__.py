@@ -1,0 +1,51 @@
+import argparse
+import asyncio
+import json
+import sys
+
+from . import login, opcodes, rsa, selftest, server
+
+
+def load_sessions(text):
+    if not text.lstrip().startswith(('[', '{')):
+        with open(text, encoding='utf-8') as f:
+            text = f.read()
+    sessions = json.loads(text)
+    return sessions if isinstance(sessions, list) else [sessions]
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(prog='gamepeer')
+    commands = parser.add_subparsers(dest='command', required=True)
+    serve = commands.add_parser('serve', help='play scripted sessions on 127.0.0.1')
+    serve.add_argument('--session', required=True, help='JSON text or file: a session or a list of them')
+    serve.add_argument('--key', required=True, help='PEM file of the RSA private key')
+    serve.add_argument('--auth', required=True, help='KEY:TAG, hexadecimal')
+    serve.add_argument('--lifetime', type=float, default=300)
+    commands.add_parser('selftest', help='check the peer against published vectors')
+    table = commands.add_parser('opcodes', help='print "opcode parser" for every opcode 0 to 255')
+    table.add_argument('--client', type=int, required=True)
+    table.add_argument('--features', default='', help='comma-separated feature numbers')
+    numbers = commands.add_parser('rsa-numbers', help='print the key as "n e d p q", one decimal a line')
+    numbers.add_argument('--key', required=True)
+    args = parser.parse_args(argv)
+
+    if args.command == 'rsa-numbers':
+        key = rsa.PrivateKey.load(args.key)
+        for value in (key.n, key.e, key.d, key.p, key.q):
+            print(value)
+        return 0
+
+    if args.command == 'selftest':
+        return selftest.run()
+    if args.command == 'opcodes':
+        features = {int(f) for f in args.features.split(',') if f}
+        for opcode in range(256):
+            print('%02X %s' % (opcode, opcodes.parser(opcode, args.client, features) or '?'))
+        return 0
+    sessions = load_sessions(args.session)
+    asyncio.run(server.serve(sessions, rsa.PrivateKey.load(args.key), login.Auth.parse(args.auth), args.lifetime))
+    return 0
+
+
+sys.exit(main(sys.argv[1:]))
