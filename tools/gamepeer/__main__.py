@@ -23,9 +23,9 @@ def main(argv):
     serve.add_argument('--auth', required=True, help='KEY:TAG, hexadecimal')
     serve.add_argument('--lifetime', type=float, default=300)
     commands.add_parser('selftest', help='check the peer against published vectors')
-    table = commands.add_parser('opcodes', help='print "opcode parser" for every opcode 0 to 255')
-    table.add_argument('--client', type=int, required=True)
-    table.add_argument('--features', default='', help='comma-separated feature numbers')
+    table = commands.add_parser('opcodes', help='print "client features opcode parser" for every opcode 0 to 255')
+    table.add_argument('--client', required=True, help='comma-separated client versions')
+    table.add_argument('--features', default='', help='feature rows: numbers split by commas, rows by semicolons')
     numbers = commands.add_parser('rsa-numbers', help='print the key as "n e d p q", one decimal a line')
     numbers.add_argument('--key', required=True)
     args = parser.parse_args(argv)
@@ -39,9 +39,11 @@ def main(argv):
     if args.command == 'selftest':
         return selftest.run()
     if args.command == 'opcodes':
-        features = {int(f) for f in args.features.split(',') if f}
-        for opcode in range(256):
-            print('%02X %s' % (opcode, opcodes.parser(opcode, args.client, features) or '?'))
+        for client in (int(c) for c in args.client.split(',')):
+            for row in args.features.split(';'):
+                features = {int(f) for f in row.split(',') if f}
+                for opcode in range(256):
+                    print('%d %s %02X %s' % (client, row, opcode, opcodes.parser(opcode, client, features) or '?'))
         return 0
     sessions = load_sessions(args.session)
     asyncio.run(server.serve(sessions, rsa.PrivateKey.load(args.key), login.Auth.parse(args.auth), args.lifetime))
