@@ -23,10 +23,10 @@ def main(argv):
     serve.add_argument('--auth', required=True, help='KEY:TAG, hexadecimal')
     serve.add_argument('--lifetime', type=float, default=300)
     commands.add_parser('selftest', help='check the peer against published vectors')
-    table = commands.add_parser('opcodes', help='print "client features opcode parser" for every opcode 0 to 255')
+    table = commands.add_parser('opcodes', help='the parser of every opcode 0 to 255 as lines "client features opcode parser"')
     table.add_argument('--client', required=True, help='comma-separated client versions')
     table.add_argument('--features', default='', help='feature rows: numbers split by commas, rows by semicolons')
-    numbers = commands.add_parser('rsa-numbers', help='print the key as "n e d p q", one decimal a line')
+    numbers = commands.add_parser('rsa-numbers', help='the key as n, e, d, p and q, one decimal a line')
     numbers.add_argument('--key', required=True)
     args = parser.parse_args(argv)
 
