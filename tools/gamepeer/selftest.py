@@ -3,7 +3,8 @@ XTEA vectors and the framing examples of the wire format."""
 import struct
 import zlib
 
-from . import framing, opcodes, xtea
+from . import area, framing, opcodes, xtea
+from .reader import Writer
 
 # Published XTEA vectors (32 cycles; key, plain and cipher text with
 # big-endian words, as they are usually printed).
@@ -65,11 +66,38 @@ def table_checks(failures):
     check(failures, 'rows', len(opcodes.TABLE), 0xFF - 0x0A - len(UNKNOWN))
 
 
+class _Ctx:
+    def __init__(self, session, client=1100, features=()):
+        self.session = session
+        self.client = client
+        self.features = set(features)
+
+
+def area_checks(failures):
+    floors = area.Floors({})
+    check(failures, 'floors from 7', floors.visible(7), [(f, 7 - f) for f in range(7, -1, -1)])
+    check(failures, 'floors from 14', floors.visible(14), [(12, 2), (13, 1), (14, 0), (15, -1)])
+    check(failures, 'floors from 8', [f for f, _ in floors.visible(8)], [6, 7, 8, 9, 10])
+    check(failures, 'columns first', list(area.floor_positions(0, 0, 7, 2, 2, 1)),
+          [(1, 1, 7), (1, 2, 7), (2, 1, 7), (2, 2, 7)])
+    ctx = _Ctx({})
+    # 18 x 14 on floor 7: 8 floors of 252 empty tiles in markers of 1 + 255.
+    w = Writer()
+    area.encode(ctx, w, {}, area.map_positions(floors, 0, 0, 7, 18, 14))
+    check(failures, 'empty area', w.bytes().hex(), 'ffff' * 7 + 'dfff')
+    # One item, then 300 empty tiles: 255 in its marker, then an empty tile with 44.
+    positions = [(i, 0, 7) for i in range(301)]
+    w = Writer()
+    area.encode(ctx, w, {(0, 0, 7): [{'item': 100}]}, positions)
+    check(failures, 'skip runs', w.bytes().hex(), '6400' + 'ffff' + '2cff')
+
+
 def run():
     failures = []
     xtea_checks(failures)
     frame_checks(failures)
     table_checks(failures)
+    area_checks(failures)
     for failure in failures:
         print('FAIL', failure)
     print('selftest', 'failed' if failures else 'passed')

@@ -1,6 +1,7 @@
 """Encoders of server messages, each a function of the session's client
 version and features and the step's fields. Every message starts with its
 opcode; bodies follow the client's reading order."""
+from . import area
 from .reader import Writer
 
 
@@ -80,7 +81,24 @@ def ping_back(ctx, **_):
     return bytes([0x1E if 24 in ctx.features else 0x1D])
 
 
+def map_description(ctx, center=(100, 100, 7), world=None, **_):
+    """0x64: every aware floor around the centre; world: {"x,y,z": [things]}."""
+    return area.map_description(ctx, tuple(center), area.world_of(world or {}))
+
+
+def map_move(ctx, direction='north', position=(100, 100, 7), world=None, **_):
+    opcode = {'north': 0x65, 'east': 0x66, 'south': 0x67, 'west': 0x68}[direction]
+    return area.map_move(ctx, opcode, tuple(position), area.world_of(world or {}))[0]
+
+
+def creature_move(ctx, creature=0, to=(100, 100, 7), **_):
+    return area.creature_move(ctx, creature, tuple(to))
+
+
 ENCODERS = {
+    'map_description': map_description,
+    'map_move': map_move,
+    'creature_move': creature_move,
     'login_answer': login_answer,
     'login_error': login_error,
     'login_advice': login_advice,
