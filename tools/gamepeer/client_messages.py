@@ -3,9 +3,16 @@ the message's name and a dict of its fields; an opcode without a decoder is
 reported as "unknown" with its bytes."""
 from .reader import Reader
 
+WALKS = {0x65: 'north', 0x66: 'east', 0x67: 'south', 0x68: 'west'}
+
+
+def _walk(direction):
+    return lambda ctx, r: {'direction': direction}
+
+
 # opcode: (name, decoder of the Reader after the opcode -> dict). The issues
 # of the client messages add their rows.
-DECODERS = {}
+DECODERS = {opcode: ('walk', _walk(direction)) for opcode, direction in WALKS.items()}
 
 
 def decode(ctx, body):

@@ -14,7 +14,10 @@ each one of:
       message's prefix (a dropped byte from 1405, the size with feature 61)
       unless "prefix" is false; "size" gives another size
   {"expect": n}            reads n client messages, prints RECV name {fields} each
-  {"echo-walks": seconds}  prints every client message until the client closes
+  {"echo-walks": {"seconds": s, "player": id, "position": [x, y, z]}}
+      prints every client message for s seconds (or until the client
+      closes) and answers each walk north, east, south or west with the
+      player's creature move and the map move of that step
   {"close": {}}            closes the connection
 Printed lines: PORT n; LOGIN {json}; RECV <message> {json}; ERROR text;
 CLOSED n when connection n ends."""
@@ -22,7 +25,7 @@ import asyncio
 import json
 import struct
 
-from . import client_messages, framing, login, server_messages
+from . import area, client_messages, framing, login, server_messages
 
 
 class Context:
@@ -94,18 +97,32 @@ async def send_frame(ctx, writer, messages, step):
     await writer.drain()
 
 
-async def expect(ctx, count, reader):
+async def expect(ctx, count, reader, answer=None):
     for _ in range(count):
         body, info = await read_frame(ctx, reader)
         name, fields = client_messages.decode(ctx, body)
         fields.update(info)
         fields['connection'] = ctx.index
         emit('RECV', name, json.dumps(fields, sort_keys=True))
+        if answer:
+            await answer(name, fields)
 
 
-async def echo_walks(ctx, seconds, reader):
+async def echo_walks(ctx, step, reader, writer):
+    player = int(step.get('player', 0))
+    where = {'position': tuple(step.get('position', (100, 100, 7)))}
+
+    async def answer(name, fields):
+        if name != 'walk':
+            return
+        opcode = {v: k for k, v in client_messages.WALKS.items()}[fields['direction']]
+        move, centre = area.map_move(ctx, opcode, where['position'], {})
+        step_message = area.creature_move(ctx, player, centre)
+        await send_frame(ctx, writer, [step_message.hex(), move.hex()], {'prefix': False})
+        where['position'] = centre
+
     try:
-        await asyncio.wait_for(expect(ctx, 1 << 30, reader), seconds)
+        await asyncio.wait_for(expect(ctx, 1 << 30, reader, answer), float(step.get('seconds', 10)))
     except asyncio.TimeoutError:
         pass
 
@@ -120,7 +137,7 @@ async def play(ctx, reader, writer):
             elif 'expect' in step:
                 await expect(ctx, int(step['expect']), reader)
             elif 'echo-walks' in step:
-                await echo_walks(ctx, float(step['echo-walks']), reader)
+                await echo_walks(ctx, step['echo-walks'], reader, writer)
             elif 'close' in step:
                 writer.close()
                 emit('CLOSED', ctx.index)
