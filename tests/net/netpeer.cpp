@@ -32,8 +32,7 @@ bool pump(const std::function<bool()>& condition, std::chrono::milliseconds time
 }
 
 Peer::Peer(const std::string& scenariosJson)
-    : m_process({"/usr/bin/python3", DV_SOURCE_DIR "/tests/net/peer.py", scenariosJson},
-                dvtest::RunOptions{.env = {{"PYTHONPATH", DV_SOURCE_DIR "/tools"}, {"PYTHONDONTWRITEBYTECODE", "1"}}})
+    : m_process({"/usr/bin/python3", DV_SOURCE_DIR "/tests/net/peer.py", scenariosJson})
 {
     // The whole line: a read may end in the middle of the number.
     if (!m_process.waitForOutput("PORT ", std::chrono::seconds(10)) ||

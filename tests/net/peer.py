@@ -1,16 +1,19 @@
 """Loopback game-server peer for the network tests.
 
 argv[1] is a JSON list of scenarios; the n-th accepted connection plays the
-n-th one. Frames are built with the game peer's framing (tools/gamepeer, on the
-PYTHONPATH). Every line printed starts with the scenario's index.
+n-th one. Frames are built with the game peer's framing (tools/gamepeer). Every line printed starts with the scenario's index.
 """
 import asyncio
 import hashlib
 import json
+import os
 import sys
 import zlib
 
-from gamepeer import framing, xtea
+# The game peer's package, from the source tree; nothing is compiled into it.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
+from gamepeer import framing, xtea  # noqa: E402
 
 
 def xtea_encrypt(data, key):
