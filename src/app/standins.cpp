@@ -2,5 +2,4 @@
 
 #include "base/log/logger.h"
 
-Game g_game;
 Client g_client;

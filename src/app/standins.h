@@ -11,15 +11,10 @@
 #include "graphics/drawpoolmanager.h"
 #include "base/stdext/color.h"
 #include "base/stdext/geometry.h"
+#include "game/game.h"
 #include "world/gameconfig.h"
 
 struct InputEvent;
-
-class Game
-{
-public:
-    bool isOnline() const { return false; }
-};
 
 // The game layer's draw hooks.
 class Client : public ApplicationDrawEvents
@@ -42,5 +37,4 @@ public:
     void doMapScreenshot(std::string) override {}
 };
 
-extern Game g_game;
 extern Client g_client;

@@ -50,6 +50,8 @@ public:
     std::vector<uint8_t> peekBytes(int64_t count) const;
 
     uint32_t getReadPos() const { return uint32_t(m_readPos); }
+    // Back to a position taken with getReadPos (a read that is undone).
+    void setReadPos(uint32_t pos) { m_readPos = pos; }
     uint32_t getHeaderPos() const { return m_headerPos; }
     uint8_t getMaxHeaderSize() const { return m_maxHeaderSize; }
     int64_t getReadSize() const { return int64_t(m_readPos) - m_headerPos; }

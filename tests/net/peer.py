@@ -1,55 +1,28 @@
 """Loopback game-server peer for the network tests.
 
 argv[1] is a JSON list of scenarios; the n-th accepted connection plays the
-n-th one. Frames are built and checked with this file's own framing (zlib's
-Adler-32 and raw deflate, a small XTEA). Every line printed starts with the
-scenario's index.
+n-th one. Frames are built with the game peer's framing (tools/gamepeer). Every line printed starts with the scenario's index.
 """
 import asyncio
 import hashlib
 import json
-import struct
+import os
 import sys
 import zlib
 
-DELTA = 0x9E3779B9
-MASK = 0xFFFFFFFF
+# The game peer's package, from the source tree; nothing is compiled into it.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
+from gamepeer import framing, xtea  # noqa: E402
 
 
 def xtea_encrypt(data, key):
-    out = bytearray()
-    for at in range(0, len(data), 8):
-        v0, v1 = struct.unpack_from('<II', data, at)
-        total = 0
-        for _ in range(32):
-            v0 = (v0 + ((((v1 << 4) ^ (v1 >> 5)) + v1) ^ (total + key[total & 3]))) & MASK
-            total = (total + DELTA) & MASK
-            v1 = (v1 + ((((v0 << 4) ^ (v0 >> 5)) + v0) ^ (total + key[(total >> 11) & 3]))) & MASK
-        out += struct.pack('<II', v0, v1)
-    return bytes(out)
+    return xtea.encrypt(data, key)
 
 
 def frame(body, cfg, number, compressed=False):
-    key = cfg.get('xtea')
-    if cfg['block']:
-        pad = 7 - len(body) % 8
-        inner = bytes([pad]) + body + bytes(pad)
-    else:
-        inner = body
-        if key:
-            inner = struct.pack('<H', len(body)) + body
-            inner += bytes(-len(inner) % 8)
-    if key:
-        inner = xtea_encrypt(inner, key)
-    if cfg.get('sequence'):
-        check = struct.pack('<I', number | (0x80000000 if compressed else 0))
-    elif cfg.get('checksum'):
-        check = struct.pack('<I', zlib.adler32(inner))
-    else:
-        check = b''
-    rest = check + inner
-    size = (len(rest) - 4) // 8 if cfg['block'] else len(rest)
-    return struct.pack('<H', size) + rest
+    opts = framing.Options(cfg['block'], bool(cfg.get('checksum')), bool(cfg.get('sequence')), cfg.get('xtea'))
+    return framing.frame(body, opts, compressed, number)
 
 
 def payload(desc, cfg):

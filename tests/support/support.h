@@ -8,6 +8,7 @@
 //   tempdir.h  temporary folders, a changed work directory, an isolated HOME
 //   files.h    read and write a whole file
 //   wait.h     wait for a condition with a time-out
+//   gamepeer.h our game server on loopback (include it on its own)
 #include "support/command.h"
 #include "support/files.h"
 #include "support/process.h"

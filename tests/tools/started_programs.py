@@ -171,9 +171,14 @@ def scan_cpp(path, text):
             yield line_of(text, m.start()), "python3:" + name
 
 
+def ours(name):
+    """A module or package of tools/ (the game peer), which tests put on the PYTHONPATH."""
+    return os.path.exists(os.path.join(ROOT, "tools", name, "__init__.py"))
+
+
 def scan_python(path, text):
     for name in modules(text):
-        if not os.path.exists(os.path.join(os.path.dirname(path), name + ".py")):  # not a module of its own folder
+        if not os.path.exists(os.path.join(os.path.dirname(path), name + ".py")) and not ours(name):
             yield 0, "python3:" + name
     for m in PY_LITERAL.finditer(text):
         if m.group(1) is not None or m.group(2) is not None or marked(text, m):

@@ -1,0 +1,252 @@
+#include "game/opcodetable.h"
+
+#include "game/game.h"
+#include "game/protocolgame.h"
+
+namespace opcodes {
+
+namespace {
+
+// Every opcode that has a parser, in opcode order. A parser issue fills the
+// member pointers of its rows; until then the opcode is unknown to the
+// dispatcher. The other opcodes of the range have no row.
+constexpr Row Rows[] = {
+    {0x0A, When::Feature, 35, "parsePendingGame", "parseLogin"},
+    {0x0B, When::Always, 0, "parseGMActions", ""},
+    {0x0F, When::Always, 0, "parseEnterGame", ""},
+    {0x11, When::Always, 0, "parseUpdateNeeded", ""},
+    {0x14, When::Always, 0, "parseLoginError", ""},
+    {0x15, When::Always, 0, "parseLoginAdvice", ""},
+    {0x16, When::Always, 0, "parseLoginWait", ""},
+    {0x17, When::Always, 0, "parseLogin", ""},
+    {0x18, When::Always, 0, "parseSessionEnd", ""},
+    {0x19, When::Always, 0, "parseIgnoredFlags", ""},
+    {0x1A, When::Always, 0, "parseBugReportFlag", ""},
+    {0x1B, When::Always, 0, "parseOfflineTrainingDialog", ""},
+    {0x1C, When::Always, 0, "parseNpcChatWindow", ""},
+    {0x1D, When::Feature, 24, "parsePing", "parsePingBack"},
+    {0x1E, When::Feature, 24, "parsePingBack", "parsePing"},
+    {0x1F, When::Always, 0, "parseChallenge", ""},
+    {0x28, When::Always, 0, "parseDeath", ""},
+    {0x29, When::Always, 0, "parseSupplyStash", ""},
+    {0x2A, When::Always, 0, "parsePlayerFlagByte", ""},
+    {0x2B, When::Always, 0, "parsePartyAnalyzer", ""},
+    {0x2C, When::Always, 0, "parseTeamFinderLeader", ""},
+    {0x2D, When::Always, 0, "parseTeamFinderList", ""},
+    {0x32, When::Always, 0, "parseExtendedOpcode", ""},
+    {0x33, When::Always, 0, "parseChangeMapAwareRange", ""},
+    {0x34, When::Always, 0, "parseAttachedEffect", ""},
+    {0x35, When::Always, 0, "parseDetachEffect", ""},
+    {0x36, When::Always, 0, "parseCreatureShader", ""},
+    {0x37, When::Always, 0, "parseMapShader", ""},
+    {0x38, When::Always, 0, "parseCreatureTyping", ""},
+    {0x3C, When::Always, 0, "parseAttachPaperdoll", ""},
+    {0x3D, When::Always, 0, "parseDetachPaperdoll", ""},
+    {0x43, When::Always, 0, "parseFeatures", ""},
+    {0x4B, When::Always, 0, "parseFloorDescription", ""},
+    {0x5B, When::Always, 0, "parseTaskBoardData", ""},
+    {0x5C, When::Always, 0, "parseWeaponProficiencyExperience", ""},
+    {0x5D, When::Always, 0, "parseImbuementTracker", ""},
+    {0x5E, When::Always, 0, "parsePassiveData", ""},
+    {0x5F, When::Always, 0, "parseOpenWheelWindow", ""},
+    {0x61, When::Always, 0, "parseIgnoredWordBlock", ""},
+    {0x62, When::Always, 0, "parseBosstiarySlots", ""},
+    {0x63, When::Always, 0, "parseIgnoredByteList", ""},
+    {0x64, When::Always, 0, "parseMapDescription", ""},
+    {0x65, When::Always, 0, "parseMapMoveNorth", ""},
+    {0x66, When::Always, 0, "parseMapMoveEast", ""},
+    {0x67, When::Always, 0, "parseMapMoveSouth", ""},
+    {0x68, When::Always, 0, "parseMapMoveWest", ""},
+    {0x69, When::Always, 0, "parseUpdateTile", ""},
+    {0x6A, When::Always, 0, "parseTileAddThing", ""},
+    {0x6B, When::Always, 0, "parseTileTransformThing", ""},
+    {0x6C, When::Always, 0, "parseTileRemoveThing", ""},
+    {0x6D, When::Always, 0, "parseCreatureMove", ""},
+    {0x6E, When::Always, 0, "parseOpenContainer", ""},
+    {0x6F, When::Always, 0, "parseCloseContainer", ""},
+    {0x70, When::Always, 0, "parseContainerAddItem", ""},
+    {0x71, When::Always, 0, "parseContainerUpdateItem", ""},
+    {0x72, When::Always, 0, "parseContainerRemoveItem", ""},
+    {0x73, When::Always, 0, "parseBosstiaryInfo", ""},
+    {0x75, When::Always, 0, "parseClientEvent", ""},
+    {0x76, When::Always, 0, "parseInspection", ""},
+    {0x77, When::Always, 0, "parseInspectionState", ""},
+    {0x78, When::Always, 0, "parseAddInventoryItem", ""},
+    {0x79, When::Always, 0, "parseRemoveInventoryItem", ""},
+    {0x7A, When::Always, 0, "parseOpenNpcTrade", ""},
+    {0x7B, When::Always, 0, "parsePlayerGoods", ""},
+    {0x7C, When::Always, 0, "parseCloseNpcTrade", ""},
+    {0x7D, When::Always, 0, "parseOwnTrade", ""},
+    {0x7E, When::Always, 0, "parseCounterTrade", ""},
+    {0x7F, When::Always, 0, "parseCloseTrade", ""},
+    {0x82, When::Always, 0, "parseWorldLight", ""},
+    {0x83, When::Always, 0, "parseMagicEffect", ""},
+    {0x84, When::ClientAtLeast, 1320, "parseRemoveMagicEffect", "parseAnimatedText"},
+    {0x85, When::Feature, 95, "parseIgnoredTypedValue", "parseDistanceMissile"},
+    {0x86, When::ClientAtLeast, 1281, "parseForgeData", "parseCreatureMark"},
+    {0x87, When::ClientAtLeast, 1281, "parseOpenForge", "parseTrappers"},
+    {0x88, When::Always, 0, "parseForgeHistory", ""},
+    {0x89, When::Always, 0, "parseCloseForgeWindow", ""},
+    {0x8A, When::ClientAtLeast, 1281, "parseForgeResult", "-"},
+    {0x8B, When::Always, 0, "parseCreatureData", ""},
+    {0x8C, When::Always, 0, "parseCreatureHealth", ""},
+    {0x8D, When::Always, 0, "parseCreatureLight", ""},
+    {0x8E, When::Always, 0, "parseCreatureOutfit", ""},
+    {0x8F, When::Always, 0, "parseCreatureSpeed", ""},
+    {0x90, When::Always, 0, "parseCreatureSkulls", ""},
+    {0x91, When::Always, 0, "parseCreatureShields", ""},
+    {0x92, When::Always, 0, "parseCreatureUnpass", ""},
+    {0x93, When::Always, 0, "parseCreaturesMark", ""},
+    {0x94, When::Always, 0, "parsePlayerHelpers", ""},
+    {0x95, When::Always, 0, "parseCreatureType", ""},
+    {0x96, When::Always, 0, "parseEditText", ""},
+    {0x97, When::Always, 0, "parseEditList", ""},
+    {0x98, When::Always, 0, "parseGameNews", ""},
+    {0x9A, When::Always, 0, "-", ""},
+    {0x9B, When::Always, 0, "parseBlessDialog", ""},
+    {0x9C, When::Always, 0, "parseBlessings", ""},
+    {0x9D, When::Always, 0, "parseIgnoredWord32", ""},
+    {0x9E, When::Always, 0, "parseIgnoredByteVector", ""},
+    {0x9F, When::Always, 0, "parsePlayerInfo", ""},
+    {0xA0, When::Always, 0, "parsePlayerStats", ""},
+    {0xA1, When::Always, 0, "parsePlayerSkills", ""},
+    {0xA2, When::Always, 0, "parsePlayerState", ""},
+    {0xA3, When::Always, 0, "parsePlayerCancelAttack", ""},
+    {0xA4, When::Always, 0, "parseSpellCooldown", ""},
+    {0xA5, When::Always, 0, "parseSpellGroupCooldown", ""},
+    {0xA6, When::Always, 0, "parseMultiUseCooldown", ""},
+    {0xA7, When::Always, 0, "parsePlayerModes", ""},
+    {0xA8, When::Always, 0, "parseIgnoredByte", ""},
+    {0xA9, When::Always, 0, "parseRestingAreaState", ""},
+    {0xAA, When::Always, 0, "parseTalk", ""},
+    {0xAB, When::Always, 0, "parseChannelList", ""},
+    {0xAC, When::Always, 0, "parseOpenChannel", ""},
+    {0xAD, When::Always, 0, "parseOpenPrivateChannel", ""},
+    {0xAE, When::Always, 0, "parseRuleViolationChannel", ""},
+    {0xAF, When::ClientAtLeast, 1200, "parseIgnoredPair", "parseRuleViolationRemove"},
+    {0xB0, When::Always, 0, "parseRuleViolationCancel", ""},
+    {0xB1, When::ClientAtLeast, 1310, "parseHighscores", "parseRuleViolationLock"},
+    {0xB2, When::Always, 0, "parseOpenOwnPrivateChannel", ""},
+    {0xB3, When::Always, 0, "parseCloseChannel", ""},
+    {0xB4, When::Always, 0, "parseTextMessage", ""},
+    {0xB5, When::Always, 0, "parseCancelWalk", ""},
+    {0xB6, When::Always, 0, "parseWalkWait", ""},
+    {0xB7, When::Always, 0, "parseUnjustifiedStats", ""},
+    {0xB8, When::Always, 0, "parsePvpSituations", ""},
+    {0xB9, When::Always, 0, "parseCyclopediaTracker", ""},
+    {0xBA, When::Always, 0, "parseSoulseals", ""},
+    {0xBB, When::Always, 0, "parseIgnoredTypedRecord", ""},
+    {0xBD, When::Always, 0, "parseBossCooldown", ""},
+    {0xBE, When::Always, 0, "parseFloorChangeUp", ""},
+    {0xBF, When::Always, 0, "parseFloorChangeDown", ""},
+    {0xC0, When::Always, 0, "parseQuickLootContainers", ""},
+    {0xC1, When::Always, 0, "parseVirtueState", ""},
+    {0xC3, When::Always, 0, "parseCyclopediaHouseAuctionMessage", ""},
+    {0xC4, When::Always, 0, "parseWeaponProficiency", ""},
+    {0xC6, When::Always, 0, "parseCyclopediaHousesInfo", ""},
+    {0xC7, When::Always, 0, "parseCyclopediaHouseList", ""},
+    {0xC8, When::Always, 0, "parseOpenOutfitWindow", ""},
+    {0xCA, When::Always, 0, "parseExivaOptions", ""},
+    {0xCC, When::Always, 0, "parseImpactTracker", ""},
+    {0xCD, When::Always, 0, "parseItemsPrices", ""},
+    {0xCE, When::Always, 0, "parseSupplyTracker", ""},
+    {0xCF, When::Always, 0, "parseLootStats", ""},
+    {0xD0, When::Always, 0, "parseQuestTracker", ""},
+    {0xD1, When::Always, 0, "parseKillTracker", ""},
+    {0xD2, When::Always, 0, "parseVipAdd", ""},
+    {0xD3, When::Always, 0, "parseVipState", ""},
+    {0xD4, When::Always, 0, "parseVipGroupData", ""},
+    {0xD5, When::Always, 0, "parseBestiaryRaces", ""},
+    {0xD6, When::Always, 0, "parseBestiaryOverview", ""},
+    {0xD7, When::Always, 0, "parseBestiaryMonsterData", ""},
+    {0xD8, When::Always, 0, "parseBestiaryCharmsData", ""},
+    {0xD9, When::Always, 0, "parseIgnoredWord", ""},
+    {0xDA, When::Always, 0, "parseCyclopediaCharacterInfo", ""},
+    {0xDC, When::Always, 0, "parseTutorialHint", ""},
+    {0xDD, When::Always, 0, "parseAutomapFlag", ""},
+    {0xDE, When::Always, 0, "parseDailyRewardCollectionState", ""},
+    {0xDF, When::Always, 0, "parseCoinBalance", ""},
+    {0xE0, When::Always, 0, "parseStoreError", ""},
+    {0xE1, When::Always, 0, "parseIgnoredWordByte", ""},
+    {0xE2, When::Always, 0, "parseOpenRewardWall", ""},
+    {0xE4, When::Always, 0, "parseDailyReward", ""},
+    {0xE5, When::Always, 0, "parseRewardHistory", ""},
+    {0xE6, When::Feature, 97, "parseIgnoredWord32Alt", "parsePreyFreeRerolls"},
+    {0xE7, When::Always, 0, "parsePreyTimeLeft", ""},
+    {0xE8, When::Always, 0, "parsePreyData", ""},
+    {0xE9, When::Always, 0, "parsePreyRerollPrice", ""},
+    {0xEA, When::Always, 0, "parseStoreOfferDescription", ""},
+    {0xEB, When::Always, 0, "parseImbuementWindow", ""},
+    {0xEC, When::Always, 0, "parseCloseImbuementWindow", ""},
+    {0xED, When::Always, 0, "parseServerError", ""},
+    {0xEE, When::Always, 0, "parseResourceBalance", ""},
+    {0xEF, When::Always, 0, "parseWorldTime", ""},
+    {0xF0, When::Always, 0, "parseQuestLog", ""},
+    {0xF1, When::Always, 0, "parseQuestLine", ""},
+    {0xF2, When::Always, 0, "parseStoreCoinBalance", ""},
+    {0xF3, When::Always, 0, "parseChannelEvent", ""},
+    {0xF4, When::Always, 0, "parseItemInfo", ""},
+    {0xF5, When::Always, 0, "parsePlayerInventory", ""},
+    {0xF6, When::ClientAtLeast, 1281, "parseMarketEnter", "parseMarketEnterOld"},
+    {0xF8, When::Always, 0, "parseMarketDetail", ""},
+    {0xF9, When::Always, 0, "parseMarketBrowse", ""},
+    {0xFA, When::Always, 0, "parseModalDialog", ""},
+    {0xFB, When::Always, 0, "parseStoreCategories", ""},
+    {0xFC, When::Always, 0, "parseStoreOffers", ""},
+    {0xFD, When::Always, 0, "parseStoreTransactionHistory", ""},
+    {0xFE, When::Always, 0, "parseStoreCompletePurchase", ""},
+};
+
+constexpr Parser nothingFor(std::string_view name, Parser parser)
+{
+    return name == Nothing ? &ProtocolGame::parseNothing : parser;
+}
+
+constexpr std::array<Row, Count> buildTable()
+{
+    std::array<Row, Count> table{};
+    for (size_t i = 0; i < Count; ++i)
+        table[i].opcode = uint8_t(First + i);
+    for (Row row : Rows) {
+        row.parse = nothingFor(row.name, row.parse);
+        row.parseOtherwise = nothingFor(row.otherwise, row.parseOtherwise);
+        table[row.opcode - First] = row;
+    }
+    return table;
+}
+
+constexpr std::array<Row, Count> Table = buildTable();
+
+bool holds(const Row& row)
+{
+    switch (row.when) {
+    case When::Always:
+        return true;
+    case When::Feature:
+        return g_game.getFeature(uint8_t(row.value));
+    case When::ClientAtLeast:
+        return g_game.getClientVersion() >= row.value;
+    }
+    return true;
+}
+
+} // namespace
+
+const std::array<Row, Count>& table()
+{
+    return Table;
+}
+
+Choice choose(uint8_t opcode)
+{
+    if (opcode < First || opcode > Last)
+        return {};
+    const Row& row = Table[opcode - First];
+    if (row.name.empty())
+        return {};
+    if (holds(row))
+        return {row.name, row.parse};
+    return {row.otherwise, row.parseOtherwise};
+}
+
+} // namespace opcodes

@@ -1,0 +1,143 @@
+#include "gamefixture.h"
+
+#include <fstream>
+#include <thread>
+
+#include "base/core/clock.h"
+#include "base/core/dispatcher.h"
+#include "game/game.h"
+#include "lua/luabinder.h"
+#include "lua/luainterface.h"
+#include "net/authcode.h"
+#include "net/connection.h"
+#include "net/crypt.h"
+#include "net/inputmessage.h"
+#include "net/outputmessage.h"
+#include "support/tempdir.h"
+
+namespace gametest {
+
+namespace {
+
+AuthSettings testAuth()
+{
+    AuthSettings auth;
+    for (size_t i = 0; i < auth.key.size(); ++i)
+        auth.key[i] = uint8_t(0xA0 + i);
+    auth.tag = {0xD7, 0x4E, 0x91};
+    return auth;
+}
+
+void loadTestKey()
+{
+    std::ifstream numbers(dvtest::GamePeer::keyNumbersFile());
+    std::string n, e, d, p, q;
+    numbers >> n >> e >> d >> p >> q;
+    ASSERT_FALSE(q.empty()) << "the RSA test key's numbers are missing";
+    g_crypt.rsaSetPublicKey(n, e);
+    g_crypt.rsaSetPrivateKey(p, q, d);
+}
+
+class GameEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        g_lua.init();
+        g_lua.registerClass<InputMessage>("InputMessage");
+        g_lua.registerClass<OutputMessage>("OutputMessage");
+        g_lua.registerClass<Protocol>("Protocol");
+        g_lua.registerClass<ProtocolGame, Protocol>("ProtocolGame");
+        g_lua.registerClass<TestProtocolGame, ProtocolGame>("TestProtocolGame");
+        g_lua.bindClassMethod<InputMessage, &InputMessage::getU8>("getU8");
+        g_lua.bindClassMethod<InputMessage, &InputMessage::getU16>("getU16");
+        setAuthSettings(testAuth());
+        loadTestKey();
+    }
+    void TearDown() override
+    {
+        Connection::terminate();
+        g_lua.terminate();
+    }
+};
+
+// The work directory of the whole program: the tests write "packet.log"
+// and "records" into it.
+dvtest::TempDir g_workDir{"game"};
+dvtest::WorkDir g_work{g_workDir.path()};
+testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new GameEnvironment);
+
+} // namespace
+
+std::string authText()
+{
+    const AuthSettings auth = testAuth();
+    return toHex(auth.key.data(), auth.key.size()) + ":" + toHex(auth.tag.data(), auth.tag.size());
+}
+
+void pumpOnce()
+{
+    g_clock.update();
+    Connection::poll();
+    g_dispatcher.poll();
+}
+
+bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        pumpOnce();
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void setGame(uint16_t version, const std::vector<int>& features)
+{
+    g_game.setClientVersion(version);
+    g_game.setProtocolVersion(version);
+    for (int f = 0; f < GameInfo::FeatureCount; ++f)
+        g_game.setFeature(uint8_t(f), false);
+    for (const int f : features)
+        g_game.enableFeature(uint8_t(f));
+}
+
+LogCapture::LogCapture()
+{
+    g_logger.setOnLog([this](Fw::LogLevel level, std::string_view text, int64_t) { m_lines.emplace_back(level, std::string(text)); });
+}
+
+LogCapture::~LogCapture()
+{
+    g_logger.setOnLog(nullptr);
+}
+
+std::vector<std::string> LogCapture::lines(Fw::LogLevel level) const
+{
+    std::vector<std::string> out;
+    for (const auto& [l, text] : m_lines)
+        if (l == level)
+            out.push_back(text);
+    return out;
+}
+
+std::string LogCapture::all() const
+{
+    std::string out;
+    for (const auto& line : m_lines)
+        out += line.second + "\n";
+    return out;
+}
+
+void GameTest::TearDown()
+{
+    g_game.processDisconnect();
+    pumpOnce();
+    setGame(0, {});
+    g_lua.runBuffer("g_game = nil", "=teardown");
+}
+
+} // namespace gametest

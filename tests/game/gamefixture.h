@@ -1,0 +1,63 @@
+#pragma once
+// What the game tests share: the Lua engine with the protocol classes, the
+// test RSA key and authentication settings, Game set to a version and
+// features, the logger's lines, and a loop that drives the network.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/log/logger.h"
+#include "game/protocolgame.h"
+#include "support/gamepeer.h"
+
+namespace gametest {
+
+// The authentication settings the client uses, as the peer's --auth text.
+std::string authText();
+
+// Polls the network and the dispatcher once.
+void pumpOnce();
+// Pumps until the condition holds or the time-out passes; the condition's last value.
+bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(15));
+
+// Game's client and protocol version (both `version`) and exactly these features.
+void setGame(uint16_t version, const std::vector<int>& features);
+
+// Every line logged while it lives.
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    std::vector<std::string> lines(Fw::LogLevel level) const;
+    std::string all() const;
+
+private:
+    std::vector<std::pair<Fw::LogLevel, std::string>> m_lines;
+};
+
+// A protocol whose opcodes without a parser can be given one by the test.
+class TestProtocolGame : public ProtocolGame
+{
+public:
+    std::function<bool(uint8_t, const Protocol::InputMessagePtr&)> unbuilt;
+
+protected:
+    bool parseUnbuilt(uint8_t opcode, const Protocol::InputMessagePtr& message) override
+    {
+        return unbuilt ? unbuilt(opcode, message) : false;
+    }
+};
+
+// Ends the run of g_game and gives the features back after each test.
+class GameTest : public testing::Test
+{
+protected:
+    void TearDown() override;
+};
+
+} // namespace gametest

@@ -1,0 +1,71 @@
+#include "support/gamepeer.h"
+
+#include <sstream>
+#include <thread>
+
+#include "support/wait.h"
+
+namespace dvtest {
+
+std::string GamePeer::keyFile()
+{
+    return DV_SOURCE_DIR "/tests/fixtures/game/rsa-test-key.pem";
+}
+
+std::string GamePeer::keyNumbersFile()
+{
+    return DV_SOURCE_DIR "/tests/fixtures/game/rsa-test-key.txt";
+}
+
+GamePeer::GamePeer(const nlohmann::json& sessions, const std::string& auth, const std::string& key)
+{
+    RunOptions options;
+    options.env["PYTHONPATH"] = DV_SOURCE_DIR "/tools";
+    options.env["PYTHONDONTWRITEBYTECODE"] = "1";
+    m_process = std::make_unique<Process>(
+        std::vector<std::string>{"/usr/bin/python3", "-m", "gamepeer", "serve", "--session", sessions.dump(), "--key", key,
+                                 "--auth", auth},
+        options);
+    const std::string line = waitLine("PORT ");
+    if (!line.empty())
+        m_port = uint16_t(std::stoi(line.substr(5)));
+}
+
+std::string GamePeer::waitLine(std::string_view prefix, int nth, std::chrono::milliseconds timeout,
+                               const std::function<void()>& pump)
+{
+    std::string found;
+    waitUntil([&] {
+        if (pump)
+            pump();
+        // Whole lines only: the last one may still be arriving.
+        const std::string out = m_process->out();
+        std::istringstream lines(out.substr(0, out.rfind('\n') + 1));
+        std::string line;
+        int seen = 0;
+        while (std::getline(lines, line))
+            if (line.rfind(prefix, 0) == 0 && seen++ == nth) {
+                found = line;
+                return true;
+            }
+        return false;
+    }, timeout);
+    return found;
+}
+
+nlohmann::json GamePeer::waitJson(std::string_view prefix, int nth, std::chrono::milliseconds timeout,
+                                  const std::function<void()>& pump)
+{
+    const std::string line = waitLine(prefix, nth, timeout, pump);
+    const size_t brace = line.find('{');
+    if (brace == std::string::npos)
+        return nullptr;
+    return nlohmann::json::parse(line.substr(brace), nullptr, false);
+}
+
+std::string GamePeer::output() const
+{
+    return m_process->out() + m_process->err();
+}
+
+} // namespace dvtest

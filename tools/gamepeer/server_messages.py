@@ -1,0 +1,122 @@
+"""Encoders of server messages, each a function of the session's client
+version and features and the step's fields. Every message starts with its
+opcode; bodies follow the client's reading order."""
+from . import area
+from .reader import Writer
+
+
+def _decimal(w, value, precision=0):
+    """u8 precision, u32 value: the client reads (raw - 0x7FFFFFFF) / 10^precision."""
+    w.u8(precision).u32(int(round(value * 10 ** precision)) + 0x7FFFFFFF)
+
+
+def login_answer(ctx, playerId=1, serverBeat=50, canReportBugs=True, exivaOptions=False,
+                 storeUrl='', coinPackageSize=25, opcode=0x17, **_):
+    """The accepted login (0x17, or 0x0A without game feature 35)."""
+    f, client = ctx.features, ctx.client
+    w = Writer().u8(opcode).u32(playerId).u16(serverBeat)
+    if 36 in f:
+        for value in (1.0, 1.0, 1.0):
+            _decimal(w, value, 3)
+    if 111 not in f:
+        w.u8(1 if canReportBugs else 0)
+    if client >= 1054:
+        w.u8(0)
+    if client >= 1058:
+        w.u8(0)
+    if 73 in f:
+        w.string(storeUrl).u16(coinPackageSize)
+    if client >= 1281:
+        w.u8(1 if exivaOptions else 0)
+        if 92 in f:
+            w.u8(0)
+    return w.bytes()
+
+
+def login_error(ctx, text='', **_):
+    w = Writer().u8(0x14).string(text)
+    if ctx.client >= 1523:
+        w.u8(0)
+    return w.bytes()
+
+
+def login_advice(ctx, text='', **_):
+    return Writer().u8(0x15).string(text).bytes()
+
+
+def login_wait(ctx, text='', seconds=1, **_):
+    return Writer().u8(0x16).string(text).u8(seconds).bytes()
+
+
+def update_needed(ctx, signature='', **_):
+    return Writer().u8(0x11).string(signature).bytes()
+
+
+def pending_game(ctx, **_):
+    return Writer().u8(0x0A).bytes()
+
+
+def enter_game(ctx, **_):
+    return Writer().u8(0x0F).bytes()
+
+
+def session_end(ctx, reason=0, **_):
+    return Writer().u8(0x18).u8(reason).bytes()
+
+
+def challenge(ctx, timestamp=0, random=0, **_):
+    w = Writer().u8(0x1F).u32(timestamp).u8(random)
+    if ctx.client >= 1405:
+        w.u8(0)
+    return w.bytes()
+
+
+def ping(ctx, **_):
+    """The server asks for an answer: the opcode the client reads as its ping."""
+    return bytes([0x1D if 24 in ctx.features else 0x1E])
+
+
+def ping_back(ctx, **_):
+    """The server answers the client's ping."""
+    return bytes([0x1E if 24 in ctx.features else 0x1D])
+
+
+def map_description(ctx, center=(100, 100, 7), world=None, **_):
+    """0x64: every aware floor around the centre; world: {"x,y,z": [things]}."""
+    return area.map_description(ctx, tuple(center), area.world_of(world or {}))
+
+
+def map_move(ctx, direction='north', position=(100, 100, 7), world=None, **_):
+    opcode = {'north': 0x65, 'east': 0x66, 'south': 0x67, 'west': 0x68}[direction]
+    return area.map_move(ctx, opcode, tuple(position), area.world_of(world or {}))[0]
+
+
+def creature_move(ctx, creature=0, to=(100, 100, 7), **_):
+    return area.creature_move(ctx, creature, tuple(to))
+
+
+ENCODERS = {
+    'map_description': map_description,
+    'map_move': map_move,
+    'creature_move': creature_move,
+    'login_answer': login_answer,
+    'login_error': login_error,
+    'login_advice': login_advice,
+    'login_wait': login_wait,
+    'update_needed': update_needed,
+    'pending_game': pending_game,
+    'enter_game': enter_game,
+    'session_end': session_end,
+    'challenge': challenge,
+    'ping': ping,
+    'ping_back': ping_back,
+}
+
+
+def encode(ctx, desc):
+    """A message from a step: hex text, or {"message": name, fields...}."""
+    if isinstance(desc, str):
+        return bytes.fromhex(desc)
+    fields = dict(desc)
+    name = fields.pop('message')
+    return ENCODERS[name](ctx, **fields)
