@@ -15,6 +15,20 @@ bool startClientProcess(const fs::path& clientRoot)
     return spawnProcess(program, {program.string()}, clientRoot, false) == 0;
 }
 
+void reportClientStartFailure(const fs::path& clientRoot)
+{
+    logError("falha ao abrir Dornavel");
+    const fs::path program = clientRoot / kClientProgram;
+    std::error_code ec;
+    if (fs::symlink_status(program, ec).type() == fs::file_type::not_found) {
+        logError("programa do cliente nao encontrado: " + program.string());
+        setUiStatus("Nao foi possivel iniciar o Dornavel.", "O programa do cliente nao esta na pasta do cliente.");
+    } else {
+        setUiStatus("Nao foi possivel iniciar o Dornavel.", "");
+    }
+    setUiButtons(true, false, true);
+}
+
 int launchClient(const LauncherOptions& options, const UpdateState& state, bool checkFailed)
 {
     const bool mandatory =
@@ -51,8 +65,6 @@ int launchClient(const LauncherOptions& options, const UpdateState& state, bool 
         startUiFadeOut();
         return 0;
     }
-    logError("falha ao abrir Dornavel");
-    setUiStatus("Nao foi possivel iniciar o Dornavel.", "");
-    setUiButtons(true, false, true);
+    reportClientStartFailure(options.clientRoot);
     return 14;
 }

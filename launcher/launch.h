@@ -11,3 +11,6 @@
 int launchClient(const LauncherOptions& options, const UpdateState& state, bool checkFailed);
 // Starts clientRoot/Dornavel with no arguments in clientRoot; true when it started.
 bool startClientProcess(const std::filesystem::path& clientRoot);
+// The log and the window say that the client could not start; a program
+// missing from clientRoot is named with its path. RETRY and CLOSE are offered.
+void reportClientStartFailure(const std::filesystem::path& clientRoot);

@@ -337,13 +337,14 @@ void renderLauncherWindow()
         cairo_fill(cr);
     }
 
-    std::string title;
+    std::string title, detail;
     int32_t done, total;
     UiButtonSet shown;
     {
         LauncherUi& ui = launcherUi();
         std::lock_guard guard(ui.lock);
         title = ui.statusTitle;
+        detail = ui.statusDetail;
         done = ui.progressDone;
         total = ui.progressTotal > 0 ? ui.progressTotal : 1;
         shown = {ui.showRetry, ui.showPlay, ui.showClose};
@@ -369,6 +370,12 @@ void renderLauncherWindow()
         cairo_set_source(cr, gradient);
         cairo_fill(cr);
         cairo_pattern_destroy(gradient);
+    }
+    // The detail line (what the player may do now) sits under the bar, above the buttons.
+    if (!detail.empty()) {
+        const double dy = 0.868 * H, dh = 0.028 * H, detailSize = std::max(0.018 * H, 9.0);
+        drawCentredText(cr, detail, 0.22 * W + 1, dy + 1, 0.56 * W, dh, detailSize, false, 0xA0000000u);
+        drawCentredText(cr, detail, 0.22 * W, dy, 0.56 * W, dh, detailSize, false, 0xF5F5F0E6u);
     }
 
     w.rects = launcherButtonRects(w.width, w.height, shown);
@@ -506,10 +513,8 @@ void onPlay()
         destroyLauncherWindow();
         return;
     }
-    logError("falha ao abrir Dornavel");
     launcherExitCode.store(14);
-    setUiStatus("Nao foi possivel iniciar o Dornavel.", "");
-    setUiButtons(true, false, true);
+    reportClientStartFailure(launcherOptions().clientRoot);
 }
 
 void startDrag(const XButtonEvent& e)

@@ -16,17 +16,22 @@ function Showcase.playChime()
   g_sounds.getChannel(CHIME_CHANNEL):play("/sounds/chime", 0, 1, 1)
 end
 
+-- The screenshot goes to the root of the user folder.
 function Showcase.screenshot(name)
   shots = shots + 1
   name = name or string.format("showcase-%d.png", shots)
   g_app.doScreenshot(name)
-  corelib.log("screenshot " .. name)
+  local dir = g_resources.getWriteDir()
+  corelib.log("screenshot " .. dir .. (dir:sub(-1) == "/" and "" or "/") .. name)
 end
 
 -- A PNG is whole once it ends with its IEND chunk (and the chunk's CRC).
+-- The name is taken from the root: a relative one would be looked for
+-- beside this script.
 local function isWholePng(name)
-  if not g_resources.fileExists(name) then return false end
-  return g_resources.readFileContents(name):sub(-8, -5) == "IEND"
+  local path = "/" .. name
+  if not g_resources.fileExists(path) then return false end
+  return g_resources.readFileContents(path):sub(-8, -5) == "IEND"
 end
 
 -- The screenshot is written on a worker: exit once it is whole, or after
@@ -36,8 +41,10 @@ function Showcase.exitWhenWritten(name)
   local check
   check = g_dispatcher.cycleEvent(function()
     waited = waited + 100
-    if isWholePng(name) or waited >= 5000 then
+    local whole = isWholePng(name)
+    if whole or waited >= 5000 then
       check:cancel()
+      corelib.log(whole and "screenshot written, exiting" or "no whole screenshot after 5 s, exiting")
       g_app.exit()
     end
   end, 100)

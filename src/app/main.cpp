@@ -13,6 +13,7 @@
 #include "base/resources/resourcemanager.h"
 #include "base/stdext/heap.h"
 #include "app/standins.h"
+#include "base/core/clock.h"
 #include "lua/luainterface.h"
 #include "net/http.h"
 
@@ -70,8 +71,11 @@ int main(int argc, char** argv)
 {
     stdext::retain_freed_heap();
     std::vector<std::string> args(argv, argv + argc);
-    // A fatal error is shown in a box where there is a display.
-    g_logger.setFatalErrorBox([](std::string_view message) { showX11MessageBox("Fatal error", message); });
+    // A fatal error is shown in a box where there is a display; a termination
+    // signal closes it, and the process ends with the fatal status.
+    g_logger.setFatalErrorBox([](std::string_view message) {
+        showX11MessageBox("Fatal error", message, &Application::takeExitSignal);
+    });
 
     g_logger.info("Application started at {}", startTime());
     g_platform.init(args);
@@ -101,6 +105,8 @@ int main(int argc, char** argv)
     if (const char* crash = std::getenv("DORNAVEL_TEST_CRASH"); crash && std::string_view(crash) == "1")
         dornavelCrashForTest();
 
+    // Timers that init.lua schedules count from now, not from program start.
+    g_clock.update();
     if (!g_lua.safeRunScript("init.lua"))
         g_logger.fatal("Unable to run script init.lua!");
 

@@ -164,8 +164,12 @@ bool Module::load()
             g_lua.loadScript(script);
             g_lua.safeCall(0, 0);
         }
-        if (!m_onLoad.second.empty())
+        if (!m_onLoad.second.empty()) {
+            // The loops have not run yet, or loading took its time: events
+            // that the hook schedules count from the moment it runs.
+            g_clock.update();
             runHook(m_onLoad, m_sandboxed);
+        }
         if (m_sandboxed)
             g_lua.resetGlobalEnvironment();
         m_loaded = true;

@@ -27,6 +27,7 @@ constexpr int POLL_STAT_TYPE = 1;
 
 void SoundManager::init()
 {
+    m_silenceReported = false;
     m_device = alcOpenDevice(nullptr);
     if (!m_device) {
         g_logger.error("Unable to open audio device");
@@ -123,6 +124,11 @@ std::shared_ptr<SoundSource> SoundManager::play(const std::string& filename, flo
 {
     if (!m_audioEnabled)
         return nullptr;
+    if (!m_context && !m_silenceReported) {
+        // Without this line a module author hears nothing and reads nothing.
+        g_logger.warning("Sound is off (no audio device): '{}' and every later sound are not heard", filename);
+        m_silenceReported = true;
+    }
     ensureContext();
     if (gain == 0)
         gain = 1.0f;

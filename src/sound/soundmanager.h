@@ -83,6 +83,7 @@ private:
     SoundCatalog m_catalog;
     std::vector<std::shared_ptr<SoundSource>> m_sources;
     bool m_audioEnabled = true;
+    bool m_silenceReported = false; // a play without a device said so once
     int64_t m_lastPoll = 0;
     uint8_t m_finishedSources = 0;
     FileOpener m_opener = nullptr;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <charconv>
 #include <cstring>
@@ -16,6 +17,8 @@
 
 #include <fmt/format.h>
 
+#include "base/core/dispatcher.h"
+#include "base/log/logger.h"
 #include "base/stdext/cast.h"
 #include "base/stdext/string.h"
 #include "html/htmldocument.h"
@@ -746,7 +749,26 @@ private:
     uint64_t m_seed = 0;
 };
 
+// Flex keys are read only by the layout of widgets built from HTML. A widget
+// is bound to its node after its class style is applied, so the check waits
+// for the next pass of the dispatcher.
+void noteFlexKey(UIWidget& w, const QVMLNodePtr& node)
+{
+    static std::atomic<bool> said{false};
+    if (w.isOnHtml() || said.load(std::memory_order_relaxed))
+        return;
+    g_dispatcher.addEvent([widget = w.weak_from_this(), tag = node->tag()] {
+        const auto held = std::static_pointer_cast<UIWidget>(widget.lock());
+        if (!held || held->isDestroyed() || held->isOnHtml() || said.exchange(true))
+            return;
+        g_logger.warning("Flex key '{}' on widget '{}' has no effect: flex keys act only on widgets built from HTML "
+                         "(said once)",
+                         tag, held->getId());
+    });
+}
+
 #define KEY(tag, body) KeyRow{tag, [](UIWidget& w, const QVMLNodePtr& n) { body; }}
+#define FLEX_KEY(tag, body) KEY(tag, noteFlexKey(w, n); body)
 
 const KeyTable& keyTable()
 {
@@ -826,13 +848,13 @@ const KeyTable& keyTable()
         KEY("left", parseCssLength(w.cssBox().left, n)),
         KEY("right", parseCssLength(w.cssBox().right, n)),
         KEY("display", parseDisplay(w, n)),
-        KEY("flex-direction", std::string held; storeContainer(w, &FlexContainer::direction, parseFlexDirection(textOf(n, held)))),
-        KEY("flex-wrap", std::string held; storeContainer(w, &FlexContainer::wrap, parseFlexWrap(textOf(n, held)))),
-        KEY("flex-flow", parseFlexFlow(w, n->value())),
-        KEY("justify-content", std::string held; storeContainer(w, &FlexContainer::justifyContent, parseJustifyContent(textOf(n, held)))),
-        KEY("align-items", std::string held; storeContainer(w, &FlexContainer::alignItems, parseAlignItems(textOf(n, held)))),
-        KEY("align-content", storeContainer(w, &FlexContainer::alignContent, parseAlignContent(n->value()))),
-        KEY("gap", {
+        FLEX_KEY("flex-direction", std::string held; storeContainer(w, &FlexContainer::direction, parseFlexDirection(textOf(n, held)))),
+        FLEX_KEY("flex-wrap", std::string held; storeContainer(w, &FlexContainer::wrap, parseFlexWrap(textOf(n, held)))),
+        FLEX_KEY("flex-flow", parseFlexFlow(w, n->value())),
+        FLEX_KEY("justify-content", std::string held; storeContainer(w, &FlexContainer::justifyContent, parseJustifyContent(textOf(n, held)))),
+        FLEX_KEY("align-items", std::string held; storeContainer(w, &FlexContainer::alignItems, parseAlignItems(textOf(n, held)))),
+        FLEX_KEY("align-content", storeContainer(w, &FlexContainer::alignContent, parseAlignContent(n->value()))),
+        FLEX_KEY("gap", {
             std::string held;
             // "row column", as CSS writes two gaps; read whole, the digits of
             // both would run together ("10px 20px" gave 1020).
@@ -849,13 +871,13 @@ const KeyTable& keyTable()
                 w.updateLayout();
             }
         }),
-        KEY("row-gap", storeContainer(w, &FlexContainer::rowGap, std::max(parseGapLength(n->value()), 0))),
-        KEY("column-gap", storeContainer(w, &FlexContainer::columnGap, std::max(parseGapLength(n->value()), 0))),
-        KEY("flex", std::string held; parseFlexShorthand(w, textOf(n, held))),
-        KEY("flex-grow", storeGrow(w, &FlexItem::grow, readGrow(n))),
-        KEY("flex-shrink", storeGrow(w, &FlexItem::shrink, readGrow(n))),
-        KEY("flex-basis", storeBasis(w, parseFlexBasis(n->value()))),
-        KEY("order", {
+        FLEX_KEY("row-gap", storeContainer(w, &FlexContainer::rowGap, std::max(parseGapLength(n->value()), 0))),
+        FLEX_KEY("column-gap", storeContainer(w, &FlexContainer::columnGap, std::max(parseGapLength(n->value()), 0))),
+        FLEX_KEY("flex", std::string held; parseFlexShorthand(w, textOf(n, held))),
+        FLEX_KEY("flex-grow", storeGrow(w, &FlexItem::grow, readGrow(n))),
+        FLEX_KEY("flex-shrink", storeGrow(w, &FlexItem::shrink, readGrow(n))),
+        FLEX_KEY("flex-basis", storeBasis(w, parseFlexBasis(n->value()))),
+        FLEX_KEY("order", {
             float v;
             std::string held;
             const int order = readDecimal(textOf(n, held), v) ? saturatedInt(v) : n->value<int>();
@@ -864,7 +886,7 @@ const KeyTable& keyTable()
                 w.updateParentLayout();
             }
         }),
-        KEY("align-self", {
+        FLEX_KEY("align-self", {
             const uint8_t code = parseAlignSelf(n->value());
             if (w.getCssBox().flexItem.alignSelf != code) {
                 w.cssBox().flexItem.alignSelf = code;
@@ -892,6 +914,7 @@ const KeyTable& keyTable()
     }};
     return table;
 }
+#undef FLEX_KEY
 #undef KEY
 
 } // namespace

@@ -255,10 +255,10 @@ UIWidgetPtr UIWidget::append(const std::string& html)
 }
 UIWidgetPtr UIWidget::prepend(const std::string& html) { return insert(1, html); }
 
+// The children go whether or not the widget is on HTML; append then gives
+// null off HTML.
 UIWidgetPtr UIWidget::html(const std::string& html)
 {
-    if (!isOnHtml())
-        return nullptr;
     destroyChildren();
     return append(html);
 }

@@ -1,4 +1,5 @@
 // Text style keys, fonts, setText and the text layout.
+#include <atomic>
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
@@ -401,8 +402,17 @@ void UIWidget::applyHtmlWhiteSpace()
 
 void UIWidget::measureHtmlText()
 {
-    if (!isOnHtml() || !m_text.font)
+    if (!isOnHtml())
         return;
+    if (!m_text.font) {
+        // Nothing else would tell why the document shows no text.
+        static std::atomic<bool> said{false};
+        if (!m_text.text.empty() && !said.exchange(true))
+            g_logger.warning("HTML text '{}' has no font and is not drawn: import a font before the document is "
+                             "loaded (said once)",
+                             m_text.text.substr(0, 40));
+        return;
+    }
     std::vector<Point> scratch;
     m_text.font->computeGlyphPositions(m_text.text, Fw::AlignTopLeft, scratch, &m_text.htmlTextSize);
 }

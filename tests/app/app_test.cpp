@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 #include <csignal>
+#include <cstdio>
 #include <map>
 #include <sstream>
 
@@ -157,6 +158,55 @@ TEST(Application, FailingInitScriptIsFatal)
     EXPECT_NE(result->err.find("FATAL ERROR: Unable to run script init.lua!\n"), std::string::npos) << result->err;
     EXPECT_NE(result->out.find("sample failure"), std::string::npos);
     EXPECT_NE(result->out.find("before the error {} {:x} %s\n"), std::string::npos) << result->out;
+}
+
+// A timer that init.lua starts waits its whole delay, however long the start
+// took before init.lua ran (the cached clock is brought up to date first).
+TEST(Application, EventScheduledInInitLuaWaitsItsWholeDelay)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs DISPLAY";
+    TempDir work("delay"), home("delay_home");
+    writeFile(work / "init.lua", R"(
+local scheduledAt = g_clock.realMillis()
+g_logger.info(string.format("[delay] cached clock behind by %d ms", scheduledAt - g_clock.millis()))
+g_dispatcher.scheduleEvent(function()
+  g_logger.info(string.format("[delay] fired after %d ms", g_clock.realMillis() - scheduledAt))
+  g_app.exit()
+end, 250)
+)");
+    Process child(client({}), isolated(work.path(), home, true));
+    const auto result = child.wait(120s, closeMessageBoxes(child));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 0) << result->err;
+    int behind = -1, fired = -1;
+    const size_t b = result->out.find("[delay] cached clock behind by "), f = result->out.find("[delay] fired after ");
+    ASSERT_NE(b, std::string::npos) << result->out;
+    ASSERT_NE(f, std::string::npos) << result->out;
+    std::sscanf(result->out.c_str() + b, "[delay] cached clock behind by %d ms", &behind);
+    std::sscanf(result->out.c_str() + f, "[delay] fired after %d ms", &fired);
+    EXPECT_GE(fired, 250) << result->out;
+    EXPECT_GE(behind, 0);
+    EXPECT_LT(behind, 1000) << "the clock was not brought up to date before init.lua";
+}
+
+// The box of a failed start-up does not hold a process that is told to end:
+// SIGTERM ends it with the fatal status, with no key pressed.
+TEST(Application, TerminationSignalEndsTheFatalBox)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs DISPLAY";
+    TempDir work("boxterm"), home("boxterm_home");
+    writeFile(work / "init.lua", "error('x')\n");
+    Process child(client({}), isolated(work.path(), home, true));
+    ASSERT_NE(run(fmt::format("timeout 60 xdotool search --sync --all --pid {} --name '^Fatal error$' 2>/dev/null", child.pid())).out, "")
+        << child.err();
+    ::kill(child.pid(), SIGTERM);
+    const auto result = child.wait(2s);
+    ASSERT_TRUE(result) << "still running 2 s after SIGTERM";
+    EXPECT_TRUE(result->exited);
+    EXPECT_EQ(result->status, 255);
+    EXPECT_NE(result->err.find("FATAL ERROR: Unable to run script init.lua!\n"), std::string::npos) << result->err;
 }
 
 TEST(Application, SampleRunsAndExitsByItself)

@@ -139,6 +139,12 @@ TEST_F(HtmlManagerTest, InsertPlacesWidgetAndNodeFirst)
     EXPECT_FALSE(plain->append("<p></p>"));
     EXPECT_FALSE(plain->insert(1, "<p></p>"));
     EXPECT_EQ(plain->getChildCount(), 0u);
+    // html() destroys the children there too, and builds nothing.
+    const UIWidgetPtr kept = g_ui.createWidget("UIWidget", plain);
+    ASSERT_EQ(plain->getChildCount(), 1u);
+    EXPECT_FALSE(plain->html("<p></p>"));
+    EXPECT_EQ(plain->getChildCount(), 0u);
+    EXPECT_TRUE(kept->isDestroyed());
 }
 
 TEST_F(HtmlManagerTest, FragmentTopElementTakesOverInheritedStyles)

@@ -293,6 +293,9 @@ TEST_F(LauncherWorld, ClientThatCannotStart)
                                                       logFile.string(), "--local-update-test", server.string()}));
     EXPECT_EQ(o.code, 14);
     EXPECT_NE(o.err.find("falha ao abrir Dornavel"), std::string::npos);
+    // The program is missing: the log names the path it was looked for at.
+    EXPECT_NE(log().find("programa do cliente nao encontrado: " + (client / "Dornavel").string()), std::string::npos)
+        << log();
 }
 
 TEST_F(LauncherWorld, FailedCheckAndMandatoryUpdate)

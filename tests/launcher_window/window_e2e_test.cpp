@@ -201,6 +201,19 @@ protected:
         std::this_thread::sleep_for(300ms);
     }
 
+    // The share of bright pixels (above half grey) in the text band (0.22 W to 0.78 W) from top
+    // to top + height (fractions of H) of a picture of the window.
+    double brightShare(const fs::path& picture, const UiWorkArea& got, double top, double height)
+    {
+        const std::string crop = std::to_string(static_cast<int>(0.56 * got.width)) + "x"
+            + std::to_string(static_cast<int>(height * got.height) + 2) + "+"
+            + std::to_string(static_cast<int>(0.22 * got.width)) + "+" + std::to_string(static_cast<int>(top * got.height));
+        return std::atof(shell("convert " + quote(picture) + " -resize " + std::to_string(got.width) + "x"
+                               + std::to_string(got.height) + "! -crop " + crop
+                               + " +repage -colorspace Gray -threshold 50% -format %[fx:mean] info:")
+                             .out.c_str());
+    }
+
     UiWorkArea geometry()
     {
         const std::string info = shell("xwininfo -id " + id()).out;
@@ -289,6 +302,9 @@ TEST_F(LauncherWindowWorld, OfflineWindowIsSeenDrawnAndPlays)
                                          .out.c_str());
     EXPECT_GT(text, 0.02) << crop;
     EXPECT_LT(picture, 0.005) << crop;
+    // Under the bar, the detail line: the local version may be played.
+    EXPECT_GT(brightShare(shot, got, 0.868, 0.028), 0.01) << "the detail line";
+    EXPECT_LT(brightShare(DV_BACKGROUND_PNG, got, 0.868, 0.028), 0.005);
 
     // PLAY starts the installed client and ends the launcher with the run's result.
     const UiRect play = centre(buttons.play);
@@ -593,6 +609,8 @@ TEST_F(LauncherWindowWorld, PlayThatCannotStartTheClientSaysSo)
     ASSERT_TRUE(running()) << "the launcher ended on a PLAY that started nothing";
     ASSERT_NE(shell("xwininfo -id " + id()).out.find("IsViewable"), std::string::npos);
     EXPECT_NE(readFile(base / "stderr.txt").find("falha ao abrir Dornavel"), std::string::npos);
+    // The log names the program that is missing; the detail line says so.
+    EXPECT_TRUE(logHas("programa do cliente nao encontrado: " + (client / "Dornavel").string())) << log();
 
     // The status line and the button row look as in the reference, and the
     // offline picture before PLAY differs from it in both.
@@ -612,6 +630,8 @@ TEST_F(LauncherWindowWorld, PlayThatCannotStartTheClientSaysSo)
     EXPECT_LT(differing(shot, 0.91, 0.06), buttonArea * 0.01) << "RETRY and CLOSE, no PLAY";
     EXPECT_GT(differing(offline, 0.80, 0.045), statusArea * 0.03) << "the offline text";
     EXPECT_GT(differing(offline, 0.91, 0.06), buttonArea * 0.03) << "the offline buttons";
+    EXPECT_GT(brightShare(shot, got, 0.868, 0.028), 0.01) << "the detail line";
+    EXPECT_LT(differing(shot, 0.868, 0.03), statusArea * 0.01) << "the same detail as the reference";
     const UiRect close = centre(launcherButtonRects(got.width, got.height, {true, false, true}).close);
     click(close.left, close.top, [&] { return !running(); });
     EXPECT_EQ(exitCode(), 14);

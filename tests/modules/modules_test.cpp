@@ -441,6 +441,32 @@ TEST_F(Modules, ReloadRunsChangedScript)
     EXPECT_EQ(events(), "v1 v2");
 }
 
+// An event that a module's onLoad schedules counts its delay from the moment
+// the hook runs: however long the start took before it, the event waits its
+// whole delay on the injectable clock.
+TEST_F(Modules, EventScheduledInOnLoadWaitsItsWholeDelay)
+{
+    ManualClock clock(0);
+    g_clock.setSource(&clock); // the cached clock reads 0, as at program start
+    int64_t firedAt = -1;
+    g_lua.bindGlobalFunction("scheduleIn", [&firedAt, &clock](LuaInterface* lua) {
+        const int delay = lua->popInteger();
+        g_dispatcher.scheduleEvent([&firedAt, &clock] { firedAt = clock.nanos() / 1'000'000; }, delay);
+        return 0;
+    });
+    module("client", "client", "  @onLoad: scheduleIn(250)\n");
+    g_modules.discoverModules();
+    clock.setMillis(4000); // the start took four seconds; nothing updated the clock
+    ASSERT_TRUE(g_modules.getModule("client")->load());
+    for (int64_t now = 4000; now <= 4300 && firedAt < 0; now += 10) {
+        clock.setMillis(now);
+        g_clock.update();
+        g_dispatcher.poll();
+    }
+    EXPECT_EQ(firedAt, 4250);
+    g_clock.setSource(nullptr);
+}
+
 // Live reload: the 500 ms check runs on g_dispatcher under a manual clock, the
 // file times are read on a pool worker and the reload is posted back.
 TEST_F(Modules, LiveReloadAfterFilesChange)

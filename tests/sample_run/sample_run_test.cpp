@@ -93,7 +93,12 @@ TEST_F(SampleRun, ShowcaseComesUpWithoutErrors)
 {
     const std::string& out = s_result->out;
     EXPECT_NE(out.find("[sample] showcase shown"), std::string::npos) << out;
-    EXPECT_NE(out.find(std::string("[sample] screenshot ") + SHOT), std::string::npos) << out;
+    // The log gives the screenshot's whole path, and the run ends as soon
+    // as the file is whole, not on the five-second fallback.
+    const fs::path shot = findFile(s_home->path(), SHOT);
+    ASSERT_FALSE(shot.empty()) << out;
+    EXPECT_NE(out.find("[sample] screenshot " + shot.string() + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[sample] screenshot written, exiting"), std::string::npos) << out;
     // Every style, font, particle and widget of the showcase loaded.
     EXPECT_EQ(out.find("error"), std::string::npos) << out;
     EXPECT_EQ(out.find("Lua warning"), std::string::npos) << out;

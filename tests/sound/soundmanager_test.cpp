@@ -474,6 +474,9 @@ TEST(ManagerChild, NoDevice)
         sources.push_back(g_sounds.play("x"));
     for (const auto& s : sources)
         ASSERT_TRUE(s);
+    // The first play says that sound is off, the others say nothing more.
+    EXPECT_EQ(log.count("Sound is off (no audio device): 'x' and every later sound are not heard"), 1);
+    EXPECT_EQ(log.count("Sound is off"), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(110));
     g_clock.update();
     g_sounds.poll();

@@ -93,5 +93,5 @@ extern Logger g_logger;
 extern std::atomic<bool> g_fatalErrorInProgress;
 
 // Shows text in a small blocking X11 message window; false when no display
-// can be opened.
-bool showX11MessageBox(std::string_view title, std::string_view text);
+// can be opened. The window also closes once closeRequested returns true.
+bool showX11MessageBox(std::string_view title, std::string_view text, bool (*closeRequested)() = nullptr);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <X11/Xatom.h>
@@ -31,7 +32,7 @@ std::vector<std::string> splitLines(std::string_view text)
 
 } // namespace
 
-bool showX11MessageBox(std::string_view title, std::string_view text)
+bool showX11MessageBox(std::string_view title, std::string_view text, bool (*closeRequested)())
 {
     const char* displayName = std::getenv("DISPLAY");
     if (!displayName || !*displayName)
@@ -71,8 +72,17 @@ bool showX11MessageBox(std::string_view title, std::string_view text)
     XSetForeground(display, gc, BlackPixel(display, screen));
     XMapRaised(display, window);
 
+    // Woken every 100 ms to ask closeRequested: a signal handler may only set
+    // a flag, and XNextEvent alone would never see it.
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
     bool open = true;
     while (open) {
+        if (XPending(display) == 0) {
+            if (closeRequested && closeRequested())
+                break;
+            ::poll(&connection, 1, 100);
+            continue;
+        }
         XEvent event;
         XNextEvent(display, &event);
         switch (event.type) {
