@@ -79,7 +79,7 @@ TEST_F(RecordTest, InspectionCarriesItsItemsAndOutfit)
     inspection.inspectionType = 2;
     inspection.creatureId = 77;
     inspection.playerName = "Ann";
-    inspection.outfit.lookType = 136;
+    inspection.outfit.setId(136);
     inspection.inventoryItems.push_back({1, "helmet", item, {}, {{"Armor", "5"}}});
     inspection.inventoryItems.push_back({2, "empty slot", nullptr, {7}, {}});
     inspection.playerDescriptions = {{"Level", "8"}};
@@ -217,8 +217,8 @@ TEST_F(RecordTest, PositionAndOutfitReadBack)
     run("o = { type = 130, head = 300, feet = 'x' }");
     g_lua.getGlobal("o");
     const Outfit o = g_lua.popValue<Outfit>();
-    EXPECT_EQ(o.lookType, 130);
-    EXPECT_EQ(o.head, 44);
-    EXPECT_EQ(o.feet, 0);
+    EXPECT_EQ(o.getId(), 130);
+    EXPECT_EQ(o.getHead(), 44);
+    EXPECT_EQ(o.getFeet(), 0);
     EXPECT_EQ(g_lua.getTop(), 0);
 }
