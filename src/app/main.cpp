@@ -13,6 +13,7 @@
 #include "base/resources/resourcemanager.h"
 #include "base/stdext/heap.h"
 #include "app/standins.h"
+#include "app/worldhostforwarding.h"
 #include "lua/luainterface.h"
 #include "net/http.h"
 
@@ -93,6 +94,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    setWorldHost(&appWorldHost());
     std::shared_ptr<ApplicationDrawEvents> drawEvents(&g_client, [](ApplicationDrawEvents*) {});
     g_app.init(args, new GraphicalApplicationContext(g_gameConfig.getSpriteSize(), drawEvents));
     g_client.init();
