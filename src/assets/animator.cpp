@@ -176,8 +176,11 @@ void Animator::resetAnimation()
 
 int Animator::getStartPhase() const
 {
-    if (m_startPhase >= 0 || m_animationPhases == 0)
-        return std::max<int>(m_startPhase, 0);
+    // A start beyond the phases of a record would draw a frame that does not exist.
+    if (m_startPhase >= m_animationPhases || m_animationPhases == 0)
+        return 0;
+    if (m_startPhase >= 0)
+        return m_startPhase;
     return stdext::random_range(0, m_animationPhases - 1);
 }
 

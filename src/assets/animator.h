@@ -42,7 +42,8 @@ public:
     void resetAnimation();
 
     int getAnimationPhases() const { return m_animationPhases; }
-    // The start phase, or a random one when it is negative.
+    // The start phase, a random one when it is negative, 0 when it lies
+    // beyond the phases.
     int getStartPhase() const;
     // A duration in ms drawn between the phase's minimum and maximum.
     int getPhaseDuration(int phase) const;
