@@ -118,8 +118,10 @@ int Animator::nextPingPongPhase()
 void Animator::calculateSynchronous(int64_t now)
 {
     m_lastUpdate = now;
-    // Each phase's duration is drawn once, so the spans cover the total.
-    std::vector<int> durations(m_animationPhases);
+    // Each phase's duration is drawn once, so the spans cover the total; the
+    // buffer is kept, since short phases come here on every frame.
+    thread_local std::vector<int> durations;
+    durations.resize(m_animationPhases);
     int64_t total = 0;
     for (int i = 0; i < m_animationPhases; ++i)
         total += durations[i] = getPhaseDuration(i);
