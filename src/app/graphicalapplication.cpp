@@ -14,6 +14,7 @@
 #include "base/core/thread.h"
 #include "base/core/threadpool.h"
 #include "base/log/logger.h"
+#include "app/optimize.h"
 #include "app/standins.h"
 #include "base/stdext/time.h"
 #include "graphics/graphics.h"
@@ -185,6 +186,11 @@ void GraphicalApplication::setLoadingAsyncTexture(bool on)
     m_loadingAsyncTexture = on || (m_drawEvents && m_drawEvents->mustLoadAsyncTexture());
     if (m_drawEvents)
         m_drawEvents->onLoadingAsyncTextureChanged(m_loadingAsyncTexture);
+}
+
+bool GraphicalApplication::mustOptimize() const
+{
+    return ::mustOptimize(m_optimize, getMaxFps(), getFps());
 }
 
 float GraphicalApplication::getHUDScale() const

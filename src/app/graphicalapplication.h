@@ -64,6 +64,8 @@ public:
 
     void optimize(bool optimize) { m_optimize = optimize; }
     bool isOptimized() const { return m_optimize; }
+    // Short of frame rate (app/optimize.h).
+    bool mustOptimize() const;
     void forceEffectOptimization(bool force) { m_forceEffectOptimization = force; }
     bool isForcedEffectOptimization() const { return m_forceEffectOptimization; }
     void setDrawEffectOnTop(bool onTop) { m_drawEffectOnTop = onTop; }

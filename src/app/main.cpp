@@ -14,6 +14,7 @@
 #include "base/stdext/heap.h"
 #include "app/standins.h"
 #include "base/core/clock.h"
+#include "app/worldhostforwarding.h"
 #include "lua/luainterface.h"
 #include "net/http.h"
 
@@ -97,6 +98,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    setWorldHost(&appWorldHost());
     std::shared_ptr<ApplicationDrawEvents> drawEvents(&g_client, [](ApplicationDrawEvents*) {});
     g_app.init(args, new GraphicalApplicationContext(g_gameConfig.getSpriteSize(), drawEvents));
     g_client.init();

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "assets/outfit.h"
+#include "base/core/outfit.h"
 
 struct RaceType
 {

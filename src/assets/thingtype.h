@@ -100,8 +100,9 @@ public:
     int getNumPatternY() const { return m_numPatternY; }
     int getNumPatternZ() const { return m_numPatternZ; }
     int getTotalAnimationPhases() const { return m_animationPhases; }
-    const Animator* getAnimator() const { return m_animator.get(); }
-    const Animator* getIdleAnimator() const { return m_idleAnimator.get(); }
+    // The running state of the animators changes as things ask for phases.
+    Animator* getAnimator() const { return m_animator.get(); }
+    Animator* getIdleAnimator() const { return m_idleAnimator.get(); }
     int getOpaque() const { return m_opaque.load(std::memory_order_relaxed); }
     uint16_t getGroundSpeed() const { return m_groundSpeed; }
     uint16_t getMaxTextLength() const { return extraOrNone().maxTextLength; }

@@ -79,6 +79,11 @@ uint8_t Game::getSpriteSize() const
     return g_gameConfig.getSpriteSize();
 }
 
+uint8_t Game::getMaxZ() const
+{
+    return g_gameConfig.getMapMaxZ();
+}
+
 void Game::loginWorld(const std::string& account, const std::string& password, const std::string& worldName,
                       const std::string& worldHost, int worldPort, const std::string& characterName,
                       const std::string& authenticatorToken, const std::string& loginKey)

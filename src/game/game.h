@@ -36,6 +36,7 @@ public:
 
     std::string getWorldName() const override { return m_worldName; }
     uint8_t getSpriteSize() const override;
+    uint8_t getMaxZ() const override;
 
     // The operating-system code of the login: the custom one when set, else Linux's.
     uint16_t getOs() const { return m_customOs ? m_customOs : 10; }

@@ -1,6 +1,14 @@
 #include "lua/luacallrecords.h"
 
+#include "base/core/gameinfo.h"
+
 namespace {
+// The game features that decide the outfit keys.
+constexpr uint8_t FeatureMounts = 12;
+constexpr uint8_t FeatureOutfitAddons = 44;
+constexpr uint8_t FeatureWingsAurasEffectsShader = 118;
+constexpr uint8_t FeatureFamiliars = 123;
+
 void setInteger(const char* key, int64_t value)
 {
     luaconv::pushInteger(value);
@@ -61,14 +69,30 @@ bool Conv<Position>::get(int index, Position& out)
 
 int Conv<Outfit>::push(const Outfit& outfit)
 {
+    const GameInfo& game = gameInfo();
     luaconv::checkStack(2);
-    luaconv::createTable(0, 12);
-    setInteger("type", outfit.lookType);
-    setInteger("auxType", outfit.auxType);
-    setInteger("head", outfit.head);
-    setInteger("body", outfit.body);
-    setInteger("legs", outfit.legs);
-    setInteger("feet", outfit.feet);
+    luaconv::createTable(0, 15);
+    setInteger("type", outfit.getId());
+    setInteger("auxType", outfit.getAuxId());
+    if (game.getFeature(FeatureOutfitAddons))
+        setInteger("addons", outfit.getAddons());
+    setInteger("head", outfit.getHead());
+    setInteger("body", outfit.getBody());
+    setInteger("legs", outfit.getLegs());
+    setInteger("feet", outfit.getFeet());
+    if (game.getFeature(FeatureMounts)) {
+        setInteger("mount", outfit.getMount());
+        set("mounted", outfit.isMounted());
+        set("randomizeMount", outfit.isRandomizeMount());
+    }
+    if (game.getFeature(FeatureFamiliars))
+        setInteger("familiar", outfit.getFamiliar());
+    if (game.getFeature(FeatureWingsAurasEffectsShader)) {
+        setInteger("wings", outfit.getWings());
+        setInteger("effects", outfit.getEffects());
+        setInteger("auras", outfit.getAuras());
+        set("shaders", outfit.getShader());
+    }
     return 1;
 }
 
@@ -77,12 +101,40 @@ bool Conv<Outfit>::get(int index, Outfit& out)
     if (!luaconv::isTable(index))
         return false;
     const int table = absolute(index);
-    out.lookType = static_cast<uint16_t>(readInteger(table, "type"));
-    out.auxType = static_cast<uint16_t>(readInteger(table, "auxType"));
-    out.head = static_cast<uint8_t>(readInteger(table, "head"));
-    out.body = static_cast<uint8_t>(readInteger(table, "body"));
-    out.legs = static_cast<uint8_t>(readInteger(table, "legs"));
-    out.feet = static_cast<uint8_t>(readInteger(table, "feet"));
+    const auto integer = [table](const char* key, auto store) {
+        g_lua.getField(key, table);
+        int64_t value = 0;
+        if (!luaconv::isNil(-1) && luaconv::getInteger(-1, value))
+            store(value);
+        g_lua.pop(1);
+    };
+    const auto flag = [table](const char* key, auto store) {
+        g_lua.getField(key, table);
+        if (!luaconv::isNil(-1))
+            store(luaconv::getBoolean(-1));
+        g_lua.pop(1);
+    };
+    integer("type", [&](int64_t v) { out.setId(uint16_t(v)); });
+    integer("auxType", [&](int64_t v) { out.setAuxId(uint16_t(v)); });
+    integer("addons", [&](int64_t v) { out.setAddons(uint8_t(v)); });
+    integer("head", [&](int64_t v) { out.setHead(uint8_t(v)); });
+    integer("body", [&](int64_t v) { out.setBody(uint8_t(v)); });
+    integer("legs", [&](int64_t v) { out.setLegs(uint8_t(v)); });
+    integer("feet", [&](int64_t v) { out.setFeet(uint8_t(v)); });
+    integer("mount", [&](int64_t v) { out.setMount(uint16_t(v)); });
+    flag("mounted", [&](bool v) { out.setMounted(v); });
+    flag("randomizeMount", [&](bool v) { out.setRandomizeMount(v); });
+    integer("familiar", [&](int64_t v) { out.setFamiliar(uint16_t(v)); });
+    integer("wings", [&](int64_t v) { out.setWings(uint16_t(v)); });
+    integer("effects", [&](int64_t v) { out.setEffects(uint16_t(v)); });
+    integer("auras", [&](int64_t v) { out.setAuras(uint16_t(v)); });
+    g_lua.getField("shaders", table);
+    if (!luaconv::isNil(-1)) {
+        std::string shader;
+        luaconv::getString(-1, shader);
+        out.setShader(std::move(shader));
+    }
+    g_lua.pop(1);
     return true;
 }
 

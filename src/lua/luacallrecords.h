@@ -10,38 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "base/core/outfit.h"
+#include "base/core/position.h"
 #include "lua/luavaluecasts.h"
 
-struct Position
-{
-    int32_t x = 65535;
-    int32_t y = 65535;
-    uint8_t z = 255;
-
-    Position() = default;
-    Position(int32_t px, int32_t py, uint8_t pz) : x(px), y(py), z(pz) {}
-    bool isValid() const { return !(x == 65535 && y == 65535 && z == 255); }
-    bool operator==(const Position&) const = default;
-};
-
-struct Outfit
-{
-    uint8_t category = 0;
-    bool mounted = false;
-    bool randomizeMount = false;
-    uint16_t lookType = 0;
-    uint16_t auxType = 0;
-    uint16_t mount = 0;
-    uint16_t familiar = 0;
-    uint16_t wings = 0;
-    uint16_t aura = 0;
-    uint16_t effect = 0;
-    std::string shader;
-    uint8_t head = 0, body = 0, legs = 0, feet = 0;
-    uint8_t addons = 0;
-};
-
-// The invalid position (65535, 65535, 255) is nil; any other {x, y, z}.
+// A position that is not valid is nil; any other {x, y, z}.
 template<>
 struct Conv<Position>
 {
@@ -49,8 +22,10 @@ struct Conv<Position>
     static bool get(int index, Position& out);
 };
 
-// The keys that do not depend on game features: "type", "auxType", "head",
-// "body", "legs", "feet". The feature-dependent keys come with the game.
+// "type", "auxType", then "addons" with game feature 44, the four colour
+// indexes, "mount", "mounted" and "randomizeMount" with feature 12,
+// "familiar" with 123, "wings", "effects", "auras" and "shaders" with 118.
+// Reading takes every key that is present.
 template<>
 struct Conv<Outfit>
 {

@@ -8,17 +8,6 @@
 
 namespace assetkit {
 
-std::string makeAssets(const std::vector<std::string>& args, const std::string& input)
-{
-    std::vector<std::string> argv{"/usr/bin/python3", std::string(DV_SOURCE_DIR) + "/tools/make-assets.py"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    dvtest::RunOptions options;
-    options.input = input;
-    const dvtest::CommandResult done = dvtest::runProgram(argv, options);
-    EXPECT_TRUE(done.ok()) << done.err;
-    return done.out;
-}
-
 std::string rgbaOf(const std::string& png)
 {
     const dvtest::CommandResult done = dvtest::runProgram({"convert", png, "rgba:-"});

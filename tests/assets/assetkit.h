@@ -9,9 +9,7 @@
 
 namespace assetkit {
 
-// Runs tools/make-assets.py with the arguments; fails the test (and returns
-// its output anyway) when it does not succeed.
-std::string makeAssets(const std::vector<std::string>& args, const std::string& input = {});
+using dvtest::makeAssets;
 
 // The pixels of a picture as ImageMagick reads them: RGBA, rows top first.
 std::string rgbaOf(const std::string& png);

@@ -377,7 +377,8 @@ TEST_F(ThingTypes, AnimationBlocksAndFrameGroups)
     EXPECT_EQ(t->getTextureData().size(), 5u);
     const Animator& idle = *t->getIdleAnimator();
     EXPECT_FALSE(idle.isAsync());
-    EXPECT_EQ(idle.getLoopCount(), -1);
+    EXPECT_EQ(idle.getLoopMode(), -1);
+    EXPECT_EQ(idle.getLoopCount(), 1) << "the legacy file has no catalogue loop count";
     EXPECT_EQ(idle.getStartPhase(), 1);
     EXPECT_EQ(idle.getMinDuration(), 50);
     EXPECT_EQ(idle.getPhaseDuration(1), 50);
@@ -385,7 +386,7 @@ TEST_F(ThingTypes, AnimationBlocksAndFrameGroups)
     EXPECT_TRUE(d >= 100 && d <= 200) << d;
     const Animator& moving = *t->getAnimator();
     EXPECT_TRUE(moving.isAsync());
-    EXPECT_EQ(moving.getLoopCount(), 2);
+    EXPECT_EQ(moving.getLoopMode(), 2);
     EXPECT_GE(moving.getStartPhase(), 0); // -1: a random phase
     EXPECT_LT(moving.getStartPhase(), 3);
     EXPECT_EQ(t->getSprites(), (std::vector<uint32_t>{1, 2, 10, 11, 12}));

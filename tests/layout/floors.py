@@ -8,6 +8,8 @@ Floors, from the ground up (a folder includes only from its own floor or below):
      src/assets, src/world, src/game, src/mapview
   3  src/bindings
   4  src/app
+On floor 2, src/world stands below the game and the map view: it includes
+nothing of src/game or src/mapview (it reaches them through its seams).
 Every #include, quoted or angled, that names a file of the tree (next to the
 including file, or under src/) is checked; other headers are the system's.
 src/bindings is not checked: it registers the application itself with Lua, so
@@ -20,6 +22,8 @@ FLOORS = {"base": 0, "markup": 1, "lua": 1, "bindings": 3, "app": 4}
 for name in ("graphics", "ui", "html", "net", "sound", "assets", "world", "game", "mapview"):
     FLOORS[name] = 2
 UNCHECKED = {"bindings", "app"}
+# Folders of one floor that a folder must not include all the same.
+APART = {"world": {"game", "mapview"}}
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.M)
 SOURCES = (".h", ".hpp", ".cpp", ".cc", ".inl", ".ipp")
 
@@ -56,10 +60,14 @@ def violations(src):
                 if not target:
                     continue
                 other = folder_of(src, target)
-                if other in FLOORS and FLOORS[other] > FLOORS[own]:
-                    line = text.count("\n", 0, m.start()) + 1
-                    yield f"{os.path.relpath(path, os.path.dirname(src))}:{line}: src/{own} includes " \
-                          f"{m.group(1)} from src/{other}, a floor above it"
+                if other not in FLOORS:
+                    continue
+                line = text.count("\n", 0, m.start()) + 1
+                where = f"{os.path.relpath(path, os.path.dirname(src))}:{line}: src/{own} includes {m.group(1)}"
+                if FLOORS[other] > FLOORS[own]:
+                    yield f"{where} from src/{other}, a floor above it"
+                elif other in APART.get(own, ()):
+                    yield f"{where} from src/{other}, which stands above it"
 
 
 def main():

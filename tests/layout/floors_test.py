@@ -29,9 +29,15 @@ CASES = [
     ("bindings/application.cpp", '#include "app/application.h"', False),
     ("app/main.cpp", '#include "bindings/luafunctions.h"', False),
     ("base/log/logger.cpp", "#include <lua.h>", False),
+    ("world/tile.cpp", '#include "game/game.h"', True),
+    ("world/tile.h", "#include <mapview/mapview.h>", True),
+    ("world/tile.cpp", '#include "app/application.h"', True),
+    ("world/tile.cpp", '#include "assets/thingtype.h"', False),
+    ("game/game.cpp", '#include "world/tile.h"', False),
+    ("mapview/mapview.cpp", '#include "game/game.h"', False),
 ]
 HEADERS = ["lua/luainterface.h", "markup/qvml.h", "graphics/image.h", "app/application.h", "bindings/luafunctions.h",
-           "ui/widget.h", "base/core/clock.h"]
+           "ui/widget.h", "base/core/clock.h", "game/game.h", "mapview/mapview.h", "world/tile.h", "assets/thingtype.h"]
 
 
 class Floors(unittest.TestCase):

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "base/core/gameinfo.h"
+
 class RecordTest : public LuaCallTest
 {
 protected:
@@ -79,7 +81,7 @@ TEST_F(RecordTest, InspectionCarriesItsItemsAndOutfit)
     inspection.inspectionType = 2;
     inspection.creatureId = 77;
     inspection.playerName = "Ann";
-    inspection.outfit.lookType = 136;
+    inspection.outfit.setId(136);
     inspection.inventoryItems.push_back({1, "helmet", item, {}, {{"Armor", "5"}}});
     inspection.inventoryItems.push_back({2, "empty slot", nullptr, {7}, {}});
     inspection.playerDescriptions = {{"Level", "8"}};
@@ -217,8 +219,60 @@ TEST_F(RecordTest, PositionAndOutfitReadBack)
     run("o = { type = 130, head = 300, feet = 'x' }");
     g_lua.getGlobal("o");
     const Outfit o = g_lua.popValue<Outfit>();
-    EXPECT_EQ(o.lookType, 130);
-    EXPECT_EQ(o.head, 44);
-    EXPECT_EQ(o.feet, 0);
+    EXPECT_EQ(o.getId(), 130);
+    EXPECT_EQ(o.getHead(), 44);
+    EXPECT_EQ(o.getFeet(), 0);
+    EXPECT_EQ(g_lua.getTop(), 0);
+}
+
+TEST_F(RecordTest, OutfitKeysFollowTheGameFeatures)
+{
+    Outfit outfit;
+    outfit.setId(130);
+    outfit.setAuxId(7);
+    outfit.setAddons(3);
+    outfit.setHead(1);
+    outfit.setBody(2);
+    outfit.setLegs(3);
+    outfit.setFeet(4);
+    outfit.setMount(370);
+    outfit.setMounted(true);
+    outfit.setFamiliar(9);
+    outfit.setWings(11);
+    outfit.setAuras(12);
+    outfit.setEffects(13);
+    outfit.setShader("glow");
+    const std::string base = "auxType=7,body=2,feet=4,head=1,legs=3";
+    struct Row
+    {
+        std::vector<uint8_t> features;
+        std::string expected;
+    } const rows[] = {
+        {{}, "({" + base + ",type=130})"},
+        {{44}, "({addons=3," + base + ",type=130})"},
+        {{12}, "({" + base + ",mount=370,mounted=true,randomizeMount=false,type=130})"},
+        {{123}, "({auxType=7,body=2,familiar=9,feet=4,head=1,legs=3,type=130})"},
+        {{118}, "({auras=12,auxType=7,body=2,effects=13,feet=4,head=1,legs=3,shaders=glow,type=130,wings=11})"},
+    };
+    for (const Row& row : rows) {
+        standInGameInfo().reset();
+        for (uint8_t feature : row.features)
+            standInGameInfo().setFeature(feature, true);
+        g_lua.callGlobalField("g_game", "onOutfitChange", outfit);
+        EXPECT_EQ(takeCalls(), row.expected);
+    }
+
+    // Every key read back, whatever the features.
+    for (uint8_t feature : {12, 44, 118, 123})
+        standInGameInfo().setFeature(feature, true);
+    g_lua.callGlobalField("g_game", "onOutfitChange", outfit);
+    takeCalls();
+    g_lua.getGlobal("last");
+    g_lua.rawGeti(1);
+    const Outfit back = g_lua.popValue<Outfit>();
+    g_lua.pop(1);
+    standInGameInfo().reset();
+    EXPECT_EQ(back, outfit);
+    EXPECT_EQ(back.getBodyColor(), getOutfitColor(2)) << "indexes read back take their colours";
     EXPECT_EQ(g_lua.getTop(), 0);
 }

@@ -160,11 +160,11 @@ TEST_F(SignatureTest, ObjectEvents)
 {
     const Position pos(1, 2, 3), invalid;
     Outfit outfit;
-    outfit.lookType = 128;
-    outfit.head = 10;
-    outfit.body = 20;
-    outfit.legs = 30;
-    outfit.feet = 40;
+    outfit.setId(128);
+    outfit.setHead(10);
+    outfit.setBody(20);
+    outfit.setLegs(30);
+    outfit.setFeet(40);
     const Outfit bare;
     const ObjectRow rows[] = {
         {0, "onCreate", O(), "(<creature>)"},

@@ -36,4 +36,18 @@ TEST(StdextTime, SleepsAtLeastTheDuration)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
 }
 
+TEST(StdextTime, TimerCountsWholeMillisecondsOfTheSteadyClock)
+{
+    stdext::timer timer;
+    const auto start = std::chrono::steady_clock::now();
+    stdext::millisleep(100);
+    const int64_t elapsed = timer.elapsed_millis();
+    const auto measured = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(elapsed, 100);
+    EXPECT_LE(elapsed, measured.count() + 1);
+    timer.restart();
+    EXPECT_LT(timer.elapsed_millis(), elapsed) << "a restart counts from now";
+    EXPECT_GE(timer.elapsed_millis(), 0);
+}
+
 } // namespace

@@ -7,10 +7,12 @@
 //   process.h  a program that keeps running while the test talks to it
 //   tempdir.h  temporary folders, a changed work directory, an isolated HOME
 //   files.h    read and write a whole file
+//   makeassets.h  the asset fixture generator tools/make-assets.py
 //   wait.h     wait for a condition with a time-out
 //   gamepeer.h our game server on loopback (include it on its own)
 #include "support/command.h"
 #include "support/files.h"
+#include "support/makeassets.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 #include "support/wait.h"

@@ -1,7 +1,7 @@
 #pragma once
-// What the network and asset layers read of the game state: versions, the
-// feature bits, the world name and the sprite size. The game layer installs
-// its own source with setGameInfo; until then a settable stand-in answers,
+// What the network, asset and world layers read of the game state: versions,
+// the feature bits, the world name, the sprite size and the highest floor. The
+// game layer installs its own source with setGameInfo; until then a settable stand-in answers,
 // so these layers never depend on the game layer.
 #include <bitset>
 #include <cstdint>
@@ -19,6 +19,8 @@ public:
     virtual bool getFeature(uint8_t feature) const = 0;
     virtual std::string getWorldName() const = 0;
     virtual uint8_t getSpriteSize() const = 0;
+    // The highest floor index; 15 until a source of the game's own answers.
+    virtual uint8_t getMaxZ() const { return 15; }
 };
 
 // The stand-in: plain values that tests and start-up set.
@@ -30,12 +32,14 @@ public:
     bool getFeature(uint8_t feature) const override;
     std::string getWorldName() const override { return m_worldName; }
     uint8_t getSpriteSize() const override { return m_spriteSize; }
+    uint8_t getMaxZ() const override { return m_maxZ; }
 
     void setClientVersion(uint16_t version) { m_clientVersion = version; }
     void setProtocolVersion(uint16_t version) { m_protocolVersion = version; }
     void setFeature(uint8_t feature, bool on);
     void setWorldName(std::string name) { m_worldName = std::move(name); }
     void setSpriteSize(uint8_t size) { m_spriteSize = size; }
+    void setMaxZ(uint8_t maxZ) { m_maxZ = maxZ; }
     void reset() { *this = StandInGameInfo(); }
 
 private:
@@ -44,6 +48,7 @@ private:
     std::bitset<FeatureCount> m_features;
     std::string m_worldName;
     uint8_t m_spriteSize = 32;
+    uint8_t m_maxZ = 15;
 };
 
 // The installed source; the stand-in while none is (nullptr restores it).

@@ -15,4 +15,17 @@ int64_t elapsed_micros();
 void millisleep(int64_t ms);
 void microsleep(int64_t us);
 
+// A millisecond timer kept in microseconds of the steady clock, for the
+// intervals that must not follow the frame clock's cached value.
+class timer
+{
+public:
+    timer() { restart(); }
+    int64_t elapsed_millis() const { return (elapsed_micros() - m_start) / 1000; }
+    void restart() { m_start = elapsed_micros(); }
+
+private:
+    int64_t m_start = 0;
+};
+
 } // namespace stdext

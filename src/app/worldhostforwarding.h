@@ -1,0 +1,46 @@
+#pragma once
+// The application's WorldHost: the world's questions answered by g_app, and
+// by the game and the client as far as they are built; entries they do not
+// offer yet answer as a game without a run does.
+#include "world/worldhost.h"
+
+class AppWorldHost : public WorldHost
+{
+public:
+    bool mustOptimize() const override;
+    bool isForcedEffectOptimization() const override;
+    bool isDrawingTexts() const override;
+    bool isDrawingEffectsOnTop() const override;
+    float getStaticTextScale() const override;
+    float getAnimatedTextScale() const override;
+    float getCreatureInformationScale() const override;
+    float getHUDScale() const override;
+
+    LocalPlayerPtr getLocalPlayer() const override { return nullptr; }
+    uint16_t getServerBeat() const override { return 50; }
+    SpeedCoefficients getSpeedCoefficients() const override { return {}; }
+    CreaturePtr getAttackingCreature() const override { return nullptr; }
+    CreaturePtr getFollowingCreature() const override { return nullptr; }
+    void attack(const CreaturePtr&) override {}
+    void follow(const CreaturePtr&) override {}
+    ContainerPtr getContainer(int) const override { return nullptr; }
+    uint8_t getWalkMaxSteps() const override { return 1; }
+    int getPing() const override { return -1; }
+    bool takeKeyboardWalkStop() override { return false; }
+    bool walk(Plx::Direction) override { return false; }
+    void autoWalk(const std::vector<Plx::Direction>&, const Position&) override {}
+    void stop() override {}
+    void sendTyping(bool) override {}
+    void resetStepAnswerTime() override {}
+    bool isTileThingLuaCallbackEnabled() const override { return false; }
+
+    UIWidgetPtr getMapWidget() const override { return nullptr; }
+    MapViewBasePtr getMapView() const override { return nullptr; }
+    float getEffectAlpha(uint8_t) const override { return 1.0f; }
+    float getMissileAlpha() const override { return 1.0f; }
+    void addForegroundTile(const TilePtr&) override {}
+    void removeForegroundTile(const TilePtr&) override {}
+};
+
+// The one instance main installs with setWorldHost.
+AppWorldHost& appWorldHost();

@@ -1,0 +1,51 @@
+// The application's side of the world's host: the must-optimise rule and the
+// forwarding of the application's values.
+#include <gtest/gtest.h>
+
+#include "app/graphicalapplication.h"
+#include "app/optimize.h"
+#include "app/worldhostforwarding.h"
+
+TEST(MustOptimize, RateBelowTheCapAndBelow58)
+{
+    struct Row
+    {
+        bool optimize;
+        uint16_t maxFps, fps;
+        bool expected;
+    } const rows[] = {
+        {true, 300, 57, true}, {true, 300, 58, false}, {true, 30, 45, false}, {true, 30, 30, true},
+        {true, 0, 20, false},  {true, 0, 0, false},    {false, 300, 20, false}, {true, 60, 0, true},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(mustOptimize(row.optimize, row.maxFps, row.fps), row.expected)
+            << row.optimize << " cap " << row.maxFps << " rate " << row.fps;
+}
+
+TEST(AppWorldHost, AnswersWithTheApplicationsValues)
+{
+    WorldHost& host = appWorldHost();
+    g_app.setDrawTexts(false);
+    g_app.setDrawEffectOnTop(true);
+    g_app.forceEffectOptimization(false);
+    g_app.setAnimatedTextScale(1.5f);
+    g_app.setStaticTextScale(0.5f);
+    g_app.setCreatureInformationScale(2.0f);
+    EXPECT_FALSE(host.isDrawingTexts());
+    EXPECT_TRUE(host.isDrawingEffectsOnTop());
+    EXPECT_FALSE(host.isForcedEffectOptimization());
+    EXPECT_EQ(host.getAnimatedTextScale(), 1.5f);
+    EXPECT_EQ(host.getStaticTextScale(), 0.5f);
+    EXPECT_EQ(host.getCreatureInformationScale(), 2.0f);
+    g_app.setMaxFps(0);
+    EXPECT_FALSE(host.mustOptimize()) << "no cap, no optimising";
+    g_app.setMaxFps(300);
+    EXPECT_EQ(host.mustOptimize(), g_app.getFps() < 58);
+    g_app.optimize(false);
+    EXPECT_FALSE(host.mustOptimize());
+    g_app.setDrawTexts(true);
+    g_app.setDrawEffectOnTop(false);
+    g_app.forceEffectOptimization(true);
+    g_app.optimize(true);
+    g_app.setMaxFps(0);
+}
