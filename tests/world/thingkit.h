@@ -15,6 +15,7 @@
 #include "base/log/logger.h"
 #include "lua/luainterface.h"
 #include "support/support.h"
+#include "ui/uiwidget.h"
 #include "world/attachedeffect.h"
 #include "world/standinworldhost.h"
 #include "world/thing.h"
@@ -77,6 +78,7 @@ protected:
         g_lua.registerClass<TestThing, Thing>("TestThing");
         g_lua.registerClass<Tile, AttachableObject>("Tile");
         g_lua.registerClass<AttachedEffect>("AttachedEffect");
+        g_lua.registerClass<UIWidget>("UIWidget");
         g_things.init();
         dvtest::makeAssets({"things", (dir / "things.dat").string(), "-"},
                            std::string(R"({"version": 1098, "header": [4660, 105, 1, 2, 1], "records": )") + Records + "}");
