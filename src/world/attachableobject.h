@@ -64,6 +64,12 @@ public:
     UIWidgetPtr getAttachedWidgetById(const std::string& id) const;
     const std::vector<UIWidgetPtr>& getAttachedWidgets() const;
 
+    // The owners' draws: effects before (onTop false) and after the owner,
+    // then particles; lights apart.
+    void drawAttachedEffect(const Point& dest, const Point& followOwner, LightView* lightView, bool onTop);
+    void drawAttachedParticlesEffect(const Point& dest);
+    void drawAttachedLightEffect(const Point& dest, LightView* lightView);
+
     bool hasAttachmentData() const { return m_data != nullptr; }
 
 protected:

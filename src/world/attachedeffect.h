@@ -11,9 +11,13 @@
 #include "assets/thingtypedata.h"
 #include "base/core/clock.h"
 #include "base/core/luaobject.h"
+#include "base/core/outfit.h"
 #include "base/core/position.h"
+#include "base/core/thread.h"
 #include "world/attachableobject.h"
 
+class PainterShaderProgram;
+class Texture;
 class ThingType;
 
 class AttachedEffect : public LuaObject
@@ -63,8 +67,52 @@ public:
     bool isOnTop(Plx::Direction direction) const { return direction < 8 && m_offsets[direction].onTop; }
     Point getOffset(Plx::Direction direction) const;
 
+    void setBounce(uint8_t minimum, uint8_t maximum, uint16_t speed) { m_bounce = {minimum, maximum, speed, {}}; }
+    void setPulse(uint8_t minimum, uint8_t maximum, uint16_t speed) { m_pulse = {minimum, maximum, speed, {}}; }
+    void setFade(uint8_t minimum, uint8_t maximum, uint16_t speed) { m_fade = {minimum, maximum, speed, {}}; }
+    void setSize(const Size& size) { m_size = size; }
+    void setDrawOrder(uint8_t order) { m_drawOrder = order; }
+    void setLight(const Light& light) { m_light = light; }
+    const Light& getLight() const { return m_light; }
+    // An unknown name leaves no shader.
+    void setShader(const std::string& name);
+    const Outfit& getOutfit() const { return m_outfit; }
+    void setOutfit(const Outfit& outfit) { m_outfit = outfit; }
+    // Relative to the sprite size; restarts the animation.
+    void move(const Position& from, const Position& to);
+
+    // Drawn after this one at the same point; itself or an ancestor is
+    // refused, since a cycle would be drawn for ever.
+    bool attachEffect(const AttachedEffectPtr& child);
+    const std::vector<AttachedEffectPtr>& getEffects() const { return m_effects; }
+
+    ThingType* getThingType() const;
+    int getCurrentAnimationPhase();
+    void draw(const Point& dest, bool onTop, LightView* lightView = nullptr, bool drawThings = true);
+    void drawLight(const Point& dest, LightView* lightView);
+
 private:
     friend class AttachedEffectManager;
+    struct Wave
+    {
+        uint8_t minimum = 0, maximum = 0;
+        uint16_t speed = 0;
+        Stopwatch timer;
+        bool isActive() const { return maximum > 0 && speed > 0; }
+        int value(float scale) const;
+    };
+    // A fresh lock for every copy.
+    struct Lock
+    {
+        Lock() = default;
+        Lock(const Lock&) {}
+        Lock& operator=(const Lock&) { return *this; }
+        SpinLock lock;
+    };
+    // The loop step of a draw; false when the last loop ended.
+    bool countLoop(int phase);
+    void drawSelf(const Point& dest, LightView* lightView, bool drawThings, int phase, int64_t elapsed);
+    bool hasAncestor(const AttachedEffect* effect) const;
     struct DirOffset
     {
         bool onTop = false;
@@ -92,4 +140,16 @@ private:
     std::string m_imagePath;
     std::string m_name;
     std::vector<AttachedEffectPtr> m_effects;
+    uint8_t m_lastPhase = 0;
+    uint8_t m_drawOrder = 2;
+    uint32_t m_frameIndex = 0;
+    Outfit m_outfit;
+    Light m_light;
+    Size m_size{-1, -1};
+    Wave m_bounce, m_pulse, m_fade;
+    std::shared_ptr<PainterShaderProgram> m_shader;
+    std::shared_ptr<Texture> m_texture;
+    Point m_toPoint;
+    // The draw-time state: the map and the interface draw on different threads.
+    mutable Lock m_drawLock;
 };
