@@ -29,6 +29,7 @@ AttachedEffectPtr AttachedEffect::clone() const
     auto copy = std::make_shared<AttachedEffect>(*this);
     copy->m_frameIndex = 0;
     copy->m_lastPhase = 0;
+    copy->m_loopEnded = false;
     copy->m_animationTimer.restart();
     copy->m_bounce.timer.restart();
     copy->m_pulse.timer.restart();

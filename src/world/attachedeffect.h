@@ -39,7 +39,7 @@ public:
     uint16_t getDuration() const { return m_duration; }
     void setDuration(uint16_t duration) { m_duration = duration; }
     int8_t getLoop() const { return m_loop; }
-    void setLoop(int8_t loop) { m_loop = loop; }
+    void setLoop(int8_t loop) { m_loop = loop; m_loopEnded = false; }
     Plx::Direction getDirection() const { return Plx::Direction(m_direction); }
     void setDirection(Plx::Direction direction) { m_direction = std::min<uint8_t>(direction, 7); }
     void setHideOwner(bool v) { m_hideOwner = v; }
@@ -141,6 +141,7 @@ private:
     std::string m_name;
     std::vector<AttachedEffectPtr> m_effects;
     uint8_t m_lastPhase = 0;
+    bool m_loopEnded = false;
     uint8_t m_drawOrder = 2;
     uint32_t m_frameIndex = 0;
     Outfit m_outfit;

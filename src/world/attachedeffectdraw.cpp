@@ -55,11 +55,17 @@ int AttachedEffect::getCurrentAnimationPhase()
 
 bool AttachedEffect::countLoop(int phase)
 {
+    // Once the last loop ended it stays ended: a further wrap would take the
+    // count below 0, which never ends.
+    if (m_loopEnded)
+        return false;
     if (m_loop < 0 || phase == m_lastPhase)
         return true;
     m_lastPhase = uint8_t(phase);
-    if (phase == 0 && --m_loop == 0)
+    if (phase == 0 && m_loop > 0 && --m_loop == 0) {
+        m_loopEnded = true;
         return false;
+    }
     return true;
 }
 
