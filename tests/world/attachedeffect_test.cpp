@@ -3,6 +3,9 @@
 // offsets, the bounce and pulse waves and image effects from PNG files.
 #include <gtest/gtest.h>
 
+#include <barrier>
+#include <thread>
+
 #include "../graphics/poolrecorders.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/drawtrace.h"
@@ -253,4 +256,45 @@ TEST_F(Effects, AChildOfTwoParentsIsDrawnUnderBoth)
     right->draw(Point(40, 40), false);
     EXPECT_EQ(g_rects, (std::vector<Rect>{Rect(10, 10, 4, 4), Rect(10, 10, 2, 2), Rect(40, 40, 6, 6),
                                           Rect(40, 40, 2, 2)}));
+}
+
+// The map and the interface are recorded on two threads: both draw one
+// marked thing's colour and one attached effect every frame, while the
+// logic thread moves the frame clock between frames.
+TEST_F(Effects, TwoRecordersDrawOneMarkedThingAndEffect)
+{
+    drawtrace::hook.store(nullptr); // its record is the test's, of one thread
+    TestThing thing(ThingCategoryItem, 100, true);
+    thing.setMarked("red");
+    auto e = AttachedEffect::create(1, ThingCategoryEffect);
+    auto picture = image(40, 8, 8);
+    e->setLoop(100);
+    e->attachEffect(picture);
+    constexpr int Frames = 300;
+    std::barrier frame(2);
+    std::vector<float> workerAlphas(Frames);
+    std::thread worker([&] {
+        DrawPoolManager::setCurrentType(DrawPoolType::FOREGROUND_UI);
+        for (int i = 0; i < Frames; ++i) {
+            frame.arrive_and_wait();
+            workerAlphas[i] = thing.getMarkedColor().aF();
+            e->draw(Point(5, 5), false);
+            frame.arrive_and_wait();
+        }
+        DrawPoolManager::resetCurrentType();
+    });
+    select(DrawPoolType::MAP);
+    int mismatches = 0;
+    for (int i = 0; i < Frames; ++i) {
+        at(int64_t(i) * 17);
+        frame.arrive_and_wait();
+        const float alpha = thing.getMarkedColor().aF();
+        e->draw(Point(5, 5), false);
+        frame.arrive_and_wait();
+        mismatches += workerAlphas[i] != alpha;
+    }
+    worker.join();
+    EXPECT_EQ(mismatches, 0) << "both threads see the same blink in a frame";
+    EXPECT_TRUE(thing.isMarked());
+    EXPECT_GE(e->getLoop(), 0);
 }
