@@ -298,3 +298,35 @@ TEST_F(Effects, TwoRecordersDrawOneMarkedThingAndEffect)
     EXPECT_TRUE(thing.isMarked());
     EXPECT_GE(e->getLoop(), 0);
 }
+
+TEST_F(Effects, AMoveCoversItsSquaresOverTheDuration)
+{
+    auto e = image(50, 4, 4);
+    e->setDuration(100);
+    select(DrawPoolType::MAP);
+    at(0);
+    e->move(Position(10, 10, 7), Position(12, 9, 7)); // two squares east, one north
+    for (int64_t t : {0, 50, 100, 400})
+        at(t), e->draw(Point(0, 0), false);
+    EXPECT_EQ(g_rects, (std::vector<Rect>{Rect(0, 0, 4, 4), Rect(32, -16, 4, 4), Rect(64, -32, 4, 4),
+                                          Rect(64, -32, 4, 4)}));
+}
+
+TEST_F(Effects, OnTopAndTheInterfaceChooseTheirPass)
+{
+    auto e = image(51, 4, 4);
+    e->setOnTopByDir(Plx::East, true);
+    select(DrawPoolType::MAP);
+    e->draw(Point(1, 1), true);  // north is drawn in the lower pass
+    e->draw(Point(2, 2), false);
+    e->setDirection(Plx::East);
+    e->draw(Point(3, 3), false);
+    e->draw(Point(4, 4), true);
+    e->setCanDrawOnUI(false);
+    select(DrawPoolType::FOREGROUND_UI);
+    e->draw(Point(5, 5), true);
+    e->setTransform(true);
+    select(DrawPoolType::MAP);
+    e->draw(Point(6, 6), true);
+    EXPECT_EQ(g_rects, (std::vector<Rect>{Rect(2, 2, 4, 4), Rect(4, 4, 4, 4)}));
+}
