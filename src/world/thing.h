@@ -24,8 +24,8 @@ public:
 
     LuaObjectPtr asLuaObject() override { return shared_from_this(); }
     bool isThing() override { return true; }
-    virtual void draw(const Point& dest, bool drawThings = true, LightView* lightView = nullptr) {}
-    virtual void drawLight(const Point& dest, LightView* lightView) {}
+    virtual void draw(const Point& /*dest*/, bool /*drawThings*/ = true, LightView* /*lightView*/ = nullptr) {}
+    virtual void drawLight(const Point& /*dest*/, LightView* /*lightView*/) {}
     virtual void setId(uint32_t) {}
     virtual void setPosition(const Position& pos, uint8_t stackPos = 0);
     virtual uint16_t getId() const { return m_id; }
@@ -45,7 +45,7 @@ public:
     virtual const Light& getLight() const;
     virtual bool hasLight() const { return is(&ThingType::hasLight); }
     virtual bool isContainer() const { return is(&ThingType::isContainer); }
-    virtual void onPositionChange(const Position& newPos, const Position& oldPos) {}
+    virtual void onPositionChange(const Position& /*newPos*/, const Position& /*oldPos*/) {}
     virtual void onAppear() {}
     virtual void onDisappear() {}
     // Null when the id has no type in the subclass's category.
