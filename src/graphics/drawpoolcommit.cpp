@@ -88,9 +88,10 @@ void DrawPool::release()
         return;
     }
     traceMap(*this, "RELEASE_COMMIT");
-    // A requested repaint, or an unchanged frame the delay lets through,
-    // is drawn whole: that is what the delay is for.
-    const bool whole = m_forceCommit || !m_frameBuffer || m_hashTracker.isUnchanged();
+    // An unchanged frame committed all the same (the delay passed, or a
+    // repaint was asked for) is drawn whole: whatever changed, the hashes do
+    // not show it. A new frame buffer is drawn whole by the main thread.
+    const bool whole = !m_frameBuffer || m_hashTracker.isUnchanged();
     m_forceCommit = false;
     m_refreshTimer.restart();
 

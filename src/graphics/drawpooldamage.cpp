@@ -20,8 +20,9 @@ bool isIdentity(const Matrix3& m)
     return m.key() == identity;
 }
 
-// Every pixel the vertices can touch, with a pixel to spare on each side.
-Rect boundsOf(const CoordsArray& vertices)
+// Every pixel the vertices can touch once moved by the transform (an affine
+// one: its last column is (0, 0, 1)), with a pixel to spare on each side.
+Rect boundsOf(const CoordsArray& vertices, const Matrix3& transform, bool identity)
 {
     if (vertices.size() < 2)
         return Rect(0, 0, -1, -1);
@@ -33,12 +34,28 @@ Rect boundsOf(const CoordsArray& vertices)
         minY = std::min(minY, v[i + 1]);
         maxY = std::max(maxY, v[i + 1]);
     }
+    if (!identity) {
+        const Matrix3& m = transform;
+        const float xs[2] = {minX, maxX}, ys[2] = {minY, maxY};
+        minX = minY = INFINITY;
+        maxX = maxY = -INFINITY;
+        for (const float x : xs)
+            for (const float y : ys) {
+                const float tx = x * m[0] + y * m[3] + m[6], ty = x * m[1] + y * m[4] + m[7];
+                minX = std::min(minX, tx);
+                maxX = std::max(maxX, tx);
+                minY = std::min(minY, ty);
+                maxY = std::max(maxY, ty);
+            }
+    }
     const auto clamp = [](float f) { return int(std::clamp(f, float(INT_MIN / 4), float(INT_MAX / 4))); };
     Rect out;
     out.setCoords(clamp(std::floor(minX)) - 1, clamp(std::floor(minY)) - 1, clamp(std::ceil(maxX)),
                   clamp(std::ceil(maxY)));
     return out;
 }
+
+bool isAffine(const Matrix3& m) { return m[2] == 0.0f && m[5] == 0.0f && m[8] == 1.0f; }
 
 // The painter with every clip narrowed to one rectangle (already inside the
 // object's own clip): the object draws only inside the damage.
@@ -82,8 +99,9 @@ void DrawPool::Damage::add(const Damage& other)
 
 DrawPool::Damage DrawPool::computeDamage(bool whole)
 {
-    // Drawn elsewhere (nested frame buffers), moved by a transform or
-    // animated by a shader: such a frame is drawn whole, and so is the next.
+    // Drawn elsewhere (nested frame buffers), moved by a projective
+    // transform or animated by a shader: such a frame is drawn whole, and so
+    // is the next.
     bool trackable = m_frameBufferBindCount == 0;
     m_frameSummary.clear();
     for (const DrawObject& object : m_objects) {
@@ -92,12 +110,13 @@ DrawPool::Damage DrawPool::computeDamage(bool whole)
             continue;
         }
         const PoolState& state = object.state;
-        if (state.shaderProgram || !isIdentity(state.transform))
+        const bool identity = isIdentity(state.transform);
+        if (state.shaderProgram || (!identity && !isAffine(state.transform)))
             trackable = false;
         uint64_t h = state.hash;
         poolhash::raw(h, uint64_t(object.coords->getVertexCount()));
         poolhash::raw(h, object.coords->getDrawSum());
-        Rect bounds = boundsOf(object.coords->getVertices());
+        Rect bounds = boundsOf(object.coords->getVertices(), state.transform, identity);
         if (state.clipRect.isValid()) {
             poolhash::rect(h, state.clipRect);
             bounds &= state.clipRect;

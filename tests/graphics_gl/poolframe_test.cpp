@@ -257,6 +257,7 @@ TEST_F(PoolFrame, InterfaceFramesDrawOnlyTheirDamage)
         std::vector<Fill> after; // over it
         bool whole;
         Rect damage; // drawn again (with a pixel around each draw)
+        Point moved{0, 0}; // the sprite drawn through a translation
     };
     const Fill a{Rect(2, 3, 10, 6), Color(255, 0, 0, 255), "red"};
     const Fill b{Rect(26, 16, 8, 8), Color(0, 0, 255, 255), "blue"};
@@ -272,13 +273,21 @@ TEST_F(PoolFrame, InterfaceFramesDrawOnlyTheirDamage)
         {"blue turns yellow", {a}, {22, 14}, {b2, c}, false, grown(b.rect)},
         {"magenta is added last", {a}, {22, 14}, {b2, c, d}, false, grown(d.rect)},
         {"red is removed", {}, {22, 14}, {b2, c, d}, false, grown(a.rect)},
+        {"the sprite is translated", {}, {22, 14}, {b2, c, d}, false,
+         grown(Rect(22, 14, 8, 6)) | grown(Rect(25, 16, 8, 6)), {3, 2}},
+        {"and translated further", {}, {22, 14}, {b2, c, d}, false,
+         grown(Rect(25, 16, 8, 6)) | grown(Rect(17, 19, 8, 6)), {-5, 5}},
     };
     for (const Frame& frame : frames) {
         SCOPED_TRACE(frame.what);
         g_drawPool.preDraw(DrawPoolType::FOREGROUND_UI, [&] {
             for (const Fill& f : frame.before)
                 g_drawPool.addFilledRect(f.rect, f.color);
+            pool.pushTransformMatrix();
+            if (frame.moved != Point(0, 0))
+                pool.translate(float(frame.moved.x), float(frame.moved.y));
             g_drawPool.addTexturedRect(Rect(frame.sprite, Size(8, 6)), texture, Rect(0, 0, 8, 6));
+            pool.popTransformMatrix();
             for (const Fill& f : frame.after)
                 g_drawPool.addFilledRect(f.rect, f.color);
         }, {}, Rect(0, 0, W, H), Rect(), Color::alpha);
@@ -301,7 +310,7 @@ TEST_F(PoolFrame, InterfaceFramesDrawOnlyTheirDamage)
         };
         for (const Fill& f : frame.before)
             fill(f);
-        ops += " " + pattern.png + at(frame.sprite.x, frame.sprite.y);
+        ops += " " + pattern.png + at(frame.sprite.x + frame.moved.x, frame.sprite.y + frame.moved.y);
         for (const Fill& f : frame.after)
             fill(f);
         EXPECT_EQ(pixelDifference(got, gltest::magick(canvas(), ops)), "");
