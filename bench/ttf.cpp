@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -56,8 +55,10 @@ void BM_FreeTypeLoop(benchmark::State& state)
     FT_Library library;
     FT_Init_FreeType(&library);
     for (auto _ : state) {
-        std::ifstream in(std::string(DIR) + "/" + FILE_NAME, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ifstream in(std::string(DIR) + "/" + FILE_NAME, std::ios::binary | std::ios::ate);
+        std::string bytes(size_t(in.tellg()), '\0');
+        in.seekg(0);
+        in.read(bytes.data(), std::streamsize(bytes.size()));
         FT_Face face;
         FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()), FT_Long(bytes.size()), 0, &face);
         FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
