@@ -8,8 +8,10 @@
 //   tempdir.h  temporary folders, a changed work directory, an isolated HOME
 //   files.h    read and write a whole file
 //   wait.h     wait for a condition with a time-out
+//   procstat.h peak memory and CPU time of a running process
 #include "support/command.h"
 #include "support/files.h"
 #include "support/process.h"
+#include "support/procstat.h"
 #include "support/tempdir.h"
 #include "support/wait.h"
