@@ -533,7 +533,8 @@ TEST(Application, SampleAtRestAgainstABareGlxProgram)
     // what a frame at rest costs: the sample stays near that floor (the
     // redrawn damage itself is checked pixel by pixel in test_graphics_gl).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    EXPECT_LT(rest.cpus, 3.0 * composite.cpus + 0.1);
+    // The sanitizers slow the client's own threads, not llvmpipe's.
+    EXPECT_LT(rest.cpus, 6.0 * composite.cpus + 0.5);
 #else
     EXPECT_LT(rest.cpus, 1.6 * composite.cpus + 0.05);
 #endif
