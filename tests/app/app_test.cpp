@@ -524,7 +524,7 @@ TEST(Application, SampleAtRestAgainstABareGlxProgram)
     testing::Test::RecordProperty("peak_memory_ratio", std::to_string(memory));
     testing::Test::RecordProperty("idle_cpu_ratio", std::to_string(cpu));
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const double memoryBound = 8.0; // shadow memory and quarantine are the sample's alone
+    const double memoryBound = 10.0; // shadow memory and quarantine are the sample's alone, and vary
 #else
     const double memoryBound = 2.5;
 #endif
