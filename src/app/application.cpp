@@ -19,6 +19,7 @@
 #include "markup/configmanager.h"
 #include "markup/modulemanager.h"
 #include "net/connection.h"
+#include "net/loginhttp.h"
 #include "net/proxymanager.h"
 
 namespace {
@@ -168,7 +169,9 @@ void Application::terminate()
             g_logger.error("Unable to restart '{}'", m_restartBinary);
     }
     // Pool tasks (screenshots being written, sounds being read) use the
-    // resources: they finish before the resources end.
+    // resources: they finish before the resources end. A login waiting on its
+    // server is not worth the wait.
+    LoginHttp::cancelAll();
     g_threadPool.wait();
     g_resources.terminate();
     g_lua.terminate();

@@ -7,9 +7,11 @@
 //   process.h  a program that keeps running while the test talks to it
 //   tempdir.h  temporary folders, a changed work directory, an isolated HOME
 //   files.h    read and write a whole file
+//   memory.h   the process's resident memory
 //   wait.h     wait for a condition with a time-out
 #include "support/command.h"
 #include "support/files.h"
+#include "support/memory.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 #include "support/wait.h"
