@@ -1,5 +1,6 @@
 #include "hostile.h"
 
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -15,7 +16,11 @@ HostilePeer::HostilePeer(const std::string& mode, const std::vector<std::string>
     m_process = std::make_unique<dvtest::Process>(argv);
     if (!m_process->waitForOutput("\n", 20s))
         throw std::runtime_error("hostile peer did not start: " + m_process->err());
-    m_port = static_cast<uint16_t>(std::stoi(m_process->out().substr(5)));
+    std::istringstream line(m_process->out().substr(5));
+    unsigned first = 0, second = 0;
+    line >> first >> second;
+    m_port = static_cast<uint16_t>(first);
+    m_second = static_cast<uint16_t>(second);
 }
 
 LogicLoop::LogicLoop()

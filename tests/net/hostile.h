@@ -20,6 +20,7 @@ public:
     // Starts the peer in `mode` with its arguments; it prints "port N".
     explicit HostilePeer(const std::string& mode, const std::vector<std::string>& args = {});
     uint16_t port() const { return m_port; }
+    uint16_t secondPort() const { return m_second; } // of the peers with two ("port N M")
     // What the peer printed after its port line (its own findings).
     std::string output() const { return m_process->out(); }
     bool waitFor(std::string_view text, std::chrono::milliseconds timeout) { return m_process->waitForOutput(text, timeout); }
@@ -27,6 +28,7 @@ public:
 private:
     std::unique_ptr<dvtest::Process> m_process;
     uint16_t m_port = 0;
+    uint16_t m_second = 0;
 };
 
 class LogicLoop

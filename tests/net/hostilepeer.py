@@ -118,6 +118,39 @@ async def game(mode, args, reader, writer):
         say("frames", sent // 1026)
 
 
+def answer(writer, status, body=b"", extra=b""):
+    writer.write(b"HTTP/1.1 %d X\r\nContent-Length: %d\r\nConnection: close\r\n" % (status, len(body)) +
+                 extra + b"\r\n" + body)
+
+
+async def http(mode, args, reader, writer, ports):
+    """Script HTTP: the first port redirects, the second is another origin."""
+    head, _ = await read_request(reader)
+    lines = head.decode("latin-1").split("\r\n")
+    path = lines[0].split(" ")[1]
+    a, b = ports
+    if mode == "redirects":
+        targets = {"/cross": "http://localhost:%d/echo" % b, "/same": "/echo",
+                   "/back": "http://localhost:%d/to-origin" % b, "/to-origin": "http://127.0.0.1:%d/echo" % a}
+        if path in targets:
+            answer(writer, 302, extra=b"Location: " + targets[path].encode() + b"\r\n")
+        else:
+            names = sorted(line.split(":")[0].strip().lower() for line in lines[1:] if ":" in line)
+            answer(writer, 200, json.dumps(names).encode())
+    elif mode == "stall":
+        if path == "/fine":
+            answer(writer, 200, b"fine")
+        elif path == "/silent":
+            await asyncio.sleep(60)
+        elif path == "/drip":
+            writer.write(b"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n")
+            for _ in range(60):
+                writer.write(b"x" * 16)
+                await writer.drain()
+                await asyncio.sleep(1)
+    await writer.drain()
+
+
 MODES = {"login": login, "game": game}
 
 
@@ -127,8 +160,25 @@ async def main():
         say("port", 0)
         await connect_hold(int(args[0]), int(args[1]), float(args[2]))
         return
-    handler = MODES[family]
     done = asyncio.Event()
+    if family == "http":
+        # Serves every connection on two ports until its lifetime is over.
+        ports = []
+
+        async def serve_http(reader, writer):
+            try:
+                await http(mode, args, reader, writer, ports)
+            except (ConnectionError, asyncio.IncompleteReadError, asyncio.TimeoutError):
+                pass
+            finally:
+                writer.close()
+
+        servers = [await asyncio.start_server(serve_http, "127.0.0.1", 0) for _ in range(2)]
+        ports.extend(server.sockets[0].getsockname()[1] for server in servers)
+        say("port", ports[0], ports[1])
+        await asyncio.sleep(LIFETIME)
+        return
+    handler = MODES[family]
 
     async def serve(reader, writer):
         try:
