@@ -14,6 +14,10 @@
 #include "base/core/dispatcher.h"
 #include "support/support.h"
 
+// What a case may add to the resident memory: AddressSanitizer alone keeps up
+// to 256 MiB of freed blocks in quarantine, the floods themselves far more.
+inline constexpr int64_t MemoryBound = int64_t(384) << 20;
+
 class HostilePeer
 {
 public:

@@ -26,7 +26,7 @@ TEST(HostileConnection, AFloodOfFramesKeepsTheLogicLoopBeating)
     EXPECT_EQ(protocol->received, sent);
     EXPECT_GT(sent, 1000u);
     EXPECT_LT(loop.longestStall(), 1500ms);
-    EXPECT_LT(loop.addedBytes(), int64_t(256) << 20);
+    EXPECT_LT(loop.addedBytes(), MemoryBound);
     protocol->disconnect();
 }
 

@@ -82,7 +82,7 @@ TEST_F(HostileHttp, AStalledServerFailsWithinItsTimeOutAndTheNextRequestRuns)
         const HttpEvent fine = m_events.one(next, "onGet");
         EXPECT_EQ(fine.args.at(2), "");
         EXPECT_EQ(fine.args.at(3), "fine");
-        EXPECT_LT(loop.addedBytes(), int64_t(128) << 20);
+        EXPECT_LT(loop.addedBytes(), MemoryBound);
         EXPECT_LT(loop.longestStall(), 1500ms);
     }
 }

@@ -22,7 +22,6 @@ namespace {
 constexpr const char* TooLarge = "The login server's answer is too large.";
 constexpr const char* TooSlow = "The login server did not answer in time.";
 constexpr const char* NotJson = "Invalid response received from server (expected JSON).";
-constexpr int64_t MemoryBound = int64_t(256) << 20;
 
 constexpr std::string_view EnterGame = R"(
 EnterGame = {}

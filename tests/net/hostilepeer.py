@@ -151,7 +151,39 @@ async def http(mode, args, reader, writer, ports):
     await writer.drain()
 
 
-MODES = {"login": login, "game": game}
+async def ws(mode, args, reader, writer):
+    """A web-socket server written out by hand, so it can misbehave."""
+    import base64
+    import hashlib
+    head = (await asyncio.wait_for(reader.readuntil(b"\r\n\r\n"), 10)).decode("latin-1")
+    key = next(line.split(":", 1)[1].strip() for line in head.split("\r\n")
+               if line.lower().startswith("sec-websocket-key:"))
+    accept = base64.b64encode(hashlib.sha1((key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11").encode()).digest())
+    writer.write(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 b"Sec-WebSocket-Accept: " + accept + b"\r\n\r\n")
+    await writer.drain()
+    seconds = float(args[0]) if args else 20
+    if mode == "silent":
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            try:
+                if not await asyncio.wait_for(reader.read(65536), 1):
+                    break
+            except asyncio.TimeoutError:
+                pass
+    elif mode == "ping-flood":
+        # Pings as fast as they go out, never reading a pong.
+        say("pings", await send_for(writer, b"\x89\x00" * 32768, 1 << 40, seconds) // 2)
+    elif mode == "message-flood":
+        frame = b"\x81\x7e\x04\x00" + b"m" * 1024
+        sent = await send_for(writer, frame * 64, 1 << 40, seconds)
+        writer.write(b"\x88\x02\x03\xe8")
+        await writer.drain()
+        say("messages", sent // len(frame))
+        await asyncio.sleep(seconds)
+
+
+MODES = {"login": login, "game": game, "ws": ws}
 
 
 async def main():
