@@ -168,6 +168,8 @@ struct HttpClient::Transfer
         }
         if (r.decompress)
             curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        if (r.http11)
+            curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
         // Scripts speak HTTP; a redirect must not reach files or other schemes.
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, header);

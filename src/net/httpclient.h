@@ -38,6 +38,7 @@ struct HttpRequest
     std::vector<std::string> originOnly;
     bool followRedirects = true; // at most 5
     bool decompress = false;     // offer and undo the encodings libcurl knows
+    bool http11 = false;         // no HTTP/2, so the answer has a reason phrase
     long connectTimeout = 2;     // seconds
     long transferTimeout = 1800; // seconds
     // Fewer bytes a second than this for lowSpeedTime seconds fails as a

@@ -109,6 +109,7 @@ LoginHttp::HttpResponse exchange(const Variant& variant, const std::string& host
     request->headers = {{"User-Agent", UserAgent}, {"Content-Type", "application/json"}, {"Expect", ""}};
     request->followRedirects = false;
     request->decompress = true;
+    request->http11 = true;
     request->connectTimeout = std::min(limits.connectSeconds, limits.deadlineSeconds);
     request->transferTimeout = limits.deadlineSeconds;
     request->lowSpeedLimit = limits.lowSpeedBytes;
