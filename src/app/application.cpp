@@ -157,7 +157,7 @@ void Application::terminate()
     // Ending the relay sessions posts jobs that hold protocols: run them here,
     // on the logic thread while Lua lives, before the network context goes.
     g_proxy.terminate();
-    Connection::poll();
+    Connection::drain();
     Connection::terminate();
     g_configs.terminate();
     // The settings are saved: a requested restart may start the new process.

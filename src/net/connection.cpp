@@ -64,6 +64,18 @@ void Connection::poll()
     }
 }
 
+void Connection::drain()
+{
+    asio::io_context& io = context();
+    if (io.stopped())
+        io.restart();
+    try {
+        io.poll();
+    } catch (const std::exception& e) {
+        g_logger.error("Network poll failed: {}", e.what());
+    }
+}
+
 void Connection::terminate()
 {
     context().stop();
