@@ -1,6 +1,7 @@
 #include "net/loginhttp.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <atomic>
@@ -295,6 +296,12 @@ void LoginHttp::start(Request request)
 
 void LoginHttp::run(const Request& request)
 {
+    // What OpenSSL keeps for this worker goes with the task: a pool thread
+    // may end after the library's exit handlers, which then miss it.
+    struct OpenSslThreadState
+    {
+        ~OpenSslThreadState() { OPENSSL_thread_stop(); }
+    } const releaseAtEnd;
     const LoginHttpPtr self = sharedFromThis<LoginHttp>();
     const int32_t requestId = request.requestId;
     std::string text;
