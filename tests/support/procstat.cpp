@@ -8,14 +8,29 @@
 
 namespace dvtest {
 
-std::optional<long> peakRssKiB(pid_t pid)
+namespace {
+
+// A "Key:  N kB" line of a status file, in KiB.
+std::optional<long> statusKiB(const std::string& path, const std::string& key)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::ifstream in(path);
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(key.size()));
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<long> peakRssKiB(pid_t pid)
+{
+    return statusKiB("/proc/" + std::to_string(pid) + "/status", "VmHWM:");
+}
+
+int64_t residentBytes()
+{
+    return int64_t(statusKiB("/proc/self/status", "VmRSS:").value_or(0)) * 1024;
 }
 
 std::optional<double> cpuSeconds(pid_t pid)

@@ -8,14 +8,12 @@
 //   tempdir.h  temporary folders, a changed work directory, an isolated HOME
 //   files.h    read and write a whole file
 //   makeassets.h  the asset fixture generator tools/make-assets.py
-//   memory.h   the process's resident memory
 //   wait.h     wait for a condition with a time-out
 //   gamepeer.h our game server on loopback (include it on its own)
-//   procstat.h peak memory and CPU time of a running process
+//   procstat.h resident and peak memory and CPU time of a process
 #include "support/command.h"
 #include "support/files.h"
 #include "support/makeassets.h"
-#include "support/memory.h"
 #include "support/process.h"
 #include "support/procstat.h"
 #include "support/tempdir.h"
