@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
-mkdir -p "$dir"/{json,manifest,state,url,binarytree,config,qvml,png,html,css,base64,sheet,loginreply,message,ogg}
+mkdir -p "$dir"/{json,manifest,state,url,binarytree,config,qvml,png,html,css,base64,sheet,loginreply,message,ogg,framing}
 
 cp "$root"/tests/fixtures/markup/*.qvml "$dir/qvml"/ 2>/dev/null || true
 printf 'a: 1\n  b: [x, y]\n  - item\nc: |\n  text\n' >"$dir/qvml/seed1"
@@ -95,3 +95,38 @@ rm -f "$dir"/ogg/*.wav
 mkdir -p "$dir/record"
 printf '< 0 0a0b0c\n> 5 ffee\n< 70 \n< 100 00112233445566778899aabbccddeeff\n' >"$dir/record/seed1"
 printf '< 1 1\r\n\n< 2 zz0g\n< x 00\n< 3 01\n' >"$dir/record/seed2"
+
+# Frames: an options byte (1 block, 2 checksum, 4 sequence, 8 XTEA), the key,
+# then [kind][length][bytes] records: frames from the test peer's framing
+# (plain, per-message deflate, one continued deflate stream with and without
+# its tail) and bodies for our sender (odd kind).
+python3 -c '
+import os, struct, sys, zlib
+sys.path.insert(0, sys.argv[1])
+from peer import frame
+key = [0x01234567, 0x89abcdef, 0xfedcba98, 0x76543210]
+bodies = [bytes([0x0a, 1, 2, 3]), bytes(range(13)), b"\x1e" * 40]
+def record(kind, data):
+    return bytes([kind]) + struct.pack("<H", len(data)) + data
+for opts in range(16):
+    cfg = {"block": opts & 1, "checksum": opts & 2, "sequence": opts & 4, "xtea": key if opts & 8 else None}
+    head = bytes([opts]) + struct.pack("<4I", *key)
+    out = head + b"".join(record(0, frame(b, cfg, n)) for n, b in enumerate(bodies))
+    out += b"".join(record(1, b) for b in bodies)
+    open(os.path.join(sys.argv[2], "opts%d" % opts), "wb").write(out)
+    if not opts & 4:
+        continue
+    for mode in ("whole", "stream", "tailless"):
+        stream = zlib.compressobj(wbits=-15)
+        out = head
+        for n, b in enumerate(bodies):
+            if mode == "whole":
+                one = zlib.compressobj(wbits=-15)
+                packed = one.compress(b) + one.flush(zlib.Z_FINISH)
+            else:
+                packed = stream.compress(b) + stream.flush(zlib.Z_SYNC_FLUSH)
+                if mode == "tailless":
+                    packed = packed[:-4]
+            out += record(0, frame(packed, cfg, n, compressed=True))
+        open(os.path.join(sys.argv[2], "opts%d-%s" % (opts, mode)), "wb").write(out)
+' "$root/tests/net" "$dir/framing"

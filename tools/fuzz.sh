@@ -36,6 +36,7 @@ table=(
   "message_fuzz 2048 25 2048"
   "ogg_fuzz 16384 25 2048"
   "record_fuzz 4096 25 2048"
+  "framing_fuzz 4096 25 2048"
 )
 selected=("$@")
 wanted() {
