@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
-mkdir -p "$dir"/{json,manifest,state,url,binarytree,config,qvml,png,html,css,base64,sheet,loginreply,message,ogg,framing}
+mkdir -p "$dir"/{json,manifest,state,url,binarytree,config,qvml,png,html,css,base64,sheet,loginreply,message,ogg,framing,dat}
 
 cp "$root"/tests/fixtures/markup/*.qvml "$dir/qvml"/ 2>/dev/null || true
 printf 'a: 1\n  b: [x, y]\n  - item\nc: |\n  text\n' >"$dir/qvml/seed1"
@@ -130,3 +130,34 @@ for opts in range(16):
             out += record(0, frame(packed, cfg, n, compressed=True))
         open(os.path.join(sys.argv[2], "opts%d-%s" % (opts, mode)), "wb").write(out)
 ' "$root/tests/net" "$dir/framing"
+
+# Thing-type records from the asset tests' writer: a version index and
+# category byte, a feature byte (1 u32 sprites, 2 idle phases, 4 frame groups,
+# 8 negative offsets; see dat_fuzz.cpp), then the records.
+mkdir -p "$dir/dat"
+common='{"attrs": [["ground", 7], ["light", 3, 4], ["displacement", 65533, 5], ["elevation", 9],
+  ["minimapColor", 12], ["pickupable"]], "groups": [{"width": 2, "height": 2, "exact": 64,
+  "px": 4, "py": 2, "pz": 3, "layers": 2, "phases": 3, "first": 600}]},
+  {"attrs": [["lensHelp", 1100], ["cloth", 8], ["stackable"]]}, {"groups": [{"px": 3, "first": 70}]},
+  {"attrs": [["writable", 80], ["ground", 3]]}, {"attrs": [["market", 1, 2, 3, "ware", 4, 5]], "groups": [{"phases": 2}]},
+  {"all": true}'
+creature='{"category": 1, "attrs": [["ground", 7], ["light", 3, 4], ["displacement", 65533, 5]], "groups": [{"px": 2, "first": 700}]},
+  {"category": 1, "groups": [{"type": 0, "phases": 2, "anim": {"durations": [[10, 20], [30, 40]]}},
+  {"type": 1, "width": 2, "height": 2, "exact": 64, "phases": 3, "first": 9}]}'
+# version index, category, feature byte, version, feature numbers, records
+while read -r index category bits version features records; do
+  [ "$features" = - ] && features=
+  printf "{\"version\": $version, \"features\": [$features], \"records\": [${!records}]}" \
+    | python3 "$root/tools/make-assets.py" things "$dir/dat.body" - >/dev/null
+  { printf "\\x$(printf %02x $(( index | category << 4 )))\\x$(printf %02x "$bits")"; cat "$dir/dat.body"; } \
+    >"$dir/dat/v$version-c$category-f$bits"
+done <<'TABLE'
+9 0 0 1098 - common
+10 0 9 1100 18,116 common
+10 0 2 1100 59 common
+5 0 0 860 - common
+4 2 0 780 - common
+1 3 0 740 - common
+10 1 15 1100 18,59,71,116 creature
+TABLE
+rm -f "$dir/dat.body"

@@ -37,6 +37,7 @@ table=(
   "ogg_fuzz 16384 25 2048"
   "record_fuzz 4096 25 2048"
   "framing_fuzz 4096 25 2048"
+  "dat_fuzz 4096 25 2048"
 )
 selected=("$@")
 wanted() {
