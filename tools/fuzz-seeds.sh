@@ -161,3 +161,26 @@ done <<'TABLE'
 10 1 15 1100 18,59,71,116 creature
 TABLE
 rm -f "$dir/dat.body"
+
+# Documents and sheets of the html5lib and tinycss2 oracle tests (inputs only).
+split_records() { # oracle file, folder, prefix: every other record is an input
+  python3 -c '
+import os, sys
+data, at, n = open(sys.argv[1], "rb").read(), 0, 0
+while at < len(data):
+    nl = data.index(b"\n", at)
+    size = int(data[at:nl])
+    body = data[nl + 1:nl + 1 + size]
+    at = nl + 1 + size
+    if n % 2 == 0 and len(body) <= 4096:
+        open(os.path.join(sys.argv[2], "%s%d" % (sys.argv[3], n // 2)), "wb").write(body)
+    n += 1
+' "$@"
+}
+/usr/bin/python3 "$root/tests/html/html5lib_oracle.py" tree 127 24 "$dir/html5lib.txt"
+split_records "$dir/html5lib.txt" "$dir/html" tree
+/usr/bin/python3 "$root/tests/html/html5lib_oracle.py" refs 127 8 "$dir/html5lib.txt"
+split_records "$dir/html5lib.txt" "$dir/html" refs
+/usr/bin/python3 "$root/tests/html/css_oracle.py" 127 24 "$dir/tinycss2.txt"
+split_records "$dir/tinycss2.txt" "$dir/css" sheet
+rm -f "$dir/html5lib.txt" "$dir/tinycss2.txt"
