@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
-mkdir -p "$dir"/{json,manifest,state,url,binarytree,config,qvml,png,html,css,base64,sheet,loginreply,message,ogg,framing,dat}
+mkdir -p "$dir"/{json,manifest,state,url,binarytree,config,qvml,png,html,css,base64,sheet,loginreply,message,ogg,framing,dat,sprites}
 
 cp "$root"/tests/fixtures/markup/*.qvml "$dir/qvml"/ 2>/dev/null || true
 printf 'a: 1\n  b: [x, y]\n  - item\nc: |\n  text\n' >"$dir/qvml/seed1"
@@ -184,3 +184,19 @@ split_records "$dir/html5lib.txt" "$dir/html" refs
 /usr/bin/python3 "$root/tests/html/css_oracle.py" 127 24 "$dir/tinycss2.txt"
 split_records "$dir/tinycss2.txt" "$dir/css" sheet
 rm -f "$dir/html5lib.txt" "$dir/tinycss2.txt"
+
+# Sprite files from the asset tests' writer behind a flags byte (1 VXB, 2 alpha,
+# 4 32-bit count, 8 sprites of 64 pixels; see sprites_fuzz.cpp).
+mkdir -p "$dir/sprites"
+sprite_seed() { # name, flags, kind, description
+  printf "%s" "$4" | /usr/bin/python3 "$root/tools/make-assets.py" "$3" "$dir/sprite.body" - >/dev/null
+  { printf "\\x$(printf %02x "$2")"; cat "$dir/sprite.body"; } >"$dir/sprites/$1"
+}
+sprite_seed small 0 spr '{"count": 9, "signature": 305419896, "sprites": {"1": {"runs": [{"clear": 0, "pixels": 30}]},
+  "3": {"runs": [{"clear": 4, "pixels": 20}]}, "6": {"runs": [{"clear": 10, "pixels": 10}, {"clear": 100, "pixels": 3}]},
+  "7": {"runs": [{"clear": 1, "pixels": 20}, {"clear": 0, "pixels": 30}], "trim": 2}}}'
+sprite_seed alpha 14 spr '{"u32": true, "alpha": true, "size": 64, "count": 3, "sprites": {
+  "1": {"runs": [{"clear": 0, "pixels": 40}, {"clear": 0, "pixels": 1, "alpha": 128}]}, "3": {"runs": [{"clear": 3, "pixels": 9}]}}}'
+sprite_seed vxb 9 vxb '{"entries": [{"name": "1.png", "width": 4, "height": 4, "seed": 1},
+  {"name": "12.png", "width": 2, "height": 6, "seed": 2}, {"name": " +7", "width": 3, "height": 5, "seed": 3}], "sprites": 20}'
+rm -f "$dir/sprite.body"

@@ -38,6 +38,7 @@ table=(
   "record_fuzz 4096 25 2048"
   "framing_fuzz 4096 25 2048"
   "dat_fuzz 4096 25 2048"
+  "sprites_fuzz 16384 25 2048"
 )
 selected=("$@")
 wanted() {
