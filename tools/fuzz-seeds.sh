@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
-mkdir -p "$dir"/{json,manifest,state,url,binarytree,config,qvml,png,html,css,base64,sheet,loginreply,message,ogg,framing,dat,sprites}
+mkdir -p "$dir"/{json,manifest,state,url,binarytree,config,qvml,png,html,css,base64,sheet,loginreply,message,ogg,framing,dat,sprites,appearances}
 
 cp "$root"/tests/fixtures/markup/*.qvml "$dir/qvml"/ 2>/dev/null || true
 printf 'a: 1\n  b: [x, y]\n  - item\nc: |\n  text\n' >"$dir/qvml/seed1"
@@ -200,3 +200,22 @@ sprite_seed alpha 14 spr '{"u32": true, "alpha": true, "size": 64, "count": 3, "
 sprite_seed vxb 9 vxb '{"entries": [{"name": "1.png", "width": 4, "height": 4, "seed": 1},
   {"name": "12.png", "width": 2, "height": 6, "seed": 2}, {"name": " +7", "width": 3, "height": 5, "seed": 3}], "sprites": 20}'
 rm -f "$dir/sprite.body"
+
+# Appearances (first byte 0) and static data (1) encoded by protoc from text.
+mkdir -p "$dir/appearances"
+proto_seed() { # name, first byte, schema, text
+  printf '%s' "$4" | /usr/bin/python3 "$root/tools/make-assets.py" encode "$3" "$dir/proto.body" -
+  { printf "\\x0$2"; cat "$dir/proto.body"; } >"$dir/appearances/$1"
+}
+proto_seed objects 0 appearances 'object { id: 5 name: "n" description: "d" flags { unpass: true take: true
+  market { name: "m" } light { brightness: 3 color: 4 } } frame_group { sprite_info { pattern_width: 1 pattern_height: 1
+  pattern_depth: 1 layers: 1 sprite_id: 5 } } } object { id: 7 flags { container: true } }'
+proto_seed outfits 0 appearances 'outfit { id: 2 frame_group { sprite_info { pattern_width: 1 pattern_height: 1
+  pattern_depth: 1 layers: 1 animation { sprite_phase { duration_min: 10 duration_max: 20 } sprite_phase { } }
+  sprite_id: 1 sprite_id: 2 } } frame_group { fixed_frame_group: FIXED_FRAME_GROUP_OUTFIT_MOVING sprite_info {
+  pattern_width: 4 pattern_height: 1 pattern_depth: 1 layers: 1 is_opaque: true sprite_id: 5 sprite_id: 6 sprite_id: 7
+  sprite_id: 8 } } } effect { id: 1 } missile { id: 3 }'
+proto_seed races 1 staticdata 'monsters { raceId: 5 name: "Cave Rat" category: 2 outfit { looktype: 70000
+  lookaddons: 259 colors { head: 1 body: 2 legs: 3 feet: 4 } } } monsters { raceId: 6 name: "rat king" outfit {
+  lookitem: 3031 looktype: 9 } } bosses { raceId: 7 name: "Ratmother" }'
+rm -f "$dir/proto.body"

@@ -39,6 +39,7 @@ table=(
   "framing_fuzz 4096 25 2048"
   "dat_fuzz 4096 25 2048"
   "sprites_fuzz 16384 25 2048"
+  "appearances_fuzz 4096 25 2048"
 )
 selected=("$@")
 wanted() {
