@@ -8,6 +8,12 @@ dir=$1
 mkdir -p "$dir"/{json,manifest,state,url,binarytree,config,qvml,png,html,css,base64,sheet,loginreply,message,ogg,framing,dat,sprites,appearances}
 
 cp "$root"/tests/fixtures/markup/*.qvml "$dir/qvml"/ 2>/dev/null || true
+# Particle files and style files are QVML documents too; their readers need a
+# GL context, so the parser is what is fuzzed of them.
+/usr/bin/python3 "$root/tools/make-particles.py" "$dir/particles" >/dev/null
+cp "$dir"/particles/*.qvps "$dir/qvml"/
+rm -rf "$dir/particles"
+cp "$root"/sample/client/*.qvui "$dir/qvml"/
 printf 'a: 1\n  b: [x, y]\n  - item\nc: |\n  text\n' >"$dir/qvml/seed1"
 printf '&v: 5\nx: $v\nhttp://h:80/p: v\n"a:b": ~\n' >"$dir/qvml/seed2"
 
