@@ -1,18 +1,284 @@
 """Decoders of the client's messages (after the login), by opcode. Each gives
-the message's name and a dict of its fields; an opcode without a decoder is
-reported as "unknown" with its bytes."""
+the builder's name and a dict of its fields; an opcode without a decoder is
+reported as "unknown" with its bytes. A decoder may name another builder of
+the same opcode by a "builder" key."""
+from . import talkmodes
 from .reader import Reader
 
 WALKS = {0x65: 'north', 0x66: 'east', 0x67: 'south', 0x68: 'west'}
+WALK_NAMES = {'sendWalk' + d.capitalize(): d for d in WALKS.values()}
+# The wire codes of the steps of a path.
+STEP_CODES = {3: 'N', 1: 'E', 7: 'S', 5: 'W', 2: 'NE', 8: 'SE', 6: 'SW', 4: 'NW', 0: 'none'}
 
 
-def _walk(direction):
+def has(ctx, feature):
+    return feature in ctx.features
+
+
+def position(r):
+    return [r.u16(), r.u16(), r.u8()]
+
+
+def count(ctx, r, feature):
+    return r.u16() if has(ctx, feature) else r.u8()
+
+
+def path(ctx, r):
+    n = r.u8()
+    return {'steps': [STEP_CODES.get(r.u8(), 'bad') for _ in range(n)]}
+
+
+def thing_at(ctx, r):
+    return {'position': position(r), 'thingId': r.u16(), 'stackPos': r.u8()}
+
+
+def none(ctx, r):
+    return {}
+
+
+def fields(*spec):
+    """A decoder of plain fields in order: (name, kind) with kind one of
+    u8 u16 u32 u64 string position."""
+    def decode(ctx, r):
+        out = {}
+        for name, kind in spec:
+            out[name] = position(r) if kind == 'position' else getattr(r, kind)()
+        return out
+    return decode
+
+
+def walk(direction):
     return lambda ctx, r: {'direction': direction}
 
 
-# opcode: (name, decoder of the Reader after the opcode -> dict). The issues
-# of the client messages add their rows.
-DECODERS = {opcode: ('walk', _walk(direction)) for opcode, direction in WALKS.items()}
+def equip(ctx, r):
+    item = r.u16()
+    # The tier form and the u8 count form have the same layout.
+    if has(ctx, 104) and r.left() == 1:
+        return {'builder': 'sendEquipItemWithTier', 'itemId': item, 'tier': r.u8()}
+    return {'itemId': item, 'count': count(ctx, r, 104)}
+
+
+def move(ctx, r):
+    return {'from': position(r), 'thingId': r.u16(), 'stackPos': r.u8(), 'to': position(r),
+            'count': count(ctx, r, 104)}
+
+
+def use_with(ctx, r):
+    return {'from': position(r), 'itemId': r.u16(), 'fromStackPos': r.u8(), 'to': position(r),
+            'toThingId': r.u16(), 'toStackPos': r.u8()}
+
+
+def seek(ctx, r):
+    out = {'containerId': r.u8(), 'index': r.u16()}
+    if has(ctx, 113):
+        out['flag'] = r.u8()
+    return out
+
+
+def inspection(ctx, r):
+    kind = r.u8()
+    if kind == 0:
+        return {'builder': 'sendInspectionNormalObject', 'position': position(r)}
+    return {'builder': 'sendInspectionObject', 'type': kind, 'itemId': r.u16(), 'value': r.u8()}
+
+
+def buy(ctx, r):
+    return {'itemId': r.u16(), 'subType': r.u8(), 'amount': count(ctx, r, 39), 'first': r.u8(), 'second': r.u8()}
+
+
+def sell(ctx, r):
+    return {'itemId': r.u16(), 'subType': r.u8(), 'amount': count(ctx, r, 39), 'flag': r.u8()}
+
+
+def fight_modes(ctx, r):
+    out = {}
+    if not has(ctx, 136):
+        out['fightMode'] = r.u8()
+    out['chaseMode'] = r.u8()
+    out['safeFight'] = r.u8()
+    if has(ctx, 136) or has(ctx, 50):
+        out['pvpMode'] = r.u8()
+    return out
+
+
+def target(ctx, r):
+    out = {'creatureId': r.u32()}
+    if has(ctx, 32):
+        out['sequence'] = r.u32()
+    return out
+
+
+def talk(ctx, r):
+    code = r.u8()
+    mode = talkmodes.mode_of(ctx.client, code)
+    out = {'code': code, 'mode': mode}
+    if mode in (5, 15, 48):
+        out['receiver'] = r.string()
+    elif mode in (6, 7, 8, 13):
+        out['channelId'] = r.u16()
+    out['message'] = r.string()
+    return out
+
+
+def share_experience(ctx, r):
+    out = {'active': r.u8()}
+    if ctx.client < 910:
+        out['zero'] = r.u8()
+    return out
+
+
+def party_analyzer(ctx, r):
+    out = {'action': r.u8()}
+    if out['action'] == 3:
+        n = r.u16()
+        out['count'] = n
+        out['prices'] = [[r.u16(), r.u64()] for _ in range(n)]
+    return out
+
+
+def edit_vip(ctx, r):
+    out = {'playerId': r.u32(), 'description': r.string(), 'iconId': r.u32(), 'notify': r.u8()}
+    if has(ctx, 96):
+        n = r.u8()
+        out['groups'] = [r.u8() for _ in range(n)]
+    return out
+
+
+def edit_vip_groups(ctx, r):
+    action = r.u8()
+    out = {'action': action}
+    if action in (2, 3):
+        out['groupId'] = r.u8()
+    if action in (1, 2):
+        out['name'] = r.string()
+    return out
+
+
+def change_outfit(ctx, r):
+    v = ctx.client
+    out = {}
+    if v >= 1281:
+        out['zero'] = r.u8()
+    out['lookType'] = r.u16() if has(ctx, 42) else r.u8()
+    out['colors'] = [r.u8() for _ in range(4)]
+    if has(ctx, 44):
+        out['addons'] = r.u8()
+    if has(ctx, 12):
+        out['mount'] = r.u16()
+        if v >= 1281:
+            out['mountColors'] = [r.u8() for _ in range(4)]
+    if v >= 1334:
+        out['mounted'] = r.u8()
+    if has(ctx, 123):
+        out['familiar'] = r.u16()
+    if v >= 1281:
+        out['randomizeMount'] = r.u8()
+    if has(ctx, 118):
+        out['wings'], out['aura'], out['effect'] = r.u16(), r.u16(), r.u16()
+        out['shader'] = r.string()
+    return out
+
+
+def tracker_quest_log(ctx, r):
+    n = r.u8()
+    out = {'count': n, 'questIds': [r.u16() for _ in range(n)]}
+    if ctx.client >= 1410:
+        out['values'] = [r.u8(), r.u8(), r.u8()]
+    return out
+
+
+def bug_report(ctx, r):
+    out = {}
+    # The client's protocol version is its client version in our sessions.
+    if ctx.client > 1000:
+        out['category'] = r.u8()
+    out['comment'] = r.string()
+    return out
+
+
+# opcode: (builder, decoder of the Reader after the opcode -> dict)
+DECODERS = {
+    0x64: ('sendAutoWalk', path),
+    0x39: ('sendAppendKeyboardWalk', path),
+    0x69: ('sendStop', none),
+    0x6A: ('sendWalkNorthEast', none), 0x6B: ('sendWalkSouthEast', none),
+    0x6C: ('sendWalkSouthWest', none), 0x6D: ('sendWalkNorthWest', none),
+    0x6E: ('sendTutorialChangeVocation', fields(('value', 'u8'))),
+    0x6F: ('sendTurnNorth', none), 0x70: ('sendTurnEast', none),
+    0x71: ('sendTurnSouth', none), 0x72: ('sendTurnWest', none),
+    0x73: ('sendGmTeleport', fields(('position', 'position'))),
+    0x74: ('sendStartOfflineTraining', fields(('value', 'u8'))),
+    0x33: ('sendChangeMapAwareRange', fields(('first', 'u8'), ('second', 'u8'))),
+    0x77: ('sendEquipItem', equip),
+    0x78: ('sendMove', move),
+    0x82: ('sendUseItem', fields(('position', 'position'), ('itemId', 'u16'), ('stackPos', 'u8'), ('index', 'u8'))),
+    0x83: ('sendUseItemWith', use_with),
+    0x84: ('sendUseOnCreature', fields(('position', 'position'), ('itemId', 'u16'), ('stackPos', 'u8'),
+                                       ('creatureId', 'u32'))),
+    0x85: ('sendRotateItem', thing_at),
+    0x87: ('sendCloseContainer', fields(('containerId', 'u8'))),
+    0x88: ('sendOpenParentContainer', fields(('containerId', 'u8'))),
+    0x89: ('sendEditText', fields(('windowId', 'u32'), ('text', 'string'))),
+    0x8A: ('sendEditList', fields(('listValue', 'u8'), ('windowId', 'u32'), ('text', 'string'))),
+    0x8B: ('sendWrapItem', thing_at),
+    0x8C: ('sendLook', thing_at),
+    0x8D: ('sendLookCreature', fields(('creatureId', 'u32'))),
+    0xCA: ('sendRefreshContainer', fields(('containerId', 'u8'))),
+    0xCB: ('sendBrowseField', fields(('position', 'position'))),
+    0xCC: ('sendSeekInContainer', seek),
+    0xCD: ('sendInspectionObject', inspection),
+    0xF3: ('sendRequestItemInfo', fields(('subType', 'u8'), ('itemId', 'u16'), ('index', 'u8'))),
+    0x79: ('sendInspectNpcTrade', lambda ctx, r: {'itemId': r.u16(), 'count': count(ctx, r, 104)}),
+    0x7A: ('sendBuyItem', buy),
+    0x7B: ('sendSellItem', sell),
+    0x7C: ('sendCloseNpcTrade', none),
+    0x7D: ('sendRequestTrade', fields(('position', 'position'), ('itemId', 'u16'), ('stackPos', 'u8'),
+                                      ('creatureId', 'u32'))),
+    0x7E: ('sendInspectTrade', fields(('first', 'u8'), ('second', 'u8'))),
+    0x7F: ('sendAcceptTrade', none),
+    0x80: ('sendRejectTrade', none),
+    0xA0: ('sendChangeFightModes', fight_modes),
+    0xA1: ('sendAttack', target),
+    0xA2: ('sendFollow', target),
+    0xBA: ('sendSoulsealFightAction', fields(('value', 'u16'))),
+    0xBE: ('sendCancelAttackAndFollow', none),
+    0x96: ('sendTalk', talk),
+    0x97: ('sendRequestChannels', none),
+    0x98: ('sendJoinChannel', fields(('channelId', 'u16'))),
+    0x99: ('sendLeaveChannel', fields(('channelId', 'u16'))),
+    0x9A: ('sendOpenPrivateChannel', fields(('receiver', 'string'))),
+    0x9B: ('sendOpenRuleViolation', fields(('name', 'string'))),
+    0x9C: ('sendCloseRuleViolation', fields(('name', 'string'))),
+    0x9D: ('sendCancelRuleViolation', none),
+    0x9E: ('sendCloseNpcChannel', none),
+    0xAA: ('sendOpenOwnChannel', none),
+    0xAB: ('sendInviteToOwnChannel', fields(('name', 'string'))),
+    0xAC: ('sendExcludeFromOwnChannel', fields(('name', 'string'))),
+    0x38: ('sendTyping', fields(('typing', 'u8'))),
+    0xA3: ('sendInviteToParty', fields(('creatureId', 'u32'))),
+    0xA4: ('sendJoinParty', fields(('creatureId', 'u32'))),
+    0xA5: ('sendRevokeInvitation', fields(('creatureId', 'u32'))),
+    0xA6: ('sendPassLeadership', fields(('creatureId', 'u32'))),
+    0xA7: ('sendLeaveParty', none),
+    0xA8: ('sendShareExperience', share_experience),
+    0x2B: ('sendPartyAnalyzerAction', party_analyzer),
+    0xDC: ('sendAddVip', fields(('name', 'string'))),
+    0xDD: ('sendRemoveVip', fields(('playerId', 'u32'))),
+    0xDE: ('sendEditVip', edit_vip),
+    0xDF: ('sendEditVipGroups', edit_vip_groups),
+    0xD2: ('sendRequestOutfit', none),
+    0xD3: ('sendChangeOutfit', change_outfit),
+    0xD4: ('sendMountStatus', fields(('mounted', 'u8'))),
+    0xCF: ('sendRequestBless', none),
+    0xD0: ('sendRequestTrackerQuestLog', tracker_quest_log),
+    0xE6: ('sendBugReport', bug_report),
+    0xE8: ('sendDebugReport', fields(('a', 'string'), ('b', 'string'), ('c', 'string'), ('d', 'string'))),
+    0xF0: ('sendRequestQuestLog', none),
+    0xF1: ('sendRequestQuestLine', fields(('questId', 'u16'))),
+    0xF9: ('sendAnswerModalDialog', fields(('dialogId', 'u32'), ('button', 'u8'), ('choice', 'u8'))),
+}
+DECODERS.update({opcode: ('sendWalk' + d.capitalize(), walk(d)) for opcode, d in WALKS.items()})
 
 
 def decode(ctx, body):
@@ -24,7 +290,8 @@ def decode(ctx, body):
         return 'unknown', {'opcode': opcode, 'hex': body.hex()}
     name, decoder = entry
     r = Reader(body, 1)
-    fields = decoder(ctx, r)
+    out = decoder(ctx, r)
+    name = out.pop('builder', name)
     if r.left():
-        fields['extra'] = r.rest().hex()
-    return name, fields
+        out['extra'] = r.rest().hex()
+    return name, out
