@@ -108,11 +108,16 @@ void runRows(const std::vector<Row>& rows)
                 EXPECT_THROW(row.call(*protocol), stdext::exception);
             else
                 row.call(*protocol);
-            size_t at = 0;
-            for (const std::string& text : row.log) {
-                at = log.all().find(text, at);
-                EXPECT_NE(at, std::string::npos) << "'" << text << "' in order in: " << log.all();
-            }
+            // The logger hands its lines over through the dispatcher.
+            auto logged = [&] {
+                size_t at = 0;
+                for (const std::string& text : row.log)
+                    if ((at = log.all().find(text, at)) == std::string::npos)
+                        return false;
+                return true;
+            };
+            EXPECT_TRUE(row.log.empty() || pumpUntil(logged, std::chrono::seconds(5)))
+                << json(row.log).dump() << " in order in: " << log.all();
             if (!row.message.is_object())
                 continue;
             const std::string line = nextMessage();
@@ -193,6 +198,329 @@ TEST_F(ClientMessagesTest, WalkingAndTurning)
         // An old version: checksum framing, the same layouts.
         {"auto walk at 860", 860, {}, [](ProtocolGame& p) { p.sendAutoWalk(Dir{West}); },
          msg("sendAutoWalk", {{"steps", {"W"}}})},
+    });
+}
+
+TEST_F(ClientMessagesTest, ItemsAndContainers)
+{
+    const auto none = json();
+    runRows({
+        {"equip with tier", 1281, {104}, [](ProtocolGame& p) { p.sendEquipItemWithTier(3031, 2); },
+         msg("sendEquipItemWithTier", {{"itemId", 3031}, {"tier", 2}})},
+        {"equip u8", 1281, {}, [](ProtocolGame& p) { p.sendEquipItem(3031, 7); },
+         msg("sendEquipItem", {{"itemId", 3031}, {"count", 7}})},
+        {"equip u8, 300 clamped", 1281, {}, [](ProtocolGame& p) { p.sendEquipItem(3031, 300); },
+         msg("sendEquipItem", {{"itemId", 3031}, {"count", 255}})},
+        {"move u8", 1281, {}, [](ProtocolGame& p) { p.sendMove(P1, 99, 2, P2, 5); },
+         msg("sendMove", {{"from", pos(P1)}, {"thingId", 99}, {"stackPos", 2}, {"to", pos(P2)}, {"count", 5}})},
+        {"move 300 without feature 104 moves 255", 1281, {}, [](ProtocolGame& p) { p.sendMove(P1, 3031, 1, P2, 300); },
+         msg("sendMove", {{"thingId", 3031}, {"count", 255}})},
+        {"use item", 1281, {}, [](ProtocolGame& p) { p.sendUseItem(P2, 2854, 0, 3); },
+         msg("sendUseItem", {{"position", pos(P2)}, {"itemId", 2854}, {"stackPos", 0}, {"index", 3}})},
+        {"use with", 1281, {}, [](ProtocolGame& p) { p.sendUseItemWith(P1, 3155, 1, P2, 99, 4); },
+         msg("sendUseItemWith", {{"from", pos(P1)}, {"itemId", 3155}, {"fromStackPos", 1}, {"to", pos(P2)},
+                                 {"toThingId", 99}, {"toStackPos", 4}})},
+        {"use on creature", 1281, {}, [](ProtocolGame& p) { p.sendUseOnCreature(P1, 3155, 1, 0x10000007); },
+         msg("sendUseOnCreature", {{"position", pos(P1)}, {"itemId", 3155}, {"stackPos", 1}, {"creatureId", 0x10000007}})},
+        {"rotate", 1281, {}, [](ProtocolGame& p) { p.sendRotateItem(P1, 2000, 3); },
+         msg("sendRotateItem", {{"position", pos(P1)}, {"thingId", 2000}, {"stackPos", 3}})},
+        {"close container", 1281, {}, [](ProtocolGame& p) { p.sendCloseContainer(15); },
+         msg("sendCloseContainer", {{"containerId", 15}})},
+        {"open parent", 1281, {}, [](ProtocolGame& p) { p.sendOpenParentContainer(2); },
+         msg("sendOpenParentContainer", {{"containerId", 2}})},
+        {"edit text", 1281, {}, [](ProtocolGame& p) { p.sendEditText(0xABCDEF01, "a letter"); },
+         msg("sendEditText", {{"windowId", 0xABCDEF01}, {"text", "a letter"}})},
+        {"edit list: value before window", 1281, {}, [](ProtocolGame& p) { p.sendEditList(77, 3, "names"); },
+         msg("sendEditList", {{"listValue", 3}, {"windowId", 77}, {"text", "names"}})},
+        {"edit text over 65,536 bytes", 1281, {}, [](ProtocolGame& p) { p.sendEditText(1, std::string(65537, 'x')); },
+         "throws"},
+        {"wrap", 1281, {}, [](ProtocolGame& p) { p.sendWrapItem(P1, 2001, 0); },
+         msg("sendWrapItem", {{"position", pos(P1)}, {"thingId", 2001}, {"stackPos", 0}})},
+        {"look at a creature's place", 1281, {}, [](ProtocolGame& p) { p.sendLook(P1, 99, 1); },
+         msg("sendLook", {{"position", pos(P1)}, {"thingId", 99}, {"stackPos", 1}})},
+        {"look at creature", 1281, {}, [](ProtocolGame& p) { p.sendLookCreature(0x40000001); },
+         msg("sendLookCreature", {{"creatureId", 0x40000001}})},
+        {"refresh container", 1281, {}, [](ProtocolGame& p) { p.sendRefreshContainer(4); },
+         msg("sendRefreshContainer", {{"containerId", 4}})},
+        {"browse field without 58", 1281, {}, [](ProtocolGame& p) { p.sendBrowseField(P1); }, none},
+        {"seek without 40", 1281, {}, [](ProtocolGame& p) { p.sendSeekInContainer(1, 20); }, none},
+        {"inspect normal object", 1281, {}, [](ProtocolGame& p) { p.sendInspectionNormalObject(P1); },
+         msg("sendInspectionNormalObject", {{"position", pos(P1)}})},
+        {"inspect type 1", 1281, {}, [](ProtocolGame& p) { p.sendInspectionObject(1, 3031, 9); },
+         msg("sendInspectionObject", {{"type", 1}, {"itemId", 3031}, {"value", 9}})},
+        {"inspect type 2", 1281, {}, [](ProtocolGame& p) { p.sendInspectionObject(2, 3031, 9); }, none},
+        {"inspect type 3", 1281, {}, [](ProtocolGame& p) { p.sendInspectionObject(3, 3032, 1); },
+         msg("sendInspectionObject", {{"type", 3}, {"itemId", 3032}, {"value", 1}})},
+        {"inspect type 4", 1281, {}, [](ProtocolGame& p) { p.sendInspectionObject(4, 3033, 0); },
+         msg("sendInspectionObject", {{"type", 4}, {"itemId", 3033}, {"value", 0}})},
+        {"inspect type 5", 1281, {}, [](ProtocolGame& p) { p.sendInspectionObject(5, 3033, 0); }, none},
+        {"item info", 1281, {}, [](ProtocolGame& p) { p.sendRequestItemInfo(3031, 6, 2); },
+         msg("sendRequestItemInfo", {{"subType", 6}, {"itemId", 3031}, {"index", 2}})},
+        {"equip u16", 1281, {40, 58, 104}, [](ProtocolGame& p) { p.sendEquipItem(3031, 300); },
+         msg("sendEquipItem", {{"itemId", 3031}, {"count", 300}})},
+        {"equip u16, 70000 clamped", 1281, {40, 58, 104}, [](ProtocolGame& p) { p.sendEquipItem(3031, 70000); },
+         msg("sendEquipItem", {{"itemId", 3031}, {"count", 65535}})},
+        {"move u16", 1281, {40, 58, 104}, [](ProtocolGame& p) { p.sendMove(P1, 3031, 1, P2, 300); },
+         msg("sendMove", {{"count", 300}})},
+        {"move u16, 70000 clamped", 1281, {40, 58, 104}, [](ProtocolGame& p) { p.sendMove(P1, 3031, 1, P2, 70000); },
+         msg("sendMove", {{"count", 65535}})},
+        {"browse field", 1281, {40, 58, 104}, [](ProtocolGame& p) { p.sendBrowseField(P1); },
+         msg("sendBrowseField", {{"position", pos(P1)}})},
+        {"seek without 113", 1281, {40, 58, 104}, [](ProtocolGame& p) { p.sendSeekInContainer(1, 20); },
+         msg("sendSeekInContainer", {{"containerId", 1}, {"index", 20}})},
+        {"seek with 113", 1281, {40, 113}, [](ProtocolGame& p) { p.sendSeekInContainer(2, 0x1234); },
+         msg("sendSeekInContainer", {{"containerId", 2}, {"index", 0x1234}, {"flag", 0}})},
+    });
+}
+
+TEST_F(ClientMessagesTest, TradeWithPlayersAndNpcs)
+{
+    runRows({
+        {"inspect npc trade u8", 1281, {}, [](ProtocolGame& p) { p.sendInspectNpcTrade(3031, 20); },
+         msg("sendInspectNpcTrade", {{"itemId", 3031}, {"count", 20}})},
+        {"inspect npc trade u8, 300 clamped", 1281, {}, [](ProtocolGame& p) { p.sendInspectNpcTrade(3031, 300); },
+         msg("sendInspectNpcTrade", {{"count", 255}})},
+        {"buy u8", 1281, {}, [](ProtocolGame& p) { p.sendBuyItem(3031, 1, 100, true, false); },
+         msg("sendBuyItem", {{"itemId", 3031}, {"subType", 1}, {"amount", 100}, {"first", 1}, {"second", 0}})},
+        {"buy u8, 300 clamped", 1281, {}, [](ProtocolGame& p) { p.sendBuyItem(3031, 0, 300, false, true); },
+         msg("sendBuyItem", {{"amount", 255}, {"first", 0}, {"second", 1}})},
+        {"sell u8", 1281, {}, [](ProtocolGame& p) { p.sendSellItem(3031, 2, 9, true); },
+         msg("sendSellItem", {{"itemId", 3031}, {"subType", 2}, {"amount", 9}, {"flag", 1}})},
+        {"sell u8, 300 clamped", 1281, {}, [](ProtocolGame& p) { p.sendSellItem(3031, 2, 300, false); },
+         msg("sendSellItem", {{"amount", 255}, {"flag", 0}})},
+        {"close npc trade", 1281, {}, [](ProtocolGame& p) { p.sendCloseNpcTrade(); }, msg("sendCloseNpcTrade")},
+        {"request trade", 1281, {}, [](ProtocolGame& p) { p.sendRequestTrade(P1, 3031, 2, 0x10000009); },
+         msg("sendRequestTrade", {{"position", pos(P1)}, {"itemId", 3031}, {"stackPos", 2}, {"creatureId", 0x10000009}})},
+        {"inspect trade", 1281, {}, [](ProtocolGame& p) { p.sendInspectTrade(1, 5); },
+         msg("sendInspectTrade", {{"first", 1}, {"second", 5}})},
+        {"accept trade", 1281, {}, [](ProtocolGame& p) { p.sendAcceptTrade(); }, msg("sendAcceptTrade")},
+        {"reject trade", 1281, {}, [](ProtocolGame& p) { p.sendRejectTrade(); }, msg("sendRejectTrade")},
+        {"inspect npc trade u16", 1281, {39, 104}, [](ProtocolGame& p) { p.sendInspectNpcTrade(3031, 300); },
+         msg("sendInspectNpcTrade", {{"count", 300}})},
+        {"buy u16", 1281, {39, 104}, [](ProtocolGame& p) { p.sendBuyItem(3031, 1, 300, true, true); },
+         msg("sendBuyItem", {{"amount", 300}, {"first", 1}, {"second", 1}})},
+        {"buy u16, 70000 clamped", 1281, {39, 104}, [](ProtocolGame& p) { p.sendBuyItem(3031, 1, 70000, true, true); },
+         msg("sendBuyItem", {{"amount", 65535}})},
+        {"sell u16", 1281, {39, 104}, [](ProtocolGame& p) { p.sendSellItem(3031, 1, 1000, false); },
+         msg("sendSellItem", {{"amount", 1000}})},
+    });
+}
+
+TEST_F(ClientMessagesTest, FightModesAndTargets)
+{
+    runRows({
+        {"fight modes, no pvp", 1281, {}, [](ProtocolGame& p) { p.sendChangeFightModes(2, 1, true, 3); },
+         msg("sendChangeFightModes", {{"fightMode", 2}, {"chaseMode", 1}, {"safeFight", 1}})},
+        {"attack without sequence", 1281, {}, [](ProtocolGame& p) { p.sendAttack(0x10000001, 77); },
+         msg("sendAttack", {{"creatureId", 0x10000001}})},
+        {"follow 0 without sequence", 1281, {}, [](ProtocolGame& p) { p.sendFollow(0, 77); },
+         msg("sendFollow", {{"creatureId", 0}})},
+        {"soulseal 0", 1281, {}, [](ProtocolGame& p) { p.sendSoulsealFightAction(0); }, json()},
+        {"soulseal", 1281, {}, [](ProtocolGame& p) { p.sendSoulsealFightAction(0x0102); },
+         msg("sendSoulsealFightAction", {{"value", 0x0102}})},
+        {"cancel attack and follow", 1281, {}, [](ProtocolGame& p) { p.sendCancelAttackAndFollow(); },
+         msg("sendCancelAttackAndFollow")},
+        {"fight modes with pvp", 1281, {32, 50}, [](ProtocolGame& p) { p.sendChangeFightModes(3, 0, false, 2); },
+         msg("sendChangeFightModes", {{"fightMode", 3}, {"chaseMode", 0}, {"safeFight", 0}, {"pvpMode", 2}})},
+        {"attack with sequence", 1281, {32, 50}, [](ProtocolGame& p) { p.sendAttack(0x10000001, 77); },
+         msg("sendAttack", {{"creatureId", 0x10000001}, {"targetSequence", 77}})},
+        {"follow with sequence", 1281, {32, 50}, [](ProtocolGame& p) { p.sendFollow(0x10000002, 0xFFFFFFFF); },
+         msg("sendFollow", {{"creatureId", 0x10000002}, {"targetSequence", 0xFFFFFFFF}})},
+        {"fight modes with 136 and 50: three bytes", 1281, {50, 136},
+         [](ProtocolGame& p) { p.sendChangeFightModes(3, 1, true, 4); },
+         msg("sendChangeFightModes", {{"chaseMode", 1}, {"safeFight", 1}, {"pvpMode", 4}})},
+        {"fight modes with 136 alone", 1281, {136}, [](ProtocolGame& p) { p.sendChangeFightModes(3, 0, false, 1); },
+         msg("sendChangeFightModes", {{"chaseMode", 0}, {"safeFight", 0}, {"pvpMode", 1}})},
+    });
+}
+
+TEST_F(ClientMessagesTest, TalkAndChannels)
+{
+    const auto none = json();
+    // Mode 19 shows the translation (code 21 from 1055 on, 20 at 1040).
+    runRows({
+        {"say", 1281, {}, [](ProtocolGame& p) { p.sendTalk(1, 0, "", "hello"); },
+         msg("sendTalk", {{"code", 1}, {"mode", 1}, {"message", "hello"}})},
+        {"private to a player", 1281, {}, [](ProtocolGame& p) { p.sendTalk(5, 0, "Mira", "hi"); },
+         msg("sendTalk", {{"code", 5}, {"mode", 5}, {"receiver", "Mira"}, {"message", "hi"}})},
+        {"private mode 15", 1281, {}, [](ProtocolGame& p) { p.sendTalk(15, 9, "Mira", "psst"); },
+         msg("sendTalk", {{"code", 16}, {"mode", 15}, {"receiver", "Mira"}, {"message", "psst"}})},
+        {"private mode 48 (no code: 255)", 1281, {}, [](ProtocolGame& p) { p.sendTalk(48, 9, "Mira", "x"); },
+         msg("sendTalk", {{"code", 255}, {"receiver", "Mira"}, {"message", "x"}})},
+        {"channel mode 6", 1281, {}, [](ProtocolGame& p) { p.sendTalk(6, 0x0102, "", "all"); },
+         msg("sendTalk", {{"code", 6}, {"mode", 6}, {"channelId", 0x0102}, {"message", "all"}})},
+        {"channel mode 7", 1281, {}, [](ProtocolGame& p) { p.sendTalk(7, 5, "", "a"); },
+         msg("sendTalk", {{"code", 7}, {"channelId", 5}, {"message", "a"}})},
+        {"channel mode 8", 1281, {}, [](ProtocolGame& p) { p.sendTalk(8, 6, "", "b"); },
+         msg("sendTalk", {{"code", 8}, {"channelId", 6}, {"message", "b"}})},
+        {"channel mode 13", 1281, {}, [](ProtocolGame& p) { p.sendTalk(13, 7, "Mira", "c"); },
+         msg("sendTalk", {{"code", 14}, {"mode", 13}, {"channelId", 7}, {"message", "c"}})},
+        {"other mode 19", 1281, {}, [](ProtocolGame& p) { p.sendTalk(19, 7, "Mira", "d"); },
+         msg("sendTalk", {{"code", 21}, {"mode", 19}, {"message", "d"}})},
+        {"empty message", 1281, {}, [](ProtocolGame& p) { p.sendTalk(1, 0, "", ""); }, none},
+        {"255 bytes", 1281, {}, [](ProtocolGame& p) { p.sendTalk(1, 0, "", repeat(255)); },
+         msg("sendTalk", {{"message", repeat(255)}})},
+        {"256 bytes", 1281, {}, [](ProtocolGame& p) { p.sendTalk(1, 0, "", repeat(256)); }, none,
+         {"message too large"}},
+        {"receiver over 65,536 bytes", 1281, {},
+         [](ProtocolGame& p) { p.sendTalk(5, 0, std::string(70000, 'r'), "hi"); }, "throws"},
+        {"request channels", 1281, {}, [](ProtocolGame& p) { p.sendRequestChannels(); }, msg("sendRequestChannels")},
+        {"join channel", 1281, {}, [](ProtocolGame& p) { p.sendJoinChannel(0xFFFF); },
+         msg("sendJoinChannel", {{"channelId", 0xFFFF}})},
+        {"leave channel", 1281, {}, [](ProtocolGame& p) { p.sendLeaveChannel(7); },
+         msg("sendLeaveChannel", {{"channelId", 7}})},
+        {"open private channel", 1281, {}, [](ProtocolGame& p) { p.sendOpenPrivateChannel("Mira"); },
+         msg("sendOpenPrivateChannel", {{"receiver", "Mira"}})},
+        {"open rule violation", 1281, {}, [](ProtocolGame& p) { p.sendOpenRuleViolation("Rex"); },
+         msg("sendOpenRuleViolation", {{"name", "Rex"}})},
+        {"close rule violation", 1281, {}, [](ProtocolGame& p) { p.sendCloseRuleViolation("Rex"); },
+         msg("sendCloseRuleViolation", {{"name", "Rex"}})},
+        {"cancel rule violation", 1281, {}, [](ProtocolGame& p) { p.sendCancelRuleViolation(); },
+         msg("sendCancelRuleViolation")},
+        {"close npc channel", 1281, {}, [](ProtocolGame& p) { p.sendCloseNpcChannel(); }, msg("sendCloseNpcChannel")},
+        {"open own channel", 1281, {}, [](ProtocolGame& p) { p.sendOpenOwnChannel(); }, msg("sendOpenOwnChannel")},
+        {"invite to own channel", 1281, {}, [](ProtocolGame& p) { p.sendInviteToOwnChannel("Ana"); },
+         msg("sendInviteToOwnChannel", {{"name", "Ana"}})},
+        {"exclude from own channel", 1281, {}, [](ProtocolGame& p) { p.sendExcludeFromOwnChannel("Ana"); },
+         msg("sendExcludeFromOwnChannel", {{"name", "Ana"}})},
+        {"typing", 1281, {}, [](ProtocolGame& p) { p.sendTyping(true); }, msg("sendTyping", {{"typing", 1}})},
+        {"not typing", 1281, {}, [](ProtocolGame& p) { p.sendTyping(false); }, msg("sendTyping", {{"typing", 0}})},
+        // Another table: mode 19 is 20 here, mode 13 is 14.
+        {"other mode 19 at 1040", 1040, {}, [](ProtocolGame& p) { p.sendTalk(19, 0, "", "e"); },
+         msg("sendTalk", {{"code", 20}, {"mode", 19}, {"message", "e"}})},
+        {"channel mode 13 at 1040", 1040, {}, [](ProtocolGame& p) { p.sendTalk(13, 3, "", "f"); },
+         msg("sendTalk", {{"code", 14}, {"mode", 13}, {"channelId", 3}, {"message", "f"}})},
+    });
+}
+
+TEST_F(ClientMessagesTest, Party)
+{
+    std::vector<std::pair<uint16_t, uint64_t>> prices = {{3031, 50}, {3035, 0xFFFFFFFFFFFFULL}};
+    std::vector<std::pair<uint16_t, uint64_t>> many(70000, {1, 2});
+    runRows({
+        {"invite", 1281, {}, [](ProtocolGame& p) { p.sendInviteToParty(0x10000001); },
+         msg("sendInviteToParty", {{"creatureId", 0x10000001}})},
+        {"join", 1281, {}, [](ProtocolGame& p) { p.sendJoinParty(0x10000002); },
+         msg("sendJoinParty", {{"creatureId", 0x10000002}})},
+        {"revoke", 1281, {}, [](ProtocolGame& p) { p.sendRevokeInvitation(3); },
+         msg("sendRevokeInvitation", {{"creatureId", 3}})},
+        {"pass leadership", 1281, {}, [](ProtocolGame& p) { p.sendPassLeadership(4); },
+         msg("sendPassLeadership", {{"creatureId", 4}})},
+        {"leave", 1281, {}, [](ProtocolGame& p) { p.sendLeaveParty(); }, msg("sendLeaveParty")},
+        {"share experience at 1281", 1281, {}, [](ProtocolGame& p) { p.sendShareExperience(true); },
+         msg("sendShareExperience", {{"active", 1}})},
+        {"analyzer reset", 1281, {}, [](ProtocolGame& p) { p.sendPartyAnalyzerAction(0); },
+         msg("sendPartyAnalyzerAction", {{"action", 0}})},
+        {"analyzer price type", 1281, {}, [](ProtocolGame& p) { p.sendPartyAnalyzerAction(1, {{1, 2}}); },
+         msg("sendPartyAnalyzerAction", {{"action", 1}})},
+        {"analyzer price list", 1281, {}, [&](ProtocolGame& p) { p.sendPartyAnalyzerAction(3, prices); },
+         msg("sendPartyAnalyzerAction", {{"action", 3}, {"count", 2}, {"prices", {{3031, 50}, {3035, 0xFFFFFFFFFFFFULL}}}})},
+        // 70000 entries overflow the message itself: the count agrees with the
+        // entries written, and what does not fit throws.
+        {"analyzer price list past the message", 1281, {}, [&](ProtocolGame& p) { p.sendPartyAnalyzerAction(3, many); },
+         "throws"},
+        {"share experience at 909", 909, {}, [](ProtocolGame& p) { p.sendShareExperience(true); },
+         msg("sendShareExperience", {{"active", 1}, {"zero", 0}})},
+        {"share experience at 910", 910, {}, [](ProtocolGame& p) { p.sendShareExperience(false); },
+         msg("sendShareExperience", {{"active", 0}})},
+    });
+}
+
+TEST_F(ClientMessagesTest, VipList)
+{
+    std::vector<uint8_t> groups300(300);
+    for (size_t i = 0; i < groups300.size(); ++i)
+        groups300[i] = uint8_t(i);
+    json first255 = json::array();
+    for (int i = 0; i < 255; ++i)
+        first255.push_back(i);
+    runRows({
+        {"add", 1281, {}, [](ProtocolGame& p) { p.sendAddVip("Mira"); }, msg("sendAddVip", {{"name", "Mira"}})},
+        {"remove", 1281, {}, [](ProtocolGame& p) { p.sendRemoveVip(0x00ABCDEF); },
+         msg("sendRemoveVip", {{"playerId", 0x00ABCDEF}})},
+        {"edit without groups", 1281, {}, [](ProtocolGame& p) { p.sendEditVip(7, "friend", 3, true, {1, 2}); },
+         msg("sendEditVip", {{"playerId", 7}, {"description", "friend"}, {"iconId", 3}, {"notify", 1}})},
+        {"groups action 1", 1281, {}, [](ProtocolGame& p) { p.sendEditVipGroups(1, 9, "Guild"); },
+         msg("sendEditVipGroups", {{"action", 1}, {"name", "Guild"}})},
+        {"groups action 2", 1281, {}, [](ProtocolGame& p) { p.sendEditVipGroups(2, 9, "Team"); },
+         msg("sendEditVipGroups", {{"action", 2}, {"groupId", 9}, {"name", "Team"}})},
+        {"groups action 3", 1281, {}, [](ProtocolGame& p) { p.sendEditVipGroups(3, 9, "Team"); },
+         msg("sendEditVipGroups", {{"action", 3}, {"groupId", 9}})},
+        {"groups action 4", 1281, {}, [](ProtocolGame& p) { p.sendEditVipGroups(4, 9, "Team"); }, json()},
+        {"groups action 0", 1281, {}, [](ProtocolGame& p) { p.sendEditVipGroups(0, 9, "Team"); }, json()},
+        {"edit with groups", 1281, {96}, [](ProtocolGame& p) { p.sendEditVip(7, "", 0, false, {4, 5, 6}); },
+         msg("sendEditVip", {{"playerId", 7}, {"description", ""}, {"notify", 0}, {"groups", {4, 5, 6}}})},
+        {"edit with 300 groups writes 255", 1281, {96}, [&](ProtocolGame& p) { p.sendEditVip(8, "x", 1, true, groups300); },
+         msg("sendEditVip", {{"playerId", 8}, {"groups", first255}})},
+    });
+}
+
+TEST_F(ClientMessagesTest, OutfitAndMount)
+{
+    const Outfit o = fullOutfit();
+    runRows({
+        {"request outfit", 1100, {}, [](ProtocolGame& p) { p.sendRequestOutfit(); }, msg("sendRequestOutfit")},
+        {"outfit, oldest layout", 1100, {}, [&](ProtocolGame& p) { p.sendChangeOutfit(o); },
+         msg("sendChangeOutfit", {{"lookType", 0x83}, {"colors", {1, 2, 3, 4}}})},
+        {"mount status without 12", 1100, {}, [](ProtocolGame& p) { p.sendMountStatus(true); }, json(),
+         {"ProtocolGame::sendMountStatus does not support the current protocol."}},
+        {"outfit 1100 wide, addons, mount", 1100, {12, 42, 44}, [&](ProtocolGame& p) { p.sendChangeOutfit(o); },
+         msg("sendChangeOutfit", {{"lookType", 0x0183}, {"colors", {1, 2, 3, 4}}, {"addons", 3}, {"mount", 0x0170}})},
+        {"mount status", 1100, {12, 42, 44}, [](ProtocolGame& p) { p.sendMountStatus(true); },
+         msg("sendMountStatus", {{"mounted", 1}})},
+        {"dismount", 1100, {12, 42, 44}, [](ProtocolGame& p) { p.sendMountStatus(false); },
+         msg("sendMountStatus", {{"mounted", 0}})},
+        {"outfit 1281", 1281, {12, 42, 44}, [&](ProtocolGame& p) { p.sendChangeOutfit(o); },
+         msg("sendChangeOutfit", {{"zero", 0}, {"lookType", 0x0183}, {"addons", 3}, {"mount", 0x0170},
+                                  {"mountColors", {0, 0, 0, 0}}, {"randomizeMount", 1}})},
+        {"outfit 1281 without mounts", 1281, {42}, [&](ProtocolGame& p) { p.sendChangeOutfit(o); },
+         msg("sendChangeOutfit", {{"zero", 0}, {"lookType", 0x0183}, {"randomizeMount", 1}})},
+        {"outfit 1334, every field", 1334, {12, 42, 44, 118, 123}, [&](ProtocolGame& p) { p.sendChangeOutfit(o); },
+         msg("sendChangeOutfit", {{"zero", 0}, {"lookType", 0x0183}, {"colors", {1, 2, 3, 4}}, {"addons", 3},
+                                  {"mount", 0x0170}, {"mountColors", {0, 0, 0, 0}}, {"mounted", 1},
+                                  {"familiar", 0x0321}, {"randomizeMount", 1}, {"wings", 11}, {"aura", 12},
+                                  {"effect", 13}, {"shader", "outline"}})},
+        {"outfit with a shader over 65,536 bytes", 1334, {12, 42, 44, 118, 123},
+         [&](ProtocolGame& p) {
+             Outfit big = o;
+             big.shader.assign(65537, 's');
+             p.sendChangeOutfit(big);
+         },
+         "throws"},
+    });
+}
+
+TEST_F(ClientMessagesTest, ReportsAndQuests)
+{
+    std::vector<uint16_t> quests300(300);
+    json first255 = json::array();
+    for (size_t i = 0; i < quests300.size(); ++i) {
+        quests300[i] = uint16_t(1000 + i);
+        if (i < 255)
+            first255.push_back(1000 + i);
+    }
+    runRows({
+        {"bless", 1000, {}, [](ProtocolGame& p) { p.sendRequestBless(); }, msg("sendRequestBless")},
+        {"bug report at 1000", 1000, {}, [](ProtocolGame& p) { p.sendBugReport("a hole"); },
+         msg("sendBugReport", {{"comment", "a hole"}})},
+        {"tracker quest log before 1410", 1000, {},
+         [](ProtocolGame& p) { p.sendRequestTrackerQuestLog({5, 6}, 1, 2, 3); },
+         msg("sendRequestTrackerQuestLog", {{"count", 2}, {"questIds", {5, 6}}})},
+        {"rule violation sends nothing", 1000, {},
+         [](ProtocolGame& p) { p.sendRuleViolation("Rex", 4, 2, "spams", "buy gold", 17, true); }, json(),
+         {"1000", "Rex", "4", "2", "17", "true", "spams", "buy gold"}},
+        {"bug report at 1001", 1001, {}, [](ProtocolGame& p) { p.sendBugReport("a hole"); },
+         msg("sendBugReport", {{"category", 3}, {"comment", "a hole"}})},
+        {"debug report", 1001, {}, [](ProtocolGame& p) { p.sendDebugReport("one", "two", "three", "four"); },
+         msg("sendDebugReport", {{"a", "one"}, {"b", "two"}, {"c", "three"}, {"d", "four"}})},
+        {"quest log", 1001, {}, [](ProtocolGame& p) { p.sendRequestQuestLog(); }, msg("sendRequestQuestLog")},
+        {"quest line", 1001, {}, [](ProtocolGame& p) { p.sendRequestQuestLine(0x0203); },
+         msg("sendRequestQuestLine", {{"questId", 0x0203}})},
+        {"modal dialog", 1001, {}, [](ProtocolGame& p) { p.sendAnswerModalDialog(0xDEADBEEF, 2, 5); },
+         msg("sendAnswerModalDialog", {{"dialogId", 0xDEADBEEF}, {"button", 2}, {"choice", 5}})},
+        {"tracker quest log of 300 at 1410", 1410, {},
+         [&](ProtocolGame& p) { p.sendRequestTrackerQuestLog(quests300, 7, 8, 9); },
+         msg("sendRequestTrackerQuestLog", {{"count", 255}, {"questIds", first255}, {"values", {7, 8, 9}}})},
     });
 }
 

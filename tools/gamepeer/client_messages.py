@@ -105,15 +105,28 @@ def fight_modes(ctx, r):
 def target(ctx, r):
     out = {'creatureId': r.u32()}
     if has(ctx, 32):
-        out['sequence'] = r.u32()
+        out['targetSequence'] = r.u32()
     return out
+
+
+def _two_strings(r):
+    probe = Reader(r.data, r.pos)
+    try:
+        probe.string()
+        probe.string()
+    except Exception:
+        return False
+    return probe.left() == 0
 
 
 def talk(ctx, r):
     code = r.u8()
     mode = talkmodes.mode_of(ctx.client, code)
     out = {'code': code, 'mode': mode}
-    if mode in (5, 15, 48):
+    if mode == 255 and _two_strings(r):
+        # A mode without a code: only the layout tells a receiver is there.
+        out['receiver'] = r.string()
+    elif mode in (5, 15, 48):
         out['receiver'] = r.string()
     elif mode in (6, 7, 8, 13):
         out['channelId'] = r.u16()
