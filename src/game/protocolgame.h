@@ -147,6 +147,45 @@ public:
     void sendRequestQuestLine(uint16_t questId);
     void sendAnswerModalDialog(uint32_t dialogId, uint8_t button, uint8_t choice);
 
+    // Store and coins.
+    void sendOpenStore(uint8_t serviceType, std::string_view category);
+    void sendRequestStoreHome();
+    void sendRequestStorePremiumBoost();
+    void sendRequestStoreOffers(std::string_view category, std::string_view subCategory, uint8_t sortOrder,
+                                uint8_t serviceType);
+    void sendRequestUsefulThings(uint8_t offerId);
+    void sendRequestStoreOfferById(uint32_t offerId, uint8_t sortOrder, uint8_t serviceType);
+    void sendRequestStoreSearch(std::string_view searchText, uint8_t sortOrder, uint8_t serviceType);
+    void sendBuyStoreOffer(uint32_t offerId, uint8_t action, std::string_view name, uint8_t type,
+                           std::string_view location);
+    void sendOpenTransactionHistory(uint8_t entriesPerPage);
+    void sendRequestTransactionHistory(uint32_t page, uint32_t entriesPerPage);
+    void sendTransferCoins(std::string_view recipient, uint32_t amount);
+    // Market.
+    void sendMarketLeave();
+    void sendMarketBrowse(uint8_t browseType, uint16_t itemId, uint8_t tier);
+    void sendMarketCreateOffer(uint8_t type, uint16_t itemId, uint8_t tier, uint16_t amount, uint64_t price,
+                               bool anonymous);
+    void sendMarketCancelOffer(uint32_t timestamp, uint16_t counter);
+    void sendMarketAcceptOffer(uint32_t timestamp, uint16_t counter, uint16_t amount);
+    // Cyclopedia, bestiary and highscores.
+    void sendRequestBestiary();
+    void sendRequestBestiaryOverview(std::string_view className, uint8_t kind = 0,
+                                     const std::vector<uint16_t>& raceIds = {});
+    void sendRequestBestiarySearch(uint16_t raceId);
+    void sendBuyCharmRune(uint8_t runeId, uint8_t action, uint16_t raceId);
+    void sendRequestCharacterInfo(uint32_t playerId, uint8_t infoType, uint16_t entriesPerPage = 0,
+                                  uint16_t page = 0);
+    void sendInspectCharacter(uint8_t value, uint32_t creatureId);
+    void sendCyclopediaHouseAuction(uint8_t action, uint32_t first, uint32_t second, uint64_t bid,
+                                    std::string_view text);
+    void sendRequestBosstiaryInfo();
+    void sendRequestBossSlootInfo();
+    void sendRequestBossSlotAction(uint8_t action, uint32_t raceId);
+    void sendStatusTrackerBestiary(uint16_t raceId, bool status);
+    void sendHighscoreInfo(uint8_t action, uint8_t category, uint32_t vocation, std::string_view world,
+                           uint8_t worldType, uint8_t battlEye, uint16_t page, uint8_t entriesPerPage);
+
 protected:
     void onConnect() override;
     void onRecv(const InputMessagePtr& message) override;

@@ -524,4 +524,114 @@ TEST_F(ClientMessagesTest, ReportsAndQuests)
     });
 }
 
+TEST_F(ClientMessagesTest, StoreAndCoins)
+{
+    runRows({
+        {"open store without 75", 1281, {}, [](ProtocolGame& p) { p.sendOpenStore(1, "Mounts"); }, msg("sendOpenStore")},
+        {"store home", 1281, {}, [](ProtocolGame& p) { p.sendRequestStoreHome(); },
+         msg("sendRequestStoreHome", {{"kind", 0}})},
+        {"premium boost", 1281, {}, [](ProtocolGame& p) { p.sendRequestStorePremiumBoost(); },
+         msg("sendRequestStorePremiumBoost", {{"kind", 1}, {"value", 1}})},
+        {"store offers", 1281, {}, [](ProtocolGame& p) { p.sendRequestStoreOffers("Items", "Potions", 2, 1); },
+         msg("sendRequestStoreOffers", {{"category", "Items"}, {"subCategory", "Potions"}, {"values", {2, 1}}})},
+        {"useful things", 1281, {}, [](ProtocolGame& p) { p.sendRequestUsefulThings(9); },
+         msg("sendRequestUsefulThings", {{"kind", 3}, {"value", 9}})},
+        {"offer by id", 1281, {}, [](ProtocolGame& p) { p.sendRequestStoreOfferById(0x01020304, 1, 0); },
+         msg("sendRequestStoreOfferById", {{"offerId", 0x01020304}, {"values", {1, 0}}})},
+        {"store search", 1281, {}, [](ProtocolGame& p) { p.sendRequestStoreSearch("rope", 0, 2); },
+         msg("sendRequestStoreSearch", {{"text", "rope"}, {"values", {0, 2}}})},
+        {"buy offer action 0", 1281, {}, [](ProtocolGame& p) { p.sendBuyStoreOffer(5, 0, "n", 1, "l"); },
+         msg("sendBuyStoreOffer", {{"offerId", 5}, {"action", 0}})},
+        {"buy offer action 1", 1281, {}, [](ProtocolGame& p) { p.sendBuyStoreOffer(5, 1, "Name", 1, "l"); },
+         msg("sendBuyStoreOffer", {{"action", 1}, {"name", "Name"}})},
+        {"buy offer action 3", 1281, {}, [](ProtocolGame& p) { p.sendBuyStoreOffer(5, 3, "Name", 7, "l"); },
+         msg("sendBuyStoreOffer", {{"action", 3}, {"name", "Name"}, {"type", 7}})},
+        {"buy offer action 5", 1281, {}, [](ProtocolGame& p) { p.sendBuyStoreOffer(5, 5, "Name", 7, "Thais"); },
+         msg("sendBuyStoreOffer", {{"action", 5}, {"name", "Name"}, {"type", 7}, {"location", "Thais"}})},
+        {"buy offer action 6", 1281, {}, [](ProtocolGame& p) { p.sendBuyStoreOffer(5, 6, "Name", 7, "Thais"); },
+         msg("sendBuyStoreOffer", {{"action", 6}})},
+        {"open transaction history", 1281, {}, [](ProtocolGame& p) { p.sendOpenTransactionHistory(20); },
+         msg("sendOpenTransactionHistory", {{"entriesPerPage", 20}})},
+        {"transfer 70000 coins whole", 1281, {}, [](ProtocolGame& p) { p.sendTransferCoins("Mira", 70000); },
+         msg("sendTransferCoins", {{"recipient", "Mira"}, {"amount", 70000}})},
+        {"open store with 75", 1281, {75}, [](ProtocolGame& p) { p.sendOpenStore(1, "Mounts"); },
+         msg("sendOpenStore", {{"serviceType", 1}, {"category", "Mounts"}})},
+        {"transaction history at 1096", 1096, {}, [](ProtocolGame& p) { p.sendRequestTransactionHistory(3, 70000); },
+         msg("sendRequestTransactionHistory", {{"page", 3}, {"entriesPerPage", 70000}})},
+        {"transaction history at 1097", 1097, {}, [](ProtocolGame& p) { p.sendRequestTransactionHistory(70000, 20); },
+         msg("sendRequestTransactionHistory", {{"page", 70000}, {"entriesPerPage", 20}})},
+    });
+}
+
+TEST_F(ClientMessagesTest, Market)
+{
+    // No thing types are loaded: no item has a classification, so no tier byte.
+    runRows({
+        {"leave", 1250, {}, [](ProtocolGame& p) { p.sendMarketLeave(); }, msg("sendMarketLeave")},
+        {"browse at 1250: the id only", 1250, {}, [](ProtocolGame& p) { p.sendMarketBrowse(3, 3031, 2); },
+         msg("sendMarketBrowse", {{"browseId", 3031}})},
+        {"browse type 3 at 1251", 1251, {}, [](ProtocolGame& p) { p.sendMarketBrowse(3, 3031, 2); },
+         msg("sendMarketBrowse", {{"browseType", 3}, {"itemId", 3031}})},
+        {"browse of item 0 at 1251", 1251, {}, [](ProtocolGame& p) { p.sendMarketBrowse(1, 0, 2); },
+         msg("sendMarketBrowse", {{"browseType", 1}})},
+        {"create offer of an id without type", 1251, {},
+         [](ProtocolGame& p) { p.sendMarketCreateOffer(1, 60000, 3, 100, 0x0102030405ULL, true); },
+         msg("sendMarketCreateOffer", {{"type", 1}, {"itemId", 60000}, {"amount", 100}, {"price", 0x0102030405ULL},
+                                       {"anonymous", 1}})},
+        {"cancel offer", 1251, {}, [](ProtocolGame& p) { p.sendMarketCancelOffer(0x5F000000, 7); },
+         msg("sendMarketCancelOffer", {{"timestamp", 0x5F000000}, {"counter", 7}})},
+        {"accept offer", 1251, {}, [](ProtocolGame& p) { p.sendMarketAcceptOffer(0x5F000000, 7, 30); },
+         msg("sendMarketAcceptOffer", {{"timestamp", 0x5F000000}, {"counter", 7}, {"amount", 30}})},
+    });
+}
+
+TEST_F(ClientMessagesTest, CyclopediaBestiaryAndHighscores)
+{
+    std::vector<uint16_t> races(70000, 1);
+    runRows({
+        {"bestiary", 1281, {}, [](ProtocolGame& p) { p.sendRequestBestiary(); }, msg("sendRequestBestiary")},
+        {"overview of a class", 1281, {}, [](ProtocolGame& p) { p.sendRequestBestiaryOverview("Humans"); },
+         msg("sendRequestBestiaryOverview", {{"kind", 0}, {"className", "Humans"}})},
+        {"overview of races", 1281, {}, [](ProtocolGame& p) { p.sendRequestBestiaryOverview("", 1, {5, 9}); },
+         msg("sendRequestBestiaryOverview", {{"kind", 1}, {"count", 2}, {"raceIds", {5, 9}}})},
+        {"overview of 70000 races overflows the message", 1281, {},
+         [&](ProtocolGame& p) { p.sendRequestBestiaryOverview("", 1, races); }, "throws"},
+        {"bestiary search", 1281, {}, [](ProtocolGame& p) { p.sendRequestBestiarySearch(77); },
+         msg("sendRequestBestiarySearch", {{"raceId", 77}})},
+        {"charm rune", 1281, {}, [](ProtocolGame& p) { p.sendBuyCharmRune(3, 1, 0x0203); },
+         msg("sendBuyCharmRune", {{"first", 3}, {"second", 1}, {"third", 0x0203}})},
+        {"character info type 2", 1281, {}, [](ProtocolGame& p) { p.sendRequestCharacterInfo(9, 2, 5, 6); },
+         msg("sendRequestCharacterInfo", {{"playerId", 9}, {"infoType", 2}})},
+        {"character info type 3", 1281, {}, [](ProtocolGame& p) { p.sendRequestCharacterInfo(9, 3, 5, 6); },
+         msg("sendRequestCharacterInfo", {{"playerId", 9}, {"infoType", 3}, {"values", {5, 6}}})},
+        {"character info type 4", 1281, {}, [](ProtocolGame& p) { p.sendRequestCharacterInfo(9, 4, 1, 2); },
+         msg("sendRequestCharacterInfo", {{"infoType", 4}, {"values", {1, 2}}})},
+        {"inspect character", 1281, {}, [](ProtocolGame& p) { p.sendInspectCharacter(2, 0x10000003); },
+         msg("sendInspectCharacter", {{"value", 2}, {"creatureId", 0x10000003}})},
+        {"house auction 0", 1281, {}, [](ProtocolGame& p) { p.sendCyclopediaHouseAuction(0, 1, 2, 3, "Thais"); },
+         msg("sendCyclopediaHouseAuction", {{"action", 0}, {"text", "Thais"}})},
+        {"house auction 1", 1281, {}, [](ProtocolGame& p) { p.sendCyclopediaHouseAuction(1, 11, 12, 1ULL << 40, "t"); },
+         msg("sendCyclopediaHouseAuction", {{"action", 1}, {"first", 11}, {"bid", 1ULL << 40}})},
+        {"house auction 2", 1281, {}, [](ProtocolGame& p) { p.sendCyclopediaHouseAuction(2, 11, 12, 13, "t"); },
+         msg("sendCyclopediaHouseAuction", {{"action", 2}, {"first", 11}, {"second", 12}})},
+        {"house auction 3", 1281, {}, [](ProtocolGame& p) { p.sendCyclopediaHouseAuction(3, 11, 12, 13, "Rex"); },
+         msg("sendCyclopediaHouseAuction", {{"action", 3}, {"first", 11}, {"second", 12}, {"text", "Rex"}, {"bid", 13}})},
+        {"house auction 4", 1281, {}, [](ProtocolGame& p) { p.sendCyclopediaHouseAuction(4, 11, 12, 13, "t"); },
+         msg("sendCyclopediaHouseAuction", {{"action", 4}, {"first", 11}})},
+        {"house auction 7", 1281, {}, [](ProtocolGame& p) { p.sendCyclopediaHouseAuction(7, 14, 12, 13, "t"); },
+         msg("sendCyclopediaHouseAuction", {{"action", 7}, {"first", 14}})},
+        {"house auction 9", 1281, {}, [](ProtocolGame& p) { p.sendCyclopediaHouseAuction(9, 14, 12, 13, "t"); },
+         msg("sendCyclopediaHouseAuction", {{"action", 9}})},
+        {"bosstiary", 1281, {}, [](ProtocolGame& p) { p.sendRequestBosstiaryInfo(); }, msg("sendRequestBosstiaryInfo")},
+        {"boss slots", 1281, {}, [](ProtocolGame& p) { p.sendRequestBossSlootInfo(); }, msg("sendRequestBossSlootInfo")},
+        {"boss slot action", 1281, {}, [](ProtocolGame& p) { p.sendRequestBossSlotAction(2, 0x01000000); },
+         msg("sendRequestBossSlotAction", {{"value", 2}, {"raceId", 0x01000000}})},
+        {"tracker bestiary", 1281, {}, [](ProtocolGame& p) { p.sendStatusTrackerBestiary(300, true); },
+         msg("sendStatusTrackerBestiary", {{"raceId", 300}, {"value", 1}})},
+        {"highscores", 1281, {}, [](ProtocolGame& p) { p.sendHighscoreInfo(1, 2, 0xFFFFFFFF, "Antica", 3, 4, 500, 20); },
+         msg("sendHighscoreInfo", {{"a", 1}, {"b", 2}, {"c", 0xFFFFFFFF}, {"world", "Antica"}, {"d", 3}, {"e", 4},
+                                   {"page", 500}, {"f", 20}})},
+    });
+}
+
 } // namespace

@@ -294,6 +294,133 @@ DECODERS = {
 DECODERS.update({opcode: ('sendWalk' + d.capitalize(), walk(d)) for opcode, d in WALKS.items()})
 
 
+def open_store(ctx, r):
+    if not has(ctx, 75):
+        return {}
+    return {'serviceType': r.u8(), 'category': r.string()}
+
+
+def store_request(ctx, r):
+    kind = r.u8()
+    names = {0: 'sendRequestStoreHome', 1: 'sendRequestStorePremiumBoost', 2: 'sendRequestStoreOffers',
+             3: 'sendRequestUsefulThings', 4: 'sendRequestStoreOfferById', 5: 'sendRequestStoreSearch'}
+    out = {'builder': names.get(kind, 'unknownStoreRequest'), 'kind': kind}
+    if kind == 1:
+        out['value'] = r.u8()
+    elif kind == 2:
+        out['category'], out['subCategory'] = r.string(), r.string()
+        out['values'] = [r.u8(), r.u8()]
+    elif kind == 3:
+        out['value'] = r.u8()
+    elif kind == 4:
+        out['offerId'] = r.u32()
+        out['values'] = [r.u8(), r.u8()]
+    elif kind == 5:
+        out['text'] = r.string()
+        out['values'] = [r.u8(), r.u8()]
+    return out
+
+
+def buy_store_offer(ctx, r):
+    out = {'offerId': r.u32(), 'action': r.u8()}
+    if 1 <= out['action'] <= 5:
+        out['name'] = r.string()
+    if out['action'] in (3, 5):
+        out['type'] = r.u8()
+    if out['action'] == 5:
+        out['location'] = r.string()
+    return out
+
+
+def transaction_history(ctx, r):
+    if ctx.client > 1096:
+        return {'page': r.u32(), 'entriesPerPage': r.u8()}
+    return {'page': r.u16(), 'entriesPerPage': r.u32()}
+
+
+def market_browse(ctx, r):
+    if ctx.client < 1251:
+        return {'browseId': r.u16()}
+    out = {'browseType': r.u8()}
+    # The item id is left out for 0, the tier for an item without classes.
+    if r.left() >= 2:
+        out['itemId'] = r.u16()
+    if out['browseType'] == 3 and r.left() == 1:
+        out['tier'] = r.u8()
+    return out
+
+
+def market_create(ctx, r):
+    out = {'type': r.u8(), 'itemId': r.u16()}
+    # amount u16, price u64, flag u8 follow: one byte more is the tier.
+    if r.left() == 12:
+        out['tier'] = r.u8()
+    out.update({'amount': r.u16(), 'price': r.u64(), 'anonymous': r.u8()})
+    return out
+
+
+def bestiary_overview(ctx, r):
+    out = {'kind': r.u8()}
+    if out['kind'] == 0:
+        out['className'] = r.string()
+    else:
+        n = r.u16()
+        out['count'] = n
+        out['raceIds'] = [r.u16() for _ in range(n)]
+    return out
+
+
+def character_info(ctx, r):
+    out = {'playerId': r.u32(), 'infoType': r.u8()}
+    if out['infoType'] in (3, 4):
+        out['values'] = [r.u16(), r.u16()]
+    return out
+
+
+def house_auction(ctx, r):
+    a = r.u8()
+    out = {'action': a}
+    if a == 0:
+        out['text'] = r.string()
+    elif a == 1:
+        out['first'], out['bid'] = r.u32(), r.u64()
+    elif a == 2:
+        out['first'], out['second'] = r.u32(), r.u32()
+    elif a == 3:
+        out['first'], out['second'], out['text'], out['bid'] = r.u32(), r.u32(), r.string(), r.u64()
+    elif 4 <= a <= 7:
+        out['first'] = r.u32()
+    return out
+
+
+DECODERS.update({
+    0xFA: ('sendOpenStore', open_store),
+    0xFB: ('sendRequestStoreHome', store_request),
+    0xFC: ('sendBuyStoreOffer', buy_store_offer),
+    0xFD: ('sendOpenTransactionHistory', fields(('entriesPerPage', 'u8'))),
+    0xFE: ('sendRequestTransactionHistory', transaction_history),
+    0xEF: ('sendTransferCoins', fields(('recipient', 'string'), ('amount', 'u32'))),
+    0xF4: ('sendMarketLeave', none),
+    0xF5: ('sendMarketBrowse', market_browse),
+    0xF6: ('sendMarketCreateOffer', market_create),
+    0xF7: ('sendMarketCancelOffer', fields(('timestamp', 'u32'), ('counter', 'u16'))),
+    0xF8: ('sendMarketAcceptOffer', fields(('timestamp', 'u32'), ('counter', 'u16'), ('amount', 'u16'))),
+    0xE1: ('sendRequestBestiary', none),
+    0xE2: ('sendRequestBestiaryOverview', bestiary_overview),
+    0xE3: ('sendRequestBestiarySearch', fields(('raceId', 'u16'))),
+    0xE4: ('sendBuyCharmRune', fields(('first', 'u8'), ('second', 'u8'), ('third', 'u16'))),
+    0xE5: ('sendRequestCharacterInfo', character_info),
+    0xCE: ('sendInspectCharacter', fields(('value', 'u8'), ('creatureId', 'u32'))),
+    0xAD: ('sendCyclopediaHouseAuction', house_auction),
+    0xAE: ('sendRequestBosstiaryInfo', none),
+    0xAF: ('sendRequestBossSlootInfo', none),
+    0xB0: ('sendRequestBossSlotAction', fields(('value', 'u8'), ('raceId', 'u32'))),
+    0x2A: ('sendStatusTrackerBestiary', fields(('raceId', 'u16'), ('value', 'u8'))),
+    0xB1: ('sendHighscoreInfo', fields(('a', 'u8'), ('b', 'u8'), ('c', 'u32'), ('world', 'string'), ('d', 'u8'),
+                                       ('e', 'u8'), ('page', 'u16'), ('f', 'u8'))),
+})
+
+
 def decode(ctx, body):
     if not body:
         return 'empty', {}
