@@ -6,6 +6,7 @@
 // rest of the message with a warning; a failing parser drops it with an error
 // and a record in "packet.log". The connection stays up in both cases.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -185,6 +186,46 @@ public:
     void sendStatusTrackerBestiary(uint16_t raceId, bool status);
     void sendHighscoreInfo(uint8_t action, uint8_t category, uint32_t vocation, std::string_view world,
                            uint8_t worldType, uint8_t battlEye, uint16_t page, uint8_t entriesPerPage);
+
+    // Prey, forge and imbuing.
+    void sendPreyAction(uint8_t slot, uint8_t action, uint16_t value);
+    void sendPreyRequest();
+    void sendOpenPortableForge();
+    void sendForgeRequest(uint8_t action, bool convergence = false, uint16_t firstItem = 0, uint8_t firstTier = 0,
+                          uint16_t secondItem = 0, bool improveChance = false, bool tierLoss = false);
+    void sendForgeBrowseHistoryRequest(uint8_t page);
+    void sendApplyImbuement(uint8_t slot, uint32_t imbuementId, bool protection);
+    void sendClearImbuement(uint8_t slot);
+    void sendCloseImbuingWindow();
+    void sendImbuementWindowSelect(uint8_t kind, const Position& position, uint16_t itemId, uint8_t stackPos);
+    void sendImbuementDurations(bool open);
+    // Rewards, stash and loot.
+    void sendOpenRewardWall();
+    void sendOpenRewardHistory();
+    void sendGetRewardDaily(uint8_t bonusShrine, const std::map<uint16_t, uint8_t>& items);
+    void sendStashWithdraw(uint16_t itemId, uint32_t count, uint8_t stackPos);
+    void sendStashAction(uint8_t action, const Position& position, uint16_t itemId, uint8_t stackPos, uint32_t count);
+    void sendQuickLoot(uint8_t variant, const Position& position, uint16_t itemId, uint8_t stackPos);
+    void sendOpenContainerQuickLoot(uint8_t action, uint8_t category, const Position& position, uint16_t itemId,
+                                    uint8_t stackPos);
+    // The count written is the list's length; a differing count is reported.
+    void sendQuickLootBlackWhitelist(uint8_t listType, uint16_t count, const std::vector<uint16_t>& itemIds);
+    // Task board: options 0-16; the u8 values are clamped.
+    void sendTaskBoardAction(uint8_t option, uint16_t first, uint16_t second);
+    // Wheel, proficiencies and team finder.
+    void sendOpenWheel(uint32_t playerId);
+    void sendApplyWheelPoints(const std::vector<uint16_t>& slotPoints, uint16_t greenGem, uint16_t redGem,
+                              uint16_t aquaGem, uint16_t purpleGem);
+    void sendWheelGemAction(uint8_t actionType, uint16_t param, uint8_t pos);
+    void sendWeaponProficiencyAction(uint8_t action, uint16_t value);
+    void sendWeaponProficiencyApply(uint16_t itemId, const std::vector<uint8_t>& first,
+                                    const std::vector<uint8_t>& second);
+    void sendRequestTeamFinderLeader(uint8_t value);
+    void sendTeamFinderMemberStatus(uint32_t playerId, uint8_t status);
+    void sendAssembleTeamFinder(uint16_t minLevel, uint16_t maxLevel, uint8_t vocations, uint16_t slots,
+                                uint16_t freeSlots, bool partyOnly, uint32_t timestamp, uint8_t activityType,
+                                uint16_t first = 0, uint16_t second = 0);
+    void sendTeamFinderList(uint8_t action, uint32_t leaderId = 0);
 
 protected:
     void onConnect() override;

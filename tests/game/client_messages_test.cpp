@@ -634,4 +634,184 @@ TEST_F(ClientMessagesTest, CyclopediaBestiaryAndHighscores)
     });
 }
 
+TEST_F(ClientMessagesTest, PreyForgeAndImbuing)
+{
+    runRows({
+        {"prey action 1", 1281, {}, [](ProtocolGame& p) { p.sendPreyAction(2, 1, 300); },
+         msg("sendPreyAction", {{"slot", 2}, {"action", 1}})},
+        {"prey action 2", 1281, {}, [](ProtocolGame& p) { p.sendPreyAction(0, 2, 7); },
+         msg("sendPreyAction", {{"action", 2}, {"value", 7}})},
+        {"prey action 4", 1281, {}, [](ProtocolGame& p) { p.sendPreyAction(1, 4, 0x0304); },
+         msg("sendPreyAction", {{"action", 4}, {"value", 0x0304}})},
+        {"prey action 5", 1281, {}, [](ProtocolGame& p) { p.sendPreyAction(1, 5, 9); },
+         msg("sendPreyAction", {{"action", 5}, {"value", 9}})},
+        {"prey request", 1281, {}, [](ProtocolGame& p) { p.sendPreyRequest(); }, msg("sendPreyRequest")},
+        {"portable forge: the same byte", 1281, {}, [](ProtocolGame& p) { p.sendOpenPortableForge(); },
+         msg("sendPreyRequest")},
+        {"forge action 0", 1281, {}, [](ProtocolGame& p) { p.sendForgeRequest(0, true, 3031, 2, 3032, false, true); },
+         msg("sendForgeRequest", {{"action", 0}, {"values", {1, 3031, 2, 3032, 0, 1}}})},
+        {"forge action 1", 1281, {}, [](ProtocolGame& p) { p.sendForgeRequest(1, false, 1, 0, 2, true, false); },
+         msg("sendForgeRequest", {{"action", 1}, {"values", {0, 1, 0, 2, 1, 0}}})},
+        {"forge action 2", 1281, {}, [](ProtocolGame& p) { p.sendForgeRequest(2, true, 1, 2, 3, true, true); },
+         msg("sendForgeRequest", {{"action", 2}})},
+        {"forge history", 1281, {}, [](ProtocolGame& p) { p.sendForgeBrowseHistoryRequest(4); },
+         msg("sendForgeBrowseHistoryRequest", {{"value", 4}})},
+        {"apply imbuement before 1510", 1281, {}, [](ProtocolGame& p) { p.sendApplyImbuement(1, 0x01020304, true); },
+         msg("sendApplyImbuement", {{"slot", 1}, {"imbuementId", 0x01020304}, {"flag", 1}})},
+        {"clear imbuement", 1281, {}, [](ProtocolGame& p) { p.sendClearImbuement(2); },
+         msg("sendClearImbuement", {{"slot", 2}})},
+        {"close imbuing", 1281, {}, [](ProtocolGame& p) { p.sendCloseImbuingWindow(); }, msg("sendCloseImbuingWindow")},
+        {"select item", 1281, {}, [](ProtocolGame& p) { p.sendImbuementWindowSelect(1, P1, 3031, 2); },
+         msg("sendImbuementWindowSelect", {{"kind", 1}, {"position", pos(P1)}, {"thingId", 3031}, {"stackPos", 2}})},
+        {"select scroll", 1281, {}, [](ProtocolGame& p) { p.sendImbuementWindowSelect(2, P1, 3031, 2); },
+         msg("sendImbuementWindowSelect", {{"kind", 2}})},
+        {"durations", 1281, {}, [](ProtocolGame& p) { p.sendImbuementDurations(true); },
+         msg("sendImbuementDurations", {{"value", 1}})},
+        {"apply imbuement at 1510", 1510, {}, [](ProtocolGame& p) { p.sendApplyImbuement(1, 5, true); },
+         msg("sendApplyImbuement", {{"slot", 1}, {"imbuementId", 5}})},
+    });
+}
+
+TEST_F(ClientMessagesTest, RewardsStashAndLoot)
+{
+    std::map<uint16_t, uint8_t> items = {{30, 2}, {10, 1}, {20, 9}};
+    std::map<uint16_t, uint8_t> many;
+    json first255 = json::array();
+    for (int i = 0; i < 300; ++i) {
+        many[uint16_t(1000 + i)] = uint8_t(i);
+        if (i < 255)
+            first255.push_back({1000 + i, i});
+    }
+    runRows({
+        {"reward wall", 1332, {}, [](ProtocolGame& p) { p.sendOpenRewardWall(); }, msg("sendOpenRewardWall")},
+        {"reward history", 1332, {}, [](ProtocolGame& p) { p.sendOpenRewardHistory(); }, msg("sendOpenRewardHistory")},
+        {"daily reward, ascending ids", 1332, {}, [&](ProtocolGame& p) { p.sendGetRewardDaily(1, items); },
+         msg("sendGetRewardDaily", {{"value", 1}, {"items", {{10, 1}, {20, 9}, {30, 2}}}})},
+        {"daily reward of 300 writes 255", 1332, {}, [&](ProtocolGame& p) { p.sendGetRewardDaily(0, many); },
+         msg("sendGetRewardDaily", {{"value", 0}, {"items", first255}})},
+        {"stash withdraw", 1332, {}, [](ProtocolGame& p) { p.sendStashWithdraw(3031, 100000, 1); },
+         msg("sendStashWithdraw", {{"itemId", 3031}, {"count", 100000}, {"stackPos", 1}})},
+        {"stash stow 0", 1332, {}, [](ProtocolGame& p) { p.sendStashAction(0, P1, 3031, 2, 70000); },
+         msg("sendStashAction", {{"action", 0}, {"position", pos(P1)}, {"thingId", 3031}, {"stackPos", 2},
+                                 {"count", 70000}})},
+        {"stash stow 1", 1332, {}, [](ProtocolGame& p) { p.sendStashAction(1, P1, 3031, 2, 70000); },
+         msg("sendStashAction", {{"action", 1}, {"thingId", 3031}})},
+        {"quick loot variant 0 at 1332", 1332, {}, [](ProtocolGame& p) { p.sendQuickLoot(0, P1, 3031, 3); },
+         msg("sendQuickLoot", {{"variant", 0}, {"position", pos(P1)}, {"itemId", 3031}, {"stackPos", 3}})},
+        {"quick loot variant 2 at 1332", 1332, {}, [](ProtocolGame& p) { p.sendQuickLoot(2, P1, 3031, 3); },
+         msg("sendQuickLoot", {{"variant", 2}, {"position", pos(P1)}})},
+        {"container loot 0", 1332, {}, [](ProtocolGame& p) { p.sendOpenContainerQuickLoot(0, 5, P1, 3031, 1); },
+         msg("sendOpenContainerQuickLoot", {{"action", 0}, {"category", 5}, {"position", pos(P1)}, {"thingId", 3031},
+                                            {"stackPos", 1}})},
+        {"container loot 4", 1332, {}, [](ProtocolGame& p) { p.sendOpenContainerQuickLoot(4, 6, P2, 3032, 0); },
+         msg("sendOpenContainerQuickLoot", {{"action", 4}, {"category", 6}, {"thingId", 3032}})},
+        {"container loot 3", 1332, {}, [](ProtocolGame& p) { p.sendOpenContainerQuickLoot(3, 1, P1, 3031, 1); },
+         msg("sendOpenContainerQuickLoot", {{"action", 3}, {"value", 1}})},
+        {"container loot 6", 1332, {}, [](ProtocolGame& p) { p.sendOpenContainerQuickLoot(6, 7, P1, 3031, 1); },
+         msg("sendOpenContainerQuickLoot", {{"action", 6}, {"category", 7}})},
+        {"container loot 7", 1332, {}, [](ProtocolGame& p) { p.sendOpenContainerQuickLoot(7, 7, P1, 3031, 1); },
+         msg("sendOpenContainerQuickLoot", {{"action", 7}})},
+        {"loot list", 1332, {}, [](ProtocolGame& p) { p.sendQuickLootBlackWhitelist(1, 2, {3031, 3035}); },
+         msg("sendQuickLootBlackWhitelist", {{"listType", 1}, {"count", 2}, {"itemIds", {3031, 3035}}})},
+        {"loot list with a count of 5 for 2 entries", 1332, {},
+         [](ProtocolGame& p) { p.sendQuickLootBlackWhitelist(0, 5, {3031, 3035}); },
+         msg("sendQuickLootBlackWhitelist", {{"listType", 0}, {"count", 2}, {"itemIds", {3031, 3035}}}),
+         {"a count of 5 was given for 2 entries"}},
+        {"quick loot variant 0 at 1331", 1331, {}, [](ProtocolGame& p) { p.sendQuickLoot(0, P1, 3031, 3); },
+         msg("sendQuickLoot", {{"position", pos(P1)}, {"itemId", 3031}, {"stackPos", 3}})},
+        {"quick loot variant 2 at 1331", 1331, {}, [](ProtocolGame& p) { p.sendQuickLoot(2, P1, 3031, 3); },
+         msg("sendQuickLoot", {{"position", pos(P1)}})},
+    });
+}
+
+TEST_F(ClientMessagesTest, TaskBoard)
+{
+    std::vector<Row> rows;
+    struct Case { uint8_t option; json values; };
+    const Case cases[] = {{0, nullptr}, {1, nullptr}, {2, {255}}, {3, nullptr}, {4, nullptr}, {5, {255}},
+                          {6, nullptr}, {7, {255}}, {8, {255}}, {9, {255}}, {10, nullptr}, {11, {255, 2}},
+                          {12, {300}}, {13, {300}}, {14, {300}}, {15, {300, 2}}, {16, {300, 2}}};
+    for (const Case& c : cases) {
+        json expected = {{"option", c.option}};
+        if (!c.values.is_null())
+            expected["values"] = c.values;
+        rows.push_back({"option", 1281, {}, [o = c.option](ProtocolGame& p) { p.sendTaskBoardAction(o, 300, 2); },
+                        msg("sendTaskBoardAction", expected)});
+    }
+    rows.push_back({"option 2 under 255", 1281, {}, [](ProtocolGame& p) { p.sendTaskBoardAction(2, 17, 2); },
+                    msg("sendTaskBoardAction", {{"option", 2}, {"values", {17}}})});
+    rows.push_back({"option 17", 1281, {}, [](ProtocolGame& p) { p.sendTaskBoardAction(17, 1, 2); }, json(),
+                    {"Unknown task board action option 17"}});
+    runRows(rows);
+}
+
+TEST_F(ClientMessagesTest, WheelProficienciesAndTeamFinder)
+{
+    std::vector<uint16_t> ten = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    std::vector<uint16_t> forty(40);
+    for (size_t i = 0; i < forty.size(); ++i)
+        forty[i] = uint16_t(100 + i);
+    json tenSlots = json::array(), fortySlots = json::array();
+    for (size_t i = 0; i < 36; ++i) {
+        tenSlots.push_back(i < ten.size() ? ten[i] : 0);
+        fortySlots.push_back(forty[i]);
+    }
+    runRows({
+        {"open wheel", 1281, {}, [](ProtocolGame& p) { p.sendOpenWheel(0x10000001); },
+         msg("sendOpenWheel", {{"playerId", 0x10000001}})},
+        {"wheel of 10 slots, no gems", 1281, {},
+         [&](ProtocolGame& p) { p.sendApplyWheelPoints(ten, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF); },
+         msg("sendApplyWheelPoints", {{"slots", tenSlots}, {"gems", {nullptr, nullptr, nullptr, nullptr}}, {"final", 0}})},
+        {"wheel of 40 slots, gems", 1281, {}, [&](ProtocolGame& p) { p.sendApplyWheelPoints(forty, 1, 0xFFFF, 0, 9); },
+         msg("sendApplyWheelPoints", {{"slots", fortySlots}, {"gems", {1, nullptr, 0, 9}}, {"final", 0}})},
+        {"gem action 0", 1281, {}, [](ProtocolGame& p) { p.sendWheelGemAction(0, 0x0102, 5); },
+         msg("sendWheelGemAction", {{"actionType", 0}, {"param", 0x0102}})},
+        {"gem action 1", 1281, {}, [](ProtocolGame& p) { p.sendWheelGemAction(1, 7, 5); },
+         msg("sendWheelGemAction", {{"actionType", 1}, {"param", 7}})},
+        {"gem action 3", 1281, {}, [](ProtocolGame& p) { p.sendWheelGemAction(3, 0x0300, 5); },
+         msg("sendWheelGemAction", {{"actionType", 3}, {"param", 0x0300}})},
+        {"gem action 4", 1281, {}, [](ProtocolGame& p) { p.sendWheelGemAction(4, 7, 5); },
+         msg("sendWheelGemAction", {{"actionType", 4}, {"param", 7}, {"pos", 5}})},
+        {"gem action 5", 1281, {}, [](ProtocolGame& p) { p.sendWheelGemAction(5, 8, 5); },
+         msg("sendWheelGemAction", {{"actionType", 5}, {"param", 8}})},
+        {"proficiency action 0", 1281, {}, [](ProtocolGame& p) { p.sendWeaponProficiencyAction(0, 3031); },
+         msg("sendWeaponProficiencyAction", {{"action", 0}, {"value", 3031}})},
+        {"proficiency action 1", 1281, {}, [](ProtocolGame& p) { p.sendWeaponProficiencyAction(1, 3031); },
+         msg("sendWeaponProficiencyAction", {{"action", 1}})},
+        {"proficiency action 2", 1281, {}, [](ProtocolGame& p) { p.sendWeaponProficiencyAction(2, 9); },
+         msg("sendWeaponProficiencyAction", {{"action", 2}, {"value", 9}})},
+        {"proficiency lists of 3 and 5", 1281, {},
+         [](ProtocolGame& p) { p.sendWeaponProficiencyApply(3031, {1, 2, 3}, {4, 5, 6, 7, 8}); },
+         msg("sendWeaponProficiencyApply", {{"itemId", 3031}, {"pairs", {{1, 4}, {2, 5}, {3, 6}}}})},
+        {"proficiency lists of 300 and 300 write 255 pairs", 1281, {},
+         [](ProtocolGame& p) {
+             p.sendWeaponProficiencyApply(1, std::vector<uint8_t>(300, 7), std::vector<uint8_t>(300, 8));
+         },
+         msg("sendWeaponProficiencyApply", {{"itemId", 1}, {"pairs", json(std::vector<std::vector<int>>(255, {7, 8}))}})},
+        {"team finder leader", 1281, {}, [](ProtocolGame& p) { p.sendRequestTeamFinderLeader(1); },
+         msg("sendRequestTeamFinderLeader", {{"value", 1}})},
+        {"team finder member status", 1281, {}, [](ProtocolGame& p) { p.sendTeamFinderMemberStatus(77, 1); },
+         msg("sendTeamFinderMemberStatus", {{"playerId", 77}, {"status", 1}})},
+        {"assemble, activity 2", 1281, {},
+         [](ProtocolGame& p) { p.sendAssembleTeamFinder(10, 500, 3, 5, 4, true, 0x5F000000, 2, 11, 12); },
+         msg("sendAssembleTeamFinder", {{"values", {10, 500, 3, 5, 4, 1, 0x5F000000}}, {"activityType", 2},
+                                        {"activity", {11, 12}}})},
+        {"assemble, activity 3", 1281, {},
+         [](ProtocolGame& p) { p.sendAssembleTeamFinder(1, 2, 3, 4, 5, false, 6, 3, 13, 14); },
+         msg("sendAssembleTeamFinder", {{"activityType", 3}, {"activity", {13}}})},
+        {"assemble, activity 1", 1281, {},
+         [](ProtocolGame& p) { p.sendAssembleTeamFinder(1, 2, 3, 4, 5, false, 6, 1, 15, 14); },
+         msg("sendAssembleTeamFinder", {{"activityType", 1}, {"activity", {15}}})},
+        {"assemble, activity 0", 1281, {},
+         [](ProtocolGame& p) { p.sendAssembleTeamFinder(1, 2, 3, 4, 5, false, 6, 0, 15, 14); },
+         msg("sendAssembleTeamFinder", {{"activityType", 0}, {"activity", json::array()}})},
+        {"team finder list", 1281, {}, [](ProtocolGame& p) { p.sendTeamFinderList(0, 9); },
+         msg("sendTeamFinderList", {{"action", 0}})},
+        {"join team", 1281, {}, [](ProtocolGame& p) { p.sendTeamFinderList(1, 9); },
+         msg("sendTeamFinderList", {{"action", 1}, {"leaderId", 9}})},
+        {"leave team", 1281, {}, [](ProtocolGame& p) { p.sendTeamFinderList(2, 10); },
+         msg("sendTeamFinderList", {{"action", 2}, {"leaderId", 10}})},
+    });
+}
+
 } // namespace

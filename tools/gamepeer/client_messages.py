@@ -421,6 +421,177 @@ DECODERS.update({
 })
 
 
+def prey_action(ctx, r):
+    out = {'slot': r.u8(), 'action': r.u8()}
+    if out['action'] in (2, 5):
+        out['value'] = r.u8()
+    elif out['action'] == 4:
+        out['value'] = r.u16()
+    return out
+
+
+def forge_request(ctx, r):
+    out = {'action': r.u8()}
+    if out['action'] in (0, 1):
+        out['values'] = [r.u8(), r.u16(), r.u8(), r.u16(), r.u8(), r.u8()]
+    return out
+
+
+def apply_imbuement(ctx, r):
+    out = {'slot': r.u8(), 'imbuementId': r.u32()}
+    if ctx.client < 1510:
+        out['flag'] = r.u8()
+    return out
+
+
+def imbuement_select(ctx, r):
+    out = {'kind': r.u8()}
+    if out['kind'] == 1:
+        out.update(thing_at(ctx, r))
+    return out
+
+
+def reward_daily(ctx, r):
+    out = {'value': r.u8()}
+    n = r.u8()
+    out['items'] = [[r.u16(), r.u8()] for _ in range(n)]
+    return out
+
+
+def stash(ctx, r):
+    action = r.u8()
+    if action == 3:
+        return {'builder': 'sendStashWithdraw', 'itemId': r.u16(), 'count': r.u32(), 'stackPos': r.u8()}
+    out = {'builder': 'sendStashAction', 'action': action}
+    out.update(thing_at(ctx, r))
+    if action == 0:
+        out['count'] = r.u32()
+    return out
+
+
+def quick_loot(ctx, r):
+    out = {}
+    variant = r.u8() if ctx.client >= 1332 else None
+    if variant is not None:
+        out['variant'] = variant
+    out['position'] = position(r)
+    # Before 1332 the variant is not on the wire: the length tells.
+    if (variant is not None and variant != 2) or (variant is None and r.left()):
+        out['itemId'], out['stackPos'] = r.u16(), r.u8()
+    return out
+
+
+def container_quick_loot(ctx, r):
+    a = r.u8()
+    out = {'action': a}
+    if a in (0, 4):
+        out['category'] = r.u8()
+        out.update(thing_at(ctx, r))
+    elif a == 3:
+        out['value'] = r.u8()
+    elif a in (1, 2, 5, 6):
+        out['category'] = r.u8()
+    return out
+
+
+def loot_list(ctx, r):
+    out = {'listType': r.u8()}
+    n = r.u16()
+    out['count'] = n
+    out['itemIds'] = [r.u16() for _ in range(n)]
+    return out
+
+
+def task_board(ctx, r):
+    option = r.u8()
+    out = {'option': option}
+    if option in (2, 5, 7, 8, 9):
+        out['values'] = [r.u8()]
+    elif option == 11:
+        out['values'] = [r.u8(), r.u8()]
+    elif option in (12, 13, 14):
+        out['values'] = [r.u16()]
+    elif option in (15, 16):
+        out['values'] = [r.u16(), r.u16()]
+    return out
+
+
+def wheel_points(ctx, r):
+    out = {'slots': [r.u16() for _ in range(36)], 'gems': []}
+    for _ in range(4):
+        out['gems'].append(r.u16() if r.u8() == 1 else None)
+    out['final'] = r.u8()
+    return out
+
+
+def gem_action(ctx, r):
+    t = r.u8()
+    out = {'actionType': t, 'param': r.u16() if t in (0, 2, 3) else r.u8()}
+    if t == 4:
+        out['pos'] = r.u8()
+    return out
+
+
+def proficiency(ctx, r):
+    a = r.u8()
+    if a == 3:
+        out = {'builder': 'sendWeaponProficiencyApply', 'itemId': r.u16()}
+        n = r.u8()
+        out['pairs'] = [[r.u8(), r.u8()] for _ in range(n)]
+        return out
+    out = {'builder': 'sendWeaponProficiencyAction', 'action': a}
+    if a in (0, 2):
+        out['value'] = r.u16()
+    return out
+
+
+def team_finder(ctx, r):
+    v = r.u8()
+    if v == 2 and r.left() == 5:
+        return {'builder': 'sendTeamFinderMemberStatus', 'playerId': r.u32(), 'status': r.u8()}
+    if v == 3 and r.left() >= 15:
+        out = {'builder': 'sendAssembleTeamFinder',
+               'values': [r.u16(), r.u16(), r.u8(), r.u16(), r.u16(), r.u8(), r.u32()], 'activityType': r.u8()}
+        extra = {1: 1, 2: 2, 3: 1}.get(out['activityType'], 0)
+        out['activity'] = [r.u16() for _ in range(extra)]
+        return out
+    return {'builder': 'sendRequestTeamFinderLeader', 'value': v}
+
+
+def team_finder_list(ctx, r):
+    out = {'action': r.u8()}
+    if out['action'] != 0:
+        out['leaderId'] = r.u32()
+    return out
+
+
+DECODERS.update({
+    0xEB: ('sendPreyAction', prey_action),
+    0xED: ('sendPreyRequest', none),
+    0xBF: ('sendForgeRequest', forge_request),
+    0xC0: ('sendForgeBrowseHistoryRequest', fields(('value', 'u8'))),
+    0xD5: ('sendApplyImbuement', apply_imbuement),
+    0xD6: ('sendClearImbuement', fields(('slot', 'u8'))),
+    0xD7: ('sendCloseImbuingWindow', none),
+    0xB2: ('sendImbuementWindowSelect', imbuement_select),
+    0x60: ('sendImbuementDurations', fields(('value', 'u8'))),
+    0xD8: ('sendOpenRewardWall', none),
+    0xD9: ('sendOpenRewardHistory', none),
+    0xDA: ('sendGetRewardDaily', reward_daily),
+    0x28: ('sendStashAction', stash),
+    0x8F: ('sendQuickLoot', quick_loot),
+    0x90: ('sendOpenContainerQuickLoot', container_quick_loot),
+    0x91: ('sendQuickLootBlackWhitelist', loot_list),
+    0x5F: ('sendTaskBoardAction', task_board),
+    0x61: ('sendOpenWheel', fields(('playerId', 'u32'))),
+    0x62: ('sendApplyWheelPoints', wheel_points),
+    0xE7: ('sendWheelGemAction', gem_action),
+    0xB3: ('sendWeaponProficiencyAction', proficiency),
+    0x2C: ('sendRequestTeamFinderLeader', team_finder),
+    0x2D: ('sendTeamFinderList', team_finder_list),
+})
+
+
 def decode(ctx, body):
     if not body:
         return 'empty', {}
