@@ -1,6 +1,6 @@
 """Decoders of the client's messages (after the login), by opcode. Each gives
 the builder's name and a dict of its fields; an opcode without a decoder is
-reported as "unknown" with its bytes. A decoder may name another builder of
+reported as "unknown". Every message gives its bytes as "hex". A decoder may name another builder of
 the same opcode by a "builder" key."""
 from . import talkmodes
 from .reader import Reader
@@ -605,4 +605,5 @@ def decode(ctx, body):
     name = out.pop('builder', name)
     if r.left():
         out['extra'] = r.rest().hex()
+    out['hex'] = body.hex()
     return name, out
