@@ -11,13 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "game/direction.h"
+#include "base/core/position.h"
 #include "game/localplayer.h"
 #include "net/protocol.h"
 
-// The game records of the builders' arguments (their least form is in lua/luacallrecords.h).
-struct Position;
-struct Outfit;
+class Outfit;
 
 class ProtocolGame : public Protocol
 {

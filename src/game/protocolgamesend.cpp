@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "game/protocolgame.h"
-#include "lua/luacallrecords.h"
+#include "base/core/position.h"
 #include "net/outputmessage.h"
 
 void ProtocolGame::sendOpcode(uint8_t opcode)

@@ -1,7 +1,8 @@
 #include "base/log/logger.h"
 #include "game/game.h"
 #include "game/protocolgame.h"
-#include "lua/luacallrecords.h"
+#include "base/core/outfit.h"
+#include "base/core/position.h"
 #include "net/outputmessage.h"
 
 namespace {
@@ -24,30 +25,30 @@ void ProtocolGame::sendChangeOutfit(const Outfit& outfit)
     if (version >= 1281)
         msg->addU8(0);
     if (g_game.getFeature(FeatureWideLookTypes))
-        msg->addU16(outfit.lookType);
+        msg->addU16(outfit.getId());
     else
-        msg->addU8(uint8_t(outfit.lookType));
-    msg->addU8(outfit.head);
-    msg->addU8(outfit.body);
-    msg->addU8(outfit.legs);
-    msg->addU8(outfit.feet);
+        msg->addU8(uint8_t(outfit.getId()));
+    msg->addU8(outfit.getHead());
+    msg->addU8(outfit.getBody());
+    msg->addU8(outfit.getLegs());
+    msg->addU8(outfit.getFeet());
     if (g_game.getFeature(FeatureAddons))
-        msg->addU8(outfit.addons);
+        msg->addU8(outfit.getAddons());
     if (mounts)
-        msg->addU16(outfit.mount);
+        msg->addU16(outfit.getMount());
     if (mounts && version >= 1281)
         msg->addU32(0);
     if (version >= 1334)
-        msg->addU8(outfit.mounted ? 1 : 0);
+        msg->addU8(outfit.isMounted() ? 1 : 0);
     if (g_game.getFeature(FeatureFamiliars))
-        msg->addU16(outfit.familiar);
+        msg->addU16(outfit.getFamiliar());
     if (version >= 1281)
-        msg->addU8(outfit.randomizeMount ? 1 : 0);
+        msg->addU8(outfit.isRandomizeMount() ? 1 : 0);
     if (extras) {
-        msg->addU16(outfit.wings);
-        msg->addU16(outfit.aura);
-        msg->addU16(outfit.effect);
-        msg->addString(outfit.shader);
+        msg->addU16(outfit.getWings());
+        msg->addU16(outfit.getAuras());
+        msg->addU16(outfit.getEffects());
+        msg->addString(outfit.getShader());
     }
     send(msg);
 }

@@ -1,6 +1,6 @@
 #include "game/game.h"
 #include "game/protocolgame.h"
-#include "lua/luacallrecords.h"
+#include "base/core/position.h"
 #include "net/outputmessage.h"
 
 void ProtocolGame::sendPreyAction(uint8_t slot, uint8_t action, uint16_t value)

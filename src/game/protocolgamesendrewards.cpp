@@ -3,7 +3,7 @@
 #include "base/log/logger.h"
 #include "game/game.h"
 #include "game/protocolgame.h"
-#include "lua/luacallrecords.h"
+#include "base/core/position.h"
 #include "net/outputmessage.h"
 
 void ProtocolGame::sendOpenRewardWall() { sendOpcode(0xD8); }

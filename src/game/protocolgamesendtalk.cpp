@@ -1,7 +1,7 @@
 #include "base/log/logger.h"
 #include "game/messagemodes.h"
 #include "game/protocolgame.h"
-#include "lua/luacallrecords.h"
+#include "base/core/position.h"
 #include "net/outputmessage.h"
 
 namespace {

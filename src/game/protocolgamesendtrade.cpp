@@ -1,6 +1,6 @@
 #include "game/game.h"
 #include "game/protocolgame.h"
-#include "lua/luacallrecords.h"
+#include "base/core/position.h"
 #include "net/outputmessage.h"
 
 namespace {

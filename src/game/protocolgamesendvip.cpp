@@ -2,7 +2,7 @@
 
 #include "game/game.h"
 #include "game/protocolgame.h"
-#include "lua/luacallrecords.h"
+#include "base/core/position.h"
 #include "net/outputmessage.h"
 
 namespace {

@@ -9,7 +9,8 @@
 #include "base/stdext/exception.h"
 #include "game/game.h"
 #include "game/messagemodes.h"
-#include "lua/luacallrecords.h"
+#include "base/core/outfit.h"
+#include "base/core/position.h"
 
 using namespace gametest;
 using nlohmann::json;
@@ -47,15 +48,15 @@ std::string repeat(size_t n)
 Outfit fullOutfit()
 {
     Outfit o;
-    o.lookType = 0x0183;
-    o.head = 1, o.body = 2, o.legs = 3, o.feet = 4;
-    o.addons = 3;
-    o.mount = 0x0170;
-    o.mounted = true;
-    o.familiar = 0x0321;
-    o.randomizeMount = true;
-    o.wings = 11, o.aura = 12, o.effect = 13;
-    o.shader = "outline";
+    o.setId(0x0183);
+    o.setHead(1), o.setBody(2), o.setLegs(3), o.setFeet(4);
+    o.setAddons(3);
+    o.setMount(0x0170);
+    o.setMounted(true);
+    o.setFamiliar(0x0321);
+    o.setRandomizeMount(true);
+    o.setWings(11), o.setAuras(12), o.setEffects(13);
+    o.setShader("outline");
     return o;
 }
 
@@ -483,7 +484,7 @@ TEST_F(ClientMessagesTest, OutfitAndMount)
         {"outfit with a shader over 65,536 bytes", 1334, {12, 42, 44, 118, 123},
          [&](ProtocolGame& p) {
              Outfit big = o;
-             big.shader.assign(65537, 's');
+             big.setShader(std::string(65537, 's'));
              p.sendChangeOutfit(big);
          },
          "throws"},
