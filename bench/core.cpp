@@ -3,7 +3,8 @@
 // against a bare std::deque of std::function. Every thread posts a batch per
 // iteration; thread 0 also polls once per iteration and drains what is left at
 // the end. Scheduled events are compared with a std::multimap of functions.
-// The dispatcher runs with statistics paused (argument 0) and collected (1).
+// The dispatcher runs with statistics paused (argument 0), running with
+// events untimed (1, the default) and with events timed (2).
 // A queue of shared objects shows the floor that events being shared,
 // script-visible objects sets on one thread, one that reuses them the floor
 // that a lock per post and a shared event handed back set, and one without
@@ -29,12 +30,15 @@ constexpr int Batch = 1000;
 std::unique_ptr<EventDispatcher> s_dispatcher;
 long s_ran = 0; // touched only by the polling thread
 
+// 0: statistics paused; 1: running, events untimed until the view asks for
+// them (the default); 2: events timed as well.
 void setStats(const benchmark::State& state)
 {
     if (state.range(0))
         g_stats.resume();
     else
         g_stats.pause();
+    g_stats.setEventTiming(state.range(0) == 2);
 }
 
 void BM_DispatcherPostPoll(benchmark::State& state)
@@ -237,6 +241,6 @@ BENCHMARK(BM_BaselineSharedEvents);
 BENCHMARK(BM_BaselineLockedSharedReuse);
 BENCHMARK(BM_BaselineOwnThreadSharedReuse);
 BENCHMARK(BM_BaselineMutexQueue)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(BM_DispatcherPostPoll)->Arg(0)->Arg(1)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_DispatcherPostPoll)->Arg(0)->Arg(1)->Arg(2)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_BaselineMultimap);
-BENCHMARK(BM_DispatcherScheduledPoll)->Arg(0)->Arg(1);
+BENCHMARK(BM_DispatcherScheduledPoll)->Arg(0)->Arg(1)->Arg(2);

@@ -1,11 +1,12 @@
 // One map-pool frame (preDraw ... release, frame hashing included) recording
 // N textured quads of one texture, against a plain loop filling the same
-// vertex and texture-coordinate arrays. The quads must make one draw object;
+// vertex and texture-coordinate floats into plain arrays. The quads must make one draw object;
 // "allocs" counts heap allocations per steady frame (a counting allocator).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "nullframebuffer.h"
@@ -84,7 +85,36 @@ void BM_MapFrame(benchmark::State& state)
 }
 BENCHMARK(BM_MapFrame)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMicrosecond);
 
+// The floor: the same vertex and texture-coordinate floats written into two
+// plain arrays allocated once.
 void BM_PlainFill(benchmark::State& state)
+{
+    const int quads = int(state.range(0));
+    const std::unique_ptr<float[]> vertices(new float[size_t(quads) * 12]);
+    const std::unique_ptr<float[]> texels(new float[size_t(quads) * 12]);
+    const auto put = [](float* p, const Rect& r) {
+        const float l = float(r.left()), t = float(r.top());
+        const float rr = float(r.right() + 1), b = float(r.bottom() + 1);
+        p[0] = l, p[1] = t, p[2] = rr, p[3] = t, p[4] = l, p[5] = b;
+        p[6] = l, p[7] = b, p[8] = rr, p[9] = t, p[10] = rr, p[11] = b;
+    };
+    int frame = 0;
+    for (auto _ : state) {
+        const int shift = frame++ & 1;
+        for (int i = 0; i < quads; ++i) {
+            put(vertices.get() + size_t(i) * 12, Rect((i % 100) * 32 + shift, (i / 100) * 32, 32, 32));
+            put(texels.get() + size_t(i) * 12, Rect(0, 0, 32, 32));
+        }
+        benchmark::DoNotOptimize(vertices.get());
+        benchmark::DoNotOptimize(texels.get());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PlainFill)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMicrosecond);
+
+// The same floats through a recycled CoordsBuffer: what the pool's own
+// geometry costs without its hashing and merging.
+void BM_CoordsBufferFill(benchmark::State& state)
 {
     const int quads = int(state.range(0));
     CoordsBuffer buffer;
@@ -97,6 +127,6 @@ void BM_PlainFill(benchmark::State& state)
         benchmark::DoNotOptimize(buffer.getVertexArray());
     }
 }
-BENCHMARK(BM_PlainFill)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CoordsBufferFill)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -5,7 +5,7 @@
 //
 // The raw baselines are what a careful hand-written binding does: a member
 // checks that its object is a userdata carrying the class's metatable (the
-// luaL_checkudata test) and its size, and reads the arguments with the plain
+// luaL_checkudata test), and reads the arguments with the plain
 // Lua C calls; the method baseline is found through a metatable whose
 // __index is the table of raw functions.
 #include <benchmark/benchmark.h>
@@ -62,8 +62,7 @@ int rawSingleton(lua_State* L)
 int rawMember(lua_State* L)
 {
     auto* slot = static_cast<LuaObjectPtr*>(lua_touserdata(L, 1));
-    if (!slot || !lua_getmetatable(L, 1) || !lua_rawequal(L, -1, lua_upvalueindex(1)) ||
-        lua_objlen(L, 1) != sizeof(LuaObjectPtr))
+    if (!slot || !lua_getmetatable(L, 1) || !lua_rawequal(L, -1, lua_upvalueindex(1)))
         return luaL_error(L, "bad object");
     lua_settop(L, -2);
     lua_pushnumber(L, static_cast<BenchObject*>(slot->get())->getValue());

@@ -135,6 +135,8 @@ case("overflow-center", "width: 100px; height: 30px; justify-content: center",
      [box("width: 80px; height: 20px; flex-shrink: 0") for _ in range(2)])
 case("overflow-reverse", "width: 100px; height: 30px; flex-direction: row-reverse",
      [box("width: 80px; height: 20px; flex-shrink: 0") for _ in range(2)])
+case("overflow-reverse-far", "width: 300px; height: 30px; flex-direction: row-reverse; column-gap: 10px",
+     [box("width: %dpx; height: 20px; flex-shrink: 0" % w) for w in (120, 150, 170, 180)])
 
 # nested containers
 case("nested-row-in-row", "width: 400px; height: 60px",

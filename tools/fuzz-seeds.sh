@@ -5,9 +5,15 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
-mkdir -p "$dir"/{json,manifest,state,url,binarytree,config,qvml,png,html,css,base64,sheet,loginreply,message,ogg}
+mkdir -p "$dir"/{json,manifest,state,url,binarytree,config,qvml,png,html,css,base64,sheet,loginreply,message,ogg,framing,dat,sprites,appearances}
 
 cp "$root"/tests/fixtures/markup/*.qvml "$dir/qvml"/ 2>/dev/null || true
+# Particle files and style files are QVML documents too; their readers need a
+# GL context, so the parser is what is fuzzed of them.
+/usr/bin/python3 "$root/tools/make-particles.py" "$dir/particles" >/dev/null
+cp "$dir"/particles/*.qvps "$dir/qvml"/
+rm -rf "$dir/particles"
+cp "$root"/sample/client/*.qvui "$dir/qvml"/
 printf 'a: 1\n  b: [x, y]\n  - item\nc: |\n  text\n' >"$dir/qvml/seed1"
 printf '&v: 5\nx: $v\nhttp://h:80/p: v\n"a:b": ~\n' >"$dir/qvml/seed2"
 
@@ -95,3 +101,127 @@ rm -f "$dir"/ogg/*.wav
 mkdir -p "$dir/record"
 printf '< 0 0a0b0c\n> 5 ffee\n< 70 \n< 100 00112233445566778899aabbccddeeff\n' >"$dir/record/seed1"
 printf '< 1 1\r\n\n< 2 zz0g\n< x 00\n< 3 01\n' >"$dir/record/seed2"
+
+# Frames: an options byte (1 block, 2 checksum, 4 sequence, 8 XTEA), the key,
+# then [kind][length][bytes] records: frames from the test peer's framing
+# (plain, per-message deflate, one continued deflate stream with and without
+# its tail) and bodies for our sender (odd kind).
+python3 -c '
+import os, struct, sys, zlib
+sys.path.insert(0, sys.argv[1])
+from peer import frame
+key = [0x01234567, 0x89abcdef, 0xfedcba98, 0x76543210]
+bodies = [bytes([0x0a, 1, 2, 3]), bytes(range(13)), b"\x1e" * 40]
+def record(kind, data):
+    return bytes([kind]) + struct.pack("<H", len(data)) + data
+for opts in range(16):
+    cfg = {"block": opts & 1, "checksum": opts & 2, "sequence": opts & 4, "xtea": key if opts & 8 else None}
+    head = bytes([opts]) + struct.pack("<4I", *key)
+    out = head + b"".join(record(0, frame(b, cfg, n)) for n, b in enumerate(bodies))
+    out += b"".join(record(1, b) for b in bodies)
+    open(os.path.join(sys.argv[2], "opts%d" % opts), "wb").write(out)
+    if not opts & 4:
+        continue
+    for mode in ("whole", "stream", "tailless"):
+        stream = zlib.compressobj(wbits=-15)
+        out = head
+        for n, b in enumerate(bodies):
+            if mode == "whole":
+                one = zlib.compressobj(wbits=-15)
+                packed = one.compress(b) + one.flush(zlib.Z_FINISH)
+            else:
+                packed = stream.compress(b) + stream.flush(zlib.Z_SYNC_FLUSH)
+                if mode == "tailless":
+                    packed = packed[:-4]
+            out += record(0, frame(packed, cfg, n, compressed=True))
+        open(os.path.join(sys.argv[2], "opts%d-%s" % (opts, mode)), "wb").write(out)
+' "$root/tests/net" "$dir/framing"
+
+# Thing-type records from the asset tests' writer: a version index and
+# category byte, a feature byte (1 u32 sprites, 2 idle phases, 4 frame groups,
+# 8 negative offsets; see dat_fuzz.cpp), then the records.
+mkdir -p "$dir/dat"
+common='{"attrs": [["ground", 7], ["light", 3, 4], ["displacement", 65533, 5], ["elevation", 9],
+  ["minimapColor", 12], ["pickupable"]], "groups": [{"width": 2, "height": 2, "exact": 64,
+  "px": 4, "py": 2, "pz": 3, "layers": 2, "phases": 3, "first": 600}]},
+  {"attrs": [["lensHelp", 1100], ["cloth", 8], ["stackable"]]}, {"groups": [{"px": 3, "first": 70}]},
+  {"attrs": [["writable", 80], ["ground", 3]]}, {"attrs": [["market", 1, 2, 3, "ware", 4, 5]], "groups": [{"phases": 2}]},
+  {"all": true}'
+creature='{"category": 1, "attrs": [["ground", 7], ["light", 3, 4], ["displacement", 65533, 5]], "groups": [{"px": 2, "first": 700}]},
+  {"category": 1, "groups": [{"type": 0, "phases": 2, "anim": {"durations": [[10, 20], [30, 40]]}},
+  {"type": 1, "width": 2, "height": 2, "exact": 64, "phases": 3, "first": 9}]}'
+# version index, category, feature byte, version, feature numbers, records
+while read -r index category bits version features records; do
+  [ "$features" = - ] && features=
+  printf "{\"version\": $version, \"features\": [$features], \"records\": [${!records}]}" \
+    | python3 "$root/tools/make-assets.py" things "$dir/dat.body" - >/dev/null
+  { printf "\\x$(printf %02x $(( index | category << 4 )))\\x$(printf %02x "$bits")"; cat "$dir/dat.body"; } \
+    >"$dir/dat/v$version-c$category-f$bits"
+done <<'TABLE'
+9 0 0 1098 - common
+10 0 9 1100 18,116 common
+10 0 2 1100 59 common
+5 0 0 860 - common
+4 2 0 780 - common
+1 3 0 740 - common
+10 1 15 1100 18,59,71,116 creature
+TABLE
+rm -f "$dir/dat.body"
+
+# Documents and sheets of the html5lib and tinycss2 oracle tests (inputs only).
+split_records() { # oracle file, folder, prefix: every other record is an input
+  python3 -c '
+import os, sys
+data, at, n = open(sys.argv[1], "rb").read(), 0, 0
+while at < len(data):
+    nl = data.index(b"\n", at)
+    size = int(data[at:nl])
+    body = data[nl + 1:nl + 1 + size]
+    at = nl + 1 + size
+    if n % 2 == 0 and len(body) <= 4096:
+        open(os.path.join(sys.argv[2], "%s%d" % (sys.argv[3], n // 2)), "wb").write(body)
+    n += 1
+' "$@"
+}
+/usr/bin/python3 "$root/tests/html/html5lib_oracle.py" tree 127 24 "$dir/html5lib.txt"
+split_records "$dir/html5lib.txt" "$dir/html" tree
+/usr/bin/python3 "$root/tests/html/html5lib_oracle.py" refs 127 8 "$dir/html5lib.txt"
+split_records "$dir/html5lib.txt" "$dir/html" refs
+/usr/bin/python3 "$root/tests/html/css_oracle.py" 127 24 "$dir/tinycss2.txt"
+split_records "$dir/tinycss2.txt" "$dir/css" sheet
+rm -f "$dir/html5lib.txt" "$dir/tinycss2.txt"
+
+# Sprite files from the asset tests' writer behind a flags byte (1 VXB, 2 alpha,
+# 4 32-bit count, 8 sprites of 64 pixels; see sprites_fuzz.cpp).
+mkdir -p "$dir/sprites"
+sprite_seed() { # name, flags, kind, description
+  printf "%s" "$4" | /usr/bin/python3 "$root/tools/make-assets.py" "$3" "$dir/sprite.body" - >/dev/null
+  { printf "\\x$(printf %02x "$2")"; cat "$dir/sprite.body"; } >"$dir/sprites/$1"
+}
+sprite_seed small 0 spr '{"count": 9, "signature": 305419896, "sprites": {"1": {"runs": [{"clear": 0, "pixels": 30}]},
+  "3": {"runs": [{"clear": 4, "pixels": 20}]}, "6": {"runs": [{"clear": 10, "pixels": 10}, {"clear": 100, "pixels": 3}]},
+  "7": {"runs": [{"clear": 1, "pixels": 20}, {"clear": 0, "pixels": 30}], "trim": 2}}}'
+sprite_seed alpha 14 spr '{"u32": true, "alpha": true, "size": 64, "count": 3, "sprites": {
+  "1": {"runs": [{"clear": 0, "pixels": 40}, {"clear": 0, "pixels": 1, "alpha": 128}]}, "3": {"runs": [{"clear": 3, "pixels": 9}]}}}'
+sprite_seed vxb 9 vxb '{"entries": [{"name": "1.png", "width": 4, "height": 4, "seed": 1},
+  {"name": "12.png", "width": 2, "height": 6, "seed": 2}, {"name": " +7", "width": 3, "height": 5, "seed": 3}], "sprites": 20}'
+rm -f "$dir/sprite.body"
+
+# Appearances (first byte 0) and static data (1) encoded by protoc from text.
+mkdir -p "$dir/appearances"
+proto_seed() { # name, first byte, schema, text
+  printf '%s' "$4" | /usr/bin/python3 "$root/tools/make-assets.py" encode "$3" "$dir/proto.body" -
+  { printf "\\x0$2"; cat "$dir/proto.body"; } >"$dir/appearances/$1"
+}
+proto_seed objects 0 appearances 'object { id: 5 name: "n" description: "d" flags { unpass: true take: true
+  market { name: "m" } light { brightness: 3 color: 4 } } frame_group { sprite_info { pattern_width: 1 pattern_height: 1
+  pattern_depth: 1 layers: 1 sprite_id: 5 } } } object { id: 7 flags { container: true } }'
+proto_seed outfits 0 appearances 'outfit { id: 2 frame_group { sprite_info { pattern_width: 1 pattern_height: 1
+  pattern_depth: 1 layers: 1 animation { sprite_phase { duration_min: 10 duration_max: 20 } sprite_phase { } }
+  sprite_id: 1 sprite_id: 2 } } frame_group { fixed_frame_group: FIXED_FRAME_GROUP_OUTFIT_MOVING sprite_info {
+  pattern_width: 4 pattern_height: 1 pattern_depth: 1 layers: 1 is_opaque: true sprite_id: 5 sprite_id: 6 sprite_id: 7
+  sprite_id: 8 } } } effect { id: 1 } missile { id: 3 }'
+proto_seed races 1 staticdata 'monsters { raceId: 5 name: "Cave Rat" category: 2 outfit { looktype: 70000
+  lookaddons: 259 colors { head: 1 body: 2 legs: 3 feet: 4 } } } monsters { raceId: 6 name: "rat king" outfit {
+  lookitem: 3031 looktype: 9 } } bosses { raceId: 7 name: "Ratmother" }'
+rm -f "$dir/proto.body"

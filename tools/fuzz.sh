@@ -6,14 +6,15 @@
 # a failure prints the one command that replays it.
 #
 #   tools/fuzz.sh [target ...]   only these targets (names as in the table)
-#   FUZZ_SECONDS=20              fuzzing time per target
+#   FUZZ_SECONDS=10              fuzzing time per target (20 targets, two at a
+#                                time: the step stays under 6 minutes on 2 cores)
 #   FUZZ_SEED=N                  the seed of every target (default: from the clock)
 #   FUZZ_JOBS=N                  targets fuzzed at once (default: the core count)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
 corpus="$root/tests/fuzz/corpus"
-seconds="${FUZZ_SECONDS:-20}"
+seconds="${FUZZ_SECONDS:-10}"
 seed="${FUZZ_SEED:-$(( $(date +%s%N) / 1000 % 2147483647 + 1 ))}"
 jobs="${FUZZ_JOBS:-$(nproc)}"
 t0=$(date +%s)
@@ -36,6 +37,10 @@ table=(
   "message_fuzz 2048 25 2048"
   "ogg_fuzz 16384 25 2048"
   "record_fuzz 4096 25 2048"
+  "framing_fuzz 4096 25 2048"
+  "dat_fuzz 4096 25 2048"
+  "sprites_fuzz 16384 25 2048"
+  "appearances_fuzz 4096 25 2048"
 )
 selected=("$@")
 wanted() {

@@ -19,6 +19,7 @@
 #include "markup/configmanager.h"
 #include "markup/modulemanager.h"
 #include "net/connection.h"
+#include "net/loginhttp.h"
 #include "net/proxymanager.h"
 
 namespace {
@@ -156,7 +157,7 @@ void Application::terminate()
     // Ending the relay sessions posts jobs that hold protocols: run them here,
     // on the logic thread while Lua lives, before the network context goes.
     g_proxy.terminate();
-    Connection::poll();
+    Connection::drain();
     Connection::terminate();
     g_configs.terminate();
     // The settings are saved: a requested restart may start the new process.
@@ -168,7 +169,9 @@ void Application::terminate()
             g_logger.error("Unable to restart '{}'", m_restartBinary);
     }
     // Pool tasks (screenshots being written, sounds being read) use the
-    // resources: they finish before the resources end.
+    // resources: they finish before the resources end. A login waiting on its
+    // server is not worth the wait.
+    LoginHttp::cancelAll();
     g_threadPool.wait();
     g_resources.terminate();
     g_lua.terminate();

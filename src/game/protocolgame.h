@@ -6,10 +6,16 @@
 // rest of the message with a warning; a failing parser drops it with an error
 // and a record in "packet.log". The connection stays up in both cases.
 #include <cstdint>
+#include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "base/core/position.h"
 #include "game/localplayer.h"
 #include "net/protocol.h"
+
+class Outfit;
 
 class ProtocolGame : public Protocol
 {
@@ -36,6 +42,194 @@ public:
     // The parser of the opcodes that have no body.
     void parseNothing(const InputMessagePtr&) {}
 
+    // The client messages. Each builds one message and sends it, or sends
+    // nothing when its guard fails; a string over 65,536 bytes throws and
+    // sends nothing. Counts wider than their field are clamped to it.
+    // Walking and turning.
+    void sendAutoWalk(const std::vector<Plx::Direction>& path);
+    void sendAppendKeyboardWalk(const std::vector<Plx::Direction>& path);
+    void sendWalkNorth();
+    void sendWalkEast();
+    void sendWalkSouth();
+    void sendWalkWest();
+    void sendStop();
+    void sendWalkNorthEast();
+    void sendWalkSouthEast();
+    void sendWalkSouthWest();
+    void sendWalkNorthWest();
+    void sendTutorialChangeVocation(uint8_t value);
+    void sendTurnNorth();
+    void sendTurnEast();
+    void sendTurnSouth();
+    void sendTurnWest();
+    void sendGmTeleport(const Position& position);
+    void sendStartOfflineTraining(uint8_t value);
+    void sendChangeMapAwareRange(uint8_t first, uint8_t second);
+    // Items and containers.
+    void sendEquipItemWithTier(uint16_t itemId, uint8_t tier);
+    void sendEquipItem(uint16_t itemId, int countOrSubType);
+    void sendMove(const Position& from, uint16_t thingId, uint8_t stackPos, const Position& to, int count);
+    void sendUseItem(const Position& position, uint16_t itemId, uint8_t stackPos, uint8_t index);
+    void sendUseItemWith(const Position& from, uint16_t itemId, uint8_t fromStackPos, const Position& to,
+                         uint16_t toThingId, uint8_t toStackPos);
+    void sendUseOnCreature(const Position& position, uint16_t itemId, uint8_t stackPos, uint32_t creatureId);
+    void sendRotateItem(const Position& position, uint16_t itemId, uint8_t stackPos);
+    void sendCloseContainer(uint8_t containerId);
+    void sendOpenParentContainer(uint8_t containerId);
+    void sendEditText(uint32_t windowId, std::string_view text);
+    void sendEditList(uint32_t windowId, uint8_t listValue, std::string_view text);
+    void sendWrapItem(const Position& position, uint16_t itemId, uint8_t stackPos);
+    void sendLook(const Position& position, uint16_t thingId, uint8_t stackPos);
+    void sendLookCreature(uint32_t creatureId);
+    void sendRefreshContainer(uint8_t containerId);
+    void sendBrowseField(const Position& position);
+    void sendSeekInContainer(uint8_t containerId, uint16_t index);
+    void sendInspectionNormalObject(const Position& position);
+    void sendInspectionObject(uint8_t inspectionType, uint16_t itemId, uint8_t value);
+    void sendRequestItemInfo(uint16_t itemId, uint8_t subType, uint8_t index);
+    // Trade with players and NPCs.
+    void sendInspectNpcTrade(uint16_t itemId, int count);
+    void sendBuyItem(uint16_t itemId, uint8_t subType, int amount, bool firstFlag, bool secondFlag);
+    void sendSellItem(uint16_t itemId, uint8_t subType, int amount, bool flag);
+    void sendCloseNpcTrade();
+    void sendRequestTrade(const Position& position, uint16_t itemId, uint8_t stackPos, uint32_t creatureId);
+    void sendInspectTrade(uint8_t first, uint8_t second);
+    void sendAcceptTrade();
+    void sendRejectTrade();
+    // Fight modes and targets.
+    void sendChangeFightModes(uint8_t fightMode, uint8_t chaseMode, bool safeFight, uint8_t pvpMode);
+    void sendAttack(uint32_t creatureId, uint32_t sequence);
+    void sendFollow(uint32_t creatureId, uint32_t sequence);
+    void sendSoulsealFightAction(uint16_t value);
+    void sendCancelAttackAndFollow();
+    // Talk and channels.
+    void sendTalk(uint8_t mode, uint16_t channelId, std::string_view receiver, std::string_view message);
+    void sendRequestChannels();
+    void sendJoinChannel(uint16_t channelId);
+    void sendLeaveChannel(uint16_t channelId);
+    void sendOpenPrivateChannel(std::string_view receiver);
+    void sendOpenRuleViolation(std::string_view name);
+    void sendCloseRuleViolation(std::string_view name);
+    void sendCancelRuleViolation();
+    void sendCloseNpcChannel();
+    void sendOpenOwnChannel();
+    void sendInviteToOwnChannel(std::string_view name);
+    void sendExcludeFromOwnChannel(std::string_view name);
+    void sendTyping(bool typing);
+    // Party.
+    void sendInviteToParty(uint32_t creatureId);
+    void sendJoinParty(uint32_t creatureId);
+    void sendRevokeInvitation(uint32_t creatureId);
+    void sendPassLeadership(uint32_t creatureId);
+    void sendLeaveParty();
+    void sendShareExperience(bool active);
+    void sendPartyAnalyzerAction(uint8_t action, const std::vector<std::pair<uint16_t, uint64_t>>& prices = {});
+    // VIP list.
+    void sendAddVip(std::string_view name);
+    void sendRemoveVip(uint32_t playerId);
+    void sendEditVip(uint32_t playerId, std::string_view description, uint32_t iconId, bool notify,
+                     const std::vector<uint8_t>& groupIds = {});
+    void sendEditVipGroups(uint8_t action, uint8_t groupId, std::string_view groupName);
+    // Six flags, then four name lists; nothing while the server does not allow it.
+    void sendExivaOptions(bool allowAll, bool allowMembers, bool allowVips, bool allowParty, bool allowGuild,
+                          bool allowMembersList, const std::vector<std::string>& allowedPlayers,
+                          const std::vector<std::string>& allowedGuilds, const std::vector<std::string>& blockedPlayers,
+                          const std::vector<std::string>& blockedGuilds);
+    // Outfit and mount.
+    void sendRequestOutfit();
+    void sendChangeOutfit(const Outfit& outfit);
+    void sendMountStatus(bool mounted);
+    // Reports, quests and other single messages.
+    void sendRequestBless();
+    void sendRequestTrackerQuestLog(const std::vector<uint16_t>& questIds, uint8_t first = 0, uint8_t second = 0,
+                                    uint8_t third = 0);
+    void sendBugReport(std::string_view comment);
+    void sendRuleViolation(std::string_view target, int reason, int action, std::string_view comment,
+                           std::string_view statement, uint16_t statementId, bool ipBanishment);
+    void sendDebugReport(std::string_view a, std::string_view b, std::string_view c, std::string_view d);
+    void sendRequestQuestLog();
+    void sendRequestQuestLine(uint16_t questId);
+    void sendAnswerModalDialog(uint32_t dialogId, uint8_t button, uint8_t choice);
+
+    // Store and coins.
+    void sendOpenStore(uint8_t serviceType, std::string_view category);
+    void sendRequestStoreHome();
+    void sendRequestStorePremiumBoost();
+    void sendRequestStoreOffers(std::string_view category, std::string_view subCategory, uint8_t sortOrder,
+                                uint8_t serviceType);
+    void sendRequestUsefulThings(uint8_t offerId);
+    void sendRequestStoreOfferById(uint32_t offerId, uint8_t sortOrder, uint8_t serviceType);
+    void sendRequestStoreSearch(std::string_view searchText, uint8_t sortOrder, uint8_t serviceType);
+    void sendBuyStoreOffer(uint32_t offerId, uint8_t action, std::string_view name, uint8_t type,
+                           std::string_view location);
+    void sendOpenTransactionHistory(uint8_t entriesPerPage);
+    void sendRequestTransactionHistory(uint32_t page, uint32_t entriesPerPage);
+    void sendTransferCoins(std::string_view recipient, uint32_t amount);
+    // Market.
+    void sendMarketLeave();
+    void sendMarketBrowse(uint8_t browseType, uint16_t itemId, uint8_t tier);
+    void sendMarketCreateOffer(uint8_t type, uint16_t itemId, uint8_t tier, uint16_t amount, uint64_t price,
+                               bool anonymous);
+    void sendMarketCancelOffer(uint32_t timestamp, uint16_t counter);
+    void sendMarketAcceptOffer(uint32_t timestamp, uint16_t counter, uint16_t amount);
+    // Cyclopedia, bestiary and highscores.
+    void sendRequestBestiary();
+    void sendRequestBestiaryOverview(std::string_view className, uint8_t kind = 0,
+                                     const std::vector<uint16_t>& raceIds = {});
+    void sendRequestBestiarySearch(uint16_t raceId);
+    void sendBuyCharmRune(uint8_t runeId, uint8_t action, uint16_t raceId);
+    void sendRequestCharacterInfo(uint32_t playerId, uint8_t infoType, uint16_t entriesPerPage = 0,
+                                  uint16_t page = 0);
+    void sendInspectCharacter(uint8_t value, uint32_t creatureId);
+    void sendCyclopediaHouseAuction(uint8_t action, uint32_t first, uint32_t second, uint64_t bid,
+                                    std::string_view text);
+    void sendRequestBosstiaryInfo();
+    void sendRequestBossSlootInfo();
+    void sendRequestBossSlotAction(uint8_t action, uint32_t raceId);
+    void sendStatusTrackerBestiary(uint16_t raceId, bool status);
+    void sendHighscoreInfo(uint8_t action, uint8_t category, uint32_t vocation, std::string_view world,
+                           uint8_t worldType, uint8_t battlEye, uint16_t page, uint8_t entriesPerPage);
+
+    // Prey, forge and imbuing.
+    void sendPreyAction(uint8_t slot, uint8_t action, uint16_t value);
+    void sendPreyRequest();
+    void sendOpenPortableForge();
+    void sendForgeRequest(uint8_t action, bool convergence = false, uint16_t firstItem = 0, uint8_t firstTier = 0,
+                          uint16_t secondItem = 0, bool improveChance = false, bool tierLoss = false);
+    void sendForgeBrowseHistoryRequest(uint8_t page);
+    void sendApplyImbuement(uint8_t slot, uint32_t imbuementId, bool protection);
+    void sendClearImbuement(uint8_t slot);
+    void sendCloseImbuingWindow();
+    void sendImbuementWindowSelect(uint8_t kind, const Position& position, uint16_t itemId, uint8_t stackPos);
+    void sendImbuementDurations(bool open);
+    // Rewards, stash and loot.
+    void sendOpenRewardWall();
+    void sendOpenRewardHistory();
+    void sendGetRewardDaily(uint8_t bonusShrine, const std::map<uint16_t, uint8_t>& items);
+    void sendStashWithdraw(uint16_t itemId, uint32_t count, uint8_t stackPos);
+    void sendStashAction(uint8_t action, const Position& position, uint16_t itemId, uint8_t stackPos, uint32_t count);
+    void sendQuickLoot(uint8_t variant, const Position& position, uint16_t itemId, uint8_t stackPos);
+    void sendOpenContainerQuickLoot(uint8_t action, uint8_t category, const Position& position, uint16_t itemId,
+                                    uint8_t stackPos);
+    // The count written is the list's length; a differing count is reported.
+    void sendQuickLootBlackWhitelist(uint8_t listType, uint16_t count, const std::vector<uint16_t>& itemIds);
+    // Task board: options 0-16; the u8 values are clamped.
+    void sendTaskBoardAction(uint8_t option, uint16_t first, uint16_t second);
+    // Wheel, proficiencies and team finder.
+    void sendOpenWheel(uint32_t playerId);
+    void sendApplyWheelPoints(const std::vector<uint16_t>& slotPoints, uint16_t greenGem, uint16_t redGem,
+                              uint16_t aquaGem, uint16_t purpleGem);
+    void sendWheelGemAction(uint8_t actionType, uint16_t param, uint8_t pos);
+    void sendWeaponProficiencyAction(uint8_t action, uint16_t value);
+    void sendWeaponProficiencyApply(uint16_t itemId, const std::vector<uint8_t>& first,
+                                    const std::vector<uint8_t>& second);
+    void sendRequestTeamFinderLeader(uint8_t value);
+    void sendTeamFinderMemberStatus(uint32_t playerId, uint8_t status);
+    void sendAssembleTeamFinder(uint16_t minLevel, uint16_t maxLevel, uint8_t vocations, uint16_t slots,
+                                uint16_t freeSlots, bool partyOnly, uint32_t timestamp, uint8_t activityType,
+                                uint16_t first = 0, uint16_t second = 0);
+    void sendTeamFinderList(uint8_t action, uint32_t leaderId = 0);
+
 protected:
     void onConnect() override;
     void onRecv(const InputMessagePtr& message) override;
@@ -49,6 +243,11 @@ private:
     void skipUnhandled(int opcode, int previousOpcode, const InputMessagePtr& message);
     void reportParseError(const InputMessage& message, int opcode, int previousOpcode, const char* what);
     std::string loginExtendedData();
+    // The common steps of the builders.
+    void sendOpcode(uint8_t opcode);
+    static void addPosition(OutputMessage& msg, const Position& position);
+    // A count as u16 with the feature, else u8, clamped to the field.
+    static void addCount(OutputMessage& msg, int count, bool wide);
 
     bool m_extendedOpcodesEnabled = false;
     bool m_gameInitialized = false;

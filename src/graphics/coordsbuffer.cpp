@@ -70,4 +70,5 @@ void CoordsBuffer::append(const CoordsBuffer& other)
 {
     m_vertices.append(other.m_vertices);
     m_textureCoords.append(other.m_textureCoords);
+    m_drawSum += other.m_drawSum;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The geometry of one GL draw: vertices and texture coordinates (in texels),
 // two floats a point. Rectangles become two triangles each.
+#include <cstdint>
 #include <memory>
 
 #include "graphics/coordsarray.h"
@@ -29,7 +30,12 @@ public:
     {
         m_vertices.clear();
         m_textureCoords.clear();
+        m_drawSum = 0;
     }
+    // A frame-buffer pool's running sum of the draws that went in: with the
+    // state hash and the vertex count it is the draw call's frame hash.
+    void addDrawHash(uint64_t h) { m_drawSum += h; }
+    uint64_t getDrawSum() const { return m_drawSum; }
     int getVertexCount() const { return int(m_vertices.size() / 2); }
     const CoordsArray& getVertices() const { return m_vertices; }
     const CoordsArray& getTextureCoords() const { return m_textureCoords; }
@@ -39,6 +45,7 @@ public:
 private:
     CoordsArray m_vertices;
     CoordsArray m_textureCoords;
+    uint64_t m_drawSum = 0;
 };
 
 using CoordsBufferPtr = std::shared_ptr<CoordsBuffer>;

@@ -78,6 +78,7 @@ std::unique_ptr<DrawPool> DrawPool::create(DrawPoolType type)
             pool->m_frameBuffer = makeFrameBuffer();
             pool->m_frameBuffer->setPoolOwned(true);
             pool->m_refreshDelay = 100;
+            pool->m_trackDamage = true;
             pool->m_frameBuffers.push_back(makeFrameBuffer());
             break;
         default:
@@ -255,7 +256,7 @@ uint64_t DrawPool::computeStateBase() const
 }
 
 inline bool DrawPool::updateHash(const DrawMethod& method, const Texture* texture, const Color& color,
-                                 bool force, uint64_t& stateHashOut)
+                                 bool force, uint64_t& stateHashOut, uint64_t& drawHash)
 {
     const uint64_t s = stateHash(texture, color);
     stateHashOut = s;
@@ -265,31 +266,28 @@ inline bool DrawPool::updateHash(const DrawMethod& method, const Texture* textur
     if (!force && m_lastDraw.same(s, texture, method))
         return false;
 
-    // The draw itself: every point of it, so a size-only change is seen.
-    uint64_t d = s;
+    // The draw itself, every point of it (a size-only change is seen); the
+    // state joins at the draw call. A rectangle hashes as the sprite path does.
     switch (method.type) {
-        case DrawMethodType::TRIANGLE:
+        case DrawMethodType::TRIANGLE: {
+            uint64_t d = 0;
             for (const Point& p : {method.a, method.b, method.c})
                 poolhash::raw(d, uint64_t(int64_t(int32_t((uint32_t(p.x) + 105u) * 15u + uint32_t(p.y)))));
+            drawHash = poolhash::mix(d);
             break;
+        }
         case DrawMethodType::BOUNDING_RECT:
-            if (method.dest.isValid())
-                poolhash::rect(d, method.dest);
-            if (method.intValue)
-                poolhash::combine(d, method.intValue);
+            drawHash = poolhash::mix(poolhash::corners(method.dest) ^
+                                     (uint64_t(method.intValue) << 1 | 1) * 0xff51afd7ed558ccdull);
             break;
         default:
-            if (method.dest.isValid())
-                poolhash::rect(d, method.dest);
-            if (method.src.isValid())
-                poolhash::rect(d, method.src);
+            drawHash = poolhash::quad(method.dest, method.src);
             break;
     }
     m_lastDraw.kind = LastDraw::METHOD;
     m_lastDraw.stateHash = s;
     m_lastDraw.texture = texture;
     m_lastDraw.method = method;
-    m_hashTracker.put(d);
     return true;
 }
 
@@ -335,13 +333,23 @@ void DrawPool::skipped(const Rect& dest, const Rect& src, const Color& color, co
 {
     const Texture* bound = atlasTexture ? atlasTexture : texture.get();
 
-    uint64_t hash;
-    if (!updateHash(method, bound, color, coordsBuffer != nullptr, hash)) {
+    uint64_t hash, drawHash = 0;
+    if (!updateHash(method, bound, color, coordsBuffer != nullptr, hash, drawHash)) {
         skipped(method.dest, method.src, color, bound);
         return;
     }
 
     CoordsBuffer* target = coordsFor(hash, texture, atlasTexture, color);
+    if (m_frameBuffer) {
+        if (coordsBuffer) {
+            // The buffer's contents: a text changed in place shows in the hash.
+            const CoordsArray& v = coordsBuffer->getVertices();
+            const CoordsArray& t = coordsBuffer->getTextureCoords();
+            drawHash += poolhash::mix(poolhash::floats(v.data(), v.size()) ^
+                                      poolhash::floats(t.data(), t.size()) * 0x9e3779b97f4a7c15ull);
+        }
+        target->addDrawHash(drawHash);
+    }
     if (coordsBuffer)
         target->append(*coordsBuffer);
     else if (method.type == DrawMethodType::RECT && method.src.isValid())

@@ -67,6 +67,11 @@ public:
     void setEnable(bool enable) { m_enabled = enable; }
     bool isEnabled() const { return m_enabled; }
     void setGroupByState(bool group) { m_groupByState = group; }
+    // A frame-buffer pool that compares each committed frame with the one
+    // before: the main thread then draws only the rectangle the changed
+    // draws cover and keeps the rest of its frame buffer (the interface pool;
+    // the map pool can follow the same way).
+    void setTrackDamage(bool track) { m_trackDamage = track; }
     void setBeforeComposite(std::function<void()> f) { m_beforeComposite = std::move(f); }
     void setAfterComposite(std::function<void()> f) { m_afterComposite = std::move(f); }
     const std::shared_ptr<TextureAtlas>& getAtlas() const { return m_atlas; }
@@ -115,6 +120,21 @@ public:
     const std::vector<DrawObject>& getDrawnObjects() const { return m_drawnObjects; }
     // Main thread: the drawn frame's composite geometry onto the pool's frame buffer.
     void prepareComposite() const;
+    // Main thread, after takeFrame: whether the frame buffer holds the frame
+    // before and only the taken frame's damage needs drawing (cleared, then
+    // the objects over it clipped to it); framePainted after each drawing.
+    bool drawsDamageOnly() const;
+    void drawDamage(PainterTarget& painter) const;
+    void framePainted();
+    // What the taken frame changed: whole, or a rectangle (empty: nothing),
+    // and the drawn area of each of its objects.
+    struct Damage
+    {
+        bool whole = true;
+        Rect rect{0, 0, -1, -1};
+        void add(const Damage& other);
+    };
+    const Damage& getDrawnDamage() const { return m_drawnDamage; }
     uint32_t getDrawnFrameId() const { return m_drawnFrameId; }
     void runBeforeComposite() const { if (m_beforeComposite) m_beforeComposite(); }
     void runAfterComposite() const { if (m_afterComposite) m_afterComposite(); }
@@ -141,9 +161,14 @@ private:
     void addResolved(const Color& color, const TexturePtr& texture, const Texture* atlasTexture,
                      const DrawMethod& method,
                      const CoordsBufferPtr& coordsBuffer);
-    // False for an exact repeat of the last draw; `stateHash` gets the draw's state hash.
+    // False for an exact repeat of the last draw; `stateHash` gets the draw's
+    // state hash and, in a frame-buffer pool, `drawHash` the draw's own.
     bool updateHash(const DrawMethod& method, const Texture* texture, const Color& color, bool force,
-                    uint64_t& stateHash);
+                    uint64_t& stateHash, uint64_t& drawHash);
+    // Frame-buffer pools: each recorded draw call into the frame hash.
+    void hashFrame();
+    // The frame in `m_objects` against the last committed one.
+    Damage computeDamage(bool whole);
     void buildState(PoolState& state, const TexturePtr& texture, const Texture* atlasTexture, const Color& color) const;
     // The buffer a draw of state hash `hash` goes into; a new object when none takes it.
     CoordsBuffer* coordsFor(uint64_t hash, const TexturePtr& texture, const Texture* atlasTexture, const Color& color);
@@ -231,6 +256,21 @@ private:
         Color color = Color::white;
     };
     Composite m_composite, m_committedComposite, m_drawnComposite; // recorded, and with the frame lists
+    // Damage tracking: each object's hash and drawn area, for the last
+    // committed frame and the one being committed (recording side); the
+    // areas travel with the frame to the main thread.
+    struct DrawSummary
+    {
+        uint64_t hash;
+        Rect bounds;
+        bool operator==(const DrawSummary&) const = default;
+    };
+    bool m_trackDamage = false;
+    bool m_lastFrameTrackable = false;
+    std::vector<DrawSummary> m_lastFrame, m_frameSummary;
+    std::vector<Rect> m_boundsOut, m_committedBounds, m_drawnBounds;
+    Damage m_committedDamage, m_drawnDamage;
+    std::weak_ptr<Texture> m_paintedTexture; // main thread: what the cached frame lies in
 
 
     alignas(64) std::atomic<bool> m_hasFrame{false};
@@ -313,13 +353,13 @@ inline CoordsBuffer* DrawPool::coordsFor(uint64_t hash, const TexturePtr& textur
             skipped(dest, *from, color, bound);
             return;
         }
-        uint64_t d = s;
-        poolhash::rect(d, dest);
-        poolhash::rect(d, *from);
         m_lastDraw.setRect(s, bound, dest, *from);
-        m_hashTracker.put(d);
+        CoordsBuffer* coords = coordsFor(s, texture, atlasTexture, color);
+        coords->addDrawHash(poolhash::quad(dest, *from));
+        coords->addRect(dest, *from);
+    } else {
+        coordsFor(s, texture, atlasTexture, color)->addRect(dest, *from);
     }
-    coordsFor(s, texture, atlasTexture, color)->addRect(dest, *from);
     if (m_onceFlags != 0)
         restoreOnceState();
 }

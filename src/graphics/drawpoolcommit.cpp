@@ -60,8 +60,27 @@ void DrawPool::clearRecorded()
     drop(m_objects);
 }
 
+void DrawPool::hashFrame()
+{
+    const auto put = [this](const DrawObject& object) {
+        if (!object.coords)
+            return;
+        uint64_t h = object.state.hash;
+        poolhash::raw(h, uint64_t(object.coords->getVertexCount()));
+        poolhash::raw(h, object.coords->getDrawSum());
+        m_hashTracker.fold(h);
+    };
+    for (const DrawObject& object : m_objects)
+        put(object);
+    for (const auto& list : m_objectsByDrawOrder)
+        for (const DrawObject& object : list)
+            put(object);
+}
+
 void DrawPool::release()
 {
+    if (m_frameBuffer)
+        hashFrame();
     takeRepaintRequest();
     if (m_frameBuffer && !m_forceCommit && m_hashTracker.isUnchanged() && !isTimeToRepaint()) {
         traceMap(*this, "RELEASE_SKIP");
@@ -69,14 +88,29 @@ void DrawPool::release()
         return;
     }
     traceMap(*this, "RELEASE_COMMIT");
+    // An unchanged frame committed all the same (the delay passed, or a
+    // repaint was asked for) is drawn whole: whatever changed, the hashes do
+    // not show it. A new frame buffer is drawn whole by the main thread.
+    const bool whole = !m_frameBuffer || m_hashTracker.isUnchanged();
     m_forceCommit = false;
     m_refreshTimer.restart();
 
-    lock();
-    drop(m_committedObjects); // a frame the main thread did not take is dropped
-    m_committedObjects.swap(m_objects);
+    // The frame is put together outside the lock.
     for (auto& list : m_objectsByDrawOrder)
-        appendMerged(m_committedObjects, list);
+        appendMerged(m_objects, list);
+    Damage damage;
+    if (m_trackDamage)
+        damage = computeDamage(whole);
+
+    lock();
+    // A frame the main thread did not take is dropped; what it changed is
+    // still to be drawn.
+    if (m_hasFrame.load(std::memory_order_relaxed))
+        damage.add(m_committedDamage);
+    drop(m_committedObjects);
+    m_committedObjects.swap(m_objects);
+    m_committedBounds.swap(m_boundsOut);
+    m_committedDamage = damage;
     m_committedFrameId = m_recordedFrameId;
     m_committedComposite = m_composite;
     m_hasFrame.store(true, std::memory_order_release);
@@ -90,6 +124,8 @@ bool DrawPool::takeFrame()
         return false;
     lock();
     m_committedObjects.swap(m_drawnObjects);
+    m_committedBounds.swap(m_drawnBounds);
+    std::swap(m_committedDamage, m_drawnDamage);
     std::swap(m_committedFrameId, m_drawnFrameId);
     std::swap(m_committedComposite, m_drawnComposite);
     m_hasFrame.store(false, std::memory_order_release);

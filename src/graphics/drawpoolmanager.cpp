@@ -248,17 +248,26 @@ void DrawPoolManager::drawObjects(DrawPool& pool)
         return;
     }
     const FrameBufferPtr& fb = pool.getPoolFrameBuffer();
-    if (hasFB)
-        fb->bind();
     if (fresh)
         pool.takeFrame();
     PainterTarget& painter = target();
-    for (const DrawObject& object : pool.getDrawnObjects())
-        pool.drawObject(painter, object);
+    if (hasFB && pool.drawsDamageOnly()) {
+        // The rest of the frame buffer still holds the frame before.
+        fb->setClearOnBind(false);
+        fb->bind();
+        fb->setClearOnBind(true);
+        pool.drawDamage(painter);
+    } else {
+        if (hasFB)
+            fb->bind();
+        for (const DrawObject& object : pool.getDrawnObjects())
+            pool.drawObject(painter, object);
+    }
     if (hasFB) {
         if (isMap)
             traceMap("BEFORE_COMPOSITE", Rect(0, 0, -1, -1), Rect(0, 0, -1, -1), fb->getSize().height());
         fb->release();
+        pool.framePainted();
     }
     if (pool.getAtlas())
         pool.getAtlas()->flush();

@@ -22,6 +22,12 @@ public:
         poolhash::raw(m_current, h);
         return true;
     }
+    // Folds h in whatever came before.
+    void fold(uint64_t h)
+    {
+        m_last = h;
+        poolhash::raw(m_current, h);
+    }
     void reset()
     {
         if (m_current != REPAINT_MARKER)

@@ -270,14 +270,10 @@ void Texture::setupFilters() const
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
 }
 
-const AtlasRegion* Texture::getAtlasRegion(int atlasKind) const
+const AtlasRegion* Texture::readyRegion(const AtlasRegion* region) const
 {
-    if (atlasKind < 0 || atlasKind >= ATLAS_KINDS)
-        return nullptr;
-    const AtlasRegion* region = m_atlasRegions[size_t(atlasKind)].load(std::memory_order_acquire);
     // A removed region may already serve another texture of the same size.
-    if (!region || !region->ready.load(std::memory_order_acquire) ||
-        region->textureId.load(std::memory_order_acquire) != getId())
+    if (!region->ready.load(std::memory_order_acquire) || region->textureId.load(std::memory_order_acquire) != getId())
         return nullptr;
     return region;
 }

@@ -66,7 +66,14 @@ public:
 
     // The region in an atlas that may be drawn from: null unless it still
     // names this texture and has been drawn into its layer.
-    const AtlasRegion* getAtlasRegion(int atlasKind) const;
+    // Inline: every sprite of a frame asks, most of them of a texture with none.
+    const AtlasRegion* getAtlasRegion(int atlasKind) const
+    {
+        if (atlasKind < 0 || atlasKind >= ATLAS_KINDS)
+            return nullptr;
+        const AtlasRegion* region = m_atlasRegions[size_t(atlasKind)].load(std::memory_order_acquire);
+        return region ? readyRegion(region) : nullptr;
+    }
     void setAtlasRegion(int atlasKind, AtlasRegion* region);
 
     uint32_t getId() const { return m_id.load(std::memory_order_acquire); }
@@ -97,6 +104,8 @@ public:
     static void setAtlasDrop(AtlasDrop drop);
 
 protected:
+    // The region when it still names this texture and has been drawn.
+    const AtlasRegion* readyRegion(const AtlasRegion* region) const;
     void setupWrap() const;
     void setupFilters() const;
     void setFlag(Flag flag, bool on)

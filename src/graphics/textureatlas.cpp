@@ -35,9 +35,7 @@ TextureAtlas::TextureAtlas(int kind, int size, bool withLinear, LayerFactory fac
 {
     const int configured = g_configs.getPublicConfig().graphics.maxAtlasSize;
     m_width = m_height = std::min({size, configured, MAX_LAYER_SIZE});
-    createLayer(0);
-    if (withLinear)
-        createLayer(1);
+    (void)withLinear; // layers come with the first texture of their set
 }
 
 TextureAtlas::~TextureAtlas() = default;
@@ -55,11 +53,20 @@ bool TextureAtlas::canAdd(const Texture& texture) const
     return fits(m_width, m_height, texture.getWidth(), texture.getHeight(), texture.isSmooth());
 }
 
-void TextureAtlas::createLayer(int set)
+int TextureAtlas::nextLayerSize(int previous, int width, int height) const
+{
+    int side = previous > 0 ? previous * 2 : INITIAL_LAYER_SIZE;
+    while (side < width || side < height)
+        side *= 2;
+    return std::min({side, m_width, m_height});
+}
+
+void TextureAtlas::createLayer(int set, int width, int height)
 {
     LayerSet& layers = m_sets[set];
-    layers.layers.push_back({m_factory(set == 1, m_width, m_height), {}});
-    layers.packer.addLayer(int(layers.layers.size() - 1), m_width, m_height);
+    const int side = nextLayerSize(layers.layers.empty() ? 0 : layers.layers.back().side, width, height);
+    layers.layers.push_back({m_factory(set == 1, side, side), {}, side});
+    layers.packer.addLayer(int(layers.layers.size() - 1), side, side);
 }
 
 void TextureAtlas::addTexture(const std::shared_ptr<Texture>& texture)
@@ -81,7 +88,7 @@ void TextureAtlas::addTexture(const std::shared_ptr<Texture>& texture)
         const int pad = set == 1 ? 2 : 0;
         std::optional<FreeRegion> place;
         while (!(place = layers.packer.place(width + 2 * pad, height + 2 * pad)))
-            createLayer(set);
+            createLayer(set, width + 2 * pad, height + 2 * pad);
         region = std::make_unique<AtlasRegion>();
         region->x = int16_t(place->x + pad);
         region->y = int16_t(place->y + pad);

@@ -31,8 +31,14 @@ public:
     // (main thread). Tests of placement give one that returns null.
     using LayerFactory = std::function<std::unique_ptr<FrameBuffer>(bool smooth, int width, int height)>;
 
+    // The first layer of a set is this large (or the atlas side when that
+    // is smaller); each further layer twice its predecessor, up to the side.
+    static constexpr int INITIAL_LAYER_SIZE = 1024;
+
     // kind: 0 map atlas, 1 foreground atlas (the texture's region slot).
     // The side is the smaller of size, the configured maximum and 16384.
+    // No layer exists before the first texture of its set: an atlas nobody
+    // draws into costs no texture memory.
     TextureAtlas(int kind, int size, bool withLinear, LayerFactory factory = {});
     ~TextureAtlas();
 
@@ -55,6 +61,9 @@ public:
     int getKind() const { return m_kind; }
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }
+    // Layers of a set (0 nearest, 1 linear) and the side of one of them.
+    size_t getLayerCount(int set) const { return m_sets[set].layers.size(); }
+    int getLayerSide(int set, size_t layer) const { return m_sets[set].layers[layer].side; }
     const AtlasPacker& getPacker(bool smooth) const { return m_sets[smooth ? 1 : 0].packer; }
 
 private:
@@ -62,6 +71,7 @@ private:
     {
         std::unique_ptr<FrameBuffer> frameBuffer;
         std::vector<AtlasRegion*> pending;
+        int side = 0;
     };
     struct LayerSet
     {
@@ -70,7 +80,9 @@ private:
         std::map<std::pair<int, int>, std::vector<std::unique_ptr<AtlasRegion>>> inactive;
     };
 
-    void createLayer(int set);
+    // A layer big enough for a width x height place.
+    void createLayer(int set, int width, int height);
+    int nextLayerSize(int previous, int width, int height) const;
     void drawRegion(const AtlasRegion& region, int pad);
 
     int m_kind;

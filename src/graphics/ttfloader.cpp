@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <vector>
 
 #include "base/log/logger.h"
 #include "base/resources/resourcemanager.h"
@@ -140,12 +141,24 @@ private:
     GlyphMetrics measureCode(int c);
     bool allocateAtlas();
     void rasterCode(int c);
-    void drawPlain(const GlyphMetrics& m, int ox, int oy);
-    void drawStroked(const GlyphMetrics& m, int ox, int oy);
+    void drawPlain(int c, int ox, int oy);
+    void drawStroked(int c, int ox, int oy);
     std::shared_ptr<BitmapFont> makeFont(const std::string& name) const;
     uint8_t* pixel(int x, int y)
     {
         return m_image->getPixelData() + (size_t(y) * size_t(m_atlasWidth) + size_t(x)) * 4;
+    }
+
+    // A rendered bitmap kept top-down, one byte a pixel, in m_coverage.
+    struct Coverage
+    {
+        int width = 0, rows = 0, left = 0, top = 0;
+        size_t offset = 0;
+    };
+    Coverage keep(const FT_Bitmap& bitmap, int left, int top);
+    const uint8_t* coverageRow(const Coverage& c, int y) const
+    {
+        return m_coverage.data() + c.offset + size_t(y) * size_t(c.width);
     }
 
     FT_Library m_library;
@@ -158,6 +171,8 @@ private:
     StrokerHandle m_stroker;
     std::array<GlyphMetrics, CODES> m_metrics{};
     std::array<Rect, CODES> m_rects{};
+    std::array<Coverage, CODES> m_glyph{}, m_border{};
+    std::vector<uint8_t> m_coverage;
     int m_maxWidth = 0, m_maxHeight = 0;
     int m_cellWidth = 0, m_cellHeight = 0;
     int m_atlasWidth = 0, m_atlasHeight = 0;
@@ -232,6 +247,24 @@ void TTFLoad::measure()
     }
 }
 
+TTFLoad::Coverage TTFLoad::keep(const FT_Bitmap& bitmap, int left, int top)
+{
+    Coverage out;
+    if (!hasPixels(bitmap))
+        return out;
+    out.width = std::min(int(bitmap.width), std::abs(bitmap.pitch));
+    out.rows = int(bitmap.rows);
+    out.left = left;
+    out.top = top;
+    out.offset = m_coverage.size();
+    m_coverage.resize(out.offset + size_t(out.width) * size_t(out.rows));
+    for (int y = 0; y < out.rows; ++y)
+        std::copy_n(bitmapRow(bitmap, y), out.width, m_coverage.data() + out.offset + size_t(y) * size_t(out.width));
+    return out;
+}
+
+// Each glyph is loaded and rendered once: its coverage is kept until the
+// atlas, sized by the largest glyph, takes it.
 GlyphMetrics TTFLoad::measureCode(int c)
 {
     GlyphMetrics m;
@@ -248,11 +281,16 @@ GlyphMetrics TTFLoad::measureCode(int c)
         case Stroked::Ok: break;
         }
         const FT_BitmapGlyph bitmapGlyph = glyph.bitmapGlyph();
-        return {m.advance, int(bitmapGlyph->bitmap.width), int(bitmapGlyph->bitmap.rows), bitmapGlyph->left,
-                bitmapGlyph->top};
+        m = {m.advance, int(bitmapGlyph->bitmap.width), int(bitmapGlyph->bitmap.rows), bitmapGlyph->left,
+             bitmapGlyph->top};
+        m_border[c] = keep(bitmapGlyph->bitmap, bitmapGlyph->left, bitmapGlyph->top);
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0)
+            m_glyph[c] = keep(slot->bitmap, slot->bitmap_left, slot->bitmap_top);
+        return m;
     }
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
         return m;
+    m_glyph[c] = keep(slot->bitmap, slot->bitmap_left, slot->bitmap_top);
     return {m.advance, int(slot->bitmap.width), int(slot->bitmap.rows), slot->bitmap_left, slot->bitmap_top};
 }
 
@@ -278,68 +316,56 @@ void TTFLoad::rasterCode(int c)
     const GlyphMetrics& m = m_metrics[c];
     if (m.width <= 0 || m.height <= 0)
         return;
-    if (FT_Load_Char(m_face.face, FT_ULong(c), FT_LOAD_DEFAULT) != 0)
-        return;
     const int ox = (c % GRID) * m_cellWidth;
     const int oy = (c / GRID) * m_cellHeight;
     m_rects[c] = Rect(ox, oy, m.width, m.height);
     if (m_stroker.stroker)
-        drawStroked(m, ox, oy);
+        drawStroked(c, ox, oy);
     else
-        drawPlain(m, ox, oy);
+        drawPlain(c, ox, oy);
 }
 
-void TTFLoad::drawPlain(const GlyphMetrics& m, int ox, int oy)
+void TTFLoad::drawPlain(int c, int ox, int oy)
 {
-    const FT_GlyphSlot slot = m_face.face->glyph;
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 || !hasPixels(slot->bitmap))
-        return;
-    const FT_Bitmap& bitmap = slot->bitmap;
-    const int rows = std::min(m.height, int(bitmap.rows));
-    const int cols = std::min({std::abs(bitmap.pitch), int(bitmap.width), m.width});
+    const GlyphMetrics& m = m_metrics[c];
+    const Coverage& glyph = m_glyph[c];
+    const int rows = std::min(m.height, glyph.rows);
+    const int cols = std::min(glyph.width, m.width);
     for (int y = 0; y < rows; ++y) {
-        const uint8_t* row = bitmapRow(bitmap, y);
-        for (int x = 0; x < cols; ++x) {
-            uint8_t* p = pixel(ox + x, oy + y);
+        const uint8_t* row = coverageRow(glyph, y);
+        uint8_t* p = pixel(ox, oy + y);
+        for (int x = 0; x < cols; ++x, p += 4) {
             p[0] = p[1] = p[2] = 255;
             p[3] = row[x];
         }
     }
 }
 
-void TTFLoad::drawStroked(const GlyphMetrics& m, int ox, int oy)
+void TTFLoad::drawStroked(int c, int ox, int oy)
 {
-    const FT_GlyphSlot slot = m_face.face->glyph;
-    GlyphHandle stroke;
-    if (strokeSlot(slot, m_stroker.stroker, stroke) != Stroked::Ok)
-        return;
-    const FT_BitmapGlyph strokeGlyph = stroke.bitmapGlyph();
-    const FT_Bitmap& border = strokeGlyph->bitmap;
-    if (hasPixels(border)) {
-        const int alpha = m_strokeColor.a();
-        const int rows = std::min(m.height, int(border.rows));
-        const int cols = std::min({std::abs(border.pitch), int(border.width), m.width});
-        for (int y = 0; y < rows; ++y) {
-            const uint8_t* row = bitmapRow(border, y);
-            for (int x = 0; x < cols; ++x)
-                if (const int s = (row[x] * alpha + 127) / 255)
-                    blendOver(pixel(ox + x, oy + y), m_strokeColor.r(), m_strokeColor.g(), m_strokeColor.b(),
-                              uint8_t(s));
-        }
+    const GlyphMetrics& m = m_metrics[c];
+    const Coverage& border = m_border[c];
+    const int alpha = m_strokeColor.a();
+    const int borderRows = std::min(m.height, border.rows);
+    const int borderCols = std::min(border.width, m.width);
+    for (int y = 0; y < borderRows; ++y) {
+        const uint8_t* row = coverageRow(border, y);
+        for (int x = 0; x < borderCols; ++x)
+            if (const int s = (row[x] * alpha + 127) / 255)
+                blendOver(pixel(ox + x, oy + y), m_strokeColor.r(), m_strokeColor.g(), m_strokeColor.b(), uint8_t(s));
     }
 
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 || !hasPixels(slot->bitmap))
+    const Coverage& glyph = m_glyph[c];
+    if (glyph.width <= 0 || glyph.rows <= 0)
         return;
-    const FT_Bitmap& glyph = slot->bitmap;
-    const int dx = slot->bitmap_left - strokeGlyph->left;
-    const int dy = strokeGlyph->top - slot->bitmap_top;
+    const int dx = glyph.left - m.left;
+    const int dy = m.top - glyph.top;
     const int x0 = std::max(0, -dx), y0 = std::max(0, -dy);
     const int destX = ox + std::max(0, dx), destY = oy + std::max(0, dy);
-    const int glyphCols = std::min(int(glyph.width), std::abs(glyph.pitch));
-    const int width = std::min({m.width - std::max(0, dx), glyphCols - x0, m_atlasWidth - destX});
-    const int height = std::min({m.height - std::max(0, dy), int(glyph.rows) - y0, m_atlasHeight - destY});
+    const int width = std::min({m.width - std::max(0, dx), glyph.width - x0, m_atlasWidth - destX});
+    const int height = std::min({m.height - std::max(0, dy), glyph.rows - y0, m_atlasHeight - destY});
     for (int y = 0; y < height; ++y) {
-        const uint8_t* row = bitmapRow(glyph, y0 + y);
+        const uint8_t* row = coverageRow(glyph, y0 + y);
         for (int x = 0; x < width; ++x)
             if (const uint8_t k = row[x0 + x])
                 blendOver(pixel(destX + x, destY + y), 255, 255, 255, k);

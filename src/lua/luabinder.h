@@ -104,7 +104,9 @@ int pushDefault()
 }
 
 // The slot of one of our object userdata at the index, null for any other
-// value; a userdata with the metatable that passed last is checked here.
+// value; a userdata with the metatable that passed last is taken at once.
+// Only pushObject gives a userdata one of our class metatables, and always
+// one of the slot's size.
 inline const LuaObjectPtr* objectAt(lua_State* L, int index)
 {
     void* block = lua_touserdata(L, index);
@@ -112,9 +114,16 @@ inline const LuaObjectPtr* objectAt(lua_State* L, int index)
         return nullptr;
     const void* metatable = lua_topointer(L, -1);
     lua_settop(L, -2);
-    if (metatable == LuaInterface::lastObjectMetatable() && lua_objlen(L, index) == sizeof(LuaObjectPtr)) [[likely]]
+    if (metatable == LuaInterface::lastObjectMetatable()) [[likely]]
         return static_cast<const LuaObjectPtr*>(block);
     return LuaInterface::objectSlot(L, index);
+}
+
+// Fits the frame to n values, calling into Lua only when it does not fit.
+inline void fitFrame(lua_State* L, int n)
+{
+    if (lua_gettop(L) != n) [[unlikely]]
+        lua_settop(L, n);
 }
 
 [[noreturn, gnu::cold, gnu::noinline]] inline void throwBadObject(lua_State* L, const std::string& nativeType)
@@ -141,7 +150,7 @@ int callFunction(lua_State* L, F&& function)
     constexpr int N = static_cast<int>(std::tuple_size_v<Args>);
     // Without arguments surplus values may stay: the results go above them.
     if constexpr (N > 0)
-        lua_settop(L, N);
+        fitFrame(L, N);
     Args args;
     unpack<1>(args, std::make_index_sequence<N>());
     return pushResult<R>([&] { return std::apply(function, args); });
@@ -153,7 +162,7 @@ int callMember(lua_State* L)
     using S = Signature<decltype(M)>;
     using Args = typename S::Args;
     constexpr int N = static_cast<int>(std::tuple_size_v<Args>);
-    lua_settop(L, N + 1);
+    fitFrame(L, N + 1);
     Args args;
     unpack<2>(args, std::make_index_sequence<N>());
     C* object = selfObject<C>(L);

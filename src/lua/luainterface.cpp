@@ -58,8 +58,8 @@ bool collecting = false;
 LuaObjectPtr* LuaInterface::objectSlot(lua_State* L, int index)
 {
     // Only a full userdata carrying one of our class metatables holds an
-    // object slot; light userdata have no metatable of their own and a
-    // length of 0.
+    // object slot: pushObject alone gives a userdata such a metatable, and
+    // makes it the slot's size. Light userdata have no metatable of their own.
     void* block = lua_touserdata(L, index);
     if (!block || !lua_getmetatable(L, index))
         return nullptr;
@@ -70,8 +70,6 @@ LuaObjectPtr* LuaInterface::objectSlot(lua_State* L, int index)
             return nullptr;
         s_lastObjectMetatable = mt;
     }
-    if (lua_objlen(L, index) != sizeof(LuaObjectPtr))
-        return nullptr;
     return static_cast<LuaObjectPtr*>(block);
 }
 
@@ -534,6 +532,8 @@ void LuaInterface::pushObject(const LuaObjectPtr& object)
         pushNil();
         return;
     }
+    // The one place that makes object userdata: the readers of a slot take
+    // its size for granted once the metatable is one of ours.
     auto* slot = static_cast<LuaObjectPtr*>(lua_newuserdata(L, sizeof(LuaObjectPtr)));
     new (slot) LuaObjectPtr(object);
 

@@ -50,10 +50,28 @@ void Connection::poll()
     asio::io_context& io = context();
     if (io.stopped())
         io.restart();
+    // A bounded share of the ready handlers: a peer that sends as fast as we
+    // read cannot hold the logic thread; the rest waits for the next poll.
+    constexpr int MaxHandlers = 256;
+    constexpr int64_t MaxPollMicros = 8000;
+    const int64_t deadline = stdext::elapsed_micros() + MaxPollMicros;
+    try {
+        for (int n = 0; n < MaxHandlers && stdext::elapsed_micros() < deadline && io.poll_one(); ++n) {
+        }
+    } catch (const std::exception& e) {
+        // Handlers catch their own failures; this is the last line.
+        g_logger.error("Network poll failed: {}", e.what());
+    }
+}
+
+void Connection::drain()
+{
+    asio::io_context& io = context();
+    if (io.stopped())
+        io.restart();
     try {
         io.poll();
     } catch (const std::exception& e) {
-        // Handlers catch their own failures; this is the last line.
         g_logger.error("Network poll failed: {}", e.what());
     }
 }

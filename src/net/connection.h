@@ -1,7 +1,7 @@
 #pragma once
 // One outgoing (or accepted) TCP connection on the one network I/O context.
 // Nothing runs that context by itself: Connection::poll, called by the
-// application's poll on the logic thread, runs every ready handler, so all
+// application's poll on the logic thread, runs the ready handlers, so all
 // callbacks run there. Bytes written during one pass leave in one socket
 // write; each phase (resolve, connect, read, write) is guarded by a timer.
 #include <chrono>
@@ -32,8 +32,11 @@ public:
     Connection();
     ~Connection() override;
 
-    // Runs every ready handler of the network context without waiting.
+    // Runs ready handlers of the network context without waiting: at most
+    // 256 of them or 8 ms, so a flooding peer cannot hold the logic thread.
     static void poll();
+    // Runs every ready handler, also those that become ready meanwhile.
+    static void drain();
     // Stops the context and drops the spare output buffers.
     static void terminate();
     static asio::io_context& context();

@@ -21,6 +21,9 @@ Http g_http;
 namespace {
 
 constexpr long DefaultTransferTimeout = 1800;
+// Slower than this over a whole time-out is a stalled server: it fails with
+// the time-out error, and the requests queued behind it run.
+constexpr long LowSpeedBytesPerSecond = 1024;
 
 bool sameName(const std::string& a, const std::string& b)
 {
@@ -74,10 +77,6 @@ void Http::init()
 {
     if (m_running)
         return;
-    // Once per process and never torn down: a cancel on another thread may
-    // still hold the previous client for a moment after terminate.
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     {
         std::lock_guard lock(m_mutex);
         if (!m_client)
@@ -160,14 +159,24 @@ std::shared_ptr<HttpRequest> Http::buildRequest(Kind kind, const std::string& ur
     request->url = url;
     request->connectTimeout = timeout;
     request->transferTimeout = m_timeOutOnReadWrite ? timeout : DefaultTransferTimeout;
+    request->lowSpeedLimit = LowSpeedBytesPerSecond;
+    request->lowSpeedTime = timeout;
     request->maxBody = m_limits.maxBody;
     request->headers = baseHeaders();
+    // What the script added may be a credential: it goes to the URL's origin only.
+    request->originOnly = {"Authorization", "Proxy-Authorization", "Cookie"};
+    for (const auto& [name, value] : m_customHeaders)
+        if (!sameName(name, "User-Agent"))
+            request->originOnly.push_back(name);
     if (kind == Kind::Post) {
         request->method = "POST";
         request->body = data;
         setHeader(request->headers, "Accept", "*/*");
         setHeader(request->headers, "Connection", "close");
         setHeader(request->headers, "Content-Type", isJson ? "application/json" : "application/x-www-form-urlencoded");
+        std::erase_if(request->originOnly, [](const std::string& name) {
+            return sameName(name, "Accept") || sameName(name, "Connection") || sameName(name, "Content-Type");
+        });
     }
     return request;
 }

@@ -31,6 +31,7 @@ public:
         std::size_t maxDownloads = std::size_t(1) << 30;   // all stored downloads
         std::size_t maxWsMessage = std::size_t(16) << 20;  // one web-socket message
         int wsPingIntervalMs = 10000;
+        int wsPongTimeoutMs = 30000; // a ping unanswered this long fails the socket
     };
 
     // Main thread, at start and last at exit.
@@ -72,7 +73,7 @@ private:
     void deliverDownload(const HttpResultPtr& record, const std::string& path, std::string checksum);
     struct ProgressSample;
     bool reportProgress(Kind kind, const HttpResultPtr& record, ProgressSample& sample, int64_t now, int64_t total);
-    void onSocketEvent(int id, const HttpResultPtr& record, int type, std::string data);
+    void onSocketEvent(int id, const HttpResultPtr& record, int type, std::string data, std::shared_ptr<void> receipt);
     // User-Agent, then the custom headers; a later name replaces an earlier
     // one regardless of case.
     std::vector<std::pair<std::string, std::string>> baseHeaders() const;

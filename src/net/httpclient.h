@@ -21,6 +21,10 @@ struct HttpResponse
     std::string body;     // what arrived; empty for TooLarge
     std::string message;  // the library's error text (Other)
     int code = 0;         // the library's error code (Other)
+    // The status line and headers of the last answer, as the server sent them.
+    std::string version;  // "HTTP/1.1"
+    std::string reason;
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 struct HttpRequest
@@ -29,9 +33,21 @@ struct HttpRequest
     std::string method = "GET"; // or "POST", which sends body
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
+    // Names (any case) of headers left out once a redirect leaves the
+    // request's scheme, host and port: credentials stay with their origin.
+    std::vector<std::string> originOnly;
+    bool followRedirects = true; // at most 5
+    bool decompress = false;     // offer and undo the encodings libcurl knows
+    bool http11 = false;         // no HTTP/2, so the answer has a reason phrase
     long connectTimeout = 2;     // seconds
     long transferTimeout = 1800; // seconds
-    std::size_t maxBody = 256u << 20; // more, announced or received, fails as TooLarge
+    // Fewer bytes a second than this for lowSpeedTime seconds fails as a
+    // time-out; 0 or less checks nothing.
+    long lowSpeedLimit = 0;
+    long lowSpeedTime = 0;
+    std::size_t maxBody = 256u << 20; // more, announced or received (decoded), fails as TooLarge
+    std::size_t maxHeaderLine = 8u << 10;  // the status line or one header line
+    std::size_t maxHeaderBytes = 64u << 10; // all of one answer's; more fails as TooLarge
     // Worker thread: bytes so far and announced total (0 unknown); false stops.
     std::function<bool(int64_t now, int64_t total)> onProgress;
     // Worker thread, once, unless the client is released first.
@@ -44,6 +60,10 @@ using HttpRequestPtr = std::shared_ptr<HttpRequest>;
 class HttpClient
 {
 public:
+    // libcurl and OpenSSL set up for the process; best called early on the
+    // main or logic thread (a client's constructor calls it too).
+    static void initLibrary();
+
     HttpClient();
     // Stops the worker; requests still queued or running get no completion.
     ~HttpClient();
@@ -63,6 +83,7 @@ private:
     void startNext();
     void finishActive(HttpResponse response);
     void collectDone();
+    bool followRedirect();
     HttpResponse responseOf(int result);
 
     void* m_multi = nullptr; // CURLM

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/log/logger.h"
+#include "net/boundedjson.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ bool isSensitive(const std::string& key, RedactRules rules)
     return containsAny(lower, {"token", "session", "cookie"});
 }
 
+// The document is at most MaxJsonDepth deep, and so is this recursion.
 void redact(nlohmann::json& value, RedactRules rules)
 {
     if (value.is_object()) {
@@ -68,7 +70,7 @@ std::string redactBody(std::string_view body, RedactRules rules)
     if (body.empty())
         return {};
     try {
-        nlohmann::json document = nlohmann::json::parse(body);
+        nlohmann::json document = parseBoundedJson(body);
         redact(document, rules);
         return document.dump();
     } catch (const std::exception&) {

@@ -29,9 +29,11 @@ int Http::ws(const std::string& url, int timeout)
     options.handshakeTimeoutMs = static_cast<int>(std::clamp<int64_t>(int64_t(timeout) * 1000, INT_MIN, INT_MAX));
     options.pingIntervalMs = m_limits.wsPingIntervalMs;
     options.maxMessageSize = m_limits.maxWsMessage;
+    options.pongTimeoutMs = m_limits.wsPongTimeoutMs;
     options.headers = baseHeaders();
-    auto socket = std::make_shared<WebSocket>(std::move(options), [this, id, record](WebSocket::EventType type, std::string data) {
-        onSocketEvent(id, record, static_cast<int>(type), std::move(data));
+    auto socket = std::make_shared<WebSocket>(std::move(options), [this, id, record](WebSocket::EventType type, std::string data,
+                                                                                WebSocket::Receipt receipt) {
+        onSocketEvent(id, record, static_cast<int>(type), std::move(data), std::move(receipt));
     });
     {
         std::lock_guard lock(m_mutex);
@@ -68,7 +70,7 @@ bool Http::wsClose(int id)
 
 // The socket's thread. The closing events carry the socket, so its last
 // reference goes on the logic thread once the event has run.
-void Http::onSocketEvent(int id, const HttpResultPtr& record, int type, std::string data)
+void Http::onSocketEvent(int id, const HttpResultPtr& record, int type, std::string data, std::shared_ptr<void> receipt)
 {
     using Type = WebSocket::EventType;
     switch (static_cast<Type>(type)) {
@@ -76,7 +78,10 @@ void Http::onSocketEvent(int id, const HttpResultPtr& record, int type, std::str
         g_dispatcher.addEvent([id] { g_lua.callGlobalField("g_http", "onWsOpen", id, "code::websocket_open"); });
         return;
     case Type::Message:
-        g_dispatcher.addEvent([id, data = std::move(data)] { g_lua.callGlobalField("g_http", "onWsMessage", id, data); });
+        // The receipt goes with the event, so the socket reads on once it ran.
+        g_dispatcher.addEvent([id, data = std::move(data), receipt = std::move(receipt)] {
+            g_lua.callGlobalField("g_http", "onWsMessage", id, data);
+        });
         return;
     case Type::Error:
     case Type::Close:

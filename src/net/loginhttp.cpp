@@ -1,24 +1,17 @@
-// The one source file that includes cpp-httplib: Debian builds the library
-// with these three switches, and every includer must agree with its layout.
-#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
-#define CPPHTTPLIB_OPENSSL_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_ZLIB_SUPPORT
-#define CPPHTTPLIB_ZLIB_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_BROTLI_SUPPORT
-#define CPPHTTPLIB_BROTLI_SUPPORT
-#endif
-#include <httplib.h>
-
 #include "net/loginhttp.h"
 
+#include <curl/curl.h>
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <atomic>
+#include <future>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include <nlohmann/json.hpp>
-#include <openssl/ssl.h>
-#include <openssl/x509_vfy.h>
 
 #include "base/core/dispatcher.h"
 #include "base/core/threadpool.h"
@@ -26,16 +19,17 @@
 #include "lua/luacallfield.h"
 #include "lua/luainterface.h"
 #include "net/authcode.h"
+#include "net/boundedjson.h"
+#include "net/httpclient.h"
 #include "net/httpdump.h"
 #include "net/loopback.h"
 
 namespace {
 
-// The library's defaults in this build differ from what the login expects.
-constexpr time_t ConnectTimeout = 300;
-constexpr time_t ReadTimeout = 300;
-constexpr time_t WriteTimeout = 5;
-constexpr const char* CaBundle = "./cacert.pem";
+constexpr const char* UserAgent = "Mozilla/5.0";
+constexpr const char* TooLargeText = "The login server's answer is too large.";
+constexpr const char* TooSlowText = "The login server did not answer in time.";
+constexpr const char* CanceledText = "The login was canceled.";
 
 // The member "errorCode": only a JSON integer that fits an int is a code. A
 // float, or an integer out of range, would otherwise be cut or wrapped (2^32
@@ -59,68 +53,124 @@ int errorCodeOf(const nlohmann::json& member)
 
 struct Variant
 {
+    const char* scheme;
     const char* connectFailure;
     const char* errorFormat;
     const char* statusFormat;
     const char* returnedFormat;
 };
 
-constexpr Variant Https{"Failed to connect to server (HTTPS). Check the address and port.", "HTTPS error: {}",
+constexpr Variant Https{"https", "Failed to connect to server (HTTPS). Check the address and port.", "HTTPS error: {}",
                         "HTTPS status: HTTP {}", "HTTPS request returned HTTP {} {}"};
-constexpr Variant Http{"Failed to connect to server (HTTP). Check the address and port.", "HTTP error: {}",
+constexpr Variant Http{"http", "Failed to connect to server (HTTP). Check the address and port.", "HTTP error: {}",
                        "HTTP status: HTTP {}", "HTTP request returned HTTP {} {}"};
 
-template<typename Headers>
-std::vector<std::pair<std::string, std::string>> headerList(const Headers& headers)
+std::mutex s_limitsMutex;
+LoginHttp::Limits s_limits;
+
+// Exchanges under way, so that quitting ends them at once; an exchange that
+// starts after a cancel of its generation ends before it connects.
+std::mutex s_runningMutex;
+std::vector<std::pair<HttpClient*, HttpRequestPtr>> s_running;
+std::atomic<uint64_t> s_generation{0};
+
+std::string urlOf(const Variant& variant, const std::string& host, uint16_t port, const std::string& path)
 {
-    return {headers.begin(), headers.end()};
+    const bool literal6 = host.find(':') != std::string::npos && host.front() != '[';
+    std::string url = std::string(variant.scheme) + "://" + (literal6 ? "[" + host + "]" : host) + ":" +
+                      std::to_string(port);
+    if (path.empty() || path.front() != '/')
+        url += '/';
+    return url + path;
 }
 
-void dumpExchange(const httplib::Request& request, const httplib::Response& response)
+std::string headerValue(const HttpResponse& response, std::string_view name)
 {
-    if (!httpDumpAdmitted())
-        return; // build nothing when the dump would be dropped
-    logHttpExchange({request.method, request.path, request.body, headerList(request.headers)},
-                    {response.version, response.status, response.reason, response.body, response.location,
-                     headerList(response.headers)});
+    for (const auto& [key, value] : response.headers)
+        if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == b;
+            }))
+            return value;
+    return {};
 }
 
-// The system store plus the client's bundle; a missing bundle leaves the
-// system store alone.
-X509_STORE* makeTrustStore()
+HttpResponse perform(const HttpRequestPtr& request, uint64_t generation)
 {
-    X509_STORE* store = X509_STORE_new();
-    if (!store)
-        return nullptr;
-    X509_STORE_set_default_paths(store);
-    X509_STORE_load_file(store, CaBundle);
-    return store;
+    HttpClient client;
+    std::promise<HttpResponse> done;
+    std::future<HttpResponse> answer = done.get_future();
+    request->onDone = [&done](HttpResponse response) { done.set_value(std::move(response)); };
+    {
+        std::lock_guard lock(s_runningMutex);
+        s_running.emplace_back(&client, request);
+    }
+    if (s_generation != generation)
+        client.cancel(request);
+    if (!client.submit(request)) {
+        HttpResponse refused;
+        refused.failure = HttpResponse::Failure::Refused;
+        refused.message = "the transfer could not be set up";
+        done.set_value(std::move(refused));
+    }
+    HttpResponse response = answer.get();
+    {
+        std::lock_guard lock(s_runningMutex);
+        std::erase_if(s_running, [&](const auto& entry) { return entry.second == request; });
+    }
+    return response;
 }
 
-template<typename Client>
-LoginHttp::HttpResponse exchange(Client& client, const Variant& variant, const std::string& path,
-                                 const std::string& body, std::string& errorMessage)
+LoginHttp::HttpResponse exchange(const Variant& variant, const std::string& host, uint16_t port,
+                                 const std::string& path, const std::string& body, uint64_t generation,
+                                 std::string& errorMessage)
 {
-    client.set_logger(dumpExchange);
-    client.set_connection_timeout(ConnectTimeout, 0);
-    client.set_read_timeout(ReadTimeout, 0);
-    client.set_write_timeout(WriteTimeout, 0);
-    const httplib::Headers headers{{"User-Agent", "Mozilla/5.0"}};
-    const httplib::Result result = client.Post(path, headers, body, "application/json");
-    if (!result) {
-        errorMessage = variant.connectFailure;
-        g_logger.warning(fmt::runtime(variant.errorFormat), httplib::to_string(result.error()));
+    const LoginHttp::Limits limits = LoginHttp::limits();
+    auto request = std::make_shared<HttpRequest>();
+    request->url = urlOf(variant, host, port, path);
+    request->method = "POST";
+    request->body = body;
+    request->headers = {{"User-Agent", UserAgent}, {"Content-Type", "application/json"}, {"Expect", ""}};
+    request->followRedirects = false;
+    request->decompress = true;
+    request->http11 = true;
+    request->connectTimeout = std::min(limits.connectSeconds, limits.deadlineSeconds);
+    request->transferTimeout = limits.deadlineSeconds;
+    request->lowSpeedLimit = limits.lowSpeedBytes;
+    request->lowSpeedTime = limits.lowSpeedSeconds;
+    request->maxBody = limits.maxBody;
+    request->maxHeaderLine = limits.maxHeaderLine;
+    request->maxHeaderBytes = limits.maxHeaderBytes;
+
+    HttpResponse result = perform(request, generation);
+    if (result.failure != HttpResponse::Failure::None || result.status <= 0) {
+        std::string why = result.message;
+        if (result.failure == HttpResponse::Failure::TooLarge) {
+            errorMessage = TooLargeText;
+            why = "answer over the size limit";
+        } else if (result.failure == HttpResponse::Failure::Canceled) {
+            errorMessage = CanceledText;
+            why = "canceled";
+        } else if (result.failure == HttpResponse::Failure::Other && result.code == CURLE_OPERATION_TIMEDOUT) {
+            errorMessage = TooSlowText;
+        } else {
+            errorMessage = variant.connectFailure;
+        }
+        g_logger.warning(fmt::runtime(variant.errorFormat), why);
         return {};
     }
-    if (result->status == 200) {
-        g_logger.debug(fmt::runtime(variant.statusFormat), result->status);
+    if (httpDumpAdmitted()) // build nothing when the dump would be dropped
+        logHttpExchange({"POST", path, body, request->headers},
+                        {result.version, result.status, result.reason, result.body, headerValue(result, "location"),
+                         result.headers});
+    if (result.status == 200) {
+        g_logger.debug(fmt::runtime(variant.statusFormat), result.status);
     } else {
-        errorMessage = "HTTP " + std::to_string(result->status);
-        if (!result->reason.empty())
-            errorMessage += " - " + result->reason;
-        g_logger.warning(fmt::runtime(variant.returnedFormat), result->status, result->reason);
+        errorMessage = "HTTP " + std::to_string(result.status);
+        if (!result.reason.empty())
+            errorMessage += " - " + result.reason;
+        g_logger.warning(fmt::runtime(variant.returnedFormat), result.status, result.reason);
     }
-    return {true, result->status, result->reason, result->body};
+    return {true, result.status, result.reason, std::move(result.body)};
 }
 
 } // namespace
@@ -153,26 +203,42 @@ LoginHttp::HttpResponse LoginHttp::loginHttpsJson(const std::string& host, const
                                                   const std::string& email, const std::string& password,
                                                   const std::string& token)
 {
-    httplib::SSLClient client(host, port);
-    client.enable_server_certificate_verification(true);
-    if (SSL_CTX* context = client.ssl_context())
-        SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
-    client.set_ca_cert_store(makeTrustStore());
-    return exchange(client, Https, path, buildLoginBody(email, password, token, true), m_errorMessage);
+    return exchange(Https, host, port, path, buildLoginBody(email, password, token, true), m_generation,
+                    m_errorMessage);
 }
 
 LoginHttp::HttpResponse LoginHttp::loginHttpJson(const std::string& host, const std::string& path, uint16_t port,
                                                  const std::string& email, const std::string& password,
                                                  const std::string& token)
 {
-    httplib::Client client(host, port);
-    return exchange(client, Http, path, buildLoginBody(email, password, token, false), m_errorMessage);
+    return exchange(Http, host, port, path, buildLoginBody(email, password, token, false), m_generation,
+                    m_errorMessage);
+}
+
+void LoginHttp::setLimits(const Limits& limits)
+{
+    std::lock_guard lock(s_limitsMutex);
+    s_limits = limits;
+}
+
+LoginHttp::Limits LoginHttp::limits()
+{
+    std::lock_guard lock(s_limitsMutex);
+    return s_limits;
+}
+
+void LoginHttp::cancelAll()
+{
+    ++s_generation;
+    std::lock_guard lock(s_runningMutex);
+    for (const auto& [client, request] : s_running)
+        client->cancel(request);
 }
 
 bool LoginHttp::parseLoginReply(const std::string& body)
 {
     try {
-        const nlohmann::json reply = nlohmann::json::parse(body);
+        const nlohmann::json reply = parseBoundedJson(body);
         if (reply.is_object() && reply.contains("errorCode")) {
             const int code = errorCodeOf(reply["errorCode"]);
             if (code != 0) {
@@ -212,7 +278,7 @@ void LoginHttp::failureCode(const HttpResponse& response, std::string& text, int
     code = response.status;
     text = m_errorMessage;
     try {
-        const nlohmann::json body = nlohmann::json::parse(response.body);
+        const nlohmann::json body = parseBoundedJson(response.body);
         if (body.is_object()) {
             if (text.empty())
                 text = body.contains("errorMessage") ? body["errorMessage"].get<std::string>() : std::string();
@@ -233,6 +299,7 @@ void LoginHttp::failureCode(const HttpResponse& response, std::string& text, int
 void LoginHttp::httpLogin(const std::string& host, const std::string& path, uint16_t port, const std::string& email,
                           const std::string& password, int32_t requestId, bool useHttp, const std::string& token)
 {
+    HttpClient::initLibrary(); // here rather than on a worker that ends later
     Request request{host, path, port, email, password, token, requestId, useHttp};
     if (m_busy) {
         m_waiting.push_back(std::move(request));
@@ -245,11 +312,18 @@ void LoginHttp::start(Request request)
 {
     m_busy = true;
     m_errorMessage.clear();
+    m_generation = s_generation; // read by the worker after the hand-off
     g_threadPool.detach([self = sharedFromThis<LoginHttp>(), request = std::move(request)] { self->run(request); });
 }
 
 void LoginHttp::run(const Request& request)
 {
+    // What OpenSSL keeps for this worker goes with the task: a pool thread
+    // may end after the library's exit handlers, which then miss it.
+    struct OpenSslThreadState
+    {
+        ~OpenSslThreadState() { OPENSSL_thread_stop(); }
+    } const releaseAtEnd;
     const LoginHttpPtr self = sharedFromThis<LoginHttp>();
     const int32_t requestId = request.requestId;
     std::string text;

@@ -3,6 +3,7 @@
 // credentials as JSON over HTTPS (plain HTTP only to a loopback host) on a
 // pool worker and answers with exactly one call of EnterGame.loginSuccess or
 // EnterGame.loginFailed on the logic thread.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -35,6 +36,23 @@ public:
         int32_t requestId = 0;
         bool useHttp = false;
     };
+
+    // What a login server can make the client hold or wait for.
+    struct Limits
+    {
+        std::size_t maxBody = std::size_t(4) << 20;        // the body, also once inflated
+        std::size_t maxHeaderLine = std::size_t(8) << 10;  // the status line or one header line
+        std::size_t maxHeaderBytes = std::size_t(64) << 10; // all of them
+        long connectSeconds = 300;
+        long deadlineSeconds = 120; // the whole exchange
+        long lowSpeedBytes = 64;    // a second, averaged over lowSpeedSeconds
+        long lowSpeedSeconds = 30;
+    };
+    static void setLimits(const Limits& limits);
+    static Limits limits();
+    // Ends every exchange under way or queued so far at once (quitting does
+    // this); each still gets its loginFailed.
+    static void cancelAll();
 
     static LoginHttpPtr create();
 
@@ -73,4 +91,5 @@ private:
     // Logic thread only: requests waiting for the running one to reach Lua.
     std::deque<Request> m_waiting;
     bool m_busy = false;
+    uint64_t m_generation = 0; // of cancelAll, when the running request was queued
 };

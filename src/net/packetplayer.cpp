@@ -16,6 +16,9 @@ namespace {
 
 constexpr int32_t START_DELAY = 50;
 constexpr uint8_t LOGOUT_OPCODE = 0x14;
+// Far beyond any recording (4000 years either way), and far enough from the
+// 64-bit limits that adding the start time can never overflow.
+constexpr int64_t MAX_RECORD_TIME = int64_t(1) << 47;
 
 std::string_view nextToken(std::string_view& line)
 {
@@ -61,7 +64,8 @@ bool PacketPlayer::parseLine(std::string_view line, std::deque<Packet>& into)
     const std::string_view timeText = nextToken(line);
     int64_t time = 0;
     const auto [end, error] = std::from_chars(timeText.data(), timeText.data() + timeText.size(), time);
-    if (timeText.empty() || error != std::errc() || end != timeText.data() + timeText.size())
+    if (timeText.empty() || error != std::errc() || end != timeText.data() + timeText.size() ||
+        time > MAX_RECORD_TIME || time < -MAX_RECORD_TIME)
         return false;
     if (direction != "<")
         return true;
@@ -137,7 +141,9 @@ void PacketPlayer::playNext()
     if (!m_inputPackets.empty()) {
         const int64_t now = g_clock.millis();
         while (!m_inputPackets.empty()) {
-            wait = m_inputPackets.front().time + m_startTime - now;
+            // Saturates, so a time put in the queue by hand cannot overflow.
+            if (__builtin_add_overflow(m_inputPackets.front().time, m_startTime - now, &wait))
+                wait = m_inputPackets.front().time > 0 ? INT64_MAX : INT64_MIN;
             if (wait > 1)
                 break;
             const Bytes bytes = m_inputPackets.front().bytes;

@@ -1,11 +1,9 @@
 #include "net/protocol.h"
 
-#include <cstring>
 #include <random>
 
 #include <asio/post.hpp>
 #include <fmt/format.h>
-#include <zlib.h>
 
 #include "base/log/logger.h"
 #include "base/stdext/exception.h"
@@ -20,35 +18,7 @@
 #include "net/packetrecorder.h"
 #include "net/proxymanager.h"
 
-namespace {
-
-constexpr uint32_t CHECK_FIELD = 4;
-constexpr uint32_t MAX_FRAME = 65535;
-constexpr uint8_t SYNC_TAIL[4] = {0x00, 0x00, 0xFF, 0xFF};
-
-// Inflated bodies land here first; one area for every protocol (logic thread only).
-uint8_t* inflateArea()
-{
-    static std::array<uint8_t, InputMessage::BUFFER_MAXSIZE> area;
-    return area.data();
-}
-
-std::string headerHex(const InputMessage& message)
-{
-    std::string text;
-    for (uint32_t at = message.getHeaderPos(); at < message.getMaxHeaderSize(); ++at)
-        text += fmt::format("{:02X} ", message.buffer()[at]);
-    return text;
-}
-
-} // namespace
-
-Protocol::Protocol() : m_inputMessage(std::make_shared<InputMessage>()), m_inflateStream(std::make_unique<z_stream>())
-{
-    std::memset(m_inflateStream.get(), 0, sizeof(z_stream));
-    if (inflateInit2(m_inflateStream.get(), -15) != Z_OK)
-        throw stdext::exception("zlib inflate initialisation failed");
-}
+Protocol::Protocol() : m_inputMessage(std::make_shared<InputMessage>()) {}
 
 Protocol::~Protocol()
 {
@@ -57,7 +27,6 @@ Protocol::~Protocol()
     } catch (const std::exception& e) {
         g_logger.error("Protocol teardown: {}", e.what());
     }
-    inflateEnd(m_inflateStream.get());
 }
 
 bool Protocol::blockFraming() const
@@ -65,15 +34,9 @@ bool Protocol::blockFraming() const
     return gameInfo().getClientVersion() >= 1405;
 }
 
-// The header bytes in front of the body, so that the body lands at the body
-// offset. The 32-bit field counts whenever it is on the wire, sequence
-// number or checksum.
-uint32_t Protocol::receiveHeaderSize() const
+FrameOptions Protocol::frameOptions() const
 {
-    const uint32_t check = (m_checksumEnabled || m_sequencedPackets) ? CHECK_FIELD : 0;
-    if (blockFraming())
-        return 3 + check;
-    return 2 + check + (m_xteaEncryptionEnabled ? 2 : 0);
+    return {blockFraming(), m_checksumEnabled, m_sequencedPackets, m_xteaEncryptionEnabled, m_xteaKey};
 }
 
 bool Protocol::isProxyHost(std::string_view host) const
@@ -177,21 +140,8 @@ void Protocol::send(const OutputMessagePtr& message, bool raw)
     // recorder's skip for the login message.
     if (m_recorder && !raw)
         m_recorder->writeSent(*message);
-    if (!raw) {
-        const bool block = blockFraming();
-        if (block)
-            message->writePaddingAmount();
-        if (m_xteaEncryptionEnabled)
-            xteaEncrypt(*message);
-        if (m_sequencedPackets)
-            message->writeSequence(m_packetNumber++);
-        else if (m_checksumEnabled)
-            message->writeChecksum();
-        if (block)
-            message->writeBlockCount();
-        else
-            message->writeMessageSize();
-    }
+    if (!raw)
+        Framing::seal(*message, frameOptions(), m_packetNumber);
     onSend();
     if (m_proxySessionId) {
         g_proxy.sendToSession(m_proxySessionId,
@@ -202,24 +152,12 @@ void Protocol::send(const OutputMessagePtr& message, bool raw)
     message->reset();
 }
 
-void Protocol::xteaEncrypt(OutputMessage& message)
-{
-    if (!blockFraming())
-        message.writeMessageSize(); // the inner length
-    if (const uint32_t rest = message.getMessageSize() % 8)
-        message.addPaddingBytes(8 - rest);
-    // Scripts may have set the size by hand: never encrypt past the buffer.
-    if (uint64_t(message.getHeaderPos()) + message.getMessageSize() > OutputMessage::BUFFER_MAXSIZE)
-        throw stdext::exception("OutputMessage max buffer size reached");
-    ::xteaEncrypt(message.buffer() + message.getHeaderPos(), message.getMessageSize(), m_xteaKey);
-}
-
 void Protocol::recv()
 {
     if (m_proxySessionId)
         return; // proxy traffic arrives through onProxyPacket
     m_inputMessage->reset();
-    m_inputMessage->setHeaderSize(receiveHeaderSize());
+    m_inputMessage->setHeaderSize(Framing::receiveHeaderSize(frameOptions()));
     if (!m_connection)
         return;
     m_connection->read(2, [self = sharedFromThis<Protocol>()](const uint8_t* bytes, uint16_t size) {
@@ -239,9 +177,9 @@ void Protocol::internalRecvHeader(const uint8_t* bytes, uint16_t size)
 {
     m_inputMessage->fillBuffer(bytes, size);
     const uint16_t field = m_inputMessage->getU16();
-    const uint32_t remaining = blockFraming() ? uint32_t(field) * 8 + CHECK_FIELD : field;
     const uint32_t room = InputMessage::BUFFER_MAXSIZE - m_inputMessage->getReadPos();
-    if (remaining == 0 || remaining > MAX_FRAME || remaining > room) {
+    const uint32_t remaining = Framing::frameRest(frameOptions(), field);
+    if (!Framing::restFits(remaining, room)) {
         refuse(fmt::format("invalid packet size = {}", remaining));
         return;
     }
@@ -259,167 +197,15 @@ void Protocol::internalRecvData(const uint8_t* bytes, uint16_t size)
         return;
     }
     m_inputMessage->fillBuffer(bytes, size);
-    bool compressed = false;
-    if (!checkFrame(compressed))
+    if (const auto refused = m_framing.open(*m_inputMessage, frameOptions())) {
+        refuse(refused->reason);
+        if (refused->decryption)
+            g_logger.traceError("failed to decrypt message");
         return;
-    if (compressed && !inflateBody())
-        return;
+    }
     if (m_recorder)
         m_recorder->writeReceived(*m_inputMessage);
     onRecv(m_inputMessage);
-}
-
-bool Protocol::checkFrame(bool& compressed)
-{
-    InputMessage& message = *m_inputMessage;
-    if ((m_sequencedPackets || m_checksumEnabled) && message.getUnreadSize() < CHECK_FIELD) {
-        refuse(fmt::format("network message shorter than its check field, size: {}", message.getMessageSize()));
-        return false;
-    }
-    if (m_sequencedPackets) {
-        compressed = (message.getU32() & 0x80000000u) != 0;
-    } else if (m_checksumEnabled && !message.readChecksum()) {
-        refuse(fmt::format("got a network message with invalid checksum, header: {}, size: {}", headerHex(message),
-                           message.getMessageSize()));
-        return false;
-    }
-    if (m_xteaEncryptionEnabled) {
-        if (!xteaDecrypt()) {
-            g_logger.traceError("failed to decrypt message");
-            return false;
-        }
-    } else if (blockFraming()) {
-        // The padding count and padding are on the wire encrypted or not.
-        return stripBlockPadding(message.getUnreadSize());
-    }
-    return true;
-}
-
-bool Protocol::stripBlockPadding(uint32_t length)
-{
-    InputMessage& message = *m_inputMessage;
-    if (length == 0) {
-        refuse("invalid decrypted network message");
-        return false;
-    }
-    const uint8_t padding = message.getU8();
-    message.setPaddingAmount(padding);
-    if (padding > 7 || uint32_t(padding) + 1 > length) {
-        refuse("invalid decrypted network message");
-        return false;
-    }
-    const uint32_t header = message.getMaxHeaderSize() - message.getHeaderPos();
-    message.setMessageSize(header + length - padding - 1);
-    return true;
-}
-
-bool Protocol::xteaDecrypt()
-{
-    InputMessage& message = *m_inputMessage;
-    const uint32_t length = message.getUnreadSize();
-    if (length == 0 || length % 8 != 0) {
-        refuse("invalid encrypted network message");
-        return false;
-    }
-    ::xteaDecrypt(message.buffer() + message.getReadPos(), length, m_xteaKey);
-    if (blockFraming())
-        return stripBlockPadding(length);
-    const uint32_t inner = message.getU16();
-    if (inner + 2 > length) {
-        refuse("invalid decrypted network message");
-        return false;
-    }
-    message.setMessageSize(message.getMessageSize() - (length - (inner + 2)));
-    return true;
-}
-
-// One inflate call over the unread body into the shared area, with exactly
-// the room the input message has left.
-Protocol::Inflated Protocol::inflateInto(int flush, uint32_t& produced, bool& ended)
-{
-    InputMessage& message = *m_inputMessage;
-    z_stream& stream = *m_inflateStream;
-    const uint32_t room = InputMessage::BUFFER_MAXSIZE - message.getReadPos();
-    stream.next_in = message.buffer() + message.getReadPos();
-    stream.avail_in = message.getUnreadSize();
-    stream.next_out = inflateArea();
-    stream.avail_out = room;
-    int result = inflate(&stream, flush);
-    produced = room - stream.avail_out;
-    ended = result == Z_STREAM_END;
-    if (!ended && stream.avail_out == 0) {
-        // Full: one more byte would mean the body does not fit.
-        uint8_t probe;
-        stream.next_out = &probe;
-        stream.avail_out = 1;
-        result = inflate(&stream, flush);
-        if (stream.avail_out == 0)
-            return Inflated::TooBig;
-        ended = result == Z_STREAM_END;
-    }
-    if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
-        return Inflated::Failed;
-    return Inflated::Ok;
-}
-
-std::string Protocol::inflateError() const
-{
-    return fmt::format("failed to decompress message - {}", m_inflateStream->msg ? m_inflateStream->msg : "incomplete stream");
-}
-
-bool Protocol::inflateBody()
-{
-    InputMessage& message = *m_inputMessage;
-    z_stream& stream = *m_inflateStream;
-    uint32_t produced = 0;
-    bool ended = false;
-    if (m_compressionMode <= 1) {
-        const Inflated result = inflateInto(Z_FINISH, produced, ended);
-        if (result == Inflated::TooBig) {
-            refuse("failed to decompress message - inflated message too big");
-            return false;
-        }
-        if (result == Inflated::Ok && ended && produced > 0) {
-            m_compressionMode = 1;
-            inflateReset(&stream);
-        } else if (m_compressionMode == 1) {
-            refuse(inflateError());
-            inflateReset(&stream);
-            return false;
-        } else {
-            inflateReset(&stream);
-            m_compressionMode = 2;
-        }
-    }
-    if (m_compressionMode == 2) {
-        const uint32_t end = message.getHeaderPos() + message.getMessageSize();
-        const bool hasTail = end >= message.getReadPos() + 4 && std::memcmp(message.buffer() + end - 4, SYNC_TAIL, 4) == 0;
-        if (!hasTail) {
-            if (end + 4 > InputMessage::BUFFER_MAXSIZE) {
-                refuse("failed to decompress message - no room for the stream tail");
-                return false;
-            }
-            std::memcpy(message.buffer() + end, SYNC_TAIL, 4);
-            message.setMessageSize(message.getMessageSize() + 4);
-        }
-        const Inflated result = inflateInto(Z_SYNC_FLUSH, produced, ended);
-        if (result == Inflated::TooBig) {
-            refuse("failed to decompress message - inflated message too big");
-            return false;
-        }
-        if (result == Inflated::Failed) {
-            refuse(inflateError());
-            return false;
-        }
-    }
-    if (produced == 0) {
-        refuse(fmt::format("decompressed message has an invalid size: {}", produced));
-        return false;
-    }
-    const uint32_t readPos = message.getReadPos();
-    std::memcpy(message.buffer() + readPos, inflateArea(), produced);
-    message.setMessageSize(readPos - message.getHeaderPos() + produced);
-    return true;
 }
 
 void Protocol::onConnect()
@@ -492,13 +278,13 @@ void Protocol::onProxyPacket(std::shared_ptr<Protocol> self, uint32_t route, con
 {
     postJob(std::move(self), route, [packet](Protocol& protocol) {
         try {
-            if (packet->size() < 2 || packet->size() - 2 > MAX_FRAME) {
+            if (packet->size() < 2 || packet->size() - 2 > Framing::MAX_FRAME) {
                 protocol.refuse(fmt::format("invalid proxy packet size = {}", packet->size()));
                 return;
             }
             InputMessage& message = *protocol.m_inputMessage;
             message.reset();
-            message.setHeaderSize(protocol.receiveHeaderSize());
+            message.setHeaderSize(Framing::receiveHeaderSize(protocol.frameOptions()));
             message.fillBuffer(packet->data(), 2);
             message.getU16(); // the frame's own size; the packet's length holds
             protocol.internalRecvData(packet->data() + 2, static_cast<uint16_t>(packet->size() - 2));

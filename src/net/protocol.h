@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/core/luaobject.h"
+#include "net/framing.h"
 #include "net/xtea.h"
 
 class Connection;
@@ -24,7 +25,6 @@ class InputMessage;
 class OutputMessage;
 class PacketPlayer;
 class PacketRecorder;
-struct z_stream_s;
 
 class Protocol : public LuaObject
 {
@@ -73,17 +73,9 @@ protected:
 
 private:
     bool blockFraming() const;
-    uint32_t receiveHeaderSize() const;
+    FrameOptions frameOptions() const;
     void internalRecvHeader(const uint8_t* bytes, uint16_t size);
     void internalRecvData(const uint8_t* bytes, uint16_t size);
-    bool checkFrame(bool& compressed);
-    bool xteaDecrypt();
-    bool stripBlockPadding(uint32_t length);
-    void xteaEncrypt(OutputMessage& message);
-    bool inflateBody();
-    enum class Inflated { Ok, TooBig, Failed };
-    Inflated inflateInto(int flush, uint32_t& produced, bool& ended);
-    std::string inflateError() const;
     // Logs the reason, reports it once and disconnects.
     void refuse(std::string_view reason);
     // Callbacks of the proxy session and of the player: they only post to
@@ -111,8 +103,7 @@ private:
     bool m_xteaEncryptionEnabled = false;
     ConnectionPtr m_connection;
     InputMessagePtr m_inputMessage;
-    uint8_t m_compressionMode = 0;
-    std::unique_ptr<z_stream_s> m_inflateStream;
+    Framing m_framing;
 };
 
 using ProtocolPtr = std::shared_ptr<Protocol>;

@@ -1,10 +1,17 @@
 #include "net/server.h"
 
+#include <algorithm>
+
 #include "base/log/logger.h"
 #include "lua/luacallfield.h"
 #include "net/connection.h"
 
-Server::Server() : m_acceptor(Connection::context()) {}
+namespace {
+constexpr std::chrono::milliseconds FirstBackoff{25};
+constexpr std::chrono::milliseconds LastBackoff{1000};
+} // namespace
+
+Server::Server() : m_acceptor(Connection::context()), m_backoff(Connection::context()) {}
 
 Server::~Server()
 {
@@ -59,20 +66,45 @@ void Server::acceptNext()
 {
     auto connection = std::make_shared<Connection>();
     connection->setConnecting(true);
-    m_acceptor.async_accept(connection->socket(), [self = sharedFromThis<Server>(), connection](const std::error_code& error) {
-        try {
-            if (!error)
-                connection->setAccepted(true);
-            self->onAccept(connection, error);
-        } catch (const std::exception& e) {
-            g_logger.error("Script server accept failed: {}", e.what());
-        }
+    if (m_backoffDelay.count() == 0) {
+        accept(connection);
+        return;
+    }
+    m_backoff.expires_after(m_backoffDelay);
+    m_backoff.async_wait([self = sharedFromThis<Server>(), connection](const std::error_code& error) {
+        if (error) // close cancelled the wait: the accept ends as a cancelled one
+            self->accepted(connection, asio::error::operation_aborted);
+        else
+            self->accept(connection);
     });
+}
+
+void Server::accept(const std::shared_ptr<Connection>& connection)
+{
+    m_acceptor.async_accept(connection->socket(), [self = sharedFromThis<Server>(), connection](const std::error_code& error) {
+        self->accepted(connection, error);
+    });
+}
+
+void Server::accepted(const std::shared_ptr<Connection>& connection, const std::error_code& error)
+{
+    if (!error)
+        m_backoffDelay = std::chrono::milliseconds(0);
+    else if (error != asio::error::operation_aborted)
+        m_backoffDelay = std::clamp(m_backoffDelay * 2, FirstBackoff, LastBackoff);
+    try {
+        if (!error)
+            connection->setAccepted(true);
+        onAccept(connection, error);
+    } catch (const std::exception& e) {
+        g_logger.error("Script server accept failed: {}", e.what());
+    }
 }
 
 void Server::close()
 {
     m_open = false;
+    m_backoff.cancel();
     std::error_code error;
     m_acceptor.cancel(error);
     if (error)

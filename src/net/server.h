@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
 
 #include "base/core/luaobject.h"
 
@@ -37,8 +38,16 @@ protected:
     virtual void onAccept(const std::shared_ptr<Connection>& connection, const std::error_code& error);
 
 private:
+    void accept(const std::shared_ptr<Connection>& connection);
+    void accepted(const std::shared_ptr<Connection>& connection, const std::error_code& error);
+
     bool m_open = false;
     asio::ip::tcp::acceptor m_acceptor;
+    // After a failed accept (descriptors run out, say) the next one waits a
+    // little, doubling up to a second, so a script that accepts again from
+    // onAccept does not spin; a success ends the wait.
+    asio::steady_timer m_backoff;
+    std::chrono::milliseconds m_backoffDelay{0};
 };
 
 using ServerPtr = std::shared_ptr<Server>;

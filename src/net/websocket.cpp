@@ -66,7 +66,7 @@ bool isUserAgent(const std::string& name)
 
 // Everything below runs on the socket's thread, in handlers of its own
 // io_context, except the few atomics the handle reads.
-struct WebSocket::Core
+struct WebSocket::Core : std::enable_shared_from_this<WebSocket::Core>
 {
     Core(Options o, Hook h) : options(std::move(o)), hook(std::move(h)), ping(io), deadline(io) {}
     virtual ~Core() = default;
@@ -82,12 +82,52 @@ struct WebSocket::Core
             return;
         ping.cancel();
         deadline.cancel();
-        hook(type, std::move(data));
+        hook(type, std::move(data), {});
     }
     // Gives up an attempt that is not open yet: nothing more is reported.
     void abandon(EventType type, std::string data = {})
     {
         finish(type, std::move(data));
+        stop();
+    }
+    // Hands a message on, then waits while too many are waiting: the socket's
+    // thread stops, and with it the reading, until the logic thread catches up.
+    void deliver(std::string payload)
+    {
+        const std::size_t size = payload.size();
+        {
+            std::lock_guard lock(flowMutex);
+            ++waitingMessages;
+            waitingBytes += size;
+        }
+        Receipt receipt(nullptr, [core = shared_from_this(), size](void*) { core->handled(size); });
+        hook(EventType::Message, std::move(payload), std::move(receipt));
+        std::unique_lock lock(flowMutex);
+        const auto room = [this] {
+            return stopping || (waitingMessages < options.maxWaitingMessages && waitingBytes < options.maxWaitingBytes);
+        };
+        if (!room()) {
+            flowCondition.wait(lock, room);
+            heard();
+        }
+    }
+    // The peer answered (or the socket opened); a wait for the logic thread
+    // counts as heard too, since nothing was read meanwhile.
+    void heard() { lastHeard = std::chrono::steady_clock::now(); }
+    void handled(std::size_t size)
+    {
+        std::lock_guard lock(flowMutex);
+        --waitingMessages;
+        waitingBytes -= size;
+        flowCondition.notify_all();
+    }
+    void stop()
+    {
+        {
+            std::lock_guard lock(flowMutex);
+            stopping = true;
+            flowCondition.notify_all();
+        }
         io.stop();
     }
     void run()
@@ -109,11 +149,16 @@ struct WebSocket::Core
     asio::steady_timer deadline;
     bool opened = false;
     bool closing = false;
+    std::chrono::steady_clock::time_point lastHeard;
     std::atomic<bool> finished{false};
     std::thread thread;
     std::mutex endMutex;
     std::condition_variable endCondition;
     bool ended = false;
+    std::mutex flowMutex; // guards the three below
+    std::condition_variable flowCondition;
+    std::size_t waitingMessages = 0, waitingBytes = 0;
+    bool stopping = false;
 };
 
 namespace {
@@ -153,15 +198,34 @@ public:
         m_connection->set_max_message_size(options.maxMessageSize);
         m_connection->set_open_handler([this](websocketpp::connection_hdl) {
             opened = true;
+            heard();
             deadline.cancel();
             if (!finished)
-                hook(Type::Open, {});
+                hook(Type::Open, {}, {});
             armPing();
         });
         m_connection->set_message_handler([this](websocketpp::connection_hdl, typename Client::message_ptr message) {
             if (!finished)
-                hook(Type::Message, message->get_payload());
+                deliver(std::move(message->get_raw_payload()));
         });
+        // Every ping is answered through the send queue, whose control frames
+        // the library does not count: a peer that pings faster than any
+        // peer needs would grow it without end, so it is closed instead.
+        m_connection->set_ping_handler([this](websocketpp::connection_hdl, std::string) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - m_pingWindow >= std::chrono::seconds(1)) {
+                m_pingWindow = now;
+                m_pingsInWindow = 0;
+            }
+            if (++m_pingsInWindow <= options.maxPingsPerSecond)
+                return true;
+            if (m_connection->get_state() == websocketpp::session::state::open) {
+                std::error_code ec;
+                m_connection->close(websocketpp::close::status::policy_violation, "Too many pings", ec);
+            }
+            return false;
+        });
+        m_connection->set_pong_handler([this](websocketpp::connection_hdl, std::string) { heard(); });
         m_connection->set_fail_handler([this](websocketpp::connection_hdl) {
             if (closing)
                 finish(Type::Close);
@@ -216,6 +280,10 @@ private:
         ping.async_wait([this](const std::error_code& ec) {
             if (ec || finished || m_connection->get_state() != websocketpp::session::state::open)
                 return;
+            if (std::chrono::steady_clock::now() - lastHeard > std::chrono::milliseconds(options.pongTimeoutMs)) {
+                abandon(Type::Error, "The peer did not answer a ping in time");
+                return;
+            }
             std::error_code pingError;
             m_connection->ping("", pingError);
             armPing();
@@ -256,6 +324,8 @@ private:
     Client m_client;
     typename Client::connection_ptr m_connection;
     std::string m_verifyFailure;
+    std::chrono::steady_clock::time_point m_pingWindow;
+    int m_pingsInWindow = 0;
 };
 
 bool isSecure(const std::string& url)
@@ -282,7 +352,7 @@ WebSocket::~WebSocket()
         std::unique_lock lock(core.endMutex);
         core.endCondition.wait_for(lock, std::chrono::seconds(1), [&] { return core.ended; });
     }
-    core.io.stop();
+    core.stop();
     if (!core.thread.joinable())
         return;
     if (ownThread)

@@ -15,9 +15,14 @@ class WebSocket
 {
 public:
     enum class EventType { Open, Message, Error, Close };
-    // Runs on the socket's thread: the payload of a message, the reason of
-    // an error, nothing for open and close. Close and Error come once, last.
-    using Hook = std::function<void(EventType type, std::string data)>;
+    // Held while a received message waits to be handled; letting go of the
+    // last share tells the socket. Past a bound of waiting messages the
+    // socket stops reading (nothing is dropped) until some are let go.
+    using Receipt = std::shared_ptr<void>;
+    // Runs on the socket's thread: the payload of a message (with its
+    // receipt), the reason of an error, nothing for open and close. Close and
+    // Error come once, last.
+    using Hook = std::function<void(EventType type, std::string data, Receipt receipt)>;
 
     struct Options
     {
@@ -25,6 +30,13 @@ public:
         int handshakeTimeoutMs = 2000;
         int pingIntervalMs = 10000;
         std::size_t maxMessageSize = 16u << 20; // a bigger message fails the socket
+        int pongTimeoutMs = 30000; // nothing heard for this long after a ping fails the socket
+        // Received messages not yet let go: past either bound reading stops.
+        std::size_t maxWaitingMessages = 1024;
+        std::size_t maxWaitingBytes = 32u << 20;
+        // Each ping is answered; a peer that pings more often closes with
+        // the policy code.
+        int maxPingsPerSecond = 64;
         std::vector<std::pair<std::string, std::string>> headers; // User-Agent among them
     };
 

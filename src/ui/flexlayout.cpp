@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_map>
 
 #include "base/log/logger.h"
 #include "html/htmlnode.h"
@@ -165,6 +166,39 @@ namespace {
 
 thread_local size_t t_warnings = 0;
 
+// The sizes outermost containers had after their last run. A container
+// resized from outside since then has descendants whose automatic sizes were
+// measured for the old size: they are measured again, as in a first layout.
+// Keyed by address only: a stale entry costs at most one needless measure.
+std::unordered_map<const UIWidget*, Size>& runSizes()
+{
+    thread_local std::unordered_map<const UIWidget*, Size> t_sizes;
+    return t_sizes;
+}
+
+void remeasureAfterResize(const UIWidgetPtr& container)
+{
+    // A flex item's size is its parent's work: the parent's run measures
+    // again what a change of it needs.
+    if (const UIWidgetPtr& parent = container->getParent(); parent && isFlexDisplay(parent->getDisplay()))
+        return;
+    const auto it = runSizes().find(container.get());
+    if (it == runSizes().end() || it->second == container->getSize())
+        return;
+    resetAdd(1, container);
+    resetFlush(1);
+}
+
+void noteRunSize(const UIWidget& container)
+{
+    if (const UIWidgetPtr& parent = container.getParent(); parent && isFlexDisplay(parent->getDisplay()))
+        return;
+    auto& sizes = runSizes();
+    if (sizes.size() >= 4096 && !sizes.contains(&container))
+        sizes.clear();
+    sizes[&container] = container.getSize();
+}
+
 void runFlex(const UIWidgetPtr& container)
 {
     container->setFlexLayoutActive(true);
@@ -177,6 +211,8 @@ void runFlex(const UIWidgetPtr& container)
         ~Exit()
         {
             resetFlush(depth);
+            if (depth == 1)
+                noteRunSize(c);
             c.setFlexLayoutActive(false);
             --t_depth;
         }
@@ -192,6 +228,8 @@ void runFlex(const UIWidgetPtr& container)
     struct Drop { Run& run; ~Drop() { run.keep.clear(); } } drop{run};
     run.container = container.get();
     run.depth = depth;
+    if (depth == 1)
+        remeasureAfterResize(container);
     container->saveFlexBox();
     measureContainer(run);
     buildItems(run);

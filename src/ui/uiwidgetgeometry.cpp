@@ -126,6 +126,20 @@ bool answersAny(LuaObject& object, std::initializer_list<std::string_view> field
 }
 } // namespace
 
+namespace {
+// Whether a geometry change binds the child into the parent's padding
+// rectangle. A flex container built from HTML places its items itself, also
+// outside its rectangle when they overflow it.
+bool isBoundChild(const UIWidget& parent, const UIWidget& child)
+{
+    if (child.isAnchoredInParent() || child.isHidden())
+        return false;
+    const DisplayType display = parent.getDisplay();
+    return !parent.isOnHtml() || (display != DisplayType::Flex && display != DisplayType::InlineFlex) ||
+           child.getPositionType() == PositionType::Absolute;
+}
+} // namespace
+
 void UIWidget::notifyGeometryChange(const Rect& oldRect)
 {
     setFlag(WidgetProp::geometryChangePending, false);
@@ -137,7 +151,7 @@ void UIWidget::notifyGeometryChange(const Rect& oldRect)
     // A plain widget whose children are all anchored and whose text does not
     // wrap runs no script before its own "onGeometryChange", so one push of
     // the object answers all four handlers.
-    const auto unbound = [](const UIWidgetPtr& child) { return !child->isAnchoredInParent() && !child->isHidden(); };
+    const auto unbound = [this](const UIWidgetPtr& child) { return isBoundChild(*this, *child); };
     const bool plain = typeid(*this) == typeid(UIWidget) && !hasProp(WidgetProp::textWrap) &&
                        std::none_of(m_children.begin(), m_children.end(), unbound);
     if (plain && !answersAny(*this, {"onWidthChange", "onHeightChange", "onResize", "onGeometryChange"})) {
@@ -165,7 +179,7 @@ void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
     if (!plain) {
         if (hasProp(WidgetProp::textWrap) && oldRect.size() != newRect.size())
             layoutText();
-        const auto unbound = [](const UIWidgetPtr& child) { return !child->isAnchoredInParent() && !child->isHidden(); };
+        const auto unbound = [this](const UIWidgetPtr& child) { return isBoundChild(*this, *child); };
         // The copy guards against binding changing the list; most children
         // are anchored and need neither.
         if (std::any_of(m_children.begin(), m_children.end(), unbound))

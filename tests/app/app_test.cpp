@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "support/support.h"
 
@@ -429,4 +431,160 @@ g_app.onTerminate = function() write("first-terminated.txt", "") end
     };
     for (int i = 0; i < 100 && runningIn(work.path()); ++i)
         std::this_thread::sleep_for(100ms);
+}
+
+namespace {
+
+// A bare GLX program of the client's window size: "quad" draws one textured
+// quad a frame, "clear" only clears, "composite" blends a window-sized
+// texture over the whole window as the client composites its interface; all
+// swap at most 60 times a second.
+const char* const BARE_GLX = R"glx(
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <cstring>
+#include <ctime>
+int main(int argc, char** argv)
+{
+    const bool quad = argc > 1 && std::strcmp(argv[1], "quad") == 0;
+    const bool composite = argc > 1 && std::strcmp(argv[1], "composite") == 0;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 1;
+    int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
+    XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes);
+    if (!visual)
+        return 1;
+    XSetWindowAttributes wa{};
+    wa.colormap = XCreateColormap(display, RootWindow(display, visual->screen), visual->visual, AllocNone);
+    const Window window = XCreateWindow(display, RootWindow(display, visual->screen), 0, 0, 600, 480, 0, visual->depth,
+                                        InputOutput, visual->visual, CWColormap, &wa);
+    XMapWindow(display, window);
+    GLXContext context = glXCreateContext(display, visual, nullptr, True);
+    glXMakeCurrent(display, window, context);
+    using SwapInterval = int (*)(unsigned);
+    if (auto swapInterval = SwapInterval(glXGetProcAddress((const GLubyte*)"glXSwapIntervalMESA")))
+        swapInterval(1);
+    const int side = composite ? 1024 : 64; // a window-sized frame buffer, or a sprite
+    static unsigned char pixels[1024 * 1024 * 4];
+    for (int i = 0; i < side * side * 4; ++i)
+        pixels[i] = (unsigned char)(i * 7);
+    GLuint texture;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    if (composite) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    const float extent = composite ? 1.0f : 0.5f;
+    timespec next;
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    for (;;) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (quad || composite) {
+            glEnable(GL_TEXTURE_2D);
+            glBegin(GL_QUADS);
+            glTexCoord2f(0, 0), glVertex2f(-extent, -extent);
+            glTexCoord2f(1, 0), glVertex2f(extent, -extent);
+            glTexCoord2f(1, 1), glVertex2f(extent, extent);
+            glTexCoord2f(0, 1), glVertex2f(-extent, extent);
+            glEnd();
+        }
+        glXSwapBuffers(display, window);
+        next.tv_nsec += 1000000000 / 60;
+        if (next.tv_nsec >= 1000000000)
+            next.tv_nsec -= 1000000000, ++next.tv_sec;
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+    }
+}
+)glx";
+
+struct Usage
+{
+    double peakMiB = 0;
+    double cpus = 0; // CPU seconds per second over the window
+};
+
+// Peak memory after `settle` and the CPU used over the next three seconds.
+Usage measure(Process& child, std::chrono::milliseconds settle)
+{
+    std::this_thread::sleep_for(settle);
+    const auto before = cpuSeconds(child.pid());
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(3s);
+    const auto after = cpuSeconds(child.pid());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto peak = peakRssKiB(child.pid());
+    EXPECT_TRUE(before && after && peak) << "no /proc entry for " << child.pid();
+    Usage usage;
+    if (before && after && peak) {
+        usage.peakMiB = double(*peak) / 1024.0;
+        usage.cpus = (*after - *before) / seconds;
+    }
+    return usage;
+}
+
+} // namespace
+
+// The sample at rest against a bare GLX program built here: its peak memory
+// against one drawing one textured quad, its CPU against one that only
+// clears and swaps. The sample's atlases make no layer it does not fill and
+// its interface frame buffer is drawn again only where the particles move.
+// The bounds leave room for a busy machine and for the sanitizers' memory.
+TEST(Application, SampleAtRestAgainstABareGlxProgram)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs DISPLAY";
+    TempDir dir("bare_glx");
+    writeFile(dir.path() / "bare.cpp", BARE_GLX);
+    const auto bare = dir.path() / "bare";
+    const auto built = runProgram({"c++", "-O2", "-o", bare.string(), (dir.path() / "bare.cpp").string(), "-lGL", "-lX11"});
+    ASSERT_TRUE(built.ok()) << built.err;
+
+    Usage quad, clear;
+    {
+        Process child({bare.string(), "quad"});
+        ASSERT_TRUE(child.started());
+        quad = measure(child, 1s);
+        ASSERT_TRUE(child.running()) << child.err();
+    }
+    Usage composite;
+    for (const auto& [mode, usage] : {std::pair{"clear", &clear}, std::pair{"composite", &composite}}) {
+        Process child({bare.string(), mode});
+        *usage = measure(child, 1s);
+        ASSERT_TRUE(child.running()) << mode << ": " << child.err();
+    }
+    TempDir home("sample_rest_home");
+    Process sample(client({}), isolated(fs::path(DV_SOURCE_DIR) / "sample", home, true));
+    ASSERT_TRUE(sample.waitForOutput("[sample] running", 60s)) << sample.out() << sample.err();
+    const Usage rest = measure(sample, 2s);
+    ASSERT_TRUE(sample.running()) << sample.out() << sample.err();
+    sample.stop();
+
+    const double memory = rest.peakMiB / quad.peakMiB;
+    const double cpu = rest.cpus / std::max(clear.cpus, 0.01);
+    std::printf("peak memory: sample %.1f MiB, bare quad %.1f MiB: %.2fx\n"
+                "CPU at rest: sample %.3f, bare clear %.3f CPUs: %.2fx; a clear and a composite %.3f CPUs: %.2fx\n",
+                rest.peakMiB, quad.peakMiB, memory, rest.cpus, clear.cpus, cpu, composite.cpus,
+                rest.cpus / std::max(composite.cpus, 0.01));
+    testing::Test::RecordProperty("peak_memory_ratio", std::to_string(memory));
+    testing::Test::RecordProperty("idle_cpu_ratio", std::to_string(cpu));
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const double memoryBound = 10.0; // shadow memory and quarantine are the sample's alone, and vary
+#else
+    const double memoryBound = 2.5;
+#endif
+    EXPECT_LT(memory, memoryBound);
+    // Under llvmpipe the composite of the interface's frame buffer is most of
+    // what a frame at rest costs: the sample stays near that floor (the
+    // redrawn damage itself is checked pixel by pixel in test_graphics_gl).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers slow the client's own threads, not llvmpipe's.
+    EXPECT_LT(rest.cpus, 6.0 * composite.cpus + 0.5);
+#else
+    EXPECT_LT(rest.cpus, 1.6 * composite.cpus + 0.05);
+#endif
 }

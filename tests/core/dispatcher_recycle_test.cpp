@@ -216,6 +216,7 @@ TEST_F(RecycleTest, StatisticsStillNameEveryRunOfAReusedEvent)
 {
     const bool paused = g_stats.isPaused();
     g_stats.resume();
+    g_stats.setEventTiming(true);
     g_stats.clearAll();
     for (int pass = 0; pass < 4; ++pass) {
         dispatcher.addEventEx("pass" + std::to_string(pass), [] {});

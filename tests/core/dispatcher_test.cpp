@@ -372,10 +372,40 @@ TEST(DispatcherSlots, DefaultInitHasOneSlotPerPoolWorker)
     EXPECT_EQ(d.slotCount(), g_threadPool.size());
 }
 
+// Events are timed only once something collects their statistics: the view
+// reading type 3 turns it on, as does the setting. The per-poll scope is
+// always there.
+TEST_F(DispatcherTest, EventsAreTimedOnlyWhileTheirStatisticsAreCollected)
+{
+    EventDispatcher logic(1, false);
+    logic.init(2);
+    g_stats.setEventTiming(false);
+    const auto pollsBefore = g_stats.totals(1, "PollDispatcher").calls;
+    logic.addEventEx("timing-off", [&] { clock.advanceMicros(1500); });
+    logic.poll();
+    EXPECT_EQ(g_stats.totals(3, "timing-off").calls, 0u);
+    EXPECT_EQ(g_stats.totals(1, "PollDispatcher").calls, pollsBefore + 1);
+    // The statistics view asks for the event totals: from then on they count.
+    g_stats.get(3, 10, true);
+    logic.addEventEx("timing-on", [&] { clock.advanceMicros(1500); });
+    logic.poll();
+    EXPECT_EQ(g_stats.totals(3, "timing-on").calls, 1u);
+    // Paused, nothing is timed even so.
+    g_stats.pause();
+    logic.addEventEx("timing-on", [] {});
+    logic.poll();
+    g_stats.resume();
+    EXPECT_EQ(g_stats.totals(3, "timing-on").calls, 1u);
+    g_stats.setEventTiming(false);
+    g_stats.getSlow(3, 10, 0, true);
+    EXPECT_TRUE(g_stats.isTimingEvents()) << "the slow list's view turns it on too";
+}
+
 TEST_F(DispatcherTest, TimingScopesUseTheEventNames)
 {
     EventDispatcher logic(1, false);
     logic.init(2);
+    g_stats.setEventTiming(true);
     const auto before = g_stats.totals(3, "stats-probe").calls;
     const auto pollsBefore = g_stats.totals(1, "PollDispatcher").calls;
     const auto otherPolls = g_stats.totals(2, "PollDispatcher").calls;
@@ -509,6 +539,7 @@ TEST_F(DispatcherTest, DeferredCallsRunInOrderWithDeferredEventsAndHoldTheirTarg
 
 TEST_F(DispatcherTest, DeferredCallIsNamedTimedAndAFailureIsLogged)
 {
+    g_stats.setEventTiming(true);
     const auto before = g_stats.totals(3, "DeferEvent").calls;
     std::string seen;
     auto named = std::make_shared<CallTarget>(log, "named");

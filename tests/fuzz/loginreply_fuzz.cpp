@@ -32,6 +32,21 @@ std::optional<int> codeOf(const json& member)
     return value;
 }
 
+// The body as the login reads it: a document nested deeper than the login's
+// limit counts as no JSON at all.
+json parseModel(const std::string& body)
+{
+    bool tooDeep = false;
+    const json::parser_callback_t depthCheck = [&](int depth, json::parse_event_t event, json&) {
+        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+            depth + 1 > 64)
+            tooDeep = true;
+        return true;
+    };
+    json reply = json::parse(body, depthCheck, false);
+    return tooDeep ? json(json::value_t::discarded) : reply;
+}
+
 struct Reply
 {
     bool accepted = false;
@@ -41,7 +56,7 @@ struct Reply
 Reply modelReply(const std::string& body)
 {
     Reply r;
-    const json reply = json::parse(body, nullptr, false);
+    const json reply = parseModel(body);
     if (reply.is_discarded())
         return {false, kInvalid};
     if (reply.is_object() && reply.contains("errorCode")) {
@@ -69,7 +84,7 @@ void modelFailure(const std::string& body, int status, const std::string& reason
 {
     code = status;
     text = message;
-    const json reply = json::parse(body, nullptr, false);
+    const json reply = parseModel(body);
     if (!reply.is_discarded() && reply.is_object()) {
         bool typed = true;
         if (text.empty() && reply.contains("errorMessage")) {

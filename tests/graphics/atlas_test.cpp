@@ -43,10 +43,11 @@ TEST(AtlasPacker, SmoothTextureTakesPaddedCornerAndSplits)
     atlas.addTexture(texture);
     // Not ready before flush: nothing draws through it yet.
     EXPECT_EQ(texture->getAtlasRegion(1), nullptr);
-    const std::set<FreeRegion> want = {{36, 0, 2012, 36, 0}, {0, 36, 36, 2012, 0}, {36, 36, 2012, 2012, 0}};
+    // The first layer is 1024 x 1024, not the atlas side.
+    const std::set<FreeRegion> want = {{36, 0, 988, 36, 0}, {0, 36, 36, 988, 0}, {36, 36, 988, 988, 0}};
     EXPECT_EQ(atlas.getPacker(true).freeRegions(), want);
     EXPECT_EQ(atlas.getStats(),
-              "size=2048x2048 cached=1 | nearest:layers=1 textures=0 free=1 inactive=0 | linear:layers=1 textures=1 "
+              "size=2048x2048 cached=1 | nearest:layers=0 textures=0 free=0 inactive=0 | linear:layers=1 textures=1 "
               "free=3 inactive=0");
 }
 
@@ -118,12 +119,67 @@ TEST(TextureAtlas, FullLayerAddsOne)
     EXPECT_NE(atlas.getStats().find("nearest:layers=2 textures=5"), std::string::npos) << atlas.getStats();
 }
 
-TEST(TextureAtlas, MapAtlasHasNoLinearLayer)
+TEST(TextureAtlas, NoLayerBeforeTheFirstTexture)
 {
-    TextureAtlas atlas(0, 2048, false, noLayers());
+    int made = 0;
+    TextureAtlas atlas(0, 8192, true, [&made](bool, int, int) {
+        ++made;
+        return std::unique_ptr<FrameBuffer>();
+    });
     EXPECT_EQ(atlas.getStats(),
-              "size=2048x2048 cached=0 | nearest:layers=1 textures=0 free=1 inactive=0 | linear:layers=0 textures=0 "
+              "size=8192x8192 cached=0 | nearest:layers=0 textures=0 free=0 inactive=0 | linear:layers=0 textures=0 "
               "free=0 inactive=0");
+    atlas.flush();
+    auto refused = named(1, 7, 20);
+    atlas.addTexture(refused);
+    EXPECT_EQ(made, 0) << "a refused texture makes no layer";
+}
+
+// Layers start at 1024 (or the atlas side) and each new one doubles, up to
+// the side; a texture larger than the next size gets a layer it fits in.
+TEST(TextureAtlas, LayersGrowToTheAtlasSide)
+{
+    struct Case
+    {
+        int atlas;
+        std::vector<std::pair<int, int>> textures; // side, count
+        std::vector<int> sides;                    // of the layers made, in order
+    } cases[] = {
+        {8192, {{8, 1}}, {1024}},
+        {512, {{8, 1}}, {512}},
+        {8192, {{1000, 1}, {1000, 1}, {1000, 1}}, {1024, 2048}}, // the second layer holds two
+        {8192, {{1500, 1}}, {2048}},
+        {8192, {{2048, 1}}, {2048}},
+        {2048, {{1000, 1}, {1000, 4}, {1000, 4}}, {1024, 2048, 2048}},
+        {8192, {{1024, 1}, {2048, 1}, {4096, 1}, {4096, 1}}, {1024, 2048, 4096, 8192}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> sides;
+        TextureAtlas atlas(1, c.atlas, true, [&sides](bool smooth, int w, int h) {
+            EXPECT_FALSE(smooth);
+            EXPECT_EQ(w, h);
+            sides.push_back(w);
+            return std::unique_ptr<FrameBuffer>();
+        });
+        std::vector<std::shared_ptr<Texture>> textures;
+        uint32_t name = 1;
+        for (const auto& [side, count] : c.textures)
+            for (int i = 0; i < count; ++i) {
+                textures.push_back(named(name++, side, side));
+                atlas.addTexture(textures.back());
+                ASSERT_NE(atlas.findRegion(name - 1), nullptr) << side;
+            }
+        EXPECT_EQ(sides, c.sides) << c.atlas;
+        ASSERT_EQ(atlas.getLayerCount(0), c.sides.size());
+        for (size_t i = 0; i < c.sides.size(); ++i)
+            EXPECT_EQ(atlas.getLayerSide(0, i), c.sides[i]);
+        // Every region lies inside its own layer.
+        for (const auto& t : textures) {
+            const AtlasRegion* r = atlas.findRegion(t->getId());
+            EXPECT_LE(r->x + r->width, c.sides[r->layer]);
+            EXPECT_LE(r->y + r->height, c.sides[r->layer]);
+        }
+    }
 }
 
 // Random sizes: padded rectangles never overlap and stay inside their layers.

@@ -184,8 +184,8 @@ TEST_F(DrawPoolTest, SizeOnlyChangeChangesFrameHash)
     for (int i = 0; i < 3; ++i) {
         DrawPool& p = select(DrawPoolType::FOREGROUND_UI);
         g_drawPool.addFilledRect(rects[i], red);
+        p.release(); // the frame's draw calls are hashed as it ends
         hashes[i] = p.getHashTracker().getCurrent();
-        p.flush();
     }
     DrawPoolManager::resetCurrentType();
     EXPECT_NE(hashes[0], hashes[1]);
@@ -622,9 +622,9 @@ TEST_F(DrawPoolTest, TexturedRectMatchesGeneralAdd)
                 objects[fast].push_back(seen(p));
             }
             EXPECT_FLOAT_EQ(p.getCurrentState().opacity, 1.0f);
-            frameHash[fast] = p.getHashTracker().getCurrent();
             traces[fast] = g_traceSeen;
             p.release(); // leaves nothing recorded for the next run
+            frameHash[fast] = p.getHashTracker().getCurrent();
             DrawPoolManager::resetCurrentType();
         }
         EXPECT_EQ(frameHash[0], frameHash[1]);
@@ -700,49 +700,57 @@ TEST_F(DrawPoolTest, SpriteRepeatCheckSeesOtherMethodFields)
     }
 }
 
-// A map frame of sprites hashed by hand: the state (the texture's hash) and
-// both corners of both rectangles, each folded into the frame hash.
+// Map frames of sprites: each draw call's hash covers its state (texture,
+// colour), its vertex count and every corner of every rectangle in it, so
+// frames that differ in any of these hash apart, and the same frame recorded
+// again hashes the same.
 TEST_F(DrawPoolTest, MapFrameHashOfSprites)
 {
-    const auto combine = [](uint64_t seed, uint64_t v) { return seed ^ (v + 0x9e3779b9ull + (seed << 6) + (seed >> 2)); };
-    const auto point = [](int x, int y) {
-        const int64_t mx = int32_t(uint32_t(x) * 76963u), my = int32_t(uint32_t(y) * 76963u);
-        return uint64_t((mx ^ 0x1e8537) * 54059) ^ uint64_t(my);
-    };
-    const auto texture = std::make_shared<NamedTexture>(5, Size(32, 32));
+    const TexturePtr texture = std::make_shared<NamedTexture>(5, Size(32, 32));
+    const TexturePtr other = std::make_shared<NamedTexture>(6, Size(32, 32));
     struct Sprite
     {
         Rect dest, src;
         Color color;
+        const TexturePtr* texture;
     };
+    const TexturePtr* t = &texture;
+    const TexturePtr* u = &other;
+    const Sprite a{Rect(0, 0, 32, 32), Rect(0, 0, 32, 32), Color::white, t};
+    const Sprite b{Rect(32, 0, 32, 32), Rect(0, 0, 32, 32), Color::white, t};
     const std::vector<std::vector<Sprite>> frames = {
-        {{Rect(0, 0, 32, 32), Rect(0, 0, 32, 32), Color::white}},
-        {{Rect(0, 0, 32, 32), Rect(0, 0, 32, 32), Color::white}, {Rect(32, 0, 32, 32), Rect(0, 0, 32, 32), red}},
-        {{Rect(-7, 3, 1, 1), Rect(31, 31, 1, 1), blue}, {Rect(-7, 3, 2, 1), Rect(31, 31, 1, 1), blue}},
-        {{Rect(100000, -50000, 640, 480), Rect(1, 2, 3, 4), Color::white}},
+        {a},
+        {a, b},
+        {b, a}, // one draw call in another order
+        {a, {Rect(32, 0, 32, 32), Rect(0, 0, 32, 32), red, t}},
+        {a, {Rect(32, 0, 32, 32), Rect(0, 0, 32, 32), Color::white, u}},
+        {a, {Rect(33, 0, 32, 32), Rect(0, 0, 32, 32), Color::white, t}},   // moved
+        {a, {Rect(32, 0, 33, 32), Rect(0, 0, 32, 32), Color::white, t}},   // wider
+        {a, {Rect(32, 0, 32, 32), Rect(0, 1, 32, 31), Color::white, t}},   // another source
+        {{Rect(1, 0, 32, 32), Rect(0, 0, 32, 32), Color::white, t},
+         {Rect(31, 0, 32, 32), Rect(0, 0, 32, 32), Color::white, t}},      // two moves that sum alike
+        {{Rect(-7, 3, 1, 1), Rect(31, 31, 1, 1), blue, t}, {Rect(-7, 3, 2, 1), Rect(31, 31, 1, 1), blue, t}},
+        {{Rect(100000, -50000, 640, 480), Rect(1, 2, 3, 4), Color::white, t}},
     };
-    for (size_t f = 0; f < frames.size(); ++f) {
-        SCOPED_TRACE(f);
-        uint64_t expected = 0;
-        for (const Sprite& s : frames[f]) {
-            uint64_t state = 0;
-            if (s.color.rgba() != Color::white.rgba())
-                state = combine(state, s.color.rgba());
-            state = combine(state, texture->getHash());
-            uint64_t d = state;
-            for (const Rect& r : {s.dest, s.src}) {
-                d = combine(d, point(r.left(), r.top()));
-                d = combine(d, point(r.right(), r.bottom()));
-            }
-            expected = combine(expected, d);
-        }
+    const auto hashOf = [&](const std::vector<Sprite>& frame) {
         DrawPool& p = select(DrawPoolType::MAP);
-        for (const Sprite& s : frames[f])
-            g_drawPool.addTexturedRect(s.dest, texture, s.src, s.color);
-        EXPECT_EQ(p.getHashTracker().getCurrent(), expected);
-        p.flush();
+        for (const Sprite& s : frame)
+            g_drawPool.addTexturedRect(s.dest, *s.texture, s.src, s.color);
+        p.release();
         DrawPoolManager::resetCurrentType();
+        return p.getHashTracker().getCurrent();
+    };
+    std::vector<uint64_t> hashes;
+    for (const auto& frame : frames)
+        hashes.push_back(hashOf(frame));
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(hashOf(frames[i]), hashes[i]) << "frame " << i << " recorded again";
+        for (size_t j = 0; j < i; ++j) {
+            if (!(i == 2 && j == 1)) // the same quads in one draw call draw the same
+                EXPECT_NE(hashes[i], hashes[j]) << "frames " << j << " and " << i;
+        }
     }
+    EXPECT_EQ(hashes[1], hashes[2]);
 }
 
 } // namespace

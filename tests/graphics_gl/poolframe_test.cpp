@@ -232,6 +232,91 @@ TEST_F(PoolFrame, NestedFrameBuffersWithFlipsMatchImageMagick)
     EXPECT_EQ(pool.getFrameBufferCount(), 2u) << "frame buffers 0 and 1, reused by every frame";
 }
 
+// The interface pool keeps its frame buffer between frames and draws again
+// only where a frame changed (the moved, recoloured, added or removed draws,
+// old and new places): after each frame the frame buffer equals
+// ImageMagick's drawing of that frame from nothing.
+TEST_F(PoolFrame, InterfaceFramesDrawOnlyTheirDamage)
+{
+    GL_TEST_SETUP();
+    const auto pattern = gltest::makePattern("damage", {8, 6});
+    const auto texture = uploaded(pattern);
+    DrawPool& pool = *g_drawPool.get(DrawPoolType::FOREGROUND_UI);
+    pool.resize({W, H});
+    struct Fill
+    {
+        Rect rect;
+        Color color;
+        const char* name;
+    };
+    struct Frame
+    {
+        const char* what;
+        std::vector<Fill> before; // under the sprite
+        Point sprite;
+        std::vector<Fill> after; // over it
+        bool whole;
+        Rect damage; // drawn again (with a pixel around each draw)
+        Point moved{0, 0}; // the sprite drawn through a translation
+    };
+    const Fill a{Rect(2, 3, 10, 6), Color(255, 0, 0, 255), "red"};
+    const Fill b{Rect(26, 16, 8, 8), Color(0, 0, 255, 255), "blue"};
+    const Fill b2{Rect(26, 16, 8, 8), Color(255, 255, 0, 255), "yellow"};
+    const Fill c{Rect(5, 25, 6, 6), Color(0, 255, 0, 255), "lime"};
+    const Fill d{Rect(40, 2, 5, 5), Color(255, 0, 255, 255), "magenta"};
+    Rect none(0, 0, -1, -1);
+    const auto grown = [](const Rect& r) { return Rect(r.left() - 1, r.top() - 1, r.width() + 2, r.height() + 2); };
+    const Frame frames[] = {
+        {"the first frame", {a}, {20, 4}, {b, c}, true, none},
+        {"the sprite moves under blue", {a}, {22, 14}, {b, c}, false,
+         grown(Rect(20, 4, 8, 6)) | grown(Rect(22, 14, 8, 6))},
+        {"blue turns yellow", {a}, {22, 14}, {b2, c}, false, grown(b.rect)},
+        {"magenta is added last", {a}, {22, 14}, {b2, c, d}, false, grown(d.rect)},
+        {"red is removed", {}, {22, 14}, {b2, c, d}, false, grown(a.rect)},
+        {"the sprite is translated", {}, {22, 14}, {b2, c, d}, false,
+         grown(Rect(22, 14, 8, 6)) | grown(Rect(25, 16, 8, 6)), {3, 2}},
+        {"and translated further", {}, {22, 14}, {b2, c, d}, false,
+         grown(Rect(25, 16, 8, 6)) | grown(Rect(17, 19, 8, 6)), {-5, 5}},
+    };
+    for (const Frame& frame : frames) {
+        SCOPED_TRACE(frame.what);
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND_UI, [&] {
+            for (const Fill& f : frame.before)
+                g_drawPool.addFilledRect(f.rect, f.color);
+            pool.pushTransformMatrix();
+            if (frame.moved != Point(0, 0))
+                pool.translate(float(frame.moved.x), float(frame.moved.y));
+            g_drawPool.addTexturedRect(Rect(frame.sprite, Size(8, 6)), texture, Rect(0, 0, 8, 6));
+            pool.popTransformMatrix();
+            for (const Fill& f : frame.after)
+                g_drawPool.addFilledRect(f.rect, f.color);
+        }, {}, Rect(0, 0, W, H), Rect(), Color::alpha);
+        ASSERT_TRUE(pool.hasFrame());
+        g_drawPool.drawPool(DrawPoolType::FOREGROUND_UI);
+        EXPECT_EQ(pool.getDrawnDamage().whole, frame.whole);
+        if (!frame.whole)
+            EXPECT_EQ(pool.getDrawnDamage().rect, frame.damage);
+
+        const FrameBufferPtr& fb = pool.getPoolFrameBuffer();
+        fb->setClearOnBind(false);
+        fb->bind();
+        const auto got = gltest::readBound({W, H});
+        fb->release();
+        fb->setClearOnBind(true);
+        std::string ops;
+        const auto fill = [&ops](const Fill& f) {
+            ops += std::string(" -fill ") + f.name +
+                   rect(f.rect.left(), f.rect.top(), f.rect.right(), f.rect.bottom());
+        };
+        for (const Fill& f : frame.before)
+            fill(f);
+        ops += " " + pattern.png + at(frame.sprite.x + frame.moved.x, frame.sprite.y + frame.moved.y);
+        for (const Fill& f : frame.after)
+            fill(f);
+        EXPECT_EQ(pixelDifference(got, gltest::magick(canvas(), ops)), "");
+    }
+}
+
 // Textures of the pool's atlas: drawn from their own texture until the atlas
 // has copied them, then from the layer with their region's offset, all of
 // them in one draw; both frames equal ImageMagick's drawing.

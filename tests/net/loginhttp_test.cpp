@@ -386,11 +386,11 @@ TEST_F(LoginHttpTest, NoAnswerCasesFailWithoutRetry)
         const char* libraryError;
     };
     const Case cases[] = {
-        {"no listener", freePort(), false, "HTTPS error: Connection"},
-        {"another CA", otherCa.port(), false, "HTTPS error: SSLServerVerification"},
-        {"another name", otherName.port(), false, "HTTPS error: SSLServerVerification"},
-        {"bundle missing", s_https->port(), true, "HTTPS error: SSLServerVerification"},
-        {"TLS 1.1 only", tls11Port, false, "HTTPS error: SSLConnection"},
+        {"no listener", freePort(), false, "HTTPS error: Failed to connect to localhost port"},
+        {"another CA", otherCa.port(), false, "HTTPS error: SSL certificate problem: unable to get local issuer"},
+        {"another name", otherName.port(), false, "HTTPS error: SSL: no alternative certificate subject name matches"},
+        {"bundle missing", s_https->port(), true, "HTTPS error: SSL certificate problem: unable to get local issuer"},
+        {"TLS 1.1 only", tls11Port, false, "alert protocol version"},
     };
     int id = 0;
     for (const Case& c : cases) {

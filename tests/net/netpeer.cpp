@@ -7,6 +7,7 @@
 
 #include "base/core/clock.h"
 #include "base/core/dispatcher.h"
+#include "base/core/threadpool.h"
 #include "support/wait.h"
 #include "lua/luainterface.h"
 #include "net/connection.h"
@@ -84,6 +85,9 @@ public:
     }
     void TearDown() override
     {
+        // As the client does: the workers end before the libraries' exit
+        // handlers, so what they hold of OpenSSL is freed with them.
+        g_threadPool.shutdown();
         Connection::terminate();
         g_lua.terminate();
     }

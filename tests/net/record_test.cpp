@@ -147,6 +147,14 @@ TEST(PacketPlayerParse, LinesAndPayloads)
         {"   ", true, 0, {}},
         {"< x 01", false, 0, {}},
         {"<", false, 0, {}},
+        // Times no recording has: the record is malformed from there on.
+        {"< 9223372036854775807 01", false, 0, {}},
+        {"< -9223372036854775808 01", false, 0, {}},
+        {"< 140737488355329 01", false, 0, {}},
+        {"< -140737488355329 01", false, 0, {}},
+        {"< 140737488355328 01", true, 1, {0x01}},
+        {"< -140737488355328 01", true, 1, {0x01}},
+        {"> 9223372036854775807 01", false, 0, {}},
     };
     for (const Case& c : cases) {
         std::deque<PacketPlayer::Packet> packets;
@@ -193,6 +201,43 @@ TEST_F(RecordTest, PlayerDeliversAtTheRecordedTimes)
     EXPECT_EQ(playback.received[3], (std::pair<int64_t, std::vector<uint8_t>>{10200, {4}})); // out of order: right after
     ASSERT_EQ(playback.errors.size(), 1u);
     EXPECT_EQ(playback.errors[0], std::error_code(asio::error::eof));
+}
+
+// Extreme times neither overflow nor stall playback: the records before the
+// first out-of-range time play, a far but valid one waits, late ones come at once.
+TEST_F(RecordTest, ExtremeTimesPlayWithoutOverflow)
+{
+    struct Case
+    {
+        const char* name;
+        const char* record;
+        int64_t startAt;
+        std::vector<uint8_t> played; // the first byte of each message, in order
+        bool ended;
+    };
+    const Case cases[] = {
+        {"max", "< 0 01\n< 9223372036854775807 02\n< 0 03\n", 0, {1}, true},
+        {"min", "< -9223372036854775808 02\n< 0 03\n", 0, {}, true},
+        {"far past", "< -140737488355328 01\n< 0 02\n", int64_t(1) << 40, {1, 2}, true},
+        {"far future", "< 0 01\n< 140737488355328 02\n", int64_t(1) << 40, {1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(m_dir / "records" / "x", c.record);
+        at(c.startAt);
+        Playback playback;
+        auto player = play("x", playback);
+        for (int64_t t = 0; t <= 300; t += 50) {
+            at(c.startAt + t);
+            g_dispatcher.poll();
+        }
+        std::vector<uint8_t> firsts;
+        for (const auto& [time, bytes] : playback.received)
+            firsts.push_back(bytes.at(0));
+        EXPECT_EQ(firsts, c.played);
+        EXPECT_EQ(playback.errors.size(), c.ended ? 1u : 0u);
+        player->stop();
+    }
 }
 
 TEST_F(RecordTest, EmptyOrSentOnlyRecordsEndAfterFiftyMilliseconds)

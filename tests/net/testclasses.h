@@ -16,6 +16,8 @@ public:
     std::vector<std::error_code> errors;
     int connects = 0;
     bool readOn = true;
+    size_t received = 0;
+    bool keepBodies = true; // off for floods: only counted
 
 protected:
     void onConnect() override
@@ -27,8 +29,10 @@ protected:
     }
     void onRecv(const InputMessagePtr& message) override
     {
+        ++received;
         const auto bytes = message->peekBytes(message->getUnreadSize());
-        bodies.emplace_back(bytes.begin(), bytes.end());
+        if (keepBodies)
+            bodies.emplace_back(bytes.begin(), bytes.end());
         Protocol::onRecv(message);
         if (readOn)
             recv();
@@ -51,11 +55,14 @@ public:
         bool connecting;
     };
     std::vector<Accepted> accepted;
+    size_t acceptAgainUpTo = 0; // accepts again from onAccept, as scripts do, up to this many
 
 protected:
     void onAccept(const ConnectionPtr& connection, const std::error_code& error) override
     {
         accepted.push_back({connection, error, connection->isConnected(), connection->isConnecting()});
         Server::onAccept(connection, error);
+        if (accepted.size() < acceptAgainUpTo)
+            acceptNext();
     }
 };

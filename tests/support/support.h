@@ -10,9 +10,11 @@
 //   makeassets.h  the asset fixture generator tools/make-assets.py
 //   wait.h     wait for a condition with a time-out
 //   gamepeer.h our game server on loopback (include it on its own)
+//   procstat.h resident and peak memory and CPU time of a process
 #include "support/command.h"
 #include "support/files.h"
 #include "support/makeassets.h"
 #include "support/process.h"
+#include "support/procstat.h"
 #include "support/tempdir.h"
 #include "support/wait.h"

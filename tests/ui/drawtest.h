@@ -57,6 +57,8 @@ protected:
         g_drawPool.setPainterTarget(&painter);
         g_drawPool.setAtlasLayerFactory([](bool, int, int) { return std::unique_ptr<FrameBuffer>(); });
         g_drawPool.init(0);
+        // Every replay draws the whole frame: the tests read all its draws.
+        uiPool().setTrackDamage(false);
         takeRepaint();
     }
     void TearDown() override

@@ -45,9 +45,7 @@ protected:
         return widget;
     }
 
-    // Lays the frame out as the HTML layout update does. The rectangles are
-    // read before the deferred geometry notifications run: those bind
-    // overflowing children into their parent's padding rectangle.
+    // Lays the frame out as the HTML layout update does.
     void layout() { for (const UIWidgetPtr& c : frame->getChildren()) c->updateHtmlSize(); }
 
     // Left, top, width and height of `w` relative to `origin`'s corner.

@@ -113,9 +113,9 @@ async def echo_walks(ctx, step, reader, writer):
     where = {'position': tuple(step.get('position', (100, 100, 7)))}
 
     async def answer(name, fields):
-        if name != 'walk':
+        if name not in client_messages.WALK_NAMES:
             return
-        opcode = {v: k for k, v in client_messages.WALKS.items()}[fields['direction']]
+        opcode = {v: k for k, v in client_messages.WALKS.items()}[client_messages.WALK_NAMES[name]]
         move, centre = area.map_move(ctx, opcode, where['position'], {})
         step_message = area.creature_move(ctx, player, centre)
         await send_frame(ctx, writer, [step_message.hex(), move.hex()], {'prefix': False})

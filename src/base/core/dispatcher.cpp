@@ -323,17 +323,16 @@ template<typename F>
     }
 }
 
-// Runs f caught, timed under name while statistics are collected.
+// Runs f caught, timed under name while event timing is collected.
 template<typename F>
 [[gnu::always_inline]] inline void runGuarded(const std::string& name, F&& f)
 {
-    // A paused scope records nothing: no need to make one per event.
-    if (g_stats.isPaused()) {
+    if (!g_stats.isTimingEvents()) [[likely]] {
         runCaught(name, f);
         return;
     }
     // The name outlives the scope: the event holding it is held by the pass.
-    ScopedStat stat(3, StatName{name, {}});
+    ScopedStat stat(Stats::EventType, StatName{name, {}});
     runCaught(name, f);
 }
 
@@ -458,7 +457,7 @@ void EventDispatcher::runOwn()
     for (uint32_t i = begin; i != end; ++i) {
         const EventPtr& cell = own.cells[i & (OwnCapacity - 1)].event;
         Event& event = *cell;
-        if (g_stats.isPaused()) [[likely]] {
+        if (!g_stats.isTimingEvents()) [[likely]] {
             auto execute = [&event] { event.Event::execute(); };
             runCaught(event.getName(), execute);
         } else {

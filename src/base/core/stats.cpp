@@ -58,6 +58,8 @@ std::string Stats::get(int type, int limit, bool pretty)
 {
     if (!validType(type))
         return {};
+    if (type == EventType)
+        setEventTiming(true);
     // Copied under the lock and written out after it: scopes of other
     // threads wait only for the copy.
     struct Entry
@@ -107,6 +109,8 @@ std::string Stats::getSlow(int type, int limit, uint32_t minMillis, bool pretty)
 {
     if (!validType(type))
         return {};
+    if (type == EventType)
+        setEventTiming(true);
     // The records to write, newest first, copied under the lock.
     std::vector<StatRecord> records;
     uint64_t now = 0;

@@ -61,6 +61,16 @@ public:
     void pause() { m_paused.store(true, std::memory_order_relaxed); }
     void resume() { m_paused.store(false, std::memory_order_relaxed); }
     bool isPaused() const { return m_paused.load(std::memory_order_relaxed); }
+    // The dispatchers time each event (type 3) only while that is collected:
+    // off until the statistics view reads type 3 or this turns it on. Two
+    // clock reads and a lookup an event cost more than a plain queue's whole
+    // post and run.
+    static constexpr int EventType = 3;
+    void setEventTiming(bool on) { m_eventTiming.store(on, std::memory_order_relaxed); }
+    bool isTimingEvents() const
+    {
+        return m_eventTiming.load(std::memory_order_relaxed) && !m_paused.load(std::memory_order_relaxed);
+    }
     int64_t getSleepTime() const { return m_sleepTime; }
     void resetSleepTime() { m_sleepTime = 0; }
 
@@ -100,6 +110,7 @@ private:
     std::set<UIWidget*> m_widgets;
     std::atomic<uint32_t> m_counters[CounterCount]{};
     std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_eventTiming{false};
     // Held for a few instructions per scope; reports copy under it.
     SpinLock m_lock;
     const WidgetInspector* m_inspector = nullptr;
