@@ -54,14 +54,7 @@ protected:
         static std::vector<std::string> log;
         return log;
     }
-    static DrawPool& select(DrawPoolType type, float scale = 1.0f)
-    {
-        DrawPoolManager::setCurrentType(type);
-        DrawPool& pool = *g_drawPool.get(type);
-        pool.resetState();
-        pool.setScale(scale);
-        return pool;
-    }
+    static DrawPool& select(DrawPoolType type, float scale = 1.0f) { return selectPool(type, scale); }
     // An image effect of a w x h PNG.
     AttachedEffectPtr image(uint16_t id, int w, int h)
     {
