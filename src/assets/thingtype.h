@@ -103,6 +103,8 @@ public:
     // The running state of the animators changes as things ask for phases.
     Animator* getAnimator() const { return m_animator.get(); }
     Animator* getIdleAnimator() const { return m_idleAnimator.get(); }
+    // The background build of a phase texture runs.
+    bool isTextureLoading() const { return m_loadState.load(std::memory_order_relaxed) != 0; }
     int getOpaque() const { return m_opaque.load(std::memory_order_relaxed); }
     uint16_t getGroundSpeed() const { return m_groundSpeed; }
     uint16_t getMaxTextLength() const { return extraOrNone().maxTextLength; }

@@ -54,6 +54,9 @@ public:
     void processDisconnect();
 
     bool isOnline() const { return m_online; }
+    // Whether the server lets the client send its Exiva options (set by the login answer).
+    bool canExivaOptions() const { return m_canExivaOptions; }
+    void setCanExivaOptions(bool can) { m_canExivaOptions = can; }
     bool isLogging() const { return !m_online && m_protocol; }
     const LocalPlayerPtr& getLocalPlayer() const { return m_localPlayer; }
     const ProtocolGamePtr& getProtocolGame() const { return m_protocol; }
@@ -67,6 +70,7 @@ private:
     ProtocolGamePtr m_protocol;
     uint16_t m_customOs = 0;
     bool m_online = false;
+    bool m_canExivaOptions = false;
     uint16_t m_protocolVersion = 0;
     uint16_t m_clientVersion = 0;
     std::string m_characterName;

@@ -130,6 +130,11 @@ public:
     void sendEditVip(uint32_t playerId, std::string_view description, uint32_t iconId, bool notify,
                      const std::vector<uint8_t>& groupIds = {});
     void sendEditVipGroups(uint8_t action, uint8_t groupId, std::string_view groupName);
+    // Six flags, then four name lists; nothing while the server does not allow it.
+    void sendExivaOptions(bool allowAll, bool allowMembers, bool allowVips, bool allowParty, bool allowGuild,
+                          bool allowMembersList, const std::vector<std::string>& allowedPlayers,
+                          const std::vector<std::string>& allowedGuilds, const std::vector<std::string>& blockedPlayers,
+                          const std::vector<std::string>& blockedGuilds);
     // Outfit and mount.
     void sendRequestOutfit();
     void sendChangeOutfit(const Outfit& outfit);

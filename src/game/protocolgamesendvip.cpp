@@ -56,3 +56,26 @@ void ProtocolGame::sendEditVipGroups(uint8_t action, uint8_t groupId, std::strin
         msg->addString(groupName);
     send(msg);
 }
+
+void ProtocolGame::sendExivaOptions(bool allowAll, bool allowMembers, bool allowVips, bool allowParty,
+                                    bool allowGuild, bool allowMembersList,
+                                    const std::vector<std::string>& allowedPlayers,
+                                    const std::vector<std::string>& allowedGuilds,
+                                    const std::vector<std::string>& blockedPlayers,
+                                    const std::vector<std::string>& blockedGuilds)
+{
+    if (!g_game.canExivaOptions())
+        return;
+    auto msg = std::make_shared<OutputMessage>();
+    msg->addU8(0xCA);
+    for (const bool flag : {allowAll, allowMembers, allowVips, allowParty, allowGuild, allowMembersList})
+        msg->addU8(flag ? 1 : 0);
+    for (const auto* names : {&allowedPlayers, &allowedGuilds, &blockedPlayers, &blockedGuilds}) {
+        // The count is a u16: only as many names as it says go out.
+        const size_t count = std::min<size_t>(names->size(), 0xFFFF);
+        msg->addU16(uint16_t(count));
+        for (size_t i = 0; i < count; ++i)
+            msg->addString((*names)[i]);
+    }
+    send(msg);
+}

@@ -61,6 +61,7 @@ public:
     void popTransformMatrix();
 
     void setDrawOrder(uint8_t order) { m_currentDrawOrder = order < DRAW_ORDERS ? order : DRAW_ORDERS - 1; }
+    uint8_t getDrawOrder() const { return m_currentDrawOrder; }
     void setScale(float scale) { m_scale = scale; }
     float getScale() const { return m_scale; }
     void setEnable(bool enable) { m_enabled = enable; }

@@ -110,15 +110,7 @@ protected:
         std::istringstream in(text);
         return QVMLDocument::parse(in, "things.qvml");
     }
-    // Records into a pool without committing.
-    static DrawPool& select(DrawPoolType type, float scale = 1.0f)
-    {
-        DrawPoolManager::setCurrentType(type);
-        DrawPool& pool = *g_drawPool.get(type);
-        pool.resetState();
-        pool.setScale(scale);
-        return pool;
-    }
+    static DrawPool& select(DrawPoolType type, float scale = 1.0f) { return selectPool(type, scale); }
 
     thingkit::World world;
     RecordingPainter painter;

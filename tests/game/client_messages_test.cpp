@@ -453,6 +453,30 @@ TEST_F(ClientMessagesTest, VipList)
          msg("sendEditVip", {{"playerId", 7}, {"description", ""}, {"notify", 0}, {"groups", {4, 5, 6}}})},
         {"edit with 300 groups writes 255", 1281, {96}, [&](ProtocolGame& p) { p.sendEditVip(8, "x", 1, true, groups300); },
          msg("sendEditVip", {{"playerId", 8}, {"groups", first255}})},
+        {"exiva options while the server does not allow them", 1281, {},
+         [](ProtocolGame& p) { p.sendExivaOptions(true, true, true, true, true, true, {"Ann"}, {}, {}, {}); }, json()},
+        {"exiva options", 1281, {},
+         [](ProtocolGame& p) {
+             g_game.setCanExivaOptions(true);
+             p.sendExivaOptions(true, false, true, false, true, false, {"Ann", "Bo"}, {}, {"Cy"}, {"Guild"});
+             g_game.setCanExivaOptions(false);
+         },
+         msg("sendExivaOptions", {{"flags", {1, 0, 1, 0, 1, 0}}, {"allowedPlayers", {"Ann", "Bo"}},
+                                  {"allowedGuilds", json::array()}, {"blockedPlayers", {"Cy"}},
+                                  {"blockedGuilds", {"Guild"}}})},
+        {"exiva options past the message's size", 1281, {},
+         [](ProtocolGame& p) {
+             g_game.setCanExivaOptions(true);
+             const std::vector<std::string> many(70000, "x");
+             try {
+                 p.sendExivaOptions(false, false, false, false, false, false, many, {}, {}, {});
+             } catch (...) {
+                 g_game.setCanExivaOptions(false);
+                 throw;
+             }
+             g_game.setCanExivaOptions(false);
+         },
+         "throws"},
     });
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graphics/coordsbuffer.h"
+#include "graphics/drawpoolmanager.h"
 #include "graphics/framebuffer.h"
 #include "graphics/paintertarget.h"
 
@@ -98,3 +99,13 @@ private:
     int m_id;
     Size m_size{-1, -1};
 };
+
+// Makes a pool current for recording, from a clean state at a scale, without committing.
+inline DrawPool& selectPool(DrawPoolType type, float scale = 1.0f)
+{
+    DrawPoolManager::setCurrentType(type);
+    DrawPool& pool = *g_drawPool.get(type);
+    pool.resetState();
+    pool.setScale(scale);
+    return pool;
+}

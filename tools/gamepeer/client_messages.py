@@ -47,6 +47,16 @@ def fields(*spec):
     return decode
 
 
+def refresh_or_exiva(ctx, r):
+    # One opcode for two messages: a refresh is its container id alone.
+    if r.left() == 1:
+        return {'containerId': r.u8()}
+    out = {'builder': 'sendExivaOptions', 'flags': [r.u8() for _ in range(6)]}
+    for name in ('allowedPlayers', 'allowedGuilds', 'blockedPlayers', 'blockedGuilds'):
+        out[name] = [r.string() for _ in range(r.u16())]
+    return out
+
+
 def walk(direction):
     return lambda ctx, r: {'direction': direction}
 
@@ -237,7 +247,7 @@ DECODERS = {
     0x8B: ('sendWrapItem', thing_at),
     0x8C: ('sendLook', thing_at),
     0x8D: ('sendLookCreature', fields(('creatureId', 'u32'))),
-    0xCA: ('sendRefreshContainer', fields(('containerId', 'u8'))),
+    0xCA: ('sendRefreshContainer', refresh_or_exiva),
     0xCB: ('sendBrowseField', fields(('position', 'position'))),
     0xCC: ('sendSeekInContainer', seek),
     0xCD: ('sendInspectionObject', inspection),

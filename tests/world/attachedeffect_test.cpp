@@ -1,0 +1,325 @@
+// Attached effects: their byte settings, creation and the registry's errors,
+// clones sharing Lua fields, children without cycles, and drawing: loops,
+// offsets, the bounce and pulse waves and image effects from PNG files.
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <thread>
+
+#include "../graphics/poolrecorders.h"
+#include "graphics/drawpoolmanager.h"
+#include "graphics/drawtrace.h"
+#include "graphics/texturemanager.h"
+#include "thingkit.h"
+#include "world/attachedeffectmanager.h"
+
+using thingkit::TestThing;
+
+namespace {
+
+std::vector<Rect> g_rects;
+void collectRects(const DrawTraceRecord& r)
+{
+    if (std::string(r.event) == "ADD_RECT")
+        g_rects.push_back(r.rect);
+}
+
+class Effects : public thingkit::World
+{
+protected:
+    void SetUp() override
+    {
+        World::SetUp();
+        DrawPool::setFrameBufferFactory([] { return std::make_shared<RecordingFrameBuffer>(fbLog(), 0); });
+        g_drawPool.setPainterTarget(&painter);
+        g_drawPool.setAtlasLayerFactory([](bool, int, int) { return std::unique_ptr<FrameBuffer>(); });
+        g_drawPool.init(0);
+        g_rects.clear();
+        drawtrace::hook.store(collectRects);
+    }
+    void TearDown() override
+    {
+        drawtrace::hook.store(nullptr);
+        g_attachedEffects.clear();
+        DrawPoolManager::resetCurrentType();
+        g_textures.terminate();
+        g_drawPool.terminate();
+        g_drawPool.setPainterTarget(nullptr);
+        g_drawPool.setAtlasLayerFactory({});
+        DrawPool::setFrameBufferFactory({});
+        World::TearDown();
+    }
+    static std::vector<std::string>& fbLog()
+    {
+        static std::vector<std::string> log;
+        return log;
+    }
+    static DrawPool& select(DrawPoolType type, float scale = 1.0f) { return selectPool(type, scale); }
+    // An image effect of a w x h PNG.
+    AttachedEffectPtr image(uint16_t id, int w, int h)
+    {
+        const std::string name = "fx" + std::to_string(id);
+        dvtest::sh("convert -size " + std::to_string(w) + "x" + std::to_string(h) + " xc:red " +
+                   dvtest::quote((dir / (name + ".png")).string()));
+        EXPECT_TRUE(g_attachedEffects.registerByImage(id, name, "/" + name, false));
+        return g_attachedEffects.getById(id);
+    }
+
+    RecordingPainter painter;
+};
+
+} // namespace
+
+TEST_F(Effects, BytesClampAndDirectionsStayInTheirEight)
+{
+    auto e = AttachedEffect::create(1, ThingCategoryEffect);
+    ASSERT_TRUE(e);
+    struct Case
+    {
+        float value, speed;
+    };
+    for (const Case c : {Case{1.5f, 1.5f}, {0.25f, 0.25f}, {3.0f, 2.55f}, {1000.0f, 2.55f}, {-1.0f, 0.0f}}) {
+        e->setSpeed(c.value);
+        e->setOpacity(c.value);
+        EXPECT_FLOAT_EQ(e->getSpeed(), c.speed) << c.value;
+        EXPECT_FLOAT_EQ(e->getOpacity(), c.speed) << c.value;
+    }
+    e->setDirection(Plx::Direction(9));
+    EXPECT_EQ(e->getDirection(), Plx::NorthWest);
+    e->setOffset(10, 5);
+    e->setOnTopByDir(Plx::Direction(8), true);
+    e->setDirOffset(Plx::Direction(200), 1, 2, true);
+    for (int d = 0; d < 8; ++d) {
+        EXPECT_FALSE(e->isOnTop(Plx::Direction(d))) << d;
+        EXPECT_EQ(e->getOffset(Plx::Direction(d)), Point(10, 5)) << d;
+    }
+    e->setDirOffset(Plx::South, -3, 4, true);
+    EXPECT_EQ(e->getOffset(Plx::South), Point(-3, 4));
+    EXPECT_TRUE(e->isOnTop(Plx::South));
+}
+
+TEST_F(Effects, CreationAndTheRegistrysErrors)
+{
+    EXPECT_TRUE(AttachedEffect::create(2, ThingCategoryEffect));
+    for (auto [id, category] : {std::pair{0, 2}, {3, 2}, {1, 4}}) {
+        EXPECT_FALSE(AttachedEffect::create(uint16_t(id), ThingCategory(category)));
+        const auto logged = takeErrors();
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0], fmt::format("AttachedEffectManager::getInstance({}, {}): invalid thing with id or category.",
+                                         id, category));
+    }
+    EXPECT_TRUE(g_attachedEffects.registerByThing(1, "spark", 1, ThingCategoryEffect));
+    EXPECT_TRUE(g_attachedEffects.registerByThing(2, "far", 40, ThingCategoryEffect)) << "not checked here";
+    EXPECT_FALSE(g_attachedEffects.registerByThing(1, "again", 2, ThingCategoryEffect));
+    EXPECT_FALSE(g_attachedEffects.registerByImage(2, "picture", "/fx", true));
+    EXPECT_FALSE(g_attachedEffects.registerByImage(3, "picture", "/missing", true));
+    EXPECT_FALSE(g_attachedEffects.getById(9));
+    EXPECT_FALSE(g_attachedEffects.getById(2));
+    EXPECT_EQ(takeErrors(), (std::vector<std::string>{
+                                "AttachedEffectManager::registerByThing(1, again): has already been registered.",
+                                "AttachedEffectManager::registerByImage(2, picture): has already been registered.",
+                                "AttachedEffectManager::registerByImage(3, picture): Texture(/missing) not found.",
+                                "AttachedEffectManager::getById(9): not found.",
+                                "AttachedEffectManager::getById(2): invalid thing with id 40.",
+                            }));
+    g_attachedEffects.remove(1);
+    EXPECT_FALSE(g_attachedEffects.getById(1));
+}
+
+TEST_F(Effects, ClonesShareTheTemplatesFields)
+{
+    auto tmpl = g_attachedEffects.registerByThing(5, "glow", 1, ThingCategoryEffect);
+    tmpl->setLoop(3);
+    auto first = g_attachedEffects.getById(5);
+    ASSERT_TRUE(first);
+    EXPECT_NE(first, tmpl);
+    EXPECT_EQ(first->getName(), "glow");
+    EXPECT_EQ(first->getLoop(), 3);
+    g_lua.pushInteger(42);
+    tmpl->luaSetField("answer");
+    auto second = g_attachedEffects.getById(5);
+    first.reset();
+    second->luaGetField("answer");
+    EXPECT_EQ(g_lua.popInteger(), 42) << "a template's field is seen by its clones";
+    second.reset();
+    tmpl->luaGetField("answer");
+    EXPECT_EQ(g_lua.popInteger(), 42) << "and outlives them";
+}
+
+TEST_F(Effects, ChildrenNeverFormACycle)
+{
+    auto parent = AttachedEffect::create(1, ThingCategoryEffect), child = AttachedEffect::create(1, ThingCategoryEffect),
+         grandchild = AttachedEffect::create(2, ThingCategoryEffect), other = AttachedEffect::create(1, ThingCategoryEffect);
+    EXPECT_TRUE(parent->attachEffect(child));
+    EXPECT_TRUE(child->attachEffect(grandchild));
+    EXPECT_TRUE(other->attachEffect(grandchild)) << "a child of two parents";
+    for (const auto& looping : {grandchild, child, parent})
+        EXPECT_FALSE(grandchild->attachEffect(looping));
+    EXPECT_FALSE(parent->attachEffect(parent));
+    EXPECT_TRUE(grandchild->getEffects().empty());
+    EXPECT_EQ(parent->getEffects().size(), 1u);
+}
+
+TEST_F(Effects, ALoopOfTwoEndsAfterTwoWrapsAndItsOwnerLetsItGo)
+{
+    auto owner = std::make_shared<TestThing>(ThingCategoryCreature, 1);
+    auto e = AttachedEffect::create(1, ThingCategoryEffect); // four phases of 75 ms
+    e->setLoop(2);
+    onEvent(*e, "onDetach");
+    owner->attachEffect(e);
+    select(DrawPoolType::MAP);
+    // Frames every 25 ms: phases 0 to 3 take 300 ms, then the timer starts
+    // over and the next frame sees phase 0, a wrap.
+    std::vector<int> wraps;
+    for (int64_t t = 0; t <= 700; t += 25) {
+        at(t);
+        const int before = e->getLoop();
+        owner->drawAttachedEffect(Point(100, 100), Point(100, 100), nullptr, false);
+        if (e->getLoop() != before)
+            wraps.push_back(int(t));
+    }
+    // Past the second wrap (which ends the last loop) a third must not take
+    // the count below 0, where it would loop for ever.
+    EXPECT_EQ(wraps, (std::vector<int>{250, 475})) << "two wraps, the second ends the last loop";
+    EXPECT_EQ(e->getLoop(), 0);
+    EXPECT_EQ(owner->getAttachedEffects().size(), 1u) << "it stays until the next dispatcher cycle";
+    g_dispatcher.poll();
+    EXPECT_TRUE(owner->getAttachedEffects().empty());
+    EXPECT_NE(events().find("onDetach"), std::string::npos);
+}
+
+TEST_F(Effects, ImageOffsetsBounceAndPulseAsDrawn)
+{
+    auto e = image(20, 32, 16);
+    ASSERT_TRUE(e);
+    select(DrawPoolType::MAP);
+    e->draw(Point(100, 100), false);
+    e->setOffset(10, 5);
+    e->draw(Point(100, 100), false);
+    select(DrawPoolType::MAP, 2.0f);
+    e->draw(Point(100, 100), false);
+    e->setSize(Size(8, 8));
+    e->draw(Point(100, 100), false);
+    EXPECT_EQ(g_rects, (std::vector<Rect>{Rect(100, 100, 32, 16), Rect(90, 95, 32, 16), Rect(80, 90, 64, 32),
+                                          Rect(80, 90, 16, 16)}));
+
+    // A bounce of {0, 10, 1000}: up and left by one pixel per 10 ms, back
+    // within a 200 ms period.
+    auto b = image(21, 4, 4);
+    select(DrawPoolType::MAP);
+    at(1000);
+    b->setBounce(0, 10, 1000);
+    g_rects.clear();
+    for (int64_t t : {0, 50, 100, 150, 200, 230})
+        at(1000 + t), b->draw(Point(50, 50), false);
+    std::vector<int> lifts;
+    for (const Rect& r : g_rects)
+        lifts.push_back(50 - r.x());
+    EXPECT_EQ(lifts, (std::vector<int>{0, 5, 10, 5, 0, 3}));
+
+    auto p = image(22, 10, 10);
+    at(0);
+    p->setPulse(0, 50, 100);
+    g_rects.clear();
+    DrawPool& pool = select(DrawPoolType::MAP);
+    at(30);
+    p->draw(Point(0, 0), false);
+    EXPECT_EQ(pool.getScale(), 1.0f) << "the scale is restored";
+    ASSERT_EQ(g_rects.size(), 1u);
+}
+
+TEST_F(Effects, AWaveWithoutPeriodIsItsMinimum)
+{
+    auto b = image(23, 40, 40);
+    select(DrawPoolType::MAP, 0.1f);
+    b->setBounce(6, 4, 1000); // 2 x 4 x 0.1 truncates to 0
+    at(70);
+    b->draw(Point(50, 50), false);
+    ASSERT_EQ(g_rects.size(), 1u);
+    EXPECT_EQ(g_rects[0].x(), 50) << "the minimum 6 x 0.1 truncates to 0";
+}
+
+TEST_F(Effects, AChildOfTwoParentsIsDrawnUnderBoth)
+{
+    auto child = image(30, 2, 2), left = image(31, 4, 4), right = image(32, 6, 6);
+    left->attachEffect(child);
+    right->attachEffect(child);
+    select(DrawPoolType::MAP);
+    left->draw(Point(10, 10), false);
+    right->draw(Point(40, 40), false);
+    EXPECT_EQ(g_rects, (std::vector<Rect>{Rect(10, 10, 4, 4), Rect(10, 10, 2, 2), Rect(40, 40, 6, 6),
+                                          Rect(40, 40, 2, 2)}));
+}
+
+// The map and the interface are recorded on two threads: both draw one
+// marked thing's colour and one attached effect every frame, while the
+// logic thread moves the frame clock between frames.
+TEST_F(Effects, TwoRecordersDrawOneMarkedThingAndEffect)
+{
+    drawtrace::hook.store(nullptr); // its record is the test's, of one thread
+    TestThing thing(ThingCategoryItem, 100, true);
+    thing.setMarked("red");
+    auto e = AttachedEffect::create(1, ThingCategoryEffect);
+    auto picture = image(40, 8, 8);
+    e->setLoop(100);
+    e->attachEffect(picture);
+    constexpr int Frames = 300;
+    std::barrier frame(2);
+    std::vector<float> workerAlphas(Frames);
+    std::thread worker([&] {
+        DrawPoolManager::setCurrentType(DrawPoolType::FOREGROUND_UI);
+        for (int i = 0; i < Frames; ++i) {
+            frame.arrive_and_wait();
+            workerAlphas[i] = thing.getMarkedColor().aF();
+            e->draw(Point(5, 5), false);
+            frame.arrive_and_wait();
+        }
+        DrawPoolManager::resetCurrentType();
+    });
+    select(DrawPoolType::MAP);
+    int mismatches = 0;
+    for (int i = 0; i < Frames; ++i) {
+        at(int64_t(i) * 17);
+        frame.arrive_and_wait();
+        const float alpha = thing.getMarkedColor().aF();
+        e->draw(Point(5, 5), false);
+        frame.arrive_and_wait();
+        mismatches += workerAlphas[i] != alpha;
+    }
+    worker.join();
+    EXPECT_EQ(mismatches, 0) << "both threads see the same blink in a frame";
+    EXPECT_TRUE(thing.isMarked());
+    EXPECT_GE(e->getLoop(), 0);
+}
+
+TEST_F(Effects, AMoveCoversItsSquaresOverTheDuration)
+{
+    auto e = image(50, 4, 4);
+    e->setDuration(100);
+    select(DrawPoolType::MAP);
+    at(0);
+    e->move(Position(10, 10, 7), Position(12, 9, 7)); // two squares east, one north
+    for (int64_t t : {0, 50, 100, 400})
+        at(t), e->draw(Point(0, 0), false);
+    EXPECT_EQ(g_rects, (std::vector<Rect>{Rect(0, 0, 4, 4), Rect(32, -16, 4, 4), Rect(64, -32, 4, 4),
+                                          Rect(64, -32, 4, 4)}));
+}
+
+TEST_F(Effects, OnTopAndTheInterfaceChooseTheirPass)
+{
+    auto e = image(51, 4, 4);
+    e->setOnTopByDir(Plx::East, true);
+    select(DrawPoolType::MAP);
+    e->draw(Point(1, 1), true);  // north is drawn in the lower pass
+    e->draw(Point(2, 2), false);
+    e->setDirection(Plx::East);
+    e->draw(Point(3, 3), false);
+    e->draw(Point(4, 4), true);
+    e->setCanDrawOnUI(false);
+    select(DrawPoolType::FOREGROUND_UI);
+    e->draw(Point(5, 5), true);
+    e->setTransform(true);
+    select(DrawPoolType::MAP);
+    e->draw(Point(6, 6), true);
+    EXPECT_EQ(g_rects, (std::vector<Rect>{Rect(2, 2, 4, 4), Rect(4, 4, 4, 4)}));
+}
