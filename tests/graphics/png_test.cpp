@@ -515,6 +515,13 @@ TEST(PngHostile, HugeCanvasWithLittleDataCostsLittleMemory)
                               chunk("IDAT", twoRows) + chunk("IEND", "");
     const std::string hidden = kSig + ihdr(side, side) + chunk("acTL", be32(1) + be32(0)) + chunk("IDAT", twoRows) +
                                fctl(0, side, side, 0, 0) + chunk("fdAT", be32(1) + twoRows) + chunk("IEND", "");
+    // The decoder that filled both buffers first grew 323 MB. ThreadSanitizer's
+    // shadow of the pages the decoder does touch costs more than ASan's.
+#if defined(__SANITIZE_THREAD__)
+    constexpr uint64_t bound = 128u << 20;
+#else
+    constexpr uint64_t bound = 48u << 20;
+#endif
     for (const std::string* file : {&shown, &hidden}) {
         SCOPED_TRACE(file == &shown ? "default image shown" : "default image hidden");
         EXPECT_LT(file->size(), 300u);
@@ -522,7 +529,7 @@ TEST(PngHostile, HugeCanvasWithLittleDataCostsLittleMemory)
         const uint64_t before = peakResidentBytes();
         DecodedPNG png;
         EXPECT_EQ(decodePNG(reinterpret_cast<const uint8_t*>(file->data()), file->size(), png), -1);
-        EXPECT_LT(peakResidentBytes() - before, 48u << 20);
+        EXPECT_LT(peakResidentBytes() - before, bound);
     }
 }
 
