@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include "base/stdext/exception.h"
@@ -497,11 +498,7 @@ TEST(PngHostile, CorruptInputsFailCleanly)
 // The peak resident size of this process since the last reset, in bytes.
 uint64_t peakResidentBytes()
 {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("VmHWM:"))
-            return std::stoull(line.substr(6)) * 1024;
-    return 0;
+    return uint64_t(dvtest::peakRssKiB(getpid()).value_or(0)) * 1024;
 }
 void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
