@@ -44,36 +44,41 @@ asio::io_context& Connection::context()
     return *io;
 }
 
+namespace {
+
+// Runs ready handlers (all of them, or while `more` says so); a handler's
+// failure is logged here as the last line, since handlers catch their own.
+template<typename More>
+void runReady(More more)
+{
+    asio::io_context& io = Connection::context();
+    if (io.stopped())
+        io.restart();
+    try {
+        while (more() && io.poll_one()) {
+        }
+    } catch (const std::exception& e) {
+        g_logger.error("Network poll failed: {}", e.what());
+    }
+}
+
+} // namespace
+
 void Connection::poll()
 {
     ScopedStat stat(2, "PollConnection");
-    asio::io_context& io = context();
-    if (io.stopped())
-        io.restart();
     // A bounded share of the ready handlers: a peer that sends as fast as we
     // read cannot hold the logic thread; the rest waits for the next poll.
     constexpr int MaxHandlers = 256;
     constexpr int64_t MaxPollMicros = 8000;
     const int64_t deadline = stdext::elapsed_micros() + MaxPollMicros;
-    try {
-        for (int n = 0; n < MaxHandlers && stdext::elapsed_micros() < deadline && io.poll_one(); ++n) {
-        }
-    } catch (const std::exception& e) {
-        // Handlers catch their own failures; this is the last line.
-        g_logger.error("Network poll failed: {}", e.what());
-    }
+    int n = 0;
+    runReady([&] { return n++ < MaxHandlers && stdext::elapsed_micros() < deadline; });
 }
 
 void Connection::drain()
 {
-    asio::io_context& io = context();
-    if (io.stopped())
-        io.restart();
-    try {
-        io.poll();
-    } catch (const std::exception& e) {
-        g_logger.error("Network poll failed: {}", e.what());
-    }
+    runReady([] { return true; });
 }
 
 void Connection::terminate()

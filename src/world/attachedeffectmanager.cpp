@@ -6,40 +6,47 @@
 
 AttachedEffectManager g_attachedEffects;
 
-AttachedEffectPtr AttachedEffectManager::registerByThing(uint16_t id, const std::string& name, uint16_t thingId,
-                                                         ThingCategory category)
+bool AttachedEffectManager::isTaken(const char* caller, uint16_t id, const std::string& name) const
 {
-    if (m_effects.contains(id)) {
-        g_logger.error("AttachedEffectManager::registerByThing({}, {}): has already been registered.", id, name);
-        return nullptr;
-    }
+    if (!m_effects.contains(id))
+        return false;
+    g_logger.error("AttachedEffectManager::{}({}, {}): has already been registered.", caller, id, name);
+    return true;
+}
+
+AttachedEffectPtr AttachedEffectManager::add(uint16_t id, const std::string& name)
+{
     auto effect = std::make_shared<AttachedEffect>();
     effect->m_id = id;
     effect->m_name = name;
+    m_effects.emplace(id, effect);
+    return effect;
+}
+
+AttachedEffectPtr AttachedEffectManager::registerByThing(uint16_t id, const std::string& name, uint16_t thingId,
+                                                         ThingCategory category)
+{
+    if (isTaken("registerByThing", id, name))
+        return nullptr;
+    auto effect = add(id, name);
     effect->m_thingId = thingId;
     effect->m_thingCategory = category;
-    m_effects.emplace(id, effect);
     return effect;
 }
 
 AttachedEffectPtr AttachedEffectManager::registerByImage(uint16_t id, const std::string& name, const std::string& path,
                                                          bool smooth)
 {
-    if (m_effects.contains(id)) {
-        g_logger.error("AttachedEffectManager::registerByImage({}, {}): has already been registered.", id, name);
+    if (isTaken("registerByImage", id, name))
         return nullptr;
-    }
     const std::string file = g_resources.guessFilePath(g_resources.resolvePath(path), "png");
     if (!g_resources.fileExists(file)) {
         g_logger.error("AttachedEffectManager::registerByImage({}, {}): Texture({}) not found.", id, name, path);
         return nullptr;
     }
-    auto effect = std::make_shared<AttachedEffect>();
-    effect->m_id = id;
-    effect->m_name = name;
+    auto effect = add(id, name);
     effect->m_imagePath = path;
     effect->m_smooth = smooth;
-    m_effects.emplace(id, effect);
     return effect;
 }
 

@@ -20,6 +20,10 @@ public:
     void clear() { m_effects.clear(); }
 
 private:
+    // Logs the registry's error when the id is in use.
+    bool isTaken(const char* caller, uint16_t id, const std::string& name) const;
+    AttachedEffectPtr add(uint16_t id, const std::string& name);
+
     std::unordered_map<uint16_t, AttachedEffectPtr> m_effects;
 };
 

@@ -36,12 +36,12 @@ def none(ctx, r):
     return {}
 
 
-def fields(*spec):
+def fields(*layout):
     """A decoder of plain fields in order: (name, kind) with kind one of
     u8 u16 u32 u64 string position."""
     def decode(ctx, r):
         out = {}
-        for name, kind in spec:
+        for name, kind in layout:
             out[name] = position(r) if kind == 'position' else getattr(r, kind)()
         return out
     return decode
