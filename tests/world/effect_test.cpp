@@ -401,3 +401,37 @@ TEST_F(EffectTest, AMissileMovesOverItsFlightAboveTheMap)
     EXPECT_EQ(added[0].drawOrder, 0);
     EXPECT_FLOAT_EQ(added[0].opacity, 1.0f);
 }
+
+TEST_F(EffectTest, WithIdleAnimationsTheAnimatorTimesTheEffect)
+{
+    // Three phases of 50, 30 and 40 ms played twice; a legacy file's
+    // animator is never endless for effects.
+    ASSERT_TRUE(loadThings({100, 0, 1, 0}, R"([{}, {"category": 2, "groups": [{"phases": 3, "anim":
+        {"loop": 2, "durations": [[50, 50], [30, 30], [40, 40]]}}]}])",
+                           {59}));
+    at(0);
+    EffectPtr e = effect(1);
+    ASSERT_TRUE(e->getIdleAnimator());
+    e->onAppear();
+    EXPECT_EQ(e->getDuration(), 240);
+    EXPECT_FALSE(e->isPermanent());
+    const std::weak_ptr<Effect> watched = e;
+    e.reset();
+    at(239);
+    g_dispatcher.poll();
+    EXPECT_FALSE(watched.expired());
+    at(240);
+    g_dispatcher.poll();
+    EXPECT_TRUE(watched.expired());
+
+    // The wait: one third of the phases times the shortest phase, 30 ms.
+    const EffectPtr older = effect(1);
+    older->setPermanent(true);
+    older->onAppear();
+    at(270);
+    EXPECT_FALSE(effect(1)->waitFor(older)) << "30 ms after the older one";
+    at(271);
+    const EffectPtr newer = effect(1);
+    EXPECT_TRUE(newer->waitFor(older));
+    EXPECT_EQ(newer->getStartDelay(), 49) << "int(240 / 3) - 31";
+}

@@ -1,8 +1,12 @@
 // Texts over the map, in a synthetic bitmap font: a speaker's messages with
 // their durations, headers and colours, the queue's limit and the expiry
-// that hands the change to the text dispatcher; animated numbers rising,
-// fading and merging; the map's text lists.
+// that hands the change to the text dispatcher (also across threads);
+// animated numbers rising, fading and merging; the map's text lists.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "../graphics/fontfixture.h"
 #include "graphics/fontmanager.h"
@@ -410,4 +414,51 @@ TEST_F(TextTest, TheMapMergesStacksAndRemovesAnimatedTexts)
     pollAll();
     EXPECT_TRUE(g_map.getAnimatedTexts().empty()) << "half the time when optimising";
     EXPECT_FALSE(g_map.removeAnimatedText(heal));
+}
+
+// The foreground pass polls the text dispatcher and draws the texts on a
+// pool worker while the logic thread runs the expiry timers.
+TEST_F(TextTest, SpeechExpiresOnTheLogicThreadWhileAWorkerDrawsIt)
+{
+    at(0);
+    const StaticTextPtr text = said("Ann", Plx::MessageSay, "hello");
+    ASSERT_TRUE(text->addMessage("Ann", Plx::MessageSay, std::string(60, 'b')));
+    ASSERT_TRUE(text->addMessage("Ann", Plx::MessageSay, std::string(70, 'c'))); // ends at 4200
+    g_map.addStaticText(text, Position(100, 100, 7));
+
+    std::atomic<bool> stop{false}, shown{false}, gone{false};
+    std::atomic<int> draws{0};
+    std::thread worker([&] {
+        fonttest::RecordingTarget target;
+        while (!stop.load()) {
+            g_mapTextDispatcher.poll();
+            for (const StaticTextPtr& listed : g_map.getStaticTexts()) {
+                listed->drawText(Point(100, 100), Rect(0, 0, 400, 300));
+                draws.fetch_add(1);
+                shown.store(true);
+            }
+            if (shown.load() && g_map.getStaticTexts().empty())
+                gone.store(true);
+            target.buffers.clear();
+            std::this_thread::yield();
+        }
+    });
+    for (int64_t ms = 0; ms <= 20000 && !gone.load(); ms += 10) {
+        while (!shown.load())
+            std::this_thread::yield();
+        at(ms);
+        g_dispatcher.poll();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    // Some time for the last hand-over once the clock ran out.
+    for (int i = 0; i < 1000 && !gone.load(); ++i) {
+        g_dispatcher.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stop.store(true);
+    worker.join();
+    EXPECT_TRUE(gone.load()) << "the last expiry took the text off the map";
+    EXPECT_GT(draws.load(), 0);
+    EXPECT_EQ(text->getMessageCount(), 0u);
+    EXPECT_FALSE(text->hasPendingUpdate());
 }
