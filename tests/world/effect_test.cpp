@@ -86,7 +86,7 @@ TEST_F(EffectTest, IdRules)
     }
     EXPECT_EQ(effect(34)->getId(), 0) << "a new one stays 0";
 
-    const MissilePtr m = missile(1);
+    const MissilePtr m = missile(2);
     EXPECT_EQ(m->getId(), 2);
     m->setId(3);
     EXPECT_EQ(m->getId(), 0) << "a missile's bad id is 0";
