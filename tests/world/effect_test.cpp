@@ -135,7 +135,8 @@ TEST_F(EffectTest, FlightTimesAndDirectionsMatchTheAngleRule)
 {
     // Python's atan2 and square roots as the reference; y grows southwards.
     const std::vector<std::pair<int, int>> deltas = {{1, 0},  {3, -1}, {2, -2}, {1, -5}, {0, -1}, {-2, -2}, {-4, 1},
-                                                     {-3, 2}, {-1, 3}, {0, 7}, {2, 3},   {5, 5},  {7, -2}, {-1, -1}};
+                                                     {-3, 2}, {-1, 3}, {0, 7}, {2, 3},   {5, 5},  {7, -2}, {-1, -1},
+                                                     {65000, 65000}, {-60000, 1}};
     std::ostringstream script;
     script << "import math\nfor dx, dy in [";
     for (auto [dx, dy] : deltas)
@@ -210,6 +211,9 @@ TEST_F(EffectTest, DurationsAndTheRemovalEvent)
     e->setPermanent(true);
     e->onAppear();
     EXPECT_EQ(e->getDuration(), 2000) << "four times the setting, ten phases";
+    g_gameConfig.setEffectTicksPerFrame(2000);
+    e->onAppear();
+    EXPECT_EQ(e->getDuration(), 65535) << "80 s saturate";
 }
 
 TEST_F(EffectTest, ANewEffectWaitsForAnOlderOne)
