@@ -23,6 +23,7 @@ struct DrawProbeRecord
     std::string reason = "-";
     bool opaque = false;
     bool forced = false;
+    DrawTraceContext::View view; // the recording thread's, as it was
 };
 
 struct DrawOrderProbeState
@@ -47,6 +48,9 @@ struct DrawOrderProbeState
     int drawOrder = -1;
     std::vector<DrawProbeRecord> records;
     std::vector<Rect> rects; // tile rectangles seen, at most 64, no repeats
+    // Tile rectangles of the armed trace lines logged so far; the map view
+    // empties it when it re-arms the trace.
+    std::vector<Rect> loggedTileRects;
     uint64_t nextSequence = 0;
 };
 
