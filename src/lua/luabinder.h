@@ -112,7 +112,7 @@ int pushDefault()
     if constexpr (std::is_void_v<R>)
         return 0;
     else
-        return push_luavalue(std::remove_cvref_t<R>{});
+        return pushResult<R>([] { return std::remove_cvref_t<R>{}; });
 }
 
 // The slot of one of our object userdata at the index, null for any other
