@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/core/light.h"
 #include "base/stdext/geometry.h"
 
 class Texture;
@@ -132,12 +133,6 @@ struct ThingTypeExtra
     uint16_t classification = 0;
     uint16_t maxTextLength = 0;
     uint8_t defaultAction = 0;
-};
-
-struct Light
-{
-    uint8_t intensity = 0;
-    uint8_t color = 215;
 };
 
 // The sprite ids of a thing type's frames, in the order getSpriteIndex

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
 #include "base/core/luaobject.h"
 #include "lua/luabinder.h"
+#include "lua/luagamevalues.h"
 
 namespace bindings {
 
@@ -27,6 +29,11 @@ struct Bound
 
 // Every binding made since the last clear, in registration order.
 std::vector<Bound>& boundList();
+
+template<typename T>
+struct IsTuple : std::false_type {};
+template<typename... E>
+struct IsTuple<std::tuple<E...>> : std::true_type {};
 
 template<typename T>
 struct IsSharedObject : std::false_type {};
@@ -48,6 +55,8 @@ constexpr std::string_view luaKind()
         return "string";
     else if constexpr (IsSharedObject<T>::value)
         return "userdata";
+    else if constexpr (IsTuple<T>::value)
+        return "tuple"; // one value per element
     else
         return "table";
 }
@@ -87,6 +96,15 @@ void tableLambda(std::string_view table, std::string_view name, Lambda)
     using S = luabinder::Signature<Lambda>;
     g_lua.bindGlobalTableFunction(table, name, luabinder::lambda<Lambda>);
     record(table, name, Kind::Singleton, arityOf<Lambda>(), luaKind<typename S::Result>());
+}
+
+// A plain global function.
+template<auto F>
+void globalFunction(std::string_view name)
+{
+    using S = luabinder::Signature<decltype(F)>;
+    g_lua.bindGlobalFunction(name, luabinder::function<F>);
+    record({}, name, Kind::Global, arityOf<decltype(F)>(), luaKind<typename S::Result>());
 }
 
 // A plain global written as a capture-less lambda.

@@ -2,11 +2,13 @@
 // The framework's Lua registration, one function per area, run in this order
 // by registerFramework (from Application::registerLuaFunctions): a class after
 // its base, and g_app created by registerApplication before
-// registerGraphicalApplication adds to it. Every name is listed in
-// bindings/manifest.tsv.
+// registerGraphicalApplication adds to it. The game's registration,
+// registerGame, runs after it (its classes derive from LuaObject, Protocol
+// and UIWidget). Every name is listed in bindings/manifest.tsv.
 namespace bindings {
 
 void registerFramework();
+void registerGame();
 
 void registerGlobalFunctions();
 void registerPlatform();
@@ -40,5 +42,14 @@ void registerShaderPrograms();
 void registerParticles();
 void registerNetwork();
 void registerSound();
+
+// The game's areas, in registerGame's order: the global functions, then each
+// class with its base before it, its members and create right after its row.
+void registerGameGlobals();
+void registerProtocolGame();
+void registerThings();
+void registerThingType();
+void registerThingKinds();
+void registerTiles();
 
 } // namespace bindings

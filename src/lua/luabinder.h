@@ -9,6 +9,8 @@
 // the results are pushed above them. A nested failure that empties the frame
 // (a LuaException) leaves the values anchored until the call returns.
 //
+// A tuple that is the whole result pushes one value per element.
+//
 // The path of a call is written for the common case: one Lua C call fits the
 // frame, the object check compares the metatable with the one that passed
 // last, and the guard costs nothing until something throws.
@@ -67,6 +69,11 @@ inline constexpr const char* NIL_OBJECT_WARNING = "Lua warning: member function 
 
 namespace detail {
 
+template<typename T>
+inline constexpr bool isTuple = false;
+template<typename... E>
+inline constexpr bool isTuple<std::tuple<E...>> = true;
+
 // Converts the values at stack indexes First .. First + size - 1 into the
 // tuple, the last element first. The values stay where they are.
 template<int First, typename Tuple, size_t... I>
@@ -88,6 +95,11 @@ int pushResult(Call&& call)
         // Conv<T>::push of every integer and floating type: a number.
         lua_pushnumber(g_lua.getLuaState(), static_cast<lua_Number>(call()));
         return 1;
+    } else if constexpr (isTuple<std::remove_cvref_t<R>>) {
+        // A tuple that is the whole result: one value per element (inside a
+        // container a tuple is one array table).
+        const auto& result = call();
+        return std::apply([](const auto&... element) { return push_luavalues(element...); }, result);
     } else {
         // A reference result is pushed as the referenced value.
         return push_luavalue(call());
@@ -100,7 +112,7 @@ int pushDefault()
     if constexpr (std::is_void_v<R>)
         return 0;
     else
-        return push_luavalue(std::remove_cvref_t<R>{});
+        return pushResult<R>([] { return std::remove_cvref_t<R>{}; });
 }
 
 // The slot of one of our object userdata at the index, null for any other

@@ -1,20 +1,6 @@
 #include "lua/luacallrecords.h"
 
-#include "base/core/gameinfo.h"
-
 namespace {
-// The game features that decide the outfit keys.
-constexpr uint8_t FeatureMounts = 12;
-constexpr uint8_t FeatureOutfitAddons = 44;
-constexpr uint8_t FeatureWingsAurasEffectsShader = 118;
-constexpr uint8_t FeatureFamiliars = 123;
-
-void setInteger(const char* key, int64_t value)
-{
-    luaconv::pushInteger(value);
-    g_lua.setField(key, -2);
-}
-
 // Sets table[key] (the table on top) to the value's Lua form.
 template<typename T>
 void set(const char* key, const T& value)
@@ -29,113 +15,6 @@ void beginRecord(int keys)
     luaconv::createTable(0, keys);
 }
 
-int64_t readInteger(int table, const char* key)
-{
-    g_lua.getField(key, table);
-    int64_t value = 0;
-    luaconv::getInteger(-1, value);
-    g_lua.pop(1);
-    return value;
-}
-
-// An absolute index, so pushes do not move it.
-int absolute(int index) { return index < 0 && index > LuaInterface::REGISTRY_INDEX ? g_lua.getTop() + index + 1 : index; }
-}
-
-int Conv<Position>::push(const Position& position)
-{
-    if (!position.isValid()) {
-        luaconv::pushNil();
-        return 1;
-    }
-    luaconv::checkStack(2);
-    luaconv::createTable(0, 3);
-    setInteger("x", position.x);
-    setInteger("y", position.y);
-    setInteger("z", position.z);
-    return 1;
-}
-
-bool Conv<Position>::get(int index, Position& out)
-{
-    if (!luaconv::isTable(index))
-        return false;
-    const int table = absolute(index);
-    out.x = static_cast<int32_t>(readInteger(table, "x"));
-    out.y = static_cast<int32_t>(readInteger(table, "y"));
-    out.z = static_cast<uint8_t>(readInteger(table, "z"));
-    return true;
-}
-
-int Conv<Outfit>::push(const Outfit& outfit)
-{
-    const GameInfo& game = gameInfo();
-    luaconv::checkStack(2);
-    luaconv::createTable(0, 15);
-    setInteger("type", outfit.getId());
-    setInteger("auxType", outfit.getAuxId());
-    if (game.getFeature(FeatureOutfitAddons))
-        setInteger("addons", outfit.getAddons());
-    setInteger("head", outfit.getHead());
-    setInteger("body", outfit.getBody());
-    setInteger("legs", outfit.getLegs());
-    setInteger("feet", outfit.getFeet());
-    if (game.getFeature(FeatureMounts)) {
-        setInteger("mount", outfit.getMount());
-        set("mounted", outfit.isMounted());
-        set("randomizeMount", outfit.isRandomizeMount());
-    }
-    if (game.getFeature(FeatureFamiliars))
-        setInteger("familiar", outfit.getFamiliar());
-    if (game.getFeature(FeatureWingsAurasEffectsShader)) {
-        setInteger("wings", outfit.getWings());
-        setInteger("effects", outfit.getEffects());
-        setInteger("auras", outfit.getAuras());
-        set("shaders", outfit.getShader());
-    }
-    return 1;
-}
-
-bool Conv<Outfit>::get(int index, Outfit& out)
-{
-    if (!luaconv::isTable(index))
-        return false;
-    const int table = absolute(index);
-    const auto integer = [table](const char* key, auto store) {
-        g_lua.getField(key, table);
-        int64_t value = 0;
-        if (!luaconv::isNil(-1) && luaconv::getInteger(-1, value))
-            store(value);
-        g_lua.pop(1);
-    };
-    const auto flag = [table](const char* key, auto store) {
-        g_lua.getField(key, table);
-        if (!luaconv::isNil(-1))
-            store(luaconv::getBoolean(-1));
-        g_lua.pop(1);
-    };
-    integer("type", [&](int64_t v) { out.setId(uint16_t(v)); });
-    integer("auxType", [&](int64_t v) { out.setAuxId(uint16_t(v)); });
-    integer("addons", [&](int64_t v) { out.setAddons(uint8_t(v)); });
-    integer("head", [&](int64_t v) { out.setHead(uint8_t(v)); });
-    integer("body", [&](int64_t v) { out.setBody(uint8_t(v)); });
-    integer("legs", [&](int64_t v) { out.setLegs(uint8_t(v)); });
-    integer("feet", [&](int64_t v) { out.setFeet(uint8_t(v)); });
-    integer("mount", [&](int64_t v) { out.setMount(uint16_t(v)); });
-    flag("mounted", [&](bool v) { out.setMounted(v); });
-    flag("randomizeMount", [&](bool v) { out.setRandomizeMount(v); });
-    integer("familiar", [&](int64_t v) { out.setFamiliar(uint16_t(v)); });
-    integer("wings", [&](int64_t v) { out.setWings(uint16_t(v)); });
-    integer("effects", [&](int64_t v) { out.setEffects(uint16_t(v)); });
-    integer("auras", [&](int64_t v) { out.setAuras(uint16_t(v)); });
-    g_lua.getField("shaders", table);
-    if (!luaconv::isNil(-1)) {
-        std::string shader;
-        luaconv::getString(-1, shader);
-        out.setShader(std::move(shader));
-    }
-    g_lua.pop(1);
-    return true;
 }
 
 int Conv<CyclopediaCharacterGeneralStats>::push(const CyclopediaCharacterGeneralStats& v)
@@ -309,32 +188,17 @@ int Conv<ItemDetail>::push(const ItemDetail& v)
     return 1;
 }
 
-int Conv<UnjustifiedPoints>::push(const UnjustifiedPoints& v)
+std::span<const LuaField<UnjustifiedPoints>> LuaRecord<UnjustifiedPoints>::fields()
 {
-    beginRecord(7);
-    set("killsDay", v.killsDay);
-    set("killsDayRemaining", v.killsDayRemaining);
-    set("killsWeek", v.killsWeek);
-    set("killsWeekRemaining", v.killsWeekRemaining);
-    set("killsMonth", v.killsMonth);
-    set("killsMonthRemaining", v.killsMonthRemaining);
-    set("skullTime", v.skullTime);
-    return 1;
-}
-
-bool Conv<UnjustifiedPoints>::get(int index, UnjustifiedPoints& out)
-{
-    if (!luaconv::isTable(index))
-        return false;
-    const int table = absolute(index);
-    out.killsDay = static_cast<uint8_t>(readInteger(table, "killsDay"));
-    out.killsDayRemaining = static_cast<uint8_t>(readInteger(table, "killsDayRemaining"));
-    out.killsWeek = static_cast<uint8_t>(readInteger(table, "killsWeek"));
-    out.killsWeekRemaining = static_cast<uint8_t>(readInteger(table, "killsWeekRemaining"));
-    out.killsMonth = static_cast<uint8_t>(readInteger(table, "killsMonth"));
-    out.killsMonthRemaining = static_cast<uint8_t>(readInteger(table, "killsMonthRemaining"));
-    out.skullTime = static_cast<uint8_t>(readInteger(table, "skullTime"));
-    return true;
+    using U = UnjustifiedPoints;
+    using luarecord::field;
+    static const LuaField<U> table[] = {
+        field<&U::killsDay>("killsDay"),     field<&U::killsDayRemaining>("killsDayRemaining"),
+        field<&U::killsWeek>("killsWeek"),   field<&U::killsWeekRemaining>("killsWeekRemaining"),
+        field<&U::killsMonth>("killsMonth"), field<&U::killsMonthRemaining>("killsMonthRemaining"),
+        field<&U::skullTime>("skullTime"),
+    };
+    return table;
 }
 
 int Conv<BestiaryRace>::push(const BestiaryRace& v)

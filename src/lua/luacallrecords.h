@@ -11,27 +11,8 @@
 #include <vector>
 
 #include "base/core/outfit.h"
-#include "base/core/position.h"
+#include "lua/luagamevalues.h"
 #include "lua/luavaluecasts.h"
-
-// A position that is not valid is nil; any other {x, y, z}.
-template<>
-struct Conv<Position>
-{
-    static int push(const Position& position);
-    static bool get(int index, Position& out);
-};
-
-// "type", "auxType", then "addons" with game feature 44, the four colour
-// indexes, "mount", "mounted" and "randomizeMount" with feature 12,
-// "familiar" with 123, "wings", "effects", "auras" and "shaders" with 118.
-// Reading takes every key that is present.
-template<>
-struct Conv<Outfit>
-{
-    static int push(const Outfit& outfit);
-    static bool get(int index, Outfit& out);
-};
 
 // Cyclopedia character pages and inspections. Every flag is a number here,
 // never a boolean.
@@ -419,8 +400,7 @@ DV_LUA_RECORD_PUSH(CyclopediaCharacterMiscStats)
 
 // Also read back by the game's binding that takes it.
 template<>
-struct Conv<UnjustifiedPoints>
+struct LuaRecord<UnjustifiedPoints>
 {
-    static int push(const UnjustifiedPoints& value);
-    static bool get(int index, UnjustifiedPoints& out);
+    static std::span<const LuaField<UnjustifiedPoints>> fields();
 };

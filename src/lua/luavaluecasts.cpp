@@ -145,6 +145,12 @@ void pushCopy(int index) { lua_pushvalue(state(), index); }
 void createTable(int arraySize, int recordSize) { lua_createtable(state(), arraySize, recordSize); }
 void rawSeti(int n) { lua_rawseti(state(), -2, n); }
 void rawSet() { lua_rawset(state(), -3); }
+void getField(int tableIndex, const char* key) { lua_getfield(state(), tableIndex, key); }
+void setField(int tableIndex, const char* key) { lua_setfield(state(), tableIndex, key); }
+int absoluteIndex(int index)
+{
+    return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(state()) + index + 1 : index;
+}
 
 void checkStack(int slots)
 {

@@ -60,6 +60,10 @@ void pushCopy(int index);
 void createTable(int arraySize, int recordSize);
 void rawSeti(int n);      // pops the value into table[-2][n]
 void rawSet();            // pops key and value into table[-3]
+void getField(int tableIndex, const char* key); // pushes table[key]
+void setField(int tableIndex, const char* key); // pops the value into table[key]
+// The index as counted from the bottom, so later pushes do not move it.
+int absoluteIndex(int index);
 // Room for `slots` more values; throws stdext::exception when Lua refuses.
 void checkStack(int slots);
 } // namespace luaconv

@@ -62,6 +62,7 @@ void BindingTest::SetUp()
     g_lua.bindGlobalFunction("fixturePath", [](const std::string& name) { return "/" + name; });
     m_globalsBefore = globalNames();
     bindings::registerFramework();
+    bindings::registerGame();
 }
 
 void BindingTest::TearDown()

@@ -73,7 +73,24 @@ void checkPresence(lua_State* L, const std::vector<ManifestRow>& rows, std::vect
 {
     for (const ManifestRow& row : rows) {
         const std::string where = fmt::format("line {}: {} {}", row.line, row.owner, row.name);
+        if (row.isClass() && row.pending()) {
+            lua_getfield(L, LUA_GLOBALSINDEX, row.owner.c_str());
+            if (!lua_isnil(L, -1))
+                problems.push_back(fmt::format("line {}: class {} pending but registered", row.line, row.owner));
+            lua_pop(L, 1);
+            continue;
+        }
         if (row.isClass()) {
+            lua_getfield(L, LUA_GLOBALSINDEX, row.owner.c_str());
+            if (lua_istable(L, -1)) {
+                lua_getfield(L, -1, "__baseName");
+                const char* base = lua_tostring(L, -1);
+                if (!base || row.base != base)
+                    problems.push_back(fmt::format("line {}: class {} has the base {}, listed {}", row.line, row.owner,
+                                                   base ? base : "none", row.base));
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
             for (const char* suffix : {"", "_fieldmethods", "_mt"}) {
                 lua_getfield(L, LUA_GLOBALSINDEX, (row.owner + suffix).c_str());
                 if (!lua_istable(L, -1))
@@ -116,6 +133,8 @@ void checkNothingExtra(lua_State* L, const std::vector<ManifestRow>& rows, const
     std::set<std::string> allowedGlobals;
     for (const ManifestRow& row : rows) {
         if (row.isClass()) {
+            if (row.pending())
+                continue;
             for (const char* suffix : {"", "_fieldmethods", "_mt"})
                 allowedGlobals.insert(row.owner + suffix);
             listed[row.owner];
@@ -205,9 +224,11 @@ std::vector<ManifestRow> readManifest(const std::string& path)
 
 std::string luaTypeOf(const std::string& t, const std::vector<ManifestRow>& rows)
 {
-    static const std::set<std::string> numbers = {"int", "int64", "uint8", "uint16", "uint32", "uint64", "double", "float",
-                                                  "Fw::LogLevel", "DeviceType", "OperatingSystem", "Fw::FocusReason",
-                                                  "Fw::AutoFocusPolicy", "Fw::AnchorEdge", "DisplayType"};
+    static const std::set<std::string> numbers = {"int", "int8", "int16", "int64", "uint8", "uint16", "uint32", "uint64",
+                                                  "double", "float", "Fw::LogLevel", "DeviceType", "OperatingSystem",
+                                                  "Fw::FocusReason", "Fw::AutoFocusPolicy", "Fw::AnchorEdge", "DisplayType",
+                                                  // the game's enumerations
+                                                  "ThingCategory", "ThingAttr", "Plx::Direction"};
     // Objects of classes registered by a later area.
     static const std::set<std::string> objects = {"UILayout", "UIAnchorLayout"};
     if (t == "-")
@@ -218,6 +239,8 @@ std::string luaTypeOf(const std::string& t, const std::vector<ManifestRow>& rows
         return "string";
     if (numbers.contains(t))
         return "number";
+    if (t.starts_with("tuple of "))
+        return "tuple";
     if (objects.contains(t))
         return "userdata";
     for (const ManifestRow& row : rows)
@@ -248,5 +271,88 @@ std::vector<std::string> walkManifest(const std::vector<ManifestRow>& rows, cons
     checkNothingExtra(L, rows, globalsBefore, problems);
     checkSignatures(rows, problems);
     lua_settop(L, top);
+    return problems;
+}
+
+namespace {
+
+constexpr std::string_view SKIPPED = "member function call skipped because the passed object is nil";
+
+std::string sampleArgument(const std::string& type)
+{
+    static const std::map<std::string, std::string> samples = {
+        {"string", "'a'"}, {"bool", "true"}, {"int", "1"}, {"list of string", "{'a'}"}, {"QVMLNode", "{a = 'b'}"},
+        {"list of UIWidget", "{}"}, {"TPoint<int>", "{x = 1, y = 1}"}, {"TSize<int>", "{width = 1, height = 1}"},
+        {"TRect<int>", "{x = 1, y = 1, width = 1, height = 1}"}, {"Color", "'#ffffff'"},
+        // the game's types
+        {"int8", "1"}, {"int16", "1"}, {"uint8", "1"}, {"uint16", "1"}, {"uint32", "1"}, {"uint64", "1"}, {"float", "1"},
+        {"ThingCategory", "0"}, {"ThingAttr", "0"}, {"Plx::Direction", "1"}, {"Position", "{x = 100, y = 100, z = 7}"},
+        {"Light", "{color = 215, intensity = 1}"}, {"Outfit", "{type = 128}"}};
+    const auto it = samples.find(type);
+    return it == samples.end() ? "nil" : it->second;
+}
+
+// Lua code true when the results (n of them, the first v) are the default.
+std::string defaultCheck(const std::string& nil)
+{
+    if (nil == "false") return "v == false";
+    if (nil == "0") return "v == 0";
+    if (nil == "''") return "v == ''";
+    if (nil == "{}") return "type(v) == 'table' and next(v) == nil";
+    if (nil == "{default}") return "type(v) == 'table' and next(v) ~= nil"; // a point, size, rect or colour
+    if (nil == "nil") return "v == nil";
+    if (nil.starts_with("{"))
+        return "same(v, " + nil + ")"; // a literal table, key by key
+    return "n == 0";
+}
+
+constexpr std::string_view SAME = "local function same(a, b) "
+                                  "if type(a) ~= 'table' or type(b) ~= 'table' then return a == b end "
+                                  "for k, x in pairs(a) do if not same(x, b[k]) then return false end end "
+                                  "for k in pairs(b) do if a[k] == nil then return false end end return true end ";
+
+} // namespace
+
+std::vector<std::string> walkMembers(const std::vector<ManifestRow>& rows,
+                                     const std::function<std::vector<std::string>(const std::string&)>& othersFor,
+                                     const std::function<std::string()>& log)
+{
+    std::vector<std::string> problems;
+    for (const ManifestRow& row : rows) {
+        if (!row.isMember() || row.pending())
+            continue;
+        std::string args;
+        for (const std::string& type : row.arguments)
+            args += ", " + sampleArgument(type);
+        args += ", 'surplus', 2, {}";
+        std::vector<std::string> objects = othersFor(row.owner);
+        objects.insert(objects.begin(), "nil");
+        for (const std::string& object : objects) {
+            const std::string where = fmt::format("line {}: {}.{} on {}", row.line, row.owner, row.name, object);
+            const size_t logBefore = log().size();
+            const std::string code = fmt::format(
+                "(function() {5} local function f() return {0}.{1}({2}{3}) end "
+                "local n = select('#', f()) local v = f() return {4} end)()",
+                row.owner, row.name, object, args, defaultCheck(row.nil), SAME);
+            std::string result;
+            try {
+                g_lua.getGlobal("tostring");
+                g_lua.loadBuffer("return " + code, "=member");
+                g_lua.safeCall(0, 1);
+                g_lua.safeCall(1, 1);
+                result = g_lua.popString();
+            } catch (const std::exception& e) {
+                result = e.what();
+            }
+            if (result != "true")
+                problems.push_back(fmt::format("{}: not the nil default {} ({})", where, row.nil, result));
+            const std::string logged = log().substr(logBefore);
+            size_t warnings = 0;
+            for (size_t at = logged.find(SKIPPED); at != std::string::npos; at = logged.find(SKIPPED, at + 1))
+                ++warnings;
+            if (warnings != 2)
+                problems.push_back(fmt::format("{}: {} warnings for two calls", where, warnings));
+        }
+    }
     return problems;
 }

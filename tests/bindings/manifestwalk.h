@@ -2,6 +2,7 @@
 // The bindings manifest read from src/bindings/manifest.tsv, and the walk
 // that holds it against the running engine and the binder's record of what
 // was bound.
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,3 +29,11 @@ std::vector<std::string> walkManifest(const std::vector<ManifestRow>& rows, cons
 
 // Global names of the current state.
 std::set<std::string> globalNames();
+
+// Every member row called on nil and on the objects that othersFor names
+// (globals of classes the member's own is not), with a sample argument per
+// type and surplus ones: twice the warning per call pair in what log() adds,
+// and the row's nil default. Every disagreement as one line of text.
+std::vector<std::string> walkMembers(const std::vector<ManifestRow>& rows,
+                                     const std::function<std::vector<std::string>(const std::string&)>& othersFor,
+                                     const std::function<std::string()>& log);

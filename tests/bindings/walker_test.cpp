@@ -3,13 +3,18 @@
 // catches a broken registration.
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include <fmt/format.h>
 
 #include "bindingtest.h"
+#include "assets/thingtype.h"
 #include "bindings/bind.h"
 #include "lua/luainterface.h"
+#include "world/attachedeffect.h"
+#include "world/thing.h"
+#include "world/tile.h"
 
 namespace {
 
@@ -80,13 +85,86 @@ TEST_F(BindingTest, PendingRowsAreNotRegistered)
 {
     // A row listed ahead of its native side may not be faked.
     const auto pending = std::find_if(manifest().begin(), manifest().end(),
-                                      [](const ManifestRow& row) { return row.pending() && row.owner != "-"; });
+                                      [](const ManifestRow& row) { return row.pending() && row.owner != "-" && !row.isClass(); });
     if (pending == manifest().end())
         GTEST_SKIP() << "no pending rows";
     g_lua.runBuffer(fmt::format("{0} = {0} or {{}} {0}.{1} = function() end", pending->owner, pending->name), "=fake");
     const std::vector<std::string> problems = walkManifest(manifest(), m_globalsBefore);
     EXPECT_TRUE(mentions(problems, fmt::format("{} {}: pending but registered", pending->owner, pending->name)))
         << joined(problems);
+}
+
+TEST_F(BindingTest, WalkCatchesAClassOfTheWrongBaseOrOneListedAhead)
+{
+    std::vector<ManifestRow> rows = manifest();
+    const auto tile = std::find_if(rows.begin(), rows.end(), [](const ManifestRow& r) { return r.isClass() && r.owner == "Tile"; });
+    ASSERT_NE(tile, rows.end());
+    ASSERT_EQ(tile->base, "AttachableObject");
+    tile->base = "Thing";
+    const auto pending = std::find_if(rows.begin(), rows.end(), [](const ManifestRow& r) { return r.isClass() && r.pending(); });
+    ASSERT_NE(pending, rows.end());
+    g_lua.registerClass(pending->owner);
+    const std::vector<std::string> problems = walkManifest(rows, m_globalsBefore);
+    EXPECT_TRUE(mentions(problems, "class Tile has the base AttachableObject, listed Thing")) << joined(problems);
+    EXPECT_TRUE(mentions(problems, fmt::format("class {} pending but registered", pending->owner))) << joined(problems);
+}
+
+TEST_F(BindingTest, WalkHoldsGameMembersToTheirArityResultAndNilDefault)
+{
+    // Members bound by this test alone, listed as the game's rows are.
+    bindings::member<Thing, &Thing::getLight>("Thing", "probeLight");
+    bindings::member<Tile, &Tile::getPosition>("Tile", "probePosition");
+    bindings::member<AttachedEffect, &AttachedEffect::getOutfit>("AttachedEffect", "probeOutfit");
+    const std::vector<ManifestRow> listed = [&] {
+        std::vector<ManifestRow> rows = manifest();
+        const auto add = [&](const char* owner, const char* name, const char* result, const char* nil) {
+            rows.push_back({0, owner, "member", name, {}, result, nil, "-", "ok"});
+        };
+        add("Thing", "probeLight", "Light", "{color=215,intensity=0}");
+        add("Tile", "probePosition", "Position", "nil");
+        add("AttachedEffect", "probeOutfit", "Outfit", "{type=0,auxType=0,head=0,body=0,legs=0,feet=0}");
+        return rows;
+    }();
+    g_lua.pushObject(std::make_shared<ThingType>());
+    g_lua.setGlobal("aThingType");
+    m_globalsBefore.insert("aThingType");
+    const auto others = [](const std::string&) { return std::vector<std::string>{"aThingType"}; };
+    const auto log = [] { return logged(); };
+    EXPECT_TRUE(walkManifest(listed, m_globalsBefore).empty()) << joined(walkManifest(listed, m_globalsBefore));
+    // The member walk of the probes alone (the whole list is the members test's).
+    const auto probes = [](const std::vector<ManifestRow>& rows) {
+        std::vector<ManifestRow> some;
+        std::copy_if(rows.begin(), rows.end(), std::back_inserter(some),
+                     [](const ManifestRow& r) { return r.name.starts_with("probe"); });
+        return some;
+    };
+    EXPECT_TRUE(walkMembers(probes(listed), others, log).empty()) << joined(walkMembers(probes(listed), others, log));
+
+    struct Change
+    {
+        const char* name;
+        void (*apply)(ManifestRow&);
+        const char* problem;
+    } const changes[] = {
+        {"probeLight", [](ManifestRow& r) { r.nil = "{color=215,intensity=1}"; }, "Thing.probeLight on nil: not the nil default"},
+        {"probeLight", [](ManifestRow& r) { r.arguments = {"int"}; }, "Thing probeLight: listed 1 arguments, bound 0"},
+        {"probePosition", [](ManifestRow& r) { r.result = "string"; }, "Tile probePosition: listed result string"},
+        {"probePosition", [](ManifestRow& r) { r.nil = "{}"; }, "Tile.probePosition on aThingType: not the nil default"},
+        {"probeOutfit", [](ManifestRow& r) { r.nil = "{type=0,auxType=0,head=0,body=0,legs=0}"; },
+         "AttachedEffect.probeOutfit on nil: not the nil default"},
+        {"probeOutfit", [](ManifestRow& r) { r.nil = "{type=0,auxType=0,head=0,body=0,legs=0,feet=0,mount=0}"; },
+         "AttachedEffect.probeOutfit on nil: not the nil default"},
+    };
+    for (const Change& change : changes) {
+        std::vector<ManifestRow> rows = listed;
+        for (ManifestRow& row : rows)
+            if (row.name == change.name)
+                change.apply(row);
+        std::vector<std::string> problems = walkManifest(rows, m_globalsBefore);
+        const std::vector<std::string> members = walkMembers(probes(rows), others, log);
+        problems.insert(problems.end(), members.begin(), members.end());
+        EXPECT_TRUE(mentions(problems, change.problem)) << change.problem << "\n" << joined(problems);
+    }
 }
 
 TEST_F(BindingTest, ManifestReaderRejectsMalformedRows)

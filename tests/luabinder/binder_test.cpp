@@ -3,6 +3,7 @@
 #include "../lua/luatest.h"
 
 #include <deque>
+#include <tuple>
 #include <vector>
 
 #include "base/stdext/color.h"
@@ -28,6 +29,8 @@ struct BdWidget : LuaObject
     Rect getRect() const { return {1, 2, 3, 4}; }
     Color getColor() const { return Color(1, 2, 3, 4); }
     std::vector<int> getList() const { return {1, 2}; }
+    std::tuple<std::vector<int>, int> getPair() const { return {{1, 2, 3}, 7}; }
+    std::vector<std::tuple<int, std::string>> getPairs() const { return {{1, "a"}, {2, "b"}}; }
     QVMLNodePtr getNode() const { return QVMLNode::create(); }
     int add(int a, int b) { return a + b; }
     void setText(const std::string& text) { lastText = text; }
@@ -94,6 +97,8 @@ protected:
         g_lua.bindClassMethod<BdWidget, &BdWidget::getRect>("getRect");
         g_lua.bindClassMethod<BdWidget, &BdWidget::getColor>("getColor");
         g_lua.bindClassMethod<BdWidget, &BdWidget::getList>("getList");
+        g_lua.bindClassMethod<BdWidget, &BdWidget::getPair>("getPair");
+        g_lua.bindClassMethod<BdWidget, &BdWidget::getPairs>("getPairs");
         g_lua.bindClassMethod<BdWidget, &BdWidget::getNode>("getNode");
         g_lua.bindClassMethod<BdWidget, &BdWidget::add>("add");
         g_lua.bindClassMethod<BdWidget, &BdWidget::setText>("setText");
@@ -194,6 +199,10 @@ TEST_F(Binder, ResultsAreConvertedByTheirType)
         {"w:getRect().width", "3"},
         {"w:getColor().a", "4"},
         {"#w:getList()", "2"},
+        // A tuple result is one value per element; inside a list, one array table.
+        {"select('#', w:getPair())", "2"},
+        {"#(w:getPair()) .. ' ' .. select(2, w:getPair())", "3 7"},
+        {"#w:getPairs() .. ' ' .. w:getPairs()[2][1] .. w:getPairs()[2][2]", "2 2b"},
         {"type(w:getNode())", "table"},
     };
     g_lua.pushObject(std::make_shared<BdWidget>());
@@ -223,6 +232,7 @@ TEST_F(Binder, NilOrForeignObjectsGiveTheDefaultOfEveryResultKind)
         {"Widget.getRect(nil).width .. ',' .. Widget.getRect(nil).height", "0,0"},
         {"Widget.getColor(nil).r + Widget.getColor(nil).a", "510"},
         {"#Widget.getList(nil)", "0"},
+        {"select('#', Widget.getPair(nil)) .. ' ' .. #Widget.getPair(nil) .. ' ' .. select(2, Widget.getPair(nil))", "2 0 0"},
         {"Widget.getId()", "0"},
         {"Widget.getId(Layout.create())", "0"},
         {"Button.buttonId(Widget.create())", "0"},
