@@ -1,9 +1,9 @@
 // A large .xz download from a loopback server (tests/net/spoolpeer.py) is
-// spooled to a file as it arrives and decoded from it in pieces: the peak of
-// resident memory stays far below the download's size, the written file is
-// the server's data byte for byte (its SHA-256 from Python's hashlib), and a
-// download or a decode that fails leaves neither a partial file nor a spool
-// file behind.
+// spooled to a file as it arrives and decoded from it in pieces (a zip
+// archive unpacked from it): the peak of resident memory stays far below the
+// download's size, the written file is the server's data byte for byte (its
+// SHA-256 from Python's hashlib), and a download or a decode that fails
+// leaves neither a partial file nor a spool file behind.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -138,6 +138,15 @@ TEST_F(HttpSpool, ALargeDownloadIsDecodedFromItsSpoolFileWithBoundedMemory)
     g_http.terminate(); // forgets the download, and its file
     EXPECT_TRUE(filesIn(m_spool.path()).empty());
     EXPECT_FALSE(g_resources.fileExists("/downloads/big.xz"));
+}
+
+TEST_F(HttpSpool, ALargeArchiveIsUnpackedFromItsSpoolFile)
+{
+    ASSERT_EQ(download("/big.zip", "/big.zip").args[2], "");
+    EXPECT_EQ(filesIn(m_spool.path()).size(), 1u);
+    ASSERT_TRUE(g_resources.extractDownloadedArchive("big.zip", "unpacked", "", true));
+    EXPECT_EQ(filesIn(m_user / "unpacked"), std::vector<std::string>{"data.bin"});
+    EXPECT_EQ(stdext::sha256_hex(readFile(m_user / "unpacked/data.bin")), s_sha256);
 }
 
 TEST_F(HttpSpool, AFailureLeavesNoPartialFileBehind)

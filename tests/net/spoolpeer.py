@@ -8,15 +8,18 @@ with Python's lzma. Paths:
   /big.xz  the whole stream
   /cut.xz  announces the whole stream, sends half of it and closes
   /bad.xz  the whole stream with bytes in its middle flipped
+  /big.zip a zip archive that stores the data as pkg/data.bin
 Prints "port N", then "sha256 H" of the data and "crc32 C" of the stream.
 Serves for at most LIFETIME seconds.
 """
 import asyncio
 import hashlib
+import io
 import lzma
 import random
 import struct
 import sys
+import zipfile
 import zlib
 
 LIFETIME = 90.0
@@ -60,11 +63,18 @@ def stored_xz(data):
     return bytes(out)
 
 
-async def serve(reader, writer, stream, bad):
+def stored_zip(data):
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_STORED) as archive:
+        archive.writestr("pkg/data.bin", data)
+    return out.getvalue()
+
+
+async def serve(reader, writer, bodies):
     try:
         head = await asyncio.wait_for(reader.readuntil(b"\r\n\r\n"), 10)
         path = head.split(b" ")[1]
-        body = {b"/big.xz": stream, b"/cut.xz": stream, b"/bad.xz": bad}.get(path)
+        body = bodies.get(path)
         if body is None:
             writer.write(b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
         else:
@@ -87,7 +97,8 @@ async def main():
     middle = len(stream) // 2
     bad = bytearray(stream)
     bad[middle:middle + 64] = bytes(b ^ 0xFF for b in bad[middle:middle + 64])
-    server = await asyncio.start_server(lambda r, w: serve(r, w, stream, bad), "127.0.0.1", 0)
+    bodies = {b"/big.xz": stream, b"/cut.xz": stream, b"/bad.xz": bytes(bad), b"/big.zip": stored_zip(data)}
+    server = await asyncio.start_server(lambda r, w: serve(r, w, bodies), "127.0.0.1", 0)
     print("port", server.sockets[0].getsockname()[1], flush=True)
     print("sha256", hashlib.sha256(data).hexdigest(), flush=True)
     print("crc32", "%x" % zlib.crc32(stream), flush=True)
