@@ -4,16 +4,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 
 #include "base/core/dispatcher.h"
 #include "base/log/logger.h"
 #include "base/resources/resourcemanager.h"
+#include "base/stdext/digest.h"
 #include "base/stdext/time.h"
 #include "lua/luacallfield.h"
 #include "lua/luainterface.h"
 #include "net/crypt.h"
 #include "net/httpclient.h"
+#include "net/spooledbody.h"
 #include "net/websocket.h"
 
 Http g_http;
@@ -71,6 +75,27 @@ std::string errorText(const HttpResponse& response, bool canceled)
 
 const char* completionEvent(bool post) { return post ? "onPost" : "onGet"; }
 
+constexpr std::size_t SpoolReadSize = std::size_t(1) << 20;
+
+// Reads a spooled body whole, or its CRC-32 in pieces; false on a read error.
+bool readSpooled(const std::filesystem::path& path, std::string* whole, uint32_t* crc)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::string piece(SpoolReadSize, '\0');
+    uint32_t sum = 0;
+    while (file) {
+        file.read(piece.data(), std::streamsize(piece.size()));
+        const auto got = std::size_t(file.gcount());
+        if (whole)
+            whole->append(piece.data(), got);
+        if (crc)
+            sum = stdext::crc32(std::string_view(piece.data(), got), sum);
+    }
+    if (crc)
+        *crc = sum;
+    return file.eof() && !file.bad();
+}
+
 } // namespace
 
 void Http::init()
@@ -82,7 +107,8 @@ void Http::init()
         if (!m_client)
             m_client = std::make_shared<HttpClient>();
     }
-    g_resources.setDownloadLookup([this](const std::string& key) { return findDownload(key); });
+    g_resources.setDownloadLookup([this](const std::string& key) { return findDownload(key); },
+                                  [this](const std::string& key) { return findSpooledDownload(key); });
     m_running = true;
 }
 
@@ -116,6 +142,40 @@ void Http::terminate()
     sockets.clear(); // each waits a moment for its close
     client.reset();  // joins the worker
     g_resources.setDownloadLookup({});
+    // The downloads' files went with them; what is left is ours.
+    if (!m_ownSpoolFolder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_ownSpoolFolder, ignored);
+        m_ownSpoolFolder.clear();
+    }
+}
+
+std::filesystem::path Http::spoolFolder()
+{
+    std::error_code error;
+    if (!m_limits.spoolFolder.empty()) {
+        std::filesystem::create_directories(m_limits.spoolFolder, error);
+        return error ? std::filesystem::path() : m_limits.spoolFolder;
+    }
+    if (!m_ownSpoolFolder.empty())
+        return m_ownSpoolFolder;
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    const std::filesystem::path parent = cache && *cache ? std::filesystem::path(cache)
+                                         : home && *home ? std::filesystem::path(home) / ".cache"
+                                                         : std::filesystem::path();
+    if (parent.empty() || (std::filesystem::create_directories(parent, error), error)) {
+        g_logger.warning("Large downloads stay in memory: no cache folder ({})", error.message());
+        return {};
+    }
+    // A name nobody can guess, readable by us alone.
+    std::string name = (parent / "dornavel-downloads-XXXXXX").string();
+    if (!mkdtemp(name.data())) {
+        g_logger.warning("Large downloads stay in memory: unable to make a folder in {}", parent.string());
+        return {};
+    }
+    m_ownSpoolFolder = name;
+    return m_ownSpoolFolder;
 }
 
 void Http::addCustomHeader(const std::string& name, const std::string& value)
@@ -201,6 +261,11 @@ int Http::startRequest(Kind kind, const std::string& url, const std::string& dat
         std::lock_guard lock(m_mutex);
         m_operations[id] = record;
     }
+    if (kind == Kind::Download && m_limits.spoolAbove > 0)
+        if (const std::filesystem::path folder = spoolFolder(); !folder.empty()) {
+            record->request->spoolAbove = m_limits.spoolAbove;
+            record->request->spoolPath = folder / (std::to_string(id) + ".part");
+        }
     installHooks(kind, record, path);
     if (!client->submit(record->request)) {
         HttpResponse refused;
@@ -273,6 +338,7 @@ void Http::complete(Kind kind, const HttpResultPtr& record, const std::string& p
 {
     record->finished = true;
     record->response = std::move(response.body);
+    record->spooled = std::move(response.spooled);
     record->error = errorText(response, record->canceled);
     {
         std::lock_guard lock(m_mutex);
@@ -285,7 +351,18 @@ void Http::complete(Kind kind, const HttpResultPtr& record, const std::string& p
         });
         return;
     }
-    std::string checksum = Crypt::crc32(record->response, false);
+    std::string checksum;
+    if (record->spooled) {
+        uint32_t crc = 0;
+        if (readSpooled(record->spooled->path(), nullptr, &crc)) {
+            checksum = stdext::crc32_hex(crc);
+        } else {
+            record->error = "unable to read " + record->spooled->path().string();
+            record->spooled.reset();
+        }
+    }
+    if (!record->spooled)
+        checksum = Crypt::crc32(record->response, false);
     g_dispatcher.addEvent([this, record, path, checksum = std::move(checksum)]() mutable {
         deliverDownload(record, path, std::move(checksum));
     });
@@ -297,14 +374,17 @@ void Http::deliverDownload(const HttpResultPtr& record, const std::string& path,
     if (record->error.empty() && m_running) {
         const std::string key = !path.empty() && path.front() == '/' ? path.substr(1) : path;
         std::lock_guard lock(m_mutex);
+        // Spooled ones count too: the cap bounds what a server can make us keep.
+        const auto sizeOf = [](const HttpResult& r) { return r.spooled ? r.spooled->size() : r.response.size(); };
         const auto it = m_downloads.find(key);
-        const std::size_t replaced = it != m_downloads.end() ? it->second->response.size() : 0;
-        if (m_downloadBytes - replaced + record->response.size() > m_limits.maxDownloads) {
+        const std::size_t replaced = it != m_downloads.end() ? sizeOf(*it->second) : 0;
+        if (m_downloadBytes - replaced + sizeOf(*record) > m_limits.maxDownloads) {
             record->error = "http_error::too_large";
             record->response.clear();
+            record->spooled.reset();
             checksum = Crypt::crc32({}, false);
         } else {
-            m_downloadBytes = m_downloadBytes - replaced + record->response.size();
+            m_downloadBytes = m_downloadBytes - replaced + sizeOf(*record);
             m_downloads[key] = record;
         }
     }
@@ -313,11 +393,33 @@ void Http::deliverDownload(const HttpResultPtr& record, const std::string& path,
 
 std::shared_ptr<const std::string> Http::findDownload(const std::string& key)
 {
+    HttpResultPtr record;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_downloads.find(key);
+        if (it == m_downloads.end())
+            return nullptr;
+        record = it->second;
+    }
+    if (!record->spooled)
+        return {record, &record->response};
+    // Whoever wants the body whole reads it from the file.
+    auto whole = std::make_shared<std::string>();
+    if (!readSpooled(record->spooled->path(), whole.get(), nullptr)) {
+        g_logger.error("Unable to read the download '{}' from {}", key, record->spooled->path().string());
+        return nullptr;
+    }
+    return whole;
+}
+
+std::shared_ptr<const std::filesystem::path> Http::findSpooledDownload(const std::string& key)
+{
     std::lock_guard lock(m_mutex);
     const auto it = m_downloads.find(key);
-    if (it == m_downloads.end())
+    if (it == m_downloads.end() || !it->second->spooled)
         return nullptr;
-    return {it->second, &it->second->response};
+    const std::shared_ptr<SpooledBody> spooled = it->second->spooled;
+    return {spooled, &spooled->path()};
 }
 
 bool Http::cancel(int id)

@@ -3,11 +3,13 @@
 // downloads) and web sockets. Every call returns an operation id at once
 // (-1 when refused, with an error line); outcomes reach the Lua events of the
 // global g_http ("onGet", "onWsMessage", ...) through g_dispatcher, so always
-// on the logic thread. Downloads stay in memory; the resource manager serves
-// them under "/downloads/".
+// on the logic thread. Downloads stay in memory, or in a file of a private
+// spool folder once they grow large; the resource manager serves them under
+// "/downloads/".
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +31,10 @@ public:
     {
         std::size_t maxBody = std::size_t(256) << 20;      // one response
         std::size_t maxDownloads = std::size_t(1) << 30;   // all stored downloads
+        // A download past this goes on in "<id>.part" of the spool folder: a
+        // private one made in the user's cache folder unless one is given.
+        std::size_t spoolAbove = std::size_t(8) << 20;
+        std::filesystem::path spoolFolder;
         std::size_t maxWsMessage = std::size_t(16) << 20;  // one web-socket message
         int wsPingIntervalMs = 10000;
         int wsPongTimeoutMs = 30000; // a ping unanswered this long fails the socket
@@ -58,6 +64,8 @@ public:
 
     // A stored download by its key (the path without its leading '/').
     std::shared_ptr<const std::string> findDownload(const std::string& key);
+    // The file of a stored download that was spooled; null for the others.
+    std::shared_ptr<const std::filesystem::path> findSpooledDownload(const std::string& key);
 
     void setLimits(const Limits& limits) { m_limits = limits; }
     const Limits& limits() const { return m_limits; }
@@ -77,6 +85,8 @@ private:
     // User-Agent, then the custom headers; a later name replaces an earlier
     // one regardless of case.
     std::vector<std::pair<std::string, std::string>> baseHeaders() const;
+    // Where downloads are spooled; empty when no folder could be made.
+    std::filesystem::path spoolFolder();
 
     std::atomic<bool> m_running{false};
     bool m_timeOutOnReadWrite = false;
@@ -92,6 +102,7 @@ private:
     std::unordered_map<std::string, HttpResultPtr> m_downloads;
     std::size_t m_downloadBytes = 0;
     std::shared_ptr<HttpClient> m_client;
+    std::filesystem::path m_ownSpoolFolder; // made by us, removed by terminate
 };
 
 extern Http g_http;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "net/httptls.h"
+#include "net/spooledbody.h"
 
 namespace {
 
@@ -64,6 +65,8 @@ struct HttpClient::Transfer
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::string body;
+    std::shared_ptr<SpooledBody> spool; // the body instead, once it grew large
+    std::string spoolError;
     bool tooLarge = false;
     char error[CURL_ERROR_SIZE] = {};
     // The hop being made: redirects are followed here, not by libcurl, so
@@ -126,12 +129,45 @@ struct HttpClient::Transfer
     {
         auto* t = static_cast<Transfer*>(self);
         const size_t n = size * count;
-        if (t->body.size() + n > t->request->maxBody) {
+        const uint64_t had = t->spool ? t->spool->size() : t->body.size();
+        if (had + n > t->request->maxBody) {
             t->tooLarge = true;
             return 0; // aborts with a write error
         }
-        t->body.append(data, n);
+        if (!t->spool && t->request->spoolAbove > 0 && (had + n > t->request->spoolAbove || t->announcedLarge()) &&
+            !t->startSpool())
+            return 0;
+        if (!t->spool) {
+            t->body.append(data, n);
+            return n;
+        }
+        if (!t->spool->append(data, n)) {
+            t->spoolError = t->spool->error();
+            return 0;
+        }
         return n;
+    }
+
+    // A body announced past spoolAbove is spooled from its first byte.
+    bool announcedLarge() const
+    {
+        curl_off_t length = -1;
+        return body.empty() && curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+               length > 0 && static_cast<uint64_t>(length) > request->spoolAbove;
+    }
+
+    // Moves what arrived so far into the spool file, and the rest follows.
+    bool startSpool()
+    {
+        spool = SpooledBody::create(request->spoolPath, spoolError);
+        if (!spool)
+            return false;
+        if (!spool->append(body.data(), body.size())) {
+            spoolError = spool->error();
+            return false;
+        }
+        std::string().swap(body);
+        return true;
     }
 
     static int progress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t)
@@ -381,6 +417,7 @@ bool HttpClient::followRedirect()
         t.post = false;
     t.url = next;
     t.body.clear();
+    t.spool.reset(); // a redirect's body; its file goes with it
     t.headerBytes = 0;
     t.version.clear();
     t.reason.clear();
@@ -409,9 +446,17 @@ HttpResponse HttpClient::responseOf(int result)
         response.failure = HttpResponse::Failure::TooLarge;
         return response; // nothing of an oversized body is kept
     }
+    if (!t.spoolError.empty() || (t.spool && !t.spool->finish())) {
+        response.failure = HttpResponse::Failure::Other;
+        response.code = CURLE_WRITE_ERROR;
+        response.message = t.spoolError.empty() ? t.spool->error() : t.spoolError;
+        return response; // the transfer's end removes the file
+    }
     response.body = std::move(t.body);
-    if (code == CURLE_OK)
+    if (code == CURLE_OK) {
+        response.spooled = std::move(t.spool);
         return response;
+    }
     if (code == CURLE_ABORTED_BY_CALLBACK || t.request->canceled) {
         response.failure = HttpResponse::Failure::Canceled;
         return response;

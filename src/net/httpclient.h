@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,12 +14,16 @@
 #include <utility>
 #include <vector>
 
+class SpooledBody;
+
 struct HttpResponse
 {
     enum class Failure { None, Canceled, TooLarge, Other, Refused };
     Failure failure = Failure::None;
     int status = 0;       // the HTTP status, 0 without one
-    std::string body;     // what arrived; empty for TooLarge
+    std::string body;     // what arrived; empty for TooLarge and when spooled
+    // The body of a successful transfer that passed the request's spoolAbove.
+    std::shared_ptr<SpooledBody> spooled;
     std::string message;  // the library's error text (Other)
     int code = 0;         // the library's error code (Other)
     // The status line and headers of the last answer, as the server sent them.
@@ -46,6 +51,10 @@ struct HttpRequest
     long lowSpeedLimit = 0;
     long lowSpeedTime = 0;
     std::size_t maxBody = 256u << 20; // more, announced or received (decoded), fails as TooLarge
+    // A body past spoolAbove bytes (0: none) goes on in the file spoolPath,
+    // which must not exist; a failed transfer leaves no file.
+    std::size_t spoolAbove = 0;
+    std::filesystem::path spoolPath;
     std::size_t maxHeaderLine = 8u << 10;  // the status line or one header line
     std::size_t maxHeaderBytes = 64u << 10; // all of one answer's; more fails as TooLarge
     // Worker thread: bytes so far and announced total (0 unknown); false stops.

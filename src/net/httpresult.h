@@ -8,6 +8,7 @@
 #include <string>
 
 struct HttpRequest;
+class SpooledBody;
 
 struct HttpResult
 {
@@ -20,6 +21,7 @@ struct HttpResult
     std::atomic<bool> canceled{false};
     // Written once by the completion, read after it by the logic thread.
     std::string response;
+    std::shared_ptr<SpooledBody> spooled; // a large download's body instead of response
     std::string error;
     std::shared_ptr<HttpRequest> request; // set before the record is published; none for sockets
 };

@@ -12,8 +12,45 @@
 
 using namespace std::chrono;
 
+// The relay's game messages that are still held anywhere (a session's
+// reordering, a job of the logic thread). The last holder of a message may be
+// on any thread: it only counts down here and, once the backlog has halved
+// while the relay waits, wakes the proxy thread.
+struct Proxy::Backlog
+{
+    Backlog(asio::io_context::executor_type executor, size_t maxPackets, size_t maxBytes)
+        : executor(executor), maxPackets(maxPackets), maxBytes(maxBytes)
+    {
+    }
+    bool full() const { return packets >= maxPackets || bytes >= maxBytes; }
+    bool drained() const { return packets <= maxPackets / 2 && bytes <= maxBytes / 2; }
+    void release(size_t size, const std::weak_ptr<Proxy>& proxy) noexcept
+    {
+        --packets;
+        bytes -= size;
+        // Whoever clears `waiting` (here or the pausing proxy) resumes, once.
+        if (!drained() || !waiting.exchange(false))
+            return;
+        try {
+            asio::post(executor, [proxy] {
+                if (const auto self = proxy.lock())
+                    self->guarded("resume", [&] { self->resumeReading(); });
+            });
+        } catch (...) {
+            waiting = true; // out of memory: the next release tries again
+        }
+    }
+
+    const asio::io_context::executor_type executor;
+    const size_t maxPackets, maxBytes;
+    std::atomic<size_t> packets{0}, bytes{0};
+    std::atomic<bool> waiting{false};
+};
+
 Proxy::Proxy(asio::io_context& context, std::string host, uint16_t port, int priority)
-    : m_context(context), m_timer(context), m_socket(context), m_host(std::move(host)), m_port(port), m_priority(priority)
+    : m_context(context), m_timer(context), m_socket(context), m_host(std::move(host)), m_port(port), m_priority(priority),
+      m_backlog(std::make_shared<Backlog>(context.get_executor(), proxySettings().maxUndeliveredPackets,
+                                          proxySettings().maxUndeliveredBytes))
 {
 }
 
@@ -86,6 +123,8 @@ void Proxy::check()
             disconnect();
         break;
     default:
+        if (m_readPaused)
+            break; // no pong could be read meanwhile
         if (m_waitingForPong) {
             const auto limit = m_state == Connected ? settings.firstPongTimeout : settings.pongTimeout;
             if (elapsed > limit.count())
@@ -165,6 +204,7 @@ void Proxy::disconnect()
 {
     std::error_code ignored; // closing a closed socket
     m_socket.close(ignored);
+    m_readPaused = false; // the next connection reads afresh
     m_ping = 5000;
     m_state = Idle;
 }
@@ -295,9 +335,43 @@ void Proxy::onFrame(size_t size)
         disconnect();
         return;
     }
-    auto bytes = std::make_shared<std::vector<uint8_t>>(body + 12, body + 12 + length);
     const uint32_t acknowledgement = proxyframe::get32(body + 8);
     if (const SessionPtr session = findSession())
-        session->onRelayData(packetId, acknowledgement, bytes);
+        session->onRelayData(packetId, acknowledgement, takeMessage(body + 12, length));
+    if (m_backlog->full())
+        pauseReading();
+    else
+        readHeader();
+}
+
+ProxyBytes Proxy::takeMessage(const uint8_t* data, size_t size)
+{
+    auto vector = std::make_unique<std::vector<uint8_t>>(data, data + size);
+    ++m_backlog->packets;
+    m_backlog->bytes += size;
+    // Should the control block fail to allocate, the deleter still runs.
+    return ProxyBytes(vector.release(), [backlog = m_backlog, proxy = weak_from_this(), size](std::vector<uint8_t>* bytes) {
+        delete bytes;
+        backlog->release(size, proxy);
+    });
+}
+
+void Proxy::pauseReading()
+{
+    m_readPaused = true;
+    m_pausedSince = steady_clock::now();
+    m_backlog->waiting = true;
+    // The logic thread may have drained the backlog before it saw `waiting`.
+    if (m_backlog->drained() && m_backlog->waiting.exchange(false))
+        resumeReading();
+}
+
+void Proxy::resumeReading()
+{
+    if (!m_readPaused || m_terminated)
+        return; // the connection it paused has ended
+    m_readPaused = false;
+    if (m_waitingForPong)
+        m_lastPingTime += steady_clock::now() - m_pausedSince;
     readHeader();
 }

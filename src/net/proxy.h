@@ -1,6 +1,8 @@
 #pragma once
 // One TCP connection to a relay: connects, pings every check and carries the
-// frames of the sessions that use it. Everything but start, terminate and the
+// frames of the sessions that use it. Reading stops while too many of the
+// game messages it brought wait for the logic thread, and goes on once they
+// are handled (nothing is dropped). Everything but start, terminate and the
 // getters runs on the proxy thread; what the logic thread reads is atomic or
 // kept under a lock.
 #include <array>
@@ -54,6 +56,11 @@ private:
     void readBody(uint16_t size);
     void onFrame(size_t size);
     void writeFront();
+    // A game message read from the relay, counted in the backlog until its
+    // last holder lets it go.
+    ProxyBytes takeMessage(const uint8_t* data, size_t size);
+    void pauseReading();
+    void resumeReading();
     int64_t millisSinceLastPing() const;
     // Runs a handler's work; whatever it throws is logged and disconnects us.
     template<typename Work> void guarded(const char* where, Work&& work);
@@ -75,6 +82,13 @@ private:
     std::atomic<uint32_t> m_packetsIn{0}, m_packetsOut{0}, m_bytesIn{0}, m_bytesOut{0};
     std::atomic<uint32_t> m_connections{0};
     std::atomic<uint32_t> m_sessionCount{0};
+    // Shared with the messages it counts, which die on the logic thread.
+    struct Backlog;
+    const std::shared_ptr<Backlog> m_backlog;
+    // No read is pending while the backlog drains; the time spent so counts
+    // neither against the relay's pong nor in its ping.
+    bool m_readPaused = false;
+    std::chrono::steady_clock::time_point m_pausedSince{};
     // Counts connections, so handlers of a closed one are told apart.
     uint32_t m_generation = 0;
     mutable std::mutex m_addressMutex;

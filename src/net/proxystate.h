@@ -27,6 +27,10 @@ struct ProxySettings
     uint32_t maxAhead = 4096;
     size_t maxBufferedFrames = 4096;
     size_t maxBufferedBytes = 16 << 20;
+    // Game messages of one relay not yet handled by the logic thread: past
+    // either bound the relay is not read until half of them are.
+    size_t maxUndeliveredPackets = 1024;
+    size_t maxUndeliveredBytes = 8 << 20;
 };
 
 ProxySettings& proxySettings();

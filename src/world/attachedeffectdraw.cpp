@@ -103,6 +103,9 @@ void AttachedEffect::draw(const Point& dest, bool onTop, LightView* lightView, b
 
 void AttachedEffect::drawSelf(const Point& dest, LightView* lightView, bool drawThings, int phase, int64_t elapsed)
 {
+    // The offsets and the move use the scale from before the pulse; the
+    // waves after it, and whatever is drawn, read the one in force, so a
+    // pulse grows an image as it grows a thing type.
     DrawPool* pool = g_drawPool.getCurrentPool();
     const float scale = pool->getScale();
     if (drawThings) {
@@ -113,7 +116,7 @@ void AttachedEffect::drawSelf(const Point& dest, LightView* lightView, bool draw
         if (m_pulse.isActive())
             pool->setScale(scale + m_pulse.value(scale) / 100.0f);
         if (m_fade.isActive())
-            pool->setOpacity(std::clamp(m_fade.value(scale) / 100.0f, 0.0f, 1.0f));
+            pool->setOpacity(std::clamp(m_fade.value(pool->getScale()) / 100.0f, 0.0f, 1.0f));
     }
     const auto& entry = m_offsets[m_direction];
     Point point = dest - Point(int(entry.x * scale), int(entry.y * scale));
@@ -122,7 +125,7 @@ void AttachedEffect::drawSelf(const Point& dest, LightView* lightView, bool draw
         point += Point(int(int(m_toPoint.x * t) * scale), int(int(m_toPoint.y * t) * scale));
     }
     if (m_bounce.isActive()) {
-        const int b = m_bounce.value(scale);
+        const int b = m_bounce.value(pool->getScale());
         point -= Point(b, b);
     }
     if (lightView && m_light.intensity > 0)
@@ -140,8 +143,9 @@ void AttachedEffect::drawSelf(const Point& dest, LightView* lightView, bool draw
         TexturePtr frame = m_texture;
         if (m_texture->isAnimated())
             frame = std::static_pointer_cast<AnimatedTexture>(m_texture)->getCurrentFrame();
+        const float drawn = pool->getScale();
         if (frame)
-            g_drawPool.addTexturedRect(Rect(point, Size(int(size.width() * scale), int(size.height() * scale))), frame,
+            g_drawPool.addTexturedRect(Rect(point, Size(int(size.width() * drawn), int(size.height() * drawn))), frame,
                                        Rect(Point(), frame->getSize()));
     }
     pool->setDrawOrder(order);

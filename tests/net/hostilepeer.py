@@ -183,7 +183,45 @@ async def ws(mode, args, reader, writer):
         await asyncio.sleep(seconds)
 
 
-MODES = {"login": login, "game": game, "ws": ws}
+async def relay(mode, args, reader, writer):
+    """A relay proxy: answers pings and, once a session opens, floods it."""
+    import struct
+    seconds = float(args[0]) if args else 4
+    flooding = None
+
+    async def flood(session):
+        # Data frames of one 1 KiB game message each, numbered from 1, as
+        # fast as the client reads; then the relay ends the session.
+        message = struct.pack("<H", 1024) + b"\x5a" * 1024
+        sent, end = 0, time.monotonic() + seconds
+        while time.monotonic() < end:
+            writer.write(b"".join(struct.pack("<HIII", 12 + len(message), session, sent + i + 1, 0) + message
+                                  for i in range(64)))
+            await writer.drain()
+            sent += 64
+        writer.write(struct.pack("<HIII", 12, session, 0xFFFFFFFF, 0))
+        await writer.drain()
+        say("packets", sent)
+
+    try:
+        while True:
+            size, = struct.unpack("<H", await reader.readexactly(2))
+            body = await reader.readexactly(size)
+            session, packet = struct.unpack_from("<II", body)
+            if session == 0:
+                writer.write(struct.pack("<HIII", 12, 0, 0, 0))
+            elif packet == 0 and flooding is None and mode == "flood":
+                flooding = asyncio.ensure_future(flood(session))
+            elif packet == 0xFFFFFFFF and flooding is not None:
+                await flooding
+                return
+    finally:
+        if flooding is not None and not flooding.done():
+            flooding.cancel()
+            say("packets", "cut")
+
+
+MODES = {"login": login, "game": game, "ws": ws, "relay": relay}
 
 
 async def main():

@@ -1,12 +1,16 @@
 // Attached effects: their byte settings, creation and the registry's errors,
 // clones sharing Lua fields, children without cycles, and drawing: loops,
-// offsets, the bounce and pulse waves and image effects from PNG files.
+// offsets, the bounce, pulse and fade waves as the painter receives them,
+// image effects from PNG files, and the lights of drawLight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <barrier>
+#include <functional>
 #include <thread>
 
 #include "../graphics/poolrecorders.h"
+#include "assets/lightview.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/drawtrace.h"
 #include "graphics/texturemanager.h"
@@ -226,6 +230,169 @@ TEST_F(Effects, ImageOffsetsBounceAndPulseAsDrawn)
     p->draw(Point(0, 0), false);
     EXPECT_EQ(pool.getScale(), 1.0f) << "the scale is restored";
     ASSERT_EQ(g_rects.size(), 1u);
+}
+
+// What the pools replay: the sizes and opacities the painter receives for
+// an effect drawn at a moment of its waves, then a filled rectangle that
+// shows what the effect left behind.
+TEST_F(Effects, PulseAndFadeAsThePainterReceivesThem)
+{
+    struct Case
+    {
+        const char* name;
+        float poolScale;
+        int64_t at; // ms after the waves were set
+        bool pulse, fade; // pulse {0, 50, 100}, fade {0, 100, 100}
+        int side; // of the 10 x 10 image as drawn
+        float opacity;
+    };
+    const Case cases[] = {
+        {"nothing", 1.0f, 30, false, false, 10, 1.0f},
+        {"pulse rising", 1.0f, 30, true, false, 13, 1.0f},     // 1 + 30 / 100
+        {"pulse at its top", 1.0f, 50, true, false, 15, 1.0f}, // the wave's top is 50
+        {"pulse falling", 1.0f, 80, true, false, 12, 1.0f},
+        {"pulse at scale 2", 2.0f, 30, true, false, 23, 1.0f}, // 2 + 30 / 100
+        {"fade rising", 1.0f, 30, false, true, 10, 0.3f},
+        {"fade falling", 1.0f, 150, false, true, 10, 0.5f},
+        {"fade at scale 2", 2.0f, 150, false, true, 20, 1.0f}, // 150 of 200, clamped
+        // The fade reads the pulsed scale 1.5: 150 of its 150.
+        {"pulse and fade", 1.0f, 150, true, true, 15, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto e = image(60, 10, 10);
+        at(0);
+        if (c.pulse)
+            e->setPulse(0, 50, 100);
+        if (c.fade)
+            e->setFade(0, 100, 100);
+        at(c.at);
+        painter.calls.clear();
+        float scaleAfter = 0;
+        g_drawPool.preDraw(DrawPoolType::LIGHT, [&] {
+            DrawPool& pool = *g_drawPool.getCurrentPool();
+            pool.setScale(c.poolScale);
+            e->draw(Point(0, 0), false);
+            scaleAfter = pool.getScale();
+            g_drawPool.addFilledRect(Rect(0, 0, 1, 1), Color::red);
+        });
+        g_drawPool.drawPool(DrawPoolType::LIGHT);
+        EXPECT_EQ(scaleAfter, c.poolScale) << "the pulse gives the scale back";
+        ASSERT_EQ(painter.calls.size(), 2u);
+        const PainterCall& drawn = painter.calls[0];
+        ASSERT_EQ(drawn.vertices, 6);
+        const auto [minX, maxX] = std::minmax({drawn.vertexData[0], drawn.vertexData[2], drawn.vertexData[4],
+                                               drawn.vertexData[6], drawn.vertexData[8], drawn.vertexData[10]});
+        EXPECT_EQ(int(maxX - minX), c.side);
+        EXPECT_FLOAT_EQ(drawn.opacity, c.opacity);
+        EXPECT_FLOAT_EQ(painter.calls[1].opacity, 1.0f) << "the fade gives the opacity back";
+        g_attachedEffects.clear();
+    }
+}
+
+// A pulse to a scale draws an image as the plain draw at that scale does,
+// which is how a thing type reads the pulse (through the pool's scale).
+TEST_F(Effects, APulsedImageIsDrawnAsAtThePulsedScale)
+{
+    auto plain = image(61, 10, 6), pulsed = image(62, 10, 6);
+    plain->setOffset(3, 2);
+    pulsed->setOffset(3, 2);
+    at(0);
+    pulsed->setPulse(0, 50, 100);
+    for (const int64_t t : {20, 40}) {
+        SCOPED_TRACE(t);
+        at(t);
+        const float to = 1.0f + float(t) / 100.0f;
+        select(DrawPoolType::MAP, to);
+        plain->draw(Point(20, 20), false);
+        ASSERT_EQ(g_rects.size(), 1u);
+        const Rect atScale = g_rects[0];
+        g_rects.clear();
+        select(DrawPoolType::MAP);
+        pulsed->draw(Point(20, 20), false);
+        ASSERT_EQ(g_rects.size(), 1u);
+        EXPECT_EQ(g_rects[0].size(), atScale.size());
+        // The offset is taken at the pool's own scale, before the pulse.
+        EXPECT_EQ(g_rects[0].topLeft(), Point(17, 18));
+        g_rects.clear();
+    }
+}
+
+// drawLight adds the lights of an effect and of its children at the point
+// it is given, whatever the effect's offset or pass, and draws nothing.
+TEST_F(Effects, DrawLightAddsTheLightsOfAnEffectAndItsChildren)
+{
+    const Light warm{4, 200}, cold{6, 30};
+    struct Case
+    {
+        const char* name;
+        std::function<AttachedEffectPtr()> make;
+        bool withView;
+        std::vector<LightView::Source> sources;
+    };
+    const auto lit = [this](uint16_t id, const Light& light) {
+        auto e = image(id, 4, 4);
+        e->setLight(light);
+        return e;
+    };
+    const Point dest(40, 30);
+    const Case cases[] = {
+        {"an image's light at the point, not at its offset", [&] {
+             auto e = lit(70, warm);
+             e->setOffset(10, 10);
+             return e;
+         }, true, {{dest, warm}}},
+        {"no light view", [&] { return lit(70, warm); }, false, {}},
+        {"no light", [&] { return image(70, 4, 4); }, true, {}},
+        {"an effect drawn in the upper pass", [&] {
+             auto e = lit(70, warm);
+             e->setOnTopByDir(Plx::North, true);
+             return e;
+         }, true, {{dest, warm}}},
+        {"the parent's light, then its child's", [&] {
+             auto e = lit(70, warm);
+             e->attachEffect(lit(71, cold));
+             return e;
+         }, true, {{dest, warm}, {dest, cold}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AttachedEffectPtr e = c.make();
+        ASSERT_TRUE(e);
+        LightView view;
+        select(DrawPoolType::MAP);
+        e->drawLight(dest, c.withView ? &view : nullptr);
+        ASSERT_EQ(view.getSources().size(), c.sources.size());
+        for (size_t i = 0; i < c.sources.size(); ++i) {
+            EXPECT_EQ(view.getSources()[i].pos, c.sources[i].pos);
+            EXPECT_EQ(view.getSources()[i].light.intensity, c.sources[i].light.intensity);
+            EXPECT_EQ(view.getSources()[i].light.color, c.sources[i].light.color);
+        }
+        EXPECT_TRUE(g_rects.empty()) << "only lights";
+        g_attachedEffects.clear();
+    }
+}
+
+// A loop counts under drawLight as under draw: with four phases of 75 ms
+// drawn every 25 ms the first wrap comes at 250 ms and ends a loop of one,
+// and no light comes after it.
+TEST_F(Effects, DrawLightCountsTheLoop)
+{
+    auto e = AttachedEffect::create(1, ThingCategoryEffect);
+    ASSERT_TRUE(e);
+    e->setLight(Light{4, 200});
+    e->setLoop(1);
+    std::vector<int> lit;
+    for (int64_t t = 0; t <= 400; t += 25) {
+        at(t);
+        LightView view;
+        select(DrawPoolType::MAP);
+        e->drawLight(Point(1, 1), &view);
+        if (!view.getSources().empty())
+            lit.push_back(int(t));
+    }
+    EXPECT_EQ(lit, (std::vector<int>{0, 25, 50, 75, 100, 125, 150, 175, 200, 225}));
+    EXPECT_EQ(e->getLoop(), 0);
 }
 
 TEST_F(Effects, AWaveWithoutPeriodIsItsMinimum)

@@ -242,8 +242,10 @@ std::deque<std::string> ResourceManager::getSearchPaths() const { return m_searc
 
 bool ResourceManager::fileExists(const std::string& fileName)
 {
-    if (startsWith(fileName, DOWNLOADS_FOLDER))
-        return findDownloadedFile(std::string_view(fileName).substr(DOWNLOADS_FOLDER.size() - 1)) != nullptr;
+    if (startsWith(fileName, DOWNLOADS_FOLDER)) {
+        const std::string_view name = std::string_view(fileName).substr(DOWNLOADS_FOLDER.size() - 1);
+        return findSpooledDownload(name) || findDownloadedFile(name);
+    }
     return PHYSFS_exists(resolvePath(fileName).c_str()) && !directoryExists(fileName);
 }
 
@@ -538,10 +540,23 @@ int64_t ResourceManager::getFileTime(const std::string& filename)
     return Platform::getFileModificationTime(realDir + "/" + filename);
 }
 
-void ResourceManager::setDownloadLookup(DownloadLookup lookup)
+void ResourceManager::setDownloadLookup(DownloadLookup lookup, SpoolLookup spool)
 {
     std::lock_guard lock(m_hooksMutex);
     m_downloadLookup = std::move(lookup);
+    m_spoolLookup = std::move(spool);
+}
+
+std::shared_ptr<const std::filesystem::path> ResourceManager::findSpooledDownload(std::string_view name)
+{
+    if (!name.empty() && name.front() == '/')
+        name.remove_prefix(1);
+    SpoolLookup lookup;
+    {
+        std::lock_guard lock(m_hooksMutex);
+        lookup = m_spoolLookup;
+    }
+    return lookup ? lookup(std::string(name)) : nullptr;
 }
 
 std::shared_ptr<const std::string> ResourceManager::findDownloadedFile(std::string_view name)
@@ -558,10 +573,15 @@ std::shared_ptr<const std::string> ResourceManager::findDownloadedFile(std::stri
     return lookup(std::string(name));
 }
 
-std::shared_ptr<const std::string> ResourceManager::findDownloadedFileByPath(std::string_view path)
+std::string ResourceManager::downloadKey(std::string_view path)
 {
     std::string name = normalizePath(path);
     if (name.size() > 9 && startsWith(name, "downloads/"))
         name.erase(0, 10);
-    return findDownloadedFile(name);
+    return name;
+}
+
+std::shared_ptr<const std::string> ResourceManager::findDownloadedFileByPath(std::string_view path)
+{
+    return findDownloadedFile(downloadKey(path));
 }

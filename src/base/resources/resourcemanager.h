@@ -29,6 +29,10 @@ public:
     // leading '/'). The client installs the lookup and takes its own lock in
     // it; the result shares ownership of the download's response body.
     using DownloadLookup = std::function<std::shared_ptr<const std::string>(const std::string& name)>;
+    // A large download is kept in a file instead: this lookup gives its disk
+    // path (kept while the result is held), null for the others, which the
+    // first lookup then reads whole.
+    using SpoolLookup = std::function<std::shared_ptr<const std::filesystem::path>(const std::string& name)>;
     // Whether the calling thread is recording a draw pool; installed by the
     // graphics layer.
     using DrawPoolProbe = bool (*)();
@@ -98,7 +102,7 @@ public:
     // A path inside the work directory, or empty when it would leave it.
     static std::filesystem::path workDirRelativePath(std::string_view path);
 
-    void setDownloadLookup(DownloadLookup lookup);
+    void setDownloadLookup(DownloadLookup lookup, SpoolLookup spool = {});
     void setDrawPoolProbe(DrawPoolProbe probe) { m_drawPoolProbe = probe; }
     // The folder of the running script, against which relative names resolve.
     // The Lua engine sits above this floor and installs it; null means the root.
@@ -107,6 +111,7 @@ public:
     void setAppNames(AppNames names);
     std::shared_ptr<const std::string> findDownloadedFile(std::string_view name);
     std::shared_ptr<const std::string> findDownloadedFileByPath(std::string_view path);
+    std::shared_ptr<const std::filesystem::path> findSpooledDownload(std::string_view name);
 
     // Downloads written out as files or unpacked from archives.
     bool writeDownloadedFile(const std::string& downloadName, const std::string& targetPath, bool lzma);
@@ -135,6 +140,11 @@ public:
     // Decodes in chunks of LZMA_CHUNK bytes handed to `sink` (false stops).
     static constexpr size_t LZMA_CHUNK = 1u << 20;
     bool lzmaDecode(std::string_view input, const std::function<bool(const uint8_t*, size_t)>& sink);
+    // The same over input pulled piece by piece: `source` sets the next
+    // piece (empty at the end; it stays valid until the next call) and
+    // returns false on a read error.
+    using LzmaSource = std::function<bool(std::string_view& piece)>;
+    bool lzmaDecode(const LzmaSource& source, const std::function<bool(const uint8_t*, size_t)>& sink);
     static std::string archiveEntryTarget(std::string_view entryPath, std::string_view subPath, bool strip);
 
     // Checksums (lower-case hexadecimal); empty text on failure.
@@ -166,6 +176,8 @@ private:
     std::string physfsError() const;
     // Empty when the download's detached signature verifies, else why not.
     std::string programSignatureProblem(const std::string& name, std::string_view data);
+    // The lookup name of a download path ("downloads/" and one '/' dropped).
+    static std::string downloadKey(std::string_view path);
     bool extractEntries(archive* a, const std::string& name, const std::string& target, const std::string& subPath,
                         bool strip, StagedFiles& staged, size_t& filesWritten);
 
@@ -177,6 +189,7 @@ private:
 
     std::mutex m_hooksMutex;
     DownloadLookup m_downloadLookup;
+    SpoolLookup m_spoolLookup;
     std::atomic<DrawPoolProbe> m_drawPoolProbe{nullptr};
     std::atomic<ScriptPathProvider> m_scriptPath{nullptr};
     AppNames m_appNames;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <fstream>
+#include <vector>
 #include <system_error>
 
 #include <archive.h>
@@ -167,6 +168,32 @@ struct ExecutableFamily
 
 // Only a regular file of the program's owner that no one else can change is
 // ever started.
+// A spooled download read in pieces of the decoder's chunk size.
+class PieceReader
+{
+public:
+    PieceReader(const std::filesystem::path& path, const std::string& name)
+        : m_file(path, std::ios::binary), m_buffer(ResourceManager::LZMA_CHUNK), m_name(name)
+    {
+    }
+    // The next piece, empty at the end; false (logged) on a read error.
+    bool next(std::string_view& piece)
+    {
+        m_file.read(m_buffer.data(), std::streamsize(m_buffer.size()));
+        piece = std::string_view(m_buffer.data(), size_t(m_file.gcount()));
+        if (m_file.bad() || (m_file.fail() && !m_file.eof())) {
+            g_logger.error("Unable to read downloaded file '{}'", m_name);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::ifstream m_file;
+    std::vector<char> m_buffer;
+    const std::string& m_name;
+};
+
 bool safeToStart(const std::filesystem::path& path, uid_t owner)
 {
     struct stat st{};
@@ -178,6 +205,18 @@ bool safeToStart(const std::filesystem::path& path, uid_t owner)
 } // namespace
 
 bool ResourceManager::lzmaDecode(std::string_view input, const std::function<bool(const uint8_t*, size_t)>& sink)
+{
+    bool given = false;
+    return lzmaDecode(
+        [&](std::string_view& piece) {
+            piece = given ? std::string_view() : input;
+            given = true;
+            return true;
+        },
+        sink);
+}
+
+bool ResourceManager::lzmaDecode(const LzmaSource& source, const std::function<bool(const uint8_t*, size_t)>& sink)
 {
     lzma_stream stream = LZMA_STREAM_INIT;
     const lzma_ret init = lzma_auto_decoder(&stream, LZMA_MEMORY_LIMIT, 0);
@@ -192,13 +231,20 @@ bool ResourceManager::lzmaDecode(std::string_view input, const std::function<boo
     } end{stream};
     // Fixed chunks: memory stays the decoder's own whatever the output's size.
     std::vector<uint8_t> chunk(LZMA_CHUNK);
-    stream.next_in = reinterpret_cast<const uint8_t*>(input.data());
-    stream.avail_in = input.size();
+    bool atEnd = false;
     uint64_t total = 0;
     while (true) {
+        if (stream.avail_in == 0 && !atEnd) {
+            std::string_view piece;
+            if (!source(piece))
+                return false;
+            atEnd = piece.empty();
+            stream.next_in = reinterpret_cast<const uint8_t*>(piece.data());
+            stream.avail_in = piece.size();
+        }
         stream.next_out = chunk.data();
         stream.avail_out = chunk.size();
-        const lzma_ret ret = lzma_code(&stream, LZMA_FINISH);
+        const lzma_ret ret = lzma_code(&stream, atEnd ? LZMA_FINISH : LZMA_RUN);
         if (ret != LZMA_OK && ret != LZMA_STREAM_END) {
             g_logger.error("LZMA decompression failed: {}", static_cast<int>(ret));
             return false;
@@ -230,12 +276,14 @@ bool ResourceManager::lzmaDecompress(std::string_view input, std::string& output
 
 bool ResourceManager::writeDownloadedFile(const std::string& downloadName, const std::string& targetPath, bool lzma)
 {
-    const auto download = findDownloadedFileByPath(downloadName);
-    if (!download) {
+    // A spooled download is read from its file in pieces, never whole.
+    const auto spooled = findSpooledDownload(downloadKey(downloadName));
+    const auto download = spooled ? nullptr : findDownloadedFileByPath(downloadName);
+    if (!spooled && !download) {
         g_logger.error("Cannot find downloaded file '{}'", downloadName);
         return false;
     }
-    if (!lzma) {
+    if (!lzma && download) {
         if (download->size() > UINT32_MAX) {
             g_logger.error("Unable to write file '{}': data is too large", targetPath);
             return false;
@@ -253,10 +301,25 @@ bool ResourceManager::writeDownloadedFile(const std::string& downloadName, const
         return false;
     }
     bool written = true;
-    const bool decoded = lzmaDecode(*download, [&](const uint8_t* data, size_t size) {
+    const auto sink = [&](const uint8_t* data, size_t size) {
         written = staged.write(data, size);
         return written;
-    });
+    };
+    bool decoded = true;
+    if (!spooled) {
+        decoded = lzmaDecode(*download, sink);
+    } else {
+        PieceReader reader(*spooled, downloadName);
+        const LzmaSource source = [&reader](std::string_view& piece) { return reader.next(piece); };
+        if (lzma) {
+            decoded = lzmaDecode(source, sink);
+        } else {
+            std::string_view piece;
+            while ((decoded = reader.next(piece)) && !piece.empty())
+                if (!sink(reinterpret_cast<const uint8_t*>(piece.data()), piece.size()))
+                    break;
+        }
+    }
     if (!written)
         g_logger.error("Unable to write file '{}': {}", path, staged.error());
     if (!decoded || !written)
@@ -305,12 +368,14 @@ std::string ResourceManager::archiveEntryTarget(std::string_view entryPath, std:
 bool ResourceManager::extractDownloadedArchive(const std::string& name, const std::string& targetFolder,
                                                const std::string& subPath, bool strip)
 {
-    const auto download = findDownloadedFileByPath(name);
-    if (!download) {
+    // A spooled archive is read from its file, never whole.
+    const auto spooled = findSpooledDownload(downloadKey(name));
+    const auto download = spooled ? nullptr : findDownloadedFileByPath(name);
+    if (!spooled && !download) {
         g_logger.error("Cannot find downloaded archive '{}'", name);
         return false;
     }
-    if (download->empty()) {
+    if (download && download->empty()) {
         g_logger.error("Downloaded archive '{}' is empty", name);
         return false;
     }
@@ -323,7 +388,9 @@ bool ResourceManager::extractDownloadedArchive(const std::string& name, const st
     archive_read_support_format_rar(reader.a);
     archive_read_support_format_rar5(reader.a);
     archive_read_support_filter_all(reader.a);
-    if (archive_read_open_memory(reader.a, download->data(), download->size()) != ARCHIVE_OK) {
+    const int opened = spooled ? archive_read_open_filename(reader.a, spooled->c_str(), LZMA_CHUNK)
+                               : archive_read_open_memory(reader.a, download->data(), download->size());
+    if (opened != ARCHIVE_OK) {
         g_logger.error("Unable to open downloaded archive '{}': {}", name, archive_error_string(reader.a));
         return false;
     }

@@ -10,7 +10,12 @@ namespace stdext {
 
 uint32_t crc32(std::string_view bytes)
 {
-    uLong crc = ::crc32(0L, Z_NULL, 0);
+    return crc32(bytes, static_cast<uint32_t>(::crc32(0L, Z_NULL, 0)));
+}
+
+uint32_t crc32(std::string_view bytes, uint32_t previous)
+{
+    uLong crc = previous;
     const auto* data = reinterpret_cast<const Bytef*>(bytes.data());
     // zlib counts in uInt: feed texts of 4 GiB and more in pieces.
     for (size_t left = bytes.size(); left > 0;) {
@@ -24,7 +29,11 @@ uint32_t crc32(std::string_view bytes)
 
 std::string crc32_hex(std::string_view bytes, bool upperCase)
 {
-    const uint32_t crc = crc32(bytes);
+    return crc32_hex(crc32(bytes), upperCase);
+}
+
+std::string crc32_hex(uint32_t crc, bool upperCase)
+{
     return upperCase ? fmt::format("{:X}", crc) : fmt::format("{:x}", crc);
 }
 

@@ -11,8 +11,11 @@
 namespace stdext {
 
 uint32_t crc32(std::string_view bytes);
+// Goes on from the CRC-32 of the bytes before these.
+uint32_t crc32(std::string_view bytes, uint32_t previous);
 // Without leading zeros, as the checksum lists have always written it.
 std::string crc32_hex(std::string_view bytes, bool upperCase = false);
+std::string crc32_hex(uint32_t crc, bool upperCase = false);
 
 using Sha256Digest = std::array<uint8_t, 32>;
 // Empty when the library cannot hash.
