@@ -92,11 +92,12 @@ void Creature::turn(Plx::Direction direction)
 
 void Creature::setOutfit(const Outfit& outfit, bool raiseEvent)
 {
-    if (outfit == m_outfit)
-        return;
     Outfit next = outfit;
     if (next.isInvalid())
         next.setCategory(next.getAuxId() == 0 ? ThingCategoryCreature : ThingCategoryItem);
+    // Compared once decided: an undecided copy of the current look is no change.
+    if (next == m_outfit)
+        return;
     const Outfit old = m_outfit;
     m_outfit = next;
     m_numPatternZ = 0;
