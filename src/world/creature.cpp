@@ -3,20 +3,18 @@
 #include "world/creature.h"
 
 #include "assets/thingtypemanager.h"
-#include "base/core/gameinfo.h"
 #include "base/core/stats.h"
 #include "base/log/logger.h"
 #include "graphics/texturemanager.h"
 #include "lua/luacallfield.h"
 #include "lua/luacallrecords.h"
 #include "world/gameconfig.h"
+#include "world/gamefeatures.h"
 #include "world/map.h"
 #include "world/paperdoll.h"
 #include "world/tile.h"
 
 namespace {
-// Wings, auras and effects come as a shader of the outfit.
-constexpr uint8_t FeatureOutfitShader = 118;
 // Top and horizontal centre.
 constexpr int NameAlign = 20;
 } // namespace
@@ -114,7 +112,7 @@ void Creature::setOutfit(const Outfit& outfit, bool raiseEvent)
     m_id = type->getId();
     if (m_outfit.hasMount())
         m_numPatternZ = uint8_t(std::min(1, getNumPatternZ() - 1));
-    if (gameInfo().getFeature(FeatureOutfitShader)) {
+    if (hasWorldFeature(worldfeature::OutfitShader)) {
         m_outfit.setWings(0);
         m_outfit.setAuras(0);
         m_outfit.setEffects(0);

@@ -8,6 +8,7 @@
 #include "creaturekit.h"
 #include "ui/uiwidget.h"
 #include "world/attachedeffect.h"
+#include "world/statictext.h"
 
 namespace {
 
@@ -609,4 +610,22 @@ TEST_F(CreatureTest, PaperdollsKeepPriorityOrderAndTellTheirOwner)
     creature->clearPaperdolls();
     EXPECT_EQ(takeEvents(), "onDetach object");
     EXPECT_TRUE(creature->getPaperdolls().empty());
+}
+
+TEST_F(CreatureTest, TheTextAboveIsAStaticTextMadeOnFirstUse)
+{
+    auto creature = std::make_shared<Monster>();
+    EXPECT_EQ(creature->getText(), "");
+    EXPECT_FALSE(creature->getStaticText());
+    creature->setText("Hail", Color(255, 0, 0));
+    const StaticTextPtr text = creature->getStaticText();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(creature->getText(), "Hail");
+    EXPECT_EQ(text->getColor(), Color(255, 0, 0));
+    creature->setText("Again", Color(0, 0, 255));
+    EXPECT_EQ(creature->getStaticText(), text) << "the same text";
+    EXPECT_EQ(text->getText(), "Again");
+    creature->clearText();
+    EXPECT_EQ(creature->getText(), "");
+    EXPECT_EQ(text->getColor(), Color::white);
 }

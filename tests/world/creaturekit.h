@@ -20,7 +20,8 @@ namespace creaturekit {
 
 // Creature 1: 1x1, four directions. Creature 2: two layers (the colour
 // masks), four directions, three addon patterns, two mount patterns, an
-// image of its own. Creature 3: animated always, four phases. Item 100 is
+// image of its own. Creature 3: animated always, four phases; creatures 4
+// to 130 plain. Item 100 is
 // a plain item, item 3000 the last one; effect 1 and missile 1.
 inline std::string records()
 {
@@ -30,30 +31,28 @@ inline std::string records()
     out += R"(,{"category": 1, "attrs": [["ground", 100]], "groups": [{"px": 4}]})";
     out += R"(,{"category": 1, "groups": [{"layers": 2, "px": 4, "py": 3, "pz": 2}]})";
     out += R"(,{"category": 1, "attrs": [["animateAlways"]], "groups": [{"px": 4, "phases": 4}]})";
+    for (int id = 4; id <= 130; ++id)
+        out += R"(,{"category": 1})";
     out += R"(,{"category": 2},{"category": 3}])";
     return out;
 }
 
-class Creatures : public thingkit::World
+template<typename Base>
+class CreaturesOver : public Base
 {
 protected:
     void SetUp() override
     {
-        World::SetUp();
+        Base::SetUp();
         g_lua.registerClass<Creature, Thing>("Creature");
         g_lua.registerClass<Player, Creature>("Player");
         g_lua.registerClass<Npc, Creature>("Npc");
         g_lua.registerClass<Monster, Creature>("Monster");
         g_lua.registerClass<LocalPlayer, Player>("LocalPlayer");
         g_lua.registerClass<Paperdoll>("Paperdoll");
-        g_things.terminate();
-        g_things.init();
-        dvtest::makeAssets({"things", (dir / "creatures.dat").string(), "-"},
-                           std::string(R"({"version": 1098, "header": [4660, 3000, 3, 1, 1], "records": )") +
-                               records() + "}");
-        ASSERT_TRUE(g_things.loadDat("/creatures"));
+        ASSERT_TRUE(this->loadThings({3000, 130, 1, 1}, records()));
         // Every creature loads the typing icon as it is made.
-        dvtest::sh("convert -size 4x4 xc:white " + dvtest::quote((dir / "typing.png").string()));
+        dvtest::sh("convert -size 4x4 xc:white " + dvtest::quote((this->dir / "typing.png").string()));
         typingIcon = g_gameConfig.getTypingIcon();
         g_gameConfig.setTypingIcon("/typing");
         g_lua.runBuffer(R"(
@@ -85,7 +84,7 @@ protected:
         for (const auto& widget : widgets)
             g_map.removeAttachedWidget(widget);
         g_gameConfig.setTypingIcon(typingIcon);
-        World::TearDown();
+        Base::TearDown();
     }
     // Handlers of each field noting "<field> <arguments...>" (the object
     // itself left out) in the global list.
@@ -115,5 +114,7 @@ protected:
 
     std::string typingIcon;
 };
+
+using Creatures = CreaturesOver<thingkit::World>;
 
 } // namespace creaturekit
