@@ -56,7 +56,8 @@ enum ItemId : uint16_t {
 // invisible look's effect).
 enum EffectId : uint16_t { SmallEffect = 1, LargeEffect = 2, TopEffect = 3, LastEffect = 13 };
 
-inline std::string records()
+// With a larger last item id, plain items fill the list up to it.
+inline std::string records(int lastItem = LastItem)
 {
     std::string r = R"([
   {"attrs": [["ground", 150], ["minimapColor", 10]]},
@@ -85,7 +86,10 @@ inline std::string records()
   {"groups": [{"width": 2}]},
   {"attrs": [["ground", 100], ["ignoreLook"]]},
   {"attrs": [["hangable"]], "groups": [{"px": 2}]},
-  {"attrs": [["hangable"]], "groups": [{"px": 3}]},
+  {"attrs": [["hangable"]], "groups": [{"px": 3}]},)";
+    for (int id = LastItem + 1; id <= lastItem; ++id)
+        r += "\n  {},";
+    r += R"(
   {"category": 1},
   {"category": 2},
   {"category": 2, "groups": [{"width": 2, "height": 2}]},
