@@ -8,7 +8,6 @@
 
 #include "../graphics/fontfixture.h"
 #include "assets/drawprobe.h"
-#include "graphics/fontmanager.h"
 #include "tilekit.h"
 #include "world/gameconfig.h"
 #include "world/statictext.h"
@@ -325,22 +324,9 @@ TEST_F(TileDraw, ProbeRecordsForTheWatchedItem)
 
 namespace {
 
-class TileTexts : public TileDraw
+class TileTexts : public TextWorld
 {
 protected:
-    void SetUp() override
-    {
-        TileDraw::SetUp();
-        const auto made = dvtest::run("/usr/bin/python3 " + dvtest::quote(DV_SOURCE_DIR "/tools/make-bitmap-font.py") +
-                                      " synthetic " + dvtest::quote(dir.string()) + " tiletext");
-        ASSERT_TRUE(made.ok()) << made.err;
-        ASSERT_TRUE(g_fonts.importFont("/tiletext.qvfont"));
-    }
-    void TearDown() override
-    {
-        g_fonts.clearFonts();
-        TileDraw::TearDown();
-    }
     // The vertices and colours of the texts a draw hands the pool.
     static std::vector<std::pair<std::vector<float>, uint32_t>> drawnTexts(const std::function<void()>& draw)
     {
@@ -373,7 +359,7 @@ protected:
 
 TEST_F(TileTexts, TextAndTimerAfterTheMapTextDispatcher)
 {
-    auto tile = stacked({item(Ground)});
+    auto tile = tileWith({item(Ground)});
     const Point dest(300, 200);
     select(DrawPoolType::FOREGROUND_MAP);
 

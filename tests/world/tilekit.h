@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/core/dispatcher.h"
+#include "graphics/fontmanager.h"
 #include "base/core/outfit.h"
 #include "graphics/drawpoolmanager.h"
 #include "thingkit.h"
@@ -241,6 +242,26 @@ protected:
         }
         g_lua.runBuffer("tileEvents = {}", "reset");
         return out;
+    }
+};
+
+// The tile world with a synthetic bitmap font as the default font, so tile
+// texts lay out and draw.
+class TextWorld : public TileWorld
+{
+protected:
+    void SetUp() override
+    {
+        TileWorld::SetUp();
+        const auto made = dvtest::run("/usr/bin/python3 " + dvtest::quote(DV_SOURCE_DIR "/tools/make-bitmap-font.py") +
+                                      " synthetic " + dvtest::quote(dir.string()) + " tiletext");
+        ASSERT_TRUE(made.ok()) << made.err;
+        ASSERT_TRUE(g_fonts.importFont("/tiletext.qvfont"));
+    }
+    void TearDown() override
+    {
+        g_fonts.clearFonts();
+        TileWorld::TearDown();
     }
 };
 
