@@ -118,7 +118,8 @@ void Creature::setOutfit(const Outfit& outfit, bool raiseEvent)
         m_outfit.setEffects(0);
         m_outfit.setShader("Outfit - Default");
     }
-    // The tile's selection of its shown thing follows with the full tile.
+    if (const TilePtr& tile = getTile())
+        tile->selectThing(TileSelectFiltered);
     if (raiseEvent)
         callLuaField("onOutfitChange", m_outfit, old);
 }

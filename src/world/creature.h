@@ -18,6 +18,7 @@
 #include "world/thing.h"
 
 class Texture;
+struct MapViewPlacement;
 class Paperdoll;
 using PaperdollPtr = std::shared_ptr<Paperdoll>;
 
@@ -70,6 +71,12 @@ public:
     virtual void terminateWalk();
     virtual void onWalkStep() {}
     virtual bool isPreWalkPending() const { return false; }
+    // Least forms until the step timing and the information drawing come:
+    // no progress through a step, the elevation of the tile that draws the
+    // creature (or of the one it stands on), no bars or name.
+    float getStepProgress() const { return 0.0f; }
+    int getDrawElevation() const;
+    void drawInformation(const MapViewPlacement& /*view*/, const Point& /*dest*/, uint32_t /*drawFlags*/) {}
 
     // Raised once by the creator after it set the id.
     void onCreate();

@@ -6,6 +6,7 @@
 #include "lua/luacallrecords.h"
 #include "world/creature.h"
 #include "world/map.h"
+#include "world/tile.h"
 #include "world/worldhost.h"
 
 void Creature::onDisappear()
@@ -104,8 +105,17 @@ void Creature::terminateWalk()
         setDirection(m_directionAfterWalk);
         m_directionAfterWalk = Plx::InvalidDirection;
     }
-    m_walkingTile = nullptr;
+    if (m_walkingTile) {
+        m_walkingTile->removeWalkingCreature(self());
+        m_walkingTile = nullptr;
+    }
     m_walkedPixels = 0;
     m_walkOffset = Point();
     m_walking = false;
+}
+
+int Creature::getDrawElevation() const
+{
+    const TilePtr& tile = m_walkingTile ? m_walkingTile : g_map.getTile(m_position);
+    return tile ? tile->getElevation() : 0;
 }

@@ -93,10 +93,10 @@ void Creature::addTimedSquare(uint8_t colorIndex)
                                g_gameConfig.getVolatileSquareDuration());
 }
 
-bool Creature::canShoot(int /*distance*/) const
+bool Creature::canShoot(int distance) const
 {
-    // The least tile cannot answer yet; the map holds no tiles either.
-    return false;
+    const TilePtr& tile = getTile();
+    return tile && tile->canShoot(distance);
 }
 
 void Creature::sendTyping() { worldHost().sendTyping(m_typing); }

@@ -8,7 +8,9 @@
 #include "creaturekit.h"
 #include "ui/uiwidget.h"
 #include "world/attachedeffect.h"
+#include "world/mapviewbase.h"
 #include "world/statictext.h"
+#include "world/tile.h"
 
 namespace {
 
@@ -533,6 +535,14 @@ TEST_F(CreatureTest, PicturesShadersTypingAndShooting)
     creature->sendTyping();
     EXPECT_EQ(standInWorldHost().typings, (std::vector<bool>{true, false}));
     EXPECT_FALSE(creature->canShoot(5)) << "no tile";
+    // On a tile the tile answers, from the local player's square.
+    standInWorldHost().localPlayer = std::make_shared<LocalPlayer>();
+    standInWorldHost().localPlayer->setPosition(Position(100, 100, 7));
+    const TilePtr tile = g_map.createTile(Position(101, 100, 7));
+    creature->setPosition(Position(101, 100, 7));
+    for (int distance : {0, 1, 5})
+        EXPECT_EQ(creature->canShoot(distance), tile->canShoot(distance)) << distance;
+    g_map.cleanTile(Position(101, 100, 7));
 }
 
 TEST_F(CreatureTest, TheInformationWidgetIsTheMapsToo)
@@ -628,4 +638,54 @@ TEST_F(CreatureTest, TheTextAboveIsAStaticTextMadeOnFirstUse)
     creature->clearText();
     EXPECT_EQ(creature->getText(), "");
     EXPECT_EQ(text->getColor(), Color::white);
+}
+
+namespace {
+class CountingView : public MapViewBase
+{
+public:
+    void requestVisibleTilesUpdate() override { ++updates; }
+    int updates = 0;
+};
+} // namespace
+
+TEST_F(CreatureTest, CreationPlacementLightAndTheFollowedCreature)
+{
+    auto creature = std::make_shared<Monster>();
+    listen(*creature, {"onCreate", "onPositionChange"});
+    creature->onCreate();
+    EXPECT_EQ(takeEvents(), "onCreate");
+    creature->setPosition(Position(5, 6, 7));
+    EXPECT_EQ(takeEvents(), "onPositionChange 5,6,7 nil") << "the invalid position reaches Lua as nil";
+
+    // The creature's light wins over its type's when coloured and at least as bright.
+    struct Case
+    {
+        uint8_t intensity, color;
+        bool own, hasLight;
+    };
+    creature->setOutfit(look(1, 0, 1));
+    for (const Case c : {Case{0, 215, true, false}, {3, 0, false, true}, {3, 100, true, true}, {0, 10, true, false}}) {
+        creature->setLight({c.intensity, c.color});
+        const Light& light = creature->getLight();
+        EXPECT_EQ(light.color, c.own ? c.color : 215) << int(c.intensity) << '/' << int(c.color);
+        EXPECT_EQ(light.intensity, c.own ? c.intensity : 0) << int(c.intensity) << '/' << int(c.color);
+        EXPECT_EQ(creature->hasLight(), c.hasLight) << int(c.intensity) << '/' << int(c.color);
+    }
+
+    // The creature the camera follows refreshes the views when it moved.
+    auto view = std::make_shared<CountingView>();
+    standInWorldHost().mapView = view;
+    auto followed = placed(Position(10, 10, 7));
+    EXPECT_EQ(view->updates, 0) << "it had no old position";
+    followed->setCameraFollowed(true);
+    followed->onDisappear();
+    followed->onAppear();
+    EXPECT_EQ(view->updates, 0) << "placed where it was";
+    followed->onDisappear();
+    followed->setPosition(Position(11, 10, 7));
+    followed->onAppear();
+    EXPECT_EQ(view->updates, 1);
+    g_dispatcher.poll();
+    EXPECT_EQ(takeEvents(), "onDisappear; onAppear");
 }
