@@ -307,7 +307,8 @@ protected:
     uint8_t m_vocation = 0;
 };
 
-// Another player; its own vocation is apart from the creature's.
+// A player. Its own vocation hides the creature vocation that the
+// protocol sets through Creature::setVocation; the two are kept apart.
 class Player : public Creature
 {
 public:
