@@ -1,11 +1,15 @@
 #pragma once
-// g_map: the world map. So far the tile lookup (no tiles are stored yet, so
-// every position answers the shared null tile), the table of widgets that
-// float over map objects, the central position, the floors' missiles and the
-// texts over the map. Logic thread only, except the text lists (below).
+// g_map: the world map. So far its tiles (blocks of 32 x 32 squares per
+// floor, so a lookup is one hash lookup and an index), the known creatures,
+// the table of widgets that float over map objects, the central position,
+// the floors' missiles and the texts over the map. Logic thread only, except
+// the text lists (below).
 #include <array>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
+
+#include <absl/container/flat_hash_map.h>
 
 #include "base/core/position.h"
 #include "ui/declarations.h"
@@ -15,8 +19,32 @@
 class Map
 {
 public:
-    // A reference to the slot; the shared null tile when there is none.
+    // Tiles and the things on them.
+    // A reference to the slot; the shared null tile for an invalid position
+    // or a square without a tile.
     const TilePtr& getTile(const Position& position) const;
+    // Always a new empty tile in the slot (a tile there is dropped); the null
+    // tile for an invalid position.
+    TilePtr createTile(const Position& position);
+    // The tile in the slot, a new one when there is none.
+    TilePtr getOrCreateTile(const Position& position);
+    // One floor's tiles in block then slot order; a negative floor: every
+    // floor; above max-z: none.
+    std::vector<TilePtr> getTiles(int floor = -1) const;
+    // A missile joins the list of its floor and appears: it reaches no tile
+    // and no view. A creature goes only onto an existing tile; an item of
+    // id 0 never.
+    void addThing(const ThingPtr& thing, const Position& position, int16_t stackPos = -1);
+    ThingPtr getThing(const Position& position, int16_t stackPos) const;
+    // False for a thing the map does not hold.
+    bool removeThing(const ThingPtr& thing);
+    bool removeThingByPos(const Position& position, int16_t stackPos);
+    // Cleans the tile and drops it when nothing is left on it.
+    void cleanTile(const Position& position);
+    // The floors above and the line of sight; false until the map answers them.
+    bool isCovered(const Position& position, bool& isLoading, uint8_t firstFloor) const;
+    bool isCompletelyCovered(const Position& position, bool& isLoading, uint8_t firstFloor) const;
+    bool isSightClear(const Position& from, const Position& to) const;
 
     bool isWidgetAttached(const UIWidgetPtr& widget) const { return m_attachedWidgets.contains(widget); }
     // Keeps the first owner of a widget that is already attached.
@@ -24,12 +52,6 @@ public:
     // Destroys the widget unless it is already; false when it is not attached.
     bool removeAttachedWidget(const UIWidgetPtr& widget);
     const std::unordered_map<UIWidgetPtr, AttachableObjectPtr>& getAttachedWidgets() const { return m_attachedWidgets; }
-
-    // Things. A missile joins the list of its floor and appears; it reaches
-    // no tile and no view.
-    void addThing(const ThingPtr& thing, const Position& position, int16_t stackPos = -1);
-    // False for a thing the map does not hold.
-    bool removeThing(const ThingPtr& thing);
 
     // The centre of the aware area, normally the player's position.
     void setCentralPosition(const Position& position) { m_centralPosition = position; }
@@ -53,11 +75,38 @@ public:
     const std::vector<StaticTextPtr>& getStaticTexts() const { return m_staticTexts; }
     const std::vector<AnimatedTextPtr>& getAnimatedTexts() const { return m_animatedTexts; }
 
+    // The known creatures, on the map or not, by id.
+    // An entry with the same id is replaced.
+    void addCreature(const CreaturePtr& creature);
+    CreaturePtr getCreatureById(uint32_t id) const;
+    // Id 0 and unknown ids do nothing.
+    void removeCreatureById(uint32_t id);
+    const absl::flat_hash_map<uint32_t, CreaturePtr>& getKnownCreatures() const { return m_knownCreatures; }
+    // Repaints the creature information and foreground pools and asks the
+    // map's view to update its visible tiles.
+    void refreshViews();
+
 private:
     void addMissile(const MissilePtr& missile, const Position& position);
     bool removeMissile(const MissilePtr& missile);
     void placeStaticText(const StaticTextPtr& text, const Position& position);
     void placeAnimatedText(const AnimatedTextPtr& text, const Position& position);
+
+    // Tiles.
+    static constexpr int BlockSize = 32;
+    using TileBlock = std::array<TilePtr, BlockSize * BlockSize>;
+    struct FloorRecord
+    {
+        std::unordered_map<uint32_t, TileBlock> tileBlocks;
+    };
+    static uint32_t blockKey(const Position& p) { return uint32_t(p.y / BlockSize) * 2048u + uint32_t(p.x / BlockSize); }
+    static size_t slotIndex(const Position& p) { return size_t(p.y % BlockSize) * BlockSize + size_t(p.x % BlockSize); }
+    // The slot of a valid position, its block made on demand.
+    TilePtr& slot(const Position& position);
+
+    std::vector<FloorRecord> m_floors;
+
+    absl::flat_hash_map<uint32_t, CreaturePtr> m_knownCreatures;
 
     std::unordered_map<UIWidgetPtr, AttachableObjectPtr> m_attachedWidgets;
 
