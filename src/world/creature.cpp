@@ -3,20 +3,18 @@
 #include "world/creature.h"
 
 #include "assets/thingtypemanager.h"
-#include "base/core/gameinfo.h"
 #include "base/core/stats.h"
 #include "base/log/logger.h"
 #include "graphics/texturemanager.h"
 #include "lua/luacallfield.h"
 #include "lua/luacallrecords.h"
 #include "world/gameconfig.h"
+#include "world/gamefeatures.h"
 #include "world/map.h"
 #include "world/paperdoll.h"
 #include "world/tile.h"
 
 namespace {
-// Wings, auras and effects come as a shader of the outfit.
-constexpr uint8_t FeatureOutfitShader = 118;
 // Top and horizontal centre.
 constexpr int NameAlign = 20;
 } // namespace
@@ -92,11 +90,12 @@ void Creature::turn(Plx::Direction direction)
 
 void Creature::setOutfit(const Outfit& outfit, bool raiseEvent)
 {
-    if (outfit == m_outfit)
-        return;
     Outfit next = outfit;
     if (next.isInvalid())
         next.setCategory(next.getAuxId() == 0 ? ThingCategoryCreature : ThingCategoryItem);
+    // Compared once decided: an undecided copy of the current look is no change.
+    if (next == m_outfit)
+        return;
     const Outfit old = m_outfit;
     m_outfit = next;
     m_numPatternZ = 0;
@@ -113,7 +112,7 @@ void Creature::setOutfit(const Outfit& outfit, bool raiseEvent)
     m_id = type->getId();
     if (m_outfit.hasMount())
         m_numPatternZ = uint8_t(std::min(1, getNumPatternZ() - 1));
-    if (gameInfo().getFeature(FeatureOutfitShader)) {
+    if (hasWorldFeature(worldfeature::OutfitShader)) {
         m_outfit.setWings(0);
         m_outfit.setAuras(0);
         m_outfit.setEffects(0);

@@ -1,7 +1,13 @@
 // The text above a creature, over a static text made on first use.
 #include "world/creature.h"
+#include "world/statictext.h"
 
-// Until static texts exist the text is not kept.
-void Creature::setText(const std::string&, const Color&) {}
+void Creature::setText(const std::string& text, const Color& color)
+{
+    if (!m_text)
+        m_text = StaticText::create();
+    m_text->setText(text);
+    m_text->setColor(color);
+}
 
-std::string Creature::getText() const { return {}; }
+std::string Creature::getText() const { return m_text ? m_text->getText() : std::string(); }

@@ -11,6 +11,7 @@ enum : uint8_t
     ServerFluidNumbers = 47, // fluids arrive in the server's numbering
     IdleAnimations = 59,     // types carry their own animators
     EffectPatternsByCentre = 80,
+    OutfitShader = 118, // looks come with a shader in place of wings, auras and effects
 };
 } // namespace worldfeature
 

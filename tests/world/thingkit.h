@@ -163,6 +163,8 @@ struct Added
     float opacity = 1.0f;
     int drawOrder = 0;
     const PainterShaderProgram* shader = nullptr;
+    int compositionMode = 0;
+    float scale = 1.0f;
 };
 
 // The world with the five draw pools over the recording painter, recording
@@ -234,7 +236,8 @@ private:
         const DrawPool* pool = g_drawPool.getCurrentPool();
         std::lock_guard lock(addedMutex());
         added().push_back({event, r.poolType, r.rect, r.srcRect, r.color, pool->getCurrentState().opacity,
-                           pool->getDrawOrder(), pool->getCurrentState().shaderProgram});
+                           pool->getDrawOrder(), pool->getCurrentState().shaderProgram,
+                           pool->getCurrentState().compositionMode, pool->getScale()});
     }
 };
 
