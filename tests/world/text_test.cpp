@@ -433,6 +433,9 @@ TEST_F(TextTest, SpeechExpiresOnTheLogicThreadWhileAWorkerDrawsIt)
         while (!stop.load()) {
             g_mapTextDispatcher.poll();
             for (const StaticTextPtr& listed : g_map.getStaticTexts()) {
+                // What the pass and the map's merging read of it.
+                if (listed->getMessageCount() > 0 && listed->getLastMessage().empty())
+                    break;
                 listed->drawText(Point(100, 100), Rect(0, 0, 400, 300));
                 draws.fetch_add(1);
                 shown.store(true);
