@@ -644,8 +644,9 @@ TEST_F(TileTest, SelectionModes)
         EXPECT_EQ(t->getSelectedThing() ? t->getThingStackPos(t->getSelectedThing()) : -1, c.filtered);
         t->select(TileSelectAny);
         EXPECT_EQ(t->getSelectedThing() ? t->getThingStackPos(t->getSelectedThing()) : -1, c.any);
-        if (c.any >= 0)
+        if (c.any >= 0) {
             EXPECT_TRUE(t->getThing(c.any)->isMarked());
+        }
     }
 
     // A creature is picked first; the tint follows the pick as things come and go.
