@@ -193,6 +193,9 @@ CacheBits cacheBits(int firstFloor)
 
 bool Tile::isCovered(int8_t firstFloor)
 {
+    // Below 0 the floors above are the same as from 0; its bits would be
+    // another floor's.
+    firstFloor = std::max<int8_t>(firstFloor, 0);
     if (m_position.z == 0 || m_position.z == firstFloor)
         return false;
     const CacheBits bits = cacheBits(firstFloor);

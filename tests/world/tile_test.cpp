@@ -644,8 +644,9 @@ TEST_F(TileTest, SelectionModes)
         EXPECT_EQ(t->getSelectedThing() ? t->getThingStackPos(t->getSelectedThing()) : -1, c.filtered);
         t->select(TileSelectAny);
         EXPECT_EQ(t->getSelectedThing() ? t->getThingStackPos(t->getSelectedThing()) : -1, c.any);
-        if (c.any >= 0)
+        if (c.any >= 0) {
             EXPECT_TRUE(t->getThing(c.any)->isMarked());
+        }
     }
 
     // A creature is picked first; the tint follows the pick as things come and go.
@@ -803,6 +804,11 @@ TEST_F(TileTest, CoveringCachesKeepEachFirstFloorApart)
         EXPECT_FALSE(tile->isCovered(int8_t(first))) << first;
         EXPECT_FALSE(tile->isCompletelyCovered(uint8_t(first), false)) << first;
     }
+    // A first floor below 0 asks as floor 0 does, without another floor's bits.
+    EXPECT_FALSE(tile->isCovered(-1));
+    EXPECT_FALSE(tile->isCovered(-17));
+    for (int first = 0; first <= 15; ++first)
+        EXPECT_FALSE(tile->isCovered(int8_t(first))) << first;
     // Floor 0 and the tile's own floor are never covered.
     EXPECT_FALSE(tileWith({item(Ground)}, Position(100, 100, 0))->isCovered(-1));
 }
