@@ -1,8 +1,13 @@
 #pragma once
-// g_map: the world map. So far the tile lookup (no tiles are stored yet, so
-// every position answers the shared null tile) and the table of widgets that
-// float over map objects. Logic thread only.
+// g_map: the world map. So far its tiles (blocks of 32 x 32 squares per
+// floor, so a lookup is one hash lookup and an index), the table of widgets
+// that float over map objects, the central position, the floors' missiles
+// and the texts over the map. Logic thread only, except the text lists
+// (below).
+#include <array>
+#include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "base/core/position.h"
 #include "ui/declarations.h"
@@ -12,8 +17,32 @@
 class Map
 {
 public:
-    // A reference to the slot; the shared null tile when there is none.
+    // Tiles and the things on them.
+    // A reference to the slot; the shared null tile for an invalid position
+    // or a square without a tile.
     const TilePtr& getTile(const Position& position) const;
+    // Always a new empty tile in the slot (a tile there is dropped); the null
+    // tile for an invalid position.
+    TilePtr createTile(const Position& position);
+    // The tile in the slot, a new one when there is none.
+    TilePtr getOrCreateTile(const Position& position);
+    // One floor's tiles in block then slot order; a negative floor: every
+    // floor; above max-z: none.
+    std::vector<TilePtr> getTiles(int floor = -1) const;
+    // A missile joins the list of its floor and appears: it reaches no tile
+    // and no view. A creature goes only onto an existing tile; an item of
+    // id 0 never.
+    void addThing(const ThingPtr& thing, const Position& position, int16_t stackPos = -1);
+    ThingPtr getThing(const Position& position, int16_t stackPos) const;
+    // False for a thing the map does not hold.
+    bool removeThing(const ThingPtr& thing);
+    bool removeThingByPos(const Position& position, int16_t stackPos);
+    // Cleans the tile and drops it when nothing is left on it.
+    void cleanTile(const Position& position);
+    // The floors above and the line of sight; false until the map answers them.
+    bool isCovered(const Position& position, bool& isLoading, uint8_t firstFloor) const;
+    bool isCompletelyCovered(const Position& position, bool& isLoading, uint8_t firstFloor) const;
+    bool isSightClear(const Position& from, const Position& to) const;
 
     bool isWidgetAttached(const UIWidgetPtr& widget) const { return m_attachedWidgets.contains(widget); }
     // Keeps the first owner of a widget that is already attached.
@@ -22,8 +51,56 @@ public:
     bool removeAttachedWidget(const UIWidgetPtr& widget);
     const std::unordered_map<UIWidgetPtr, AttachableObjectPtr>& getAttachedWidgets() const { return m_attachedWidgets; }
 
+    // The centre of the aware area, normally the player's position.
+    void setCentralPosition(const Position& position) { m_centralPosition = position; }
+    const Position& getCentralPosition() const { return m_centralPosition; }
+    // The missiles in flight over a floor (none above the highest floor).
+    const std::vector<MissilePtr>& getFloorMissiles(uint8_t z) const;
+
+    // Texts over the map. The lists change only on g_mapTextDispatcher, where
+    // they are drawn: adding posts there (nothing while texts are not drawn);
+    // removing and cleaning are called there.
+    // Merged into a listed text of the same speaker and mode at the position.
+    void addStaticText(const StaticTextPtr& text, const Position& position);
+    // Merged into a number at the position, or stacked above the one there.
+    void addAnimatedText(const AnimatedTextPtr& text, const Position& position);
+    // The first at the position, none without one.
+    StaticTextPtr getStaticText(const Position& position) const;
+    // Erased by identity; false when not listed.
+    bool removeStaticText(const StaticTextPtr& text);
+    bool removeAnimatedText(const AnimatedTextPtr& text);
+    void cleanTexts();
+    const std::vector<StaticTextPtr>& getStaticTexts() const { return m_staticTexts; }
+    const std::vector<AnimatedTextPtr>& getAnimatedTexts() const { return m_animatedTexts; }
+
 private:
+    void addMissile(const MissilePtr& missile, const Position& position);
+    bool removeMissile(const MissilePtr& missile);
+    void placeStaticText(const StaticTextPtr& text, const Position& position);
+    void placeAnimatedText(const AnimatedTextPtr& text, const Position& position);
+
+    // Tiles.
+    static constexpr int BlockSize = 32;
+    using TileBlock = std::array<TilePtr, BlockSize * BlockSize>;
+    struct FloorRecord
+    {
+        std::unordered_map<uint32_t, TileBlock> tileBlocks;
+    };
+    static uint32_t blockKey(const Position& p) { return uint32_t(p.y / BlockSize) * 2048u + uint32_t(p.x / BlockSize); }
+    static size_t slotIndex(const Position& p) { return size_t(p.y % BlockSize) * BlockSize + size_t(p.x % BlockSize); }
+    // The slot of a valid position, its block made on demand.
+    TilePtr& slot(const Position& position);
+
+    std::vector<FloorRecord> m_floors;
+
     std::unordered_map<UIWidgetPtr, AttachableObjectPtr> m_attachedWidgets;
+
+    // Floors 0 to 15.
+    static constexpr size_t FLOORS = 16;
+    Position m_centralPosition;
+    std::array<std::vector<MissilePtr>, FLOORS> m_floorMissiles;
+    std::vector<StaticTextPtr> m_staticTexts;
+    std::vector<AnimatedTextPtr> m_animatedTexts;
 };
 
 extern Map g_map;
