@@ -1,13 +1,15 @@
 #pragma once
 // g_map: the world map. So far its tiles (blocks of 32 x 32 squares per
-// floor, so a lookup is one hash lookup and an index), the table of widgets
-// that float over map objects, the central position, the floors' missiles
-// and the texts over the map. Logic thread only, except the text lists
-// (below).
+// floor, so a lookup is one hash lookup and an index), the known creatures,
+// the table of widgets that float over map objects, the central position,
+// the floors' missiles and the texts over the map. Logic thread only, except
+// the text lists (below).
 #include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
+
+#include <absl/container/flat_hash_map.h>
 
 #include "base/core/position.h"
 #include "ui/declarations.h"
@@ -73,6 +75,17 @@ public:
     const std::vector<StaticTextPtr>& getStaticTexts() const { return m_staticTexts; }
     const std::vector<AnimatedTextPtr>& getAnimatedTexts() const { return m_animatedTexts; }
 
+    // The known creatures, on the map or not, by id.
+    // An entry with the same id is replaced.
+    void addCreature(const CreaturePtr& creature);
+    CreaturePtr getCreatureById(uint32_t id) const;
+    // Id 0 and unknown ids do nothing.
+    void removeCreatureById(uint32_t id);
+    const absl::flat_hash_map<uint32_t, CreaturePtr>& getKnownCreatures() const { return m_knownCreatures; }
+    // Repaints the creature information and foreground pools and asks the
+    // map's view to update its visible tiles.
+    void refreshViews();
+
 private:
     void addMissile(const MissilePtr& missile, const Position& position);
     bool removeMissile(const MissilePtr& missile);
@@ -92,6 +105,8 @@ private:
     TilePtr& slot(const Position& position);
 
     std::vector<FloorRecord> m_floors;
+
+    absl::flat_hash_map<uint32_t, CreaturePtr> m_knownCreatures;
 
     std::unordered_map<UIWidgetPtr, AttachableObjectPtr> m_attachedWidgets;
 
