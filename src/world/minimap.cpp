@@ -6,6 +6,7 @@
 #include "graphics/image.h"
 #include "graphics/texture.h"
 #include "world/gameconfig.h"
+#include "world/tile.h"
 
 Minimap g_minimap;
 
@@ -147,4 +148,14 @@ std::pair<MinimapBlockPtr, MinimapTile> Minimap::getTileAndBlock(const Position&
     if (it == table.end())
         return {nullptr, MinimapTile{}};
     return {it->second, it->second->getTile(position.x % MinimapBlock::SIZE, position.y % MinimapBlock::SIZE)};
+}
+
+void Minimap::updateTile(const Position& position, const TilePtr& tile)
+{
+    if (!tile) {
+        storeTile(position, MinimapTile::cleared());
+        return;
+    }
+    storeTile(position, MinimapTile::seen(tile->getMinimapColorByte(), tile->isWalkable(true), tile->isPathable(),
+                                          tile->getGroundSpeed()));
 }
