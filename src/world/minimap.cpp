@@ -81,7 +81,11 @@ void MinimapBlock::update()
     m_mustUpdate = false;
 }
 
-void Minimap::init() { m_tileBlocks.resize(size_t(g_gameConfig.getMapMaxZ()) + 1); }
+void Minimap::init()
+{
+    std::lock_guard lock(m_lock);
+    m_tileBlocks.resize(size_t(g_gameConfig.getMapMaxZ()) + 1);
+}
 
 void Minimap::clean()
 {
@@ -140,9 +144,9 @@ MinimapTile Minimap::getTile(const Position& position) const
 
 std::pair<MinimapBlockPtr, MinimapTile> Minimap::getTileAndBlock(const Position& position) const
 {
+    std::lock_guard lock(m_lock);
     if (!isStorable(position))
         return {nullptr, MinimapTile{}};
-    std::lock_guard lock(m_lock);
     const BlockTable& table = m_tileBlocks[position.z];
     const auto it = table.find(blockKey(position));
     if (it == table.end())
