@@ -165,6 +165,7 @@ struct Added
     const PainterShaderProgram* shader = nullptr;
     int compositionMode = 0;
     float scale = 1.0f;
+    Rect clip;
 };
 
 // The world with the five draw pools over the recording painter, recording
@@ -237,7 +238,8 @@ private:
         std::lock_guard lock(addedMutex());
         added().push_back({event, r.poolType, r.rect, r.srcRect, r.color, pool->getCurrentState().opacity,
                            pool->getDrawOrder(), pool->getCurrentState().shaderProgram,
-                           pool->getCurrentState().compositionMode, pool->getScale()});
+                           pool->getCurrentState().compositionMode, pool->getScale(),
+                           pool->getCurrentState().clipRect});
     }
 };
 
