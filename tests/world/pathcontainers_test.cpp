@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "python.h"
-#include "world/pathnodemaps.h"
+#include "world/pathsearch.h"
 #include "world/pathopenlist.h"
 
 namespace {
