@@ -1,14 +1,124 @@
 #include "world/map.h"
 
 #include "ui/uiwidget.h"
+#include "world/gameconfig.h"
+#include "world/thing.h"
+#include "world/tile.h"
 
 Map g_map;
 
-const TilePtr& Map::getTile(const Position&) const
+namespace {
+const TilePtr& nullTile()
 {
-    static const TilePtr nullTile;
-    return nullTile;
+    static const TilePtr none;
+    return none;
 }
+} // namespace
+
+const TilePtr& Map::getTile(const Position& position) const
+{
+    if (!position.isValid() || position.z >= m_floors.size())
+        return nullTile();
+    const auto& blocks = m_floors[position.z].tileBlocks;
+    const auto it = blocks.find(blockKey(position));
+    return it == blocks.end() ? nullTile() : it->second[slotIndex(position)];
+}
+
+TilePtr& Map::slot(const Position& position)
+{
+    if (m_floors.size() <= position.z)
+        m_floors.resize(std::max<size_t>(size_t(position.z) + 1, size_t(g_gameConfig.getMapMaxZ()) + 1));
+    return m_floors[position.z].tileBlocks[blockKey(position)][slotIndex(position)];
+}
+
+TilePtr Map::createTile(const Position& position)
+{
+    if (!position.isValid())
+        return nullTile();
+    TilePtr& tile = slot(position);
+    tile = std::make_shared<Tile>(position);
+    return tile;
+}
+
+TilePtr Map::getOrCreateTile(const Position& position)
+{
+    if (!position.isValid())
+        return nullTile();
+    TilePtr& tile = slot(position);
+    if (!tile)
+        tile = std::make_shared<Tile>(position);
+    return tile;
+}
+
+std::vector<TilePtr> Map::getTiles(int floor) const
+{
+    std::vector<TilePtr> tiles;
+    const int maxZ = g_gameConfig.getMapMaxZ();
+    if (floor > maxZ)
+        return tiles;
+    const int first = floor < 0 ? 0 : floor;
+    const int last = floor < 0 ? maxZ : floor;
+    for (int z = first; z <= last && size_t(z) < m_floors.size(); ++z)
+        for (const auto& [key, block] : m_floors[size_t(z)].tileBlocks)
+            for (const auto& tile : block)
+                if (tile)
+                    tiles.push_back(tile);
+    return tiles;
+}
+
+void Map::addThing(const ThingPtr& thing, const Position& position, int16_t stackPos)
+{
+    if (!thing || (thing->isItem() && thing->getId() == 0))
+        return;
+    // A creature is never placed where the map has no square.
+    const TilePtr tile = thing->isCreature() ? getTile(position) : getOrCreateTile(position);
+    if (!tile)
+        return;
+    tile->addThing(thing, stackPos);
+}
+
+ThingPtr Map::getThing(const Position& position, int16_t stackPos) const
+{
+    const TilePtr& tile = getTile(position);
+    return tile ? tile->getThing(stackPos) : nullptr;
+}
+
+bool Map::removeThing(const ThingPtr& thing)
+{
+    if (!thing)
+        return false;
+    const TilePtr& tile = thing->getTile();
+    return tile && tile->removeThing(thing);
+}
+
+bool Map::removeThingByPos(const Position& position, int16_t stackPos)
+{
+    const TilePtr& tile = getTile(position);
+    return tile && removeThing(tile->getThing(stackPos));
+}
+
+void Map::cleanTile(const Position& position)
+{
+    if (!position.isValid() || position.z >= m_floors.size())
+        return;
+    auto& blocks = m_floors[position.z].tileBlocks;
+    const auto it = blocks.find(blockKey(position));
+    if (it == blocks.end())
+        return;
+    TilePtr& tile = it->second[slotIndex(position)];
+    if (!tile)
+        return;
+    tile->clean();
+    if (tile->isEmpty() && tile->getWalkingCreatures().empty() && !tile->hasEffects() &&
+        !tile->hasAttachedEffects())
+        tile.reset();
+}
+
+bool Map::isCovered(const Position&, bool&, uint8_t) const { return false; }
+
+bool Map::isCompletelyCovered(const Position&, bool&, uint8_t) const { return false; }
+
+bool Map::isSightClear(const Position&, const Position&) const { return false; }
 
 void Map::addAttachedWidget(const UIWidgetPtr& widget, const AttachableObjectPtr& owner)
 {
