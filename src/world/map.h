@@ -79,6 +79,9 @@ public:
     // Snapshots the start floor and searches on a pool worker; the callback
     // gets the result from g_dispatcher on the logic thread.
     void findPathAsync(const Position& start, const Position& goal, PathFindCallback callback) const;
+    // The start floor's tiles but the start's, as nodes; a tile that cannot
+    // be entered, unless it is the goal's, gets a node that stays closed.
+    PathFindSnapshotPtr snapshotFloor(const Position& start, const Position& goal) const;
     // The worker's search: the snapshot, then the minimap; takes the
     // snapshot's nodes and frees them.
     PathFindResultPtr findPath(const Position& start, const Position& goal, const PathFindSnapshotPtr& snapshot,

@@ -35,7 +35,7 @@ std::vector<Plx::Direction> seenPrefix(const Node* goal)
 
 } // namespace
 
-void Map::findPathAsync(const Position& start, const Position& goal, PathFindCallback callback) const
+PathFindSnapshotPtr Map::snapshotFloor(const Position& start, const Position& goal) const
 {
     auto snapshot = std::make_shared<PathFindSnapshot>();
     // A floor byte above max-z would read as "every floor" below.
@@ -53,7 +53,11 @@ void Map::findPathAsync(const Position& start, const Position& goal, PathFindCal
             snapshot->push_back(std::move(node));
         }
     }
+    return snapshot;
+}
 
+void Map::findPathAsync(const Position& start, const Position& goal, PathFindCallback callback) const
+{
     bool goalOpen;
     if (isAwareOfPosition(goal)) {
         const TilePtr& tile = getTile(goal);
@@ -61,7 +65,7 @@ void Map::findPathAsync(const Position& start, const Position& goal, PathFindCal
     } else
         goalOpen = !g_minimap.getTile(goal).hasFlag(MinimapTileNotWalkable);
 
-    g_threadPool.detach(PathFindTask{start, goal, std::move(snapshot), std::move(callback), goalOpen,
+    g_threadPool.detach(PathFindTask{start, goal, snapshotFloor(start, goal), std::move(callback), goalOpen,
                                      g_gameConfig.getPlayerDiagonalWalkSpeed()});
 }
 
