@@ -1,8 +1,10 @@
 #include "world/map.h"
 
+#include <algorithm>
+
 #include "ui/uiwidget.h"
 #include "world/gameconfig.h"
-#include "world/thing.h"
+#include "world/missile.h"
 #include "world/tile.h"
 
 Map g_map;
@@ -70,6 +72,10 @@ void Map::addThing(const ThingPtr& thing, const Position& position, int16_t stac
 {
     if (!thing || (thing->isItem() && thing->getId() == 0))
         return;
+    if (thing->isMissile()) {
+        addMissile(std::static_pointer_cast<Missile>(thing), position);
+        return;
+    }
     // A creature is never placed where the map has no square.
     const TilePtr tile = thing->isCreature() ? getTile(position) : getOrCreateTile(position);
     if (!tile)
@@ -87,6 +93,8 @@ bool Map::removeThing(const ThingPtr& thing)
 {
     if (!thing)
         return false;
+    if (thing->isMissile())
+        return removeMissile(std::static_pointer_cast<Missile>(thing));
     const TilePtr& tile = thing->getTile();
     return tile && tile->removeThing(thing);
 }
@@ -136,4 +144,33 @@ bool Map::removeAttachedWidget(const UIWidgetPtr& widget)
     if (!widget->isDestroyed())
         widget->destroy();
     return true;
+}
+
+void Map::addMissile(const MissilePtr& missile, const Position& position)
+{
+    // Only floors the map keeps.
+    if (position.z >= FLOORS)
+        return;
+    m_floorMissiles[position.z].push_back(missile);
+    missile->setPosition(position);
+    missile->onAppear();
+}
+
+bool Map::removeMissile(const MissilePtr& missile)
+{
+    const uint8_t z = missile->getPosition().z;
+    if (z >= FLOORS)
+        return false;
+    auto& missiles = m_floorMissiles[z];
+    const auto it = std::find(missiles.begin(), missiles.end(), missile);
+    if (it == missiles.end())
+        return false;
+    missiles.erase(it);
+    return true;
+}
+
+const std::vector<MissilePtr>& Map::getFloorMissiles(uint8_t z) const
+{
+    static const std::vector<MissilePtr> none;
+    return z < FLOORS ? m_floorMissiles[z] : none;
 }

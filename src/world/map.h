@@ -1,8 +1,10 @@
 #pragma once
 // g_map: the world map. So far its tiles (blocks of 32 x 32 squares per
 // floor, so a lookup is one hash lookup and an index), the table of widgets
-// that float over map objects, the aware area and the path searches. Logic
-// thread only, but for the asynchronous search's worker half.
+// that float over map objects, the central position, the floors' missiles,
+// the texts over the map, the aware area and the path searches. Logic thread
+// only, except the text lists (below) and the asynchronous search's worker
+// half.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -34,10 +36,12 @@ public:
     // One floor's tiles in block then slot order; a negative floor: every
     // floor; above max-z: none.
     std::vector<TilePtr> getTiles(int floor = -1) const;
-    // A creature only onto an existing tile; an item of id 0 never.
+    // A missile joins the list of its floor and appears: it reaches no tile
+    // and no view. A creature goes only onto an existing tile; an item of
+    // id 0 never.
     void addThing(const ThingPtr& thing, const Position& position, int16_t stackPos = -1);
     ThingPtr getThing(const Position& position, int16_t stackPos) const;
-    // False for a thing that no tile holds.
+    // False for a thing the map does not hold.
     bool removeThing(const ThingPtr& thing);
     bool removeThingByPos(const Position& position, int16_t stackPos);
     // Cleans the tile and drops it when nothing is left on it.
@@ -54,10 +58,30 @@ public:
     bool removeAttachedWidget(const UIWidgetPtr& widget);
     const std::unordered_map<UIWidgetPtr, AttachableObjectPtr>& getAttachedWidgets() const { return m_attachedWidgets; }
 
-    // The aware area, in its least form: the centre and range are stored as
-    // given (nothing is dropped); the tests follow the full rule.
+    // The centre of the aware area, normally the player's position.
     void setCentralPosition(const Position& position) { m_centralPosition = position; }
     const Position& getCentralPosition() const { return m_centralPosition; }
+    // The missiles in flight over a floor (none above the highest floor).
+    const std::vector<MissilePtr>& getFloorMissiles(uint8_t z) const;
+
+    // Texts over the map. The lists change only on g_mapTextDispatcher, where
+    // they are drawn: adding posts there (nothing while texts are not drawn);
+    // removing and cleaning are called there.
+    // Merged into a listed text of the same speaker and mode at the position.
+    void addStaticText(const StaticTextPtr& text, const Position& position);
+    // Merged into a number at the position, or stacked above the one there.
+    void addAnimatedText(const AnimatedTextPtr& text, const Position& position);
+    // The first at the position, none without one.
+    StaticTextPtr getStaticText(const Position& position) const;
+    // Erased by identity; false when not listed.
+    bool removeStaticText(const StaticTextPtr& text);
+    bool removeAnimatedText(const AnimatedTextPtr& text);
+    void cleanTexts();
+    const std::vector<StaticTextPtr>& getStaticTexts() const { return m_staticTexts; }
+    const std::vector<AnimatedTextPtr>& getAnimatedTexts() const { return m_animatedTexts; }
+
+    // The aware area, in its least form: the range is stored as given
+    // (nothing is dropped); the tests follow the full rule.
     void setAwareRange(const AwareRange& range) { m_awareRange = range; }
     const AwareRange& getAwareRange() const { return m_awareRange; }
     // The map's own range also limits the floors; any other range does not.
@@ -90,6 +114,11 @@ public:
     EveryPath findEveryPath(const Position& start, int maxDistance, const EveryPathOptions& options) const;
 
 private:
+    void addMissile(const MissilePtr& missile, const Position& position);
+    bool removeMissile(const MissilePtr& missile);
+    void placeStaticText(const StaticTextPtr& text, const Position& position);
+    void placeAnimatedText(const AnimatedTextPtr& text, const Position& position);
+
     // Tiles.
     static constexpr int BlockSize = 32;
     using TileBlock = std::array<TilePtr, BlockSize * BlockSize>;
@@ -105,7 +134,13 @@ private:
     std::vector<FloorRecord> m_floors;
 
     std::unordered_map<UIWidgetPtr, AttachableObjectPtr> m_attachedWidgets;
+
+    // Floors 0 to 15.
+    static constexpr size_t FLOORS = 16;
     Position m_centralPosition;
+    std::array<std::vector<MissilePtr>, FLOORS> m_floorMissiles;
+    std::vector<StaticTextPtr> m_staticTexts;
+    std::vector<AnimatedTextPtr> m_animatedTexts;
     AwareRange m_awareRange;
 };
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "world/gameconfig.h"
-#include "world/thing.h"
+#include "world/item.h"
 #include "world/map.h"
 #include "world/tile.h"
 
@@ -81,6 +81,23 @@ ThingPtr Tile::getTopMultiUseThing() const
         if (!thing->isGround() && !thing->isOnTop())
             return thing;
     return m_things.front();
+}
+
+std::vector<ItemPtr> Tile::getItems() const
+{
+    std::vector<ItemPtr> items;
+    items.reserve(m_things.size());
+    for (const auto& thing : m_things)
+        if (thing->isItem())
+            items.push_back(std::static_pointer_cast<Item>(thing));
+    return items;
+}
+
+ItemPtr Tile::getGround() const
+{
+    if (m_things.empty() || !m_things.front()->isGround() || !m_things.front()->isItem())
+        return nullptr;
+    return std::static_pointer_cast<Item>(m_things.front());
 }
 
 int Tile::getGroundSpeed() const
