@@ -21,6 +21,7 @@
 #include "support/support.h"
 #include "world/awarerange.h"
 #include "world/gameconfig.h"
+#include "world/item.h"
 #include "world/map.h"
 #include "world/minimap.h"
 #include "thingkit.h"
@@ -124,7 +125,7 @@ protected:
                                                side(grid.height())});
     }
 
-    static ThingPtr item(uint16_t id) { return std::make_shared<thingkit::TestThing>(ThingCategoryItem, id, true); }
+    static ThingPtr item(uint16_t id) { return Item::create(id); }
 
     static void place(const Position& p, std::string token)
     {

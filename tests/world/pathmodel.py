@@ -14,7 +14,8 @@ Input (a file named on the command line), one record a line:
   path SX SY GX GY MAXCOMPLEXITY FLAGS    findPath: "status dirs..."
   async SX SY GX GY                       the pool search: "status complexity dirs..."
   every SX SY MAXDISTANCE OPTIONS         findEveryPath: "key cost steps dir prev" ...
-                                          (OPTIONS: key=value joined by ";", or -)
+                                          (OPTIONS: key=value joined by ";",
+                                          percent-encoded, or -)
   cost SX SY GX GY DIRS...                the directions walked on the findPath
                                           graph against networkx's Dijkstra:
                                           "ok", "nopath" or what differs
@@ -26,6 +27,7 @@ import heapq
 import math
 import struct
 import sys
+from urllib.parse import unquote
 
 UNREACHED = 10000000.0
 DIRS = {(-1, -1): 7, (-1, 0): 3, (-1, 1): 6, (0, -1): 0, (0, 1): 2, (1, -1): 4, (1, 0): 1, (1, 1): 5}
@@ -433,7 +435,7 @@ def main():
             if args[3] != "-":
                 for item in args[3].split(";"):
                     k, _, v = item.partition("=")
-                    options[k] = v
+                    options[unquote(k)] = unquote(v)
             result = find_every_path(world, (sx, sy), m, options)
             out.append(" ".join("%s %d %d %d %s" % (k, c, s, d, p or "-") for k, (c, s, d, p) in sorted(result.items())))
         elif op == "cost":
