@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "base/core/gameinfo.h"
-#include "game/localplayer.h"
+#include "world/localplayer.h"
 
 class ProtocolGame;
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

@@ -93,7 +93,7 @@ int Effect::phase()
     return int(std::min<int64_t>(getAnimationPhases() - 1, m_animationTimer.elapsed() / std::max<int>(1, ticksPerFrame())));
 }
 
-std::pair<int, int> Effect::pattern() const
+std::pair<int, int> Effect::getDrawPattern() const
 {
     const Position& centre = g_map.getCentralPosition();
     const int dx = m_position.x - centre.x, dy = m_position.y - centre.y;
@@ -119,7 +119,7 @@ void Effect::draw(const Point& dest, bool drawThings, LightView* lightView)
     ThingType* t = type();
     if (!t || t->isNull() || t->getAnimationPhases() == 0)
         return;
-    const auto [x, y] = pattern();
+    const auto [x, y] = getDrawPattern();
     if (drawThings && DrawPoolManager::isValid()) {
         DrawPool* pool = g_drawPool.getCurrentPool();
         if (pool->getType() == DrawPoolType::MAP && m_alphaSlot < 5) {

@@ -2,6 +2,7 @@
 // The thing of the effect category: a magic effect shown on a tile for its
 // animation's length, then removed from the map unless permanent.
 #include <cstdint>
+#include <utility>
 
 #include "world/thing.h"
 
@@ -29,11 +30,12 @@ public:
     // one; true delays it by part of the older one's duration.
     bool waitFor(const EffectPtr& older);
 
+    // The (x, y) pattern drawn now, from the square's offset to the map's centre.
+    std::pair<int, int> getDrawPattern() const;
+
 private:
     // -1: nothing to draw (no animator where the type should have one).
     int phase();
-    // The (x, y) pattern from the square's offset to the map's centre.
-    std::pair<int, int> pattern() const;
     uint16_t ticksPerFrame() const;
 
     Stopwatch m_animationTimer;

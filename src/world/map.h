@@ -1,10 +1,10 @@
 #pragma once
 // g_map: the world map. So far its tiles (blocks of 32 x 32 squares per
-// floor, so a lookup is one hash lookup and an index), the table of widgets
-// that float over map objects, the central position, the floors' missiles,
-// the texts over the map, the aware area and the path searches. Logic thread
-// only, except the text lists (below) and the asynchronous search's worker
-// half.
+// floor, so a lookup is one hash lookup and an index), the known creatures,
+// the table of widgets that float over map objects, the central position,
+// the floors' missiles, the texts over the map, the aware area and the path
+// searches. Logic thread only, except the text lists (below) and the
+// asynchronous search's worker half.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <absl/container/flat_hash_map.h>
 
 #include "base/core/position.h"
 #include "ui/declarations.h"
@@ -80,6 +82,17 @@ public:
     const std::vector<StaticTextPtr>& getStaticTexts() const { return m_staticTexts; }
     const std::vector<AnimatedTextPtr>& getAnimatedTexts() const { return m_animatedTexts; }
 
+    // The known creatures, on the map or not, by id.
+    // An entry with the same id is replaced.
+    void addCreature(const CreaturePtr& creature);
+    CreaturePtr getCreatureById(uint32_t id) const;
+    // Id 0 and unknown ids do nothing.
+    void removeCreatureById(uint32_t id);
+    const absl::flat_hash_map<uint32_t, CreaturePtr>& getKnownCreatures() const { return m_knownCreatures; }
+    // Repaints the creature information and foreground pools and asks the
+    // map's view to update its visible tiles.
+    void refreshViews();
+
     // The aware area, in its least form: the range is stored as given
     // (nothing is dropped); the tests follow the full rule.
     void setAwareRange(const AwareRange& range) { m_awareRange = range; }
@@ -132,6 +145,8 @@ private:
     TilePtr& slot(const Position& position);
 
     std::vector<FloorRecord> m_floors;
+
+    absl::flat_hash_map<uint32_t, CreaturePtr> m_knownCreatures;
 
     std::unordered_map<UIWidgetPtr, AttachableObjectPtr> m_attachedWidgets;
 
