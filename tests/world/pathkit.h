@@ -17,14 +17,15 @@
 
 #include "assets/thingtypemanager.h"
 #include "base/core/dispatcher.h"
+#include "base/core/threadpool.h"
 #include "base/resources/resourcemanager.h"
 #include "support/support.h"
 #include "world/awarerange.h"
+#include "world/creature.h"
 #include "world/gameconfig.h"
 #include "world/item.h"
 #include "world/map.h"
 #include "world/minimap.h"
-#include "thingkit.h"
 #include "world/tile.h"
 
 namespace pathkit {
@@ -150,7 +151,7 @@ protected:
             else if (kind == 'S')
                 tile->addThing(item(StairItem), -1);
             else if (kind == 'C')
-                tile->addThing(std::make_shared<thingkit::TestThing>(ThingCategoryCreature, 1), -1);
+                tile->addThing(std::make_shared<Monster>(), -1);
         }
         if (!unseen)
             g_minimap.updateTile(p, tile);
