@@ -109,8 +109,9 @@ TEST_F(EveryPath, OptionRows)
             EXPECT_TRUE(result.contains(key)) << key;
         for (const auto& key : row.absent)
             EXPECT_FALSE(result.contains(key)) << key;
-        if (row.sameAsNoOptions)
+        if (row.sameAsNoOptions) {
             EXPECT_EQ(result, plain);
+        }
         input += query(start, row.maxDistance, row.options);
         ours.push_back(line(result));
     }

@@ -102,9 +102,10 @@ TEST_F(FindPathAsync, Rows)
         EXPECT_EQ(answer.result->origin, start);
         EXPECT_EQ(answer.result->destination, goal);
         // Refused before the search starts: nothing was expanded.
-        if (row.status == PathFindSamePosition || goal.z != start.z || std::string(row.name).ends_with("goal") &&
-                                                                           row.status == PathFindNoWay)
+        const bool refused = std::string(row.name).ends_with("goal") && row.status == PathFindNoWay;
+        if (row.status == PathFindSamePosition || goal.z != start.z || refused) {
             EXPECT_EQ(answer.result->complexity, 0);
+        }
         if (goal.z == start.z) {
             const auto expected = model(modelWorld() + asyncQuery(start, goal));
             ASSERT_EQ(expected.size(), 1u);

@@ -35,10 +35,13 @@ struct Row
 TEST(PathSteps, DirectionsAreGetDirectionFromPos)
 {
     const Position from(100, 100, 7);
-    for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy)
-            if (dx || dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (dx || dy) {
                 EXPECT_EQ(stepDirection(dx, dy), getDirectionFromPos(from, from.translated(dx, dy))) << dx << dy;
+            }
+        }
+    }
 }
 
 TEST_F(FindPath, Rows)
