@@ -184,6 +184,8 @@ TEST_F(EveryPath, IgnoreCostGivesBreadthFirstStepsOnTwoHundredFloors)
 TEST_F(EveryPath, OrdersOfTheModelOnTiedMazes)
 {
     std::mt19937 rng(8133);
+    std::string input;
+    std::vector<std::string> ours, names;
     for (int maze = 0; maze < 30; ++maze) {
         Grid grid;
         std::uniform_int_distribution<int> roll(0, 99);
@@ -200,8 +202,7 @@ TEST_F(EveryPath, OrdersOfTheModelOnTiedMazes)
         grid.ox = 3;
         grid.oy = 3;
         build(grid, grid.at(w / 2, h / 2), {uint8_t(w / 2), uint8_t(h / 2), uint8_t(w / 4), uint8_t(h)});
-        std::string input = modelWorld();
-        std::vector<std::string> ours;
+        input += modelWorld();
         std::uniform_int_distribution<int> px(0, w - 1), py(0, h - 1);
         const std::vector<Map::EveryPathOptions> optionSets = {
             {},
@@ -218,10 +219,11 @@ TEST_F(EveryPath, OrdersOfTheModelOnTiedMazes)
             const int maxDistance = 2 + int(roll(rng) % 12);
             ours.push_back(line(g_map.findEveryPath(start, maxDistance, options)));
             input += query(start, maxDistance, options);
+            names.push_back("maze " + std::to_string(maze) + " options " + std::to_string(names.size() % 7));
         }
-        const auto answers = model(input);
-        ASSERT_EQ(answers.size(), ours.size());
-        for (size_t i = 0; i < ours.size(); ++i)
-            EXPECT_EQ(ours[i], answers[i]) << "maze " << maze << " options " << i;
     }
+    const auto answers = model(input);
+    ASSERT_EQ(answers.size(), ours.size());
+    for (size_t i = 0; i < ours.size(); ++i)
+        EXPECT_EQ(ours[i], answers[i]) << names[i];
 }

@@ -86,6 +86,8 @@ TEST_F(FindPathAsync, Rows)
         {"walled off", {"x x x x x", "x T100 B100 T100 x", "x x x x x"}, 1, 1, 3, 1, 0, PathFindNoWay, ""},
     };
     const std::thread::id logic = std::this_thread::get_id();
+    std::string input;
+    std::vector<std::string> ours, names;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const Grid grid = Grid::parse(row.grid, 40, 40);
@@ -107,11 +109,15 @@ TEST_F(FindPathAsync, Rows)
             EXPECT_EQ(answer.result->complexity, 0);
         }
         if (goal.z == start.z) {
-            const auto expected = model(modelWorld() + asyncQuery(start, goal));
-            ASSERT_EQ(expected.size(), 1u);
-            EXPECT_EQ(text(*answer.result), expected[0]);
+            input += modelWorld() + asyncQuery(start, goal);
+            ours.push_back(text(*answer.result));
+            names.push_back(row.name);
         }
     }
+    const auto answers = model(input);
+    ASSERT_EQ(answers.size(), ours.size());
+    for (size_t i = 0; i < ours.size(); ++i)
+        EXPECT_EQ(ours[i], answers[i]) << names[i];
 }
 
 TEST_F(FindPathAsync, SnapshotHoldsTheFloorButTheStart)
@@ -179,6 +185,8 @@ TEST_F(FindPathAsync, EmptyFloorSearchesTheMinimap)
 TEST_F(FindPathAsync, UnseenRunsAgainstTheModel)
 {
     // A corridor between seen walls with an unseen stretch of 50, 51 and 52.
+    std::string input;
+    std::vector<std::string> ours;
     for (const int run : {50, 51, 52}) {
         SCOPED_TRACE(run);
         std::string walls = "x x", middle = "x T100";
@@ -193,10 +201,10 @@ TEST_F(FindPathAsync, UnseenRunsAgainstTheModel)
         // The run is crossed; the path stops before its first square.
         EXPECT_EQ(answer.result->status, Plx::PathFindFound);
         EXPECT_TRUE(answer.result->path.empty());
-        const auto expected = model(modelWorld() + asyncQuery(start, goal));
-        ASSERT_EQ(expected.size(), 1u);
-        EXPECT_EQ(text(*answer.result), expected[0]);
+        input += modelWorld() + asyncQuery(start, goal);
+        ours.push_back(text(*answer.result));
     }
+    EXPECT_EQ(model(input), ours);
 }
 
 TEST_F(FindPathAsync, ExhaustedBudget)
@@ -213,6 +221,8 @@ TEST_F(FindPathAsync, ExhaustedBudget)
 TEST_F(FindPathAsync, DirectionsOfTheModelOnTiedMazes)
 {
     std::mt19937 rng(8134);
+    std::string input;
+    std::vector<std::string> ours, names;
     for (int maze = 0; maze < 25; ++maze) {
         Grid grid;
         std::uniform_int_distribution<int> roll(0, 99);
@@ -236,19 +246,19 @@ TEST_F(FindPathAsync, DirectionsOfTheModelOnTiedMazes)
         grid.oy = 7;
         buildAware(grid);
         g_gameConfig.setPlayerDiagonalWalkSpeed(maze % 3 == 0 ? 1.0 : 3.0);
-        std::string input = modelWorld();
-        std::vector<std::string> ours;
+        input += modelWorld();
         std::uniform_int_distribution<int> px(1, w - 2), py(1, h - 2);
         for (int q = 0; q < 4; ++q) {
             const Position start = grid.at(px(rng), py(rng)), goal = grid.at(px(rng), py(rng));
             ours.push_back(text(*request(start, goal).result));
             input += asyncQuery(start, goal);
+            names.push_back("maze " + std::to_string(maze) + " query " + std::to_string(q));
         }
-        const auto answers = model(input);
-        ASSERT_EQ(answers.size(), ours.size());
-        for (size_t i = 0; i < ours.size(); ++i)
-            EXPECT_EQ(ours[i], answers[i]) << "maze " << maze << " query " << i;
     }
+    const auto answers = model(input);
+    ASSERT_EQ(answers.size(), ours.size());
+    for (size_t i = 0; i < ours.size(); ++i)
+        EXPECT_EQ(ours[i], answers[i]) << names[i];
 }
 
 TEST_F(FindPathAsync, TwoRequestsOneCallbackEach)

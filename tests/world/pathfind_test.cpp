@@ -80,6 +80,8 @@ TEST_F(FindPath, Rows)
         {"unseen", {"T100 T100 T100u T100u"}, 0, 0, 3, 0, 0, 1000, 0, PathFindNoWay, "", 2},
         {"unseen, 1", {"T100 T100 T100u T100u"}, 0, 0, 3, 0, 0, 1000, 1, PathFindFound, "1 1 1", 2},
         {"never-seen area, 1", {"T100 T100 . . ."}, 0, 0, 4, 0, 0, 1000, 1, PathFindFound, "1 1 1 1", 2},
+        // Squared distances that do not fit 32 bits.
+        {"far goal, 1", {"T100 T100"}, 0, 0, 59990, 59980, 0, 50, 1, PathFindTooComplex, "", 1},
         // The diagonal costs three straight steps: around a corner it goes
         // straight twice.
         {"corner", {"T100 T100", "B100 T100"}, 0, 0, 1, 1, 0, 1000, 0, PathFindFound, "1 2"},
@@ -151,6 +153,8 @@ TEST_F(FindPath, CostIsDijkstrasOnTwoHundredFloors)
 TEST_F(FindPath, DirectionsOfTheModelOnTiedMazes)
 {
     std::mt19937 rng(8131);
+    std::string input;
+    std::vector<std::string> ours, names;
     for (int maze = 0; maze < 40; ++maze) {
         // One speed everywhere (two on odd mazes): equal estimates abound.
         Grid grid;
@@ -172,8 +176,7 @@ TEST_F(FindPath, DirectionsOfTheModelOnTiedMazes)
             buildAware(grid);
         else
             build(grid, grid.at(w / 2, h / 2), {uint8_t(w / 2 - 1), uint8_t(h / 2), uint8_t(w / 4), uint8_t(h)});
-        std::string input = modelWorld();
-        std::vector<std::string> ours;
+        input += modelWorld();
         std::uniform_int_distribution<int> px(0, w - 1), py(0, h - 1);
         for (int q = 0; q < 8; ++q) {
             const Position start = grid.at(px(rng), py(rng)), goal = grid.at(px(rng), py(rng));
@@ -184,10 +187,11 @@ TEST_F(FindPath, DirectionsOfTheModelOnTiedMazes)
                      std::to_string(goal.x) + " " + std::to_string(goal.y) + " " + std::to_string(maxComplexity) +
                      " " + std::to_string(flags) + "\n";
             ours.push_back(std::to_string(int(status)) + (path.empty() ? "" : " " + joined(path)));
+            names.push_back("maze " + std::to_string(maze) + " query " + std::to_string(q));
         }
-        const auto answers = model(input);
-        ASSERT_EQ(answers.size(), ours.size());
-        for (size_t i = 0; i < ours.size(); ++i)
-            EXPECT_EQ(ours[i], answers[i]) << "maze " << maze << " query " << i;
     }
+    const auto answers = model(input);
+    ASSERT_EQ(answers.size(), ours.size());
+    for (size_t i = 0; i < ours.size(); ++i)
+        EXPECT_EQ(ours[i], answers[i]) << names[i];
 }

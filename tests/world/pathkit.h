@@ -17,6 +17,7 @@
 
 #include "assets/thingtypemanager.h"
 #include "base/core/dispatcher.h"
+#include "base/core/gameinfo.h"
 #include "base/core/threadpool.h"
 #include "base/resources/resourcemanager.h"
 #include "support/support.h"
@@ -41,7 +42,7 @@ inline std::string records()
     for (int speed = 100; speed <= 250; ++speed)
         json += R"({"attrs": [["ground", )" + std::to_string(speed) + "]]},";
     json += R"({"attrs": [["notWalkable"]]}, {"attrs": [["notPathable"]]},)";
-    json += R"({"attrs": [["notPathable"], ["minimapColor", 210]]}, {"category": 1}])";
+    json += R"({"attrs": [["onBottom"], ["notPathable"], ["minimapColor", 210]]}, {"category": 1}])";
     return json;
 }
 
@@ -74,6 +75,8 @@ class PathWorld : public ::testing::Test
 protected:
     void SetUp() override
     {
+        standInGameInfo().setClientVersion(1098);
+        standInGameInfo().setProtocolVersion(1098);
         g_resources.init("test_world");
         ASSERT_TRUE(g_resources.addSearchPath(dir.string()));
         g_things.init();
@@ -87,10 +90,11 @@ protected:
     void TearDown() override
     {
         g_threadPool.wait();
-        g_dispatcher.poll();
         clearWorld();
+        g_dispatcher.poll();
         g_things.terminate();
         g_resources.terminate();
+        standInGameInfo().reset();
     }
     static void clearWorld()
     {
