@@ -6,6 +6,7 @@
 #include "graphics/image.h"
 #include "graphics/texture.h"
 #include "world/gameconfig.h"
+#include "world/tile.h"
 
 Minimap g_minimap;
 
@@ -80,7 +81,11 @@ void MinimapBlock::update()
     m_mustUpdate = false;
 }
 
-void Minimap::init() { m_tileBlocks.resize(size_t(g_gameConfig.getMapMaxZ()) + 1); }
+void Minimap::init()
+{
+    std::lock_guard lock(m_lock);
+    m_tileBlocks.resize(size_t(g_gameConfig.getMapMaxZ()) + 1);
+}
 
 void Minimap::clean()
 {
@@ -139,12 +144,22 @@ MinimapTile Minimap::getTile(const Position& position) const
 
 std::pair<MinimapBlockPtr, MinimapTile> Minimap::getTileAndBlock(const Position& position) const
 {
+    std::lock_guard lock(m_lock);
     if (!isStorable(position))
         return {nullptr, MinimapTile{}};
-    std::lock_guard lock(m_lock);
     const BlockTable& table = m_tileBlocks[position.z];
     const auto it = table.find(blockKey(position));
     if (it == table.end())
         return {nullptr, MinimapTile{}};
     return {it->second, it->second->getTile(position.x % MinimapBlock::SIZE, position.y % MinimapBlock::SIZE)};
+}
+
+void Minimap::updateTile(const Position& position, const TilePtr& tile)
+{
+    if (!tile) {
+        storeTile(position, MinimapTile::cleared());
+        return;
+    }
+    storeTile(position, MinimapTile::seen(tile->getMinimapColorByte(), tile->isWalkable(true), tile->isPathable(),
+                                          tile->getGroundSpeed()));
 }

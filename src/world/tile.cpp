@@ -92,8 +92,10 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         callLuaField("onAddThing", thing);
 }
 
-bool Tile::removeThing(const ThingPtr& thing)
+bool Tile::removeThing(const ThingPtr& given)
 {
+    // Held apart: the caller's pointer may be a slot of the stack itself.
+    const ThingPtr thing = given;
     if (!thing)
         return false;
     if (thing->isEffect())

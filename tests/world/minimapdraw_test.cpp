@@ -87,9 +87,9 @@ TEST(MinimapBlocks, OnlyAChangedColourMakesThePictureStale)
 
 namespace {
 
-using minimapkit::Added;
+using minimapkit::Drawn;
 
-class MinimapGeometry : public minimapkit::DrawnMinimaps
+class MinimapGeometry : public minimapkit::Minimaps
 {
 };
 
@@ -168,21 +168,20 @@ TEST_F(MinimapGeometry, ADrawRecordsTheFillAndTheColouredBlocksInRows)
     EXPECT_EQ(pool.getCurrentState().clipRect, before) << "the clip rectangle is restored";
     const Rect src(0, 0, 64, 64);
     const uint32_t white = Color::white.rgba();
-    EXPECT_EQ(minimapkit::added(),
-              (std::vector<Added>{
+    EXPECT_EQ(minimapkit::drawn(takeAdded()),
+              (std::vector<Drawn>{
                   {"ADD_FILLED", screen, Rect(0, 0, -1, -1), screen, fill.rgba(), 1.0f},
                   {"ADD_RECT", Rect(Point(-51, -51), Point(12, 12)), src, screen, white, 1.0f},
                   {"ADD_RECT", Rect(Point(77, -51), Point(140, 12)), src, screen, white, 1.0f},
                   {"ADD_RECT", Rect(Point(13, 13), Point(76, 76)), src, screen, white, 1.0f},
               }));
-    minimapkit::added().clear();
 
     // A centre near the origin: the first column's remainder is negative,
     // so block (0, 0) starts 28 pixels in at scale 2.
     g_minimap.draw(screen, {10, 10, 7}, 2.0f, fill);
     const auto rects = take("ADD_RECT");
     ASSERT_EQ(rects.size(), 1u);
-    EXPECT_EQ(rects[0].rect, Rect(Point(28, 28), Point(155, 155)));
+    EXPECT_EQ(rects[0].dest, Rect(Point(28, 28), Point(155, 155)));
 
     // Blocks of one pixel or less, and an invalid centre, draw the fill only.
     g_minimap.draw(screen, {100, 100, 7}, 1.0f / 64, fill);
@@ -190,5 +189,5 @@ TEST_F(MinimapGeometry, ADrawRecordsTheFillAndTheColouredBlocksInRows)
     EXPECT_EQ(take("ADD_RECT").size(), 0u);
     // An empty rectangle draws nothing.
     g_minimap.draw(Rect(Point(5, 5), Point(4, 4)), {100, 100, 7}, 1.0f, fill);
-    EXPECT_TRUE(minimapkit::added().empty());
+    EXPECT_TRUE(takeAdded().empty());
 }

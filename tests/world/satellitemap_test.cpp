@@ -16,12 +16,12 @@
 
 namespace {
 
-using minimapkit::Added;
+using minimapkit::Drawn;
 
 // The fixture files, made once for the whole suite.
 dvtest::TempDir* g_chunkDir = nullptr;
 
-class Satellite : public minimapkit::DrawnMinimaps
+class Satellite : public minimapkit::Minimaps
 {
 protected:
     static void SetUpTestSuite()
@@ -38,13 +38,13 @@ protected:
     }
     void SetUp() override
     {
-        DrawnMinimaps::SetUp();
+        minimapkit::Minimaps::SetUp();
         ASSERT_TRUE(g_resources.addSearchPath(g_chunkDir->string()));
     }
     void TearDown() override
     {
         g_satelliteMap.clear();
-        DrawnMinimaps::TearDown();
+        minimapkit::Minimaps::TearDown();
     }
     static std::string fixture(const std::string& name) { return dvtest::readFile(*g_chunkDir / name); }
     // A chunk file of the fixtures copied under a name into a folder of the test.
@@ -242,31 +242,29 @@ TEST_F(Satellite, DrawsCoarseUnderFineAndDeeperFloorsFirst)
     g_satelliteMap.draw(screen, {1024, 1024, 7}, 2.0f, half, 0.5f);
     Color sea(39, 76, 165, 255);
     sea.setAlpha(0.5f);
-    EXPECT_EQ(minimapkit::added(), (std::vector<Added>{
+    EXPECT_EQ(minimapkit::drawn(takeAdded()), (std::vector<Drawn>{
                                        {"ADD_FILLED", screen, Rect(0, 0, -1, -1), screen, sea.rgba(), 1.0f},
                                        {"ADD_RECT", Rect(Point(99, 99), Point(1122, 1122)), src, screen, white, 1.0f},
                                        {"ADD_RECT", Rect(Point(35, 35), Point(546, 546)), src, screen, white, 1.0f},
                                    }));
-    minimapkit::added().clear();
 
     g_satelliteMap.draw(screen, {1024, 1024, 7}, 0.5f, Color::white, 0.5f);
     auto rects = take("ADD_RECT");
     ASSERT_EQ(rects.size(), 1u);
-    EXPECT_EQ(rects[0].rect, Rect(Point(-413, -413), Point(98, 98)));
+    EXPECT_EQ(rects[0].dest, Rect(Point(-413, -413), Point(98, 98)));
 
     // From floor 6: floor 7 first at the lower-floor opacity, then floor 6.
     g_satelliteMap.draw(screen, {1024, 1024, 6}, 1.0f, Color::white, 0.25f);
-    const auto all = minimapkit::added();
+    const auto all = takeAdded();
     ASSERT_EQ(all.size(), 4u);
-    EXPECT_EQ(all[0].color, Color::black.rgba()) << "black away from the sea floor";
-    EXPECT_EQ(all[1].rect, Rect(Point(-925, -925), Point(98, 98))); // floor 7, lod 64
-    EXPECT_EQ(all[2].rect, Rect(Point(99, 99), Point(610, 610)));   // floor 7, lod 32
-    EXPECT_EQ(all[3].rect, Rect(Point(35, 35), Point(546, 546)));   // floor 6, lod 32
+    EXPECT_EQ(all[0].color, Color::black) << "black away from the sea floor";
+    EXPECT_EQ(all[1].dest, Rect(Point(-925, -925), Point(98, 98))); // floor 7, lod 64
+    EXPECT_EQ(all[2].dest, Rect(Point(99, 99), Point(610, 610)));   // floor 7, lod 32
+    EXPECT_EQ(all[3].dest, Rect(Point(35, 35), Point(546, 546)));   // floor 6, lod 32
     EXPECT_FLOAT_EQ(all[1].opacity, 0.25f);
     EXPECT_FLOAT_EQ(all[2].opacity, 0.25f);
     EXPECT_FLOAT_EQ(all[3].opacity, 1.0f);
     EXPECT_FLOAT_EQ(g_drawPool.getCurrentPool()->getCurrentState().opacity, 1.0f);
-    minimapkit::added().clear();
     g_satelliteMap.draw(screen, {1024, 1024, 6}, 1.0f, Color::white, 0.0f);
     rects = take("ADD_RECT");
     ASSERT_EQ(rects.size(), 1u) << "no lower floor at opacity 0";
@@ -300,6 +298,6 @@ TEST_F(Satellite, AFailedChunkIsLoggedOnceAndNeverRetried)
               }));
     const auto rects = take("ADD_RECT");
     ASSERT_EQ(rects.size(), 3u) << "the good minimap chunk, every frame";
-    EXPECT_EQ(rects[0].rect, Rect(Point(35, 35), Point(546, 546)));
+    EXPECT_EQ(rects[0].dest, Rect(Point(35, 35), Point(546, 546)));
     EXPECT_TRUE(g_satelliteMap.getSatelliteChunks().begin()->second.failed);
 }

@@ -163,6 +163,7 @@ struct Added
     float opacity = 1.0f;
     int drawOrder = 0;
     const PainterShaderProgram* shader = nullptr;
+    Rect clip;
 };
 
 // The world with the five draw pools over the recording painter, recording
@@ -234,7 +235,8 @@ private:
         const DrawPool* pool = g_drawPool.getCurrentPool();
         std::lock_guard lock(addedMutex());
         added().push_back({event, r.poolType, r.rect, r.srcRect, r.color, pool->getCurrentState().opacity,
-                           pool->getDrawOrder(), pool->getCurrentState().shaderProgram});
+                           pool->getDrawOrder(), pool->getCurrentState().shaderProgram,
+                           pool->getCurrentState().clipRect});
     }
 };
 
