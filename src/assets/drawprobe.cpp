@@ -90,5 +90,5 @@ void debugProbeAddRecord(const std::string& source, const ProbePosition& positio
     if (s.records.size() >= DrawOrderProbeState::MAX_RECORDS)
         return;
     s.records.push_back({s.nextSequence++, context.frameId, source, position, appearanceId, probeRect, srcRect,
-                         destRect, submitted, reason, opaque, context.forceProbe});
+                         destRect, submitted, reason, opaque, context.forceProbe, context.view});
 }

@@ -23,6 +23,7 @@ struct DrawProbeRecord
     std::string reason = "-";
     bool opaque = false;
     bool forced = false;
+    DrawTraceContext::View view; // the recording thread's, as it was
 };
 
 struct DrawOrderProbeState

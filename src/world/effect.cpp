@@ -43,10 +43,10 @@ void Effect::setPosition(const Position& pos, uint8_t stackPos)
     m_numPatternY = uint8_t(pos.y % Y);
 }
 
-uint16_t Effect::ticksPerFrame() const
+int Effect::ticksPerFrame() const
 {
-    const uint16_t ticks = g_gameConfig.getEffectTicksPerFrame();
-    return m_id == SLOW_EFFECT ? uint16_t(ticks * 4) : ticks;
+    const int ticks = g_gameConfig.getEffectTicksPerFrame();
+    return m_id == SLOW_EFFECT ? ticks * 4 : ticks;
 }
 
 void Effect::onAppear()
@@ -59,7 +59,8 @@ void Effect::onAppear()
         if (animator->getLoopCount() == 0 || animator->getLoopCount() == -1)
             m_permanent = true;
     } else {
-        m_duration = uint16_t(ticksPerFrame() * getAnimationPhases());
+        // Saturated: a long setting over many phases stays the longest time.
+        m_duration = uint16_t(std::min(ticksPerFrame() * getAnimationPhases(), 0xFFFF));
     }
     m_animationTimer.restart();
     if (m_permanent)

@@ -36,7 +36,7 @@ public:
 private:
     // -1: nothing to draw (no animator where the type should have one).
     int phase();
-    uint16_t ticksPerFrame() const;
+    int ticksPerFrame() const;
 
     Stopwatch m_animationTimer;
     uint16_t m_duration = 0;

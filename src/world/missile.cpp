@@ -40,7 +40,8 @@ void Missile::setPath(const Position& from, const Position& to)
     m_position = from;
     m_deltaX = to.x - from.x;
     m_deltaY = to.y - from.y;
-    const float distance = std::sqrt(float(m_deltaX * m_deltaX + m_deltaY * m_deltaY));
+    // 64-bit squares: a server's positions may lie a whole map apart.
+    const float distance = std::sqrt(float(int64_t(m_deltaX) * m_deltaX + int64_t(m_deltaY) * m_deltaY));
     auto self = std::static_pointer_cast<Missile>(shared_from_this());
     if (distance == 0) {
         g_dispatcher.addEvent([self] { g_map.removeThing(self); });

@@ -29,7 +29,7 @@ bool StaticText::addMessage(std::string_view name, Plx::MessageMode mode, std::s
             m_messages.pop_front();
             // Forgotten rather than cancelled: g_dispatcher may be running it.
             ++m_updateGeneration;
-            m_updateEvent.reset();
+            m_updatePending = false;
         }
     } else {
         m_name = name;
@@ -43,7 +43,7 @@ bool StaticText::addMessage(std::string_view name, Plx::MessageMode mode, std::s
         duration /= 2;
     m_messages.push_back({std::string(text), g_clock.millis() + duration});
     compose();
-    if (!m_updateEvent)
+    if (!m_updatePending)
         scheduleUpdate();
     return true;
 }
@@ -95,12 +95,13 @@ void StaticText::scheduleUpdate()
     auto self = sharedFromThis<StaticText>();
     const uint32_t generation = m_updateGeneration;
     // The timer runs on the logic thread; the change is the text thread's.
-    m_updateEvent = g_dispatcher.scheduleEvent(
+    m_updatePending = true;
+    g_dispatcher.scheduleEvent(
         [self, generation] {
             g_mapTextDispatcher.addEvent([self, generation] {
                 if (generation != self->m_updateGeneration)
                     return;
-                self->m_updateEvent.reset();
+                self->m_updatePending = false;
                 self->update();
             });
         },

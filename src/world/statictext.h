@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/core/event.h"
 #include "base/core/luaobject.h"
 #include "base/core/position.h"
 #include "base/stdext/color.h"
@@ -46,7 +45,7 @@ public:
     const CachedText& getCachedText() const { return m_cachedText; }
     const Position& getPosition() const { return m_position; }
     void setPosition(const Position& position) { m_position = position; }
-    bool hasPendingUpdate() const { return m_updateEvent != nullptr; }
+    bool hasPendingUpdate() const { return m_updatePending; }
 
     // Centred over dest; at scale 1 kept inside parentRect.
     void drawText(const Point& dest, const Rect& parentRect);
@@ -69,11 +68,11 @@ private:
     Plx::MessageMode m_mode = Plx::MessageNone;
     Color m_color = Color::white;
     CachedText m_cachedText;
-    // Only this thread writes it; the timer's event never touches it, and an
-    // expiry whose generation is stale (its event was dropped) does nothing,
-    // since the event itself cannot be cancelled from here while g_dispatcher
-    // may be running it.
-    ScheduledEventPtr m_updateEvent;
+    // The pending expiry. Its event holds this text, so the text does not
+    // hold the event (a cycle that would outlive a dispatcher's shutdown);
+    // an expiry of a stale generation (dropped) does nothing: the event
+    // cannot be cancelled from here while g_dispatcher may be running it.
+    bool m_updatePending = false;
     uint32_t m_updateGeneration = 0;
     Position m_position;
 };

@@ -235,7 +235,7 @@ private:
     std::string m_textString;
     Color m_fill = Color::alpha;
     std::atomic<int64_t> m_timerEnd{0};
-    // Bit n: first floor n computed; bit (n + max-z) mod 32: the answer.
+    // Bit n: first floor n computed; bit (n + max-z + 1) mod 32: the answer.
     std::atomic<uint32_t> m_coveredCache{0};
     std::atomic<uint32_t> m_completelyCoveredCache{0};
     uint32_t m_flags = 0;

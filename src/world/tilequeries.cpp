@@ -177,7 +177,9 @@ bool Tile::limitsFloorsView(bool isFreeView) const
 }
 
 namespace {
-// Bit n: first floor n was computed; bit (n + max-z) mod 32: its answer.
+// Bit n: first floor n was computed; bit (n + max-z + 1) mod 32: its answer.
+// The answers start above the last floor's computed bit: at n + max-z the
+// answer of floor 0 would be the computed bit of floor max-z.
 struct CacheBits
 {
     uint32_t computed, result;
@@ -185,12 +187,15 @@ struct CacheBits
 CacheBits cacheBits(int firstFloor)
 {
     const int topFloor = g_gameConfig.getMapMaxZ();
-    return {1u << (unsigned(firstFloor) % 32u), 1u << (unsigned(firstFloor + topFloor) % 32u)};
+    return {1u << (unsigned(firstFloor) % 32u), 1u << (unsigned(firstFloor + topFloor + 1) % 32u)};
 }
 } // namespace
 
 bool Tile::isCovered(int8_t firstFloor)
 {
+    // Below 0 the floors above are the same as from 0; its bits would be
+    // another floor's.
+    firstFloor = std::max<int8_t>(firstFloor, 0);
     if (m_position.z == 0 || m_position.z == firstFloor)
         return false;
     const CacheBits bits = cacheBits(firstFloor);

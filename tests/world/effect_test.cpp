@@ -86,7 +86,7 @@ TEST_F(EffectTest, IdRules)
     }
     EXPECT_EQ(effect(34)->getId(), 0) << "a new one stays 0";
 
-    const MissilePtr m = missile(1);
+    const MissilePtr m = missile(2);
     EXPECT_EQ(m->getId(), 2);
     m->setId(3);
     EXPECT_EQ(m->getId(), 0) << "a missile's bad id is 0";
@@ -135,7 +135,8 @@ TEST_F(EffectTest, FlightTimesAndDirectionsMatchTheAngleRule)
 {
     // Python's atan2 and square roots as the reference; y grows southwards.
     const std::vector<std::pair<int, int>> deltas = {{1, 0},  {3, -1}, {2, -2}, {1, -5}, {0, -1}, {-2, -2}, {-4, 1},
-                                                     {-3, 2}, {-1, 3}, {0, 7}, {2, 3},   {5, 5},  {7, -2}, {-1, -1}};
+                                                     {-3, 2}, {-1, 3}, {0, 7}, {2, 3},   {5, 5},  {7, -2}, {-1, -1},
+                                                     {65000, 65000}, {-60000, 1}};
     std::ostringstream script;
     script << "import math\nfor dx, dy in [";
     for (auto [dx, dy] : deltas)
@@ -210,6 +211,9 @@ TEST_F(EffectTest, DurationsAndTheRemovalEvent)
     e->setPermanent(true);
     e->onAppear();
     EXPECT_EQ(e->getDuration(), 2000) << "four times the setting, ten phases";
+    g_gameConfig.setEffectTicksPerFrame(2000);
+    e->onAppear();
+    EXPECT_EQ(e->getDuration(), 65535) << "80 s saturate";
 }
 
 TEST_F(EffectTest, ANewEffectWaitsForAnOlderOne)
@@ -400,4 +404,38 @@ TEST_F(EffectTest, AMissileMovesOverItsFlightAboveTheMap)
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0].drawOrder, 0);
     EXPECT_FLOAT_EQ(added[0].opacity, 1.0f);
+}
+
+TEST_F(EffectTest, WithIdleAnimationsTheAnimatorTimesTheEffect)
+{
+    // Three phases of 50, 30 and 40 ms played twice; a legacy file's
+    // animator is never endless for effects.
+    ASSERT_TRUE(loadThings({100, 0, 1, 0}, R"([{}, {"category": 2, "groups": [{"phases": 3, "anim":
+        {"loop": 2, "durations": [[50, 50], [30, 30], [40, 40]]}}]}])",
+                           {59}));
+    at(0);
+    EffectPtr e = effect(1);
+    ASSERT_TRUE(e->getIdleAnimator());
+    e->onAppear();
+    EXPECT_EQ(e->getDuration(), 240);
+    EXPECT_FALSE(e->isPermanent());
+    const std::weak_ptr<Effect> watched = e;
+    e.reset();
+    at(239);
+    g_dispatcher.poll();
+    EXPECT_FALSE(watched.expired());
+    at(240);
+    g_dispatcher.poll();
+    EXPECT_TRUE(watched.expired());
+
+    // The wait: one third of the phases times the shortest phase, 30 ms.
+    const EffectPtr older = effect(1);
+    older->setPermanent(true);
+    older->onAppear();
+    at(270);
+    EXPECT_FALSE(effect(1)->waitFor(older)) << "30 ms after the older one";
+    at(271);
+    const EffectPtr newer = effect(1);
+    EXPECT_TRUE(newer->waitFor(older));
+    EXPECT_EQ(newer->getStartDelay(), 49) << "int(240 / 3) - 31";
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/drawprobe.h"
+#include "assets/drawtracecontext.h"
 #include "assets/lightview.h"
 #include "thingkit.h"
 #include "world/gameconfig.h"
@@ -45,6 +46,7 @@ protected:
     void TearDown() override
     {
         g_gameConfig = GameConfig();
+        drawTraceContext() = DrawTraceContext();
         DrawWorld::TearDown();
     }
     static std::pair<int, int> xy(const Item& item) { return {item.getXPattern(), item.getYPattern()}; }
@@ -354,6 +356,9 @@ TEST_F(ItemTest, AHiddenOwnerDrawsNothingAndTheWatchedOneLeavesATrace)
             warnings.emplace_back(text);
     });
 
+    // The view as the map view sets it for the pass.
+    drawTraceContext().view.drawFloor = 7;
+    drawTraceContext().view.floorViewMode = 1;
     const AttachedEffectPtr hiding = AttachedEffect::create(1, ThingCategoryEffect);
     hiding->setHideOwner(true);
     for (uint16_t id : {Drawn, Watched}) {
@@ -379,15 +384,17 @@ TEST_F(ItemTest, AHiddenOwnerDrawsNothingAndTheWatchedOneLeavesATrace)
         EXPECT_EQ(r.appearanceId, 2187);
         EXPECT_EQ(r.position, (ProbePosition{32351, 32234, 7}));
         EXPECT_EQ(r.probeRect, Rect(10, 20, 32, 32)) << "a sprite square at dest";
+        EXPECT_EQ(r.view.drawFloor, 7);
+        EXPECT_EQ(r.view.floorViewMode, 1);
     }
     g_dispatcher.poll();
     g_logger.setOnLog(nullptr);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].rfind("[MAP-DRAW-ORDER-ARMED] why=CANDRAW_OR_HIDDEN frameId=0 appearanceId=2187 "
-                                "worldPos=32351,32234,7 tileZ=7 drawFloorZ=-1 tileZEqualsDrawFloorZ=false", 0),
+                                "worldPos=32351,32234,7 tileZ=7 drawFloorZ=7 tileZEqualsDrawFloorZ=true", 0),
               0u)
         << warnings[0];
-    EXPECT_NE(warnings[0].find("floorViewMode=? fadeBreakZ=-1 tileBaseRect=10,20,32,32 empty=0 dest=(10,20) "
+    EXPECT_NE(warnings[0].find("floorViewMode=FADE fadeBreakZ=-1 tileBaseRect=10,20,32,32 empty=0 dest=(10,20) "
                                "src=0,0,-1,-1 empty=1 destRect=0,0,-1,-1 empty=1 projectedCoveredDown=32350,32233,8"),
               std::string::npos)
         << warnings[0];

@@ -35,6 +35,25 @@ class View : public MapViewBase
 {
 };
 
+// The stand-in host, counting the foreground-tile calls, installed while it lives.
+class CountingHost : public StandInWorldHost
+{
+public:
+    CountingHost() { setWorldHost(this); }
+    ~CountingHost() override { setWorldHost(nullptr); }
+    void addForegroundTile(const TilePtr& tile) override
+    {
+        ++adds;
+        StandInWorldHost::addForegroundTile(tile);
+    }
+    void removeForegroundTile(const TilePtr& tile) override
+    {
+        ++removes;
+        StandInWorldHost::removeForegroundTile(tile);
+    }
+    int adds = 0, removes = 0;
+};
+
 } // namespace
 
 TEST_F(TileTest, StackPlacementByPriority)
@@ -713,48 +732,84 @@ TEST_F(TileTest, TimersTextsAndTheirForegroundTasks)
     EXPECT_EQ(warnings[0], "Max tile timer value is 300000 (300s)!");
     EXPECT_EQ(tile->getTimer(), 300000) << "refused: nothing changed";
 
-    // The foreground add waits for the server beat, once for the text and
-    // once for the timer; the view holds the tile once.
+    // The foreground add waits for the server beat: once for the text
+    // however often it is set, once more for the timer; the view holds the
+    // tile once.
     g_dispatcher.poll();
+    CountingHost host;
+    host.mapView = view;
+    host.mapWidget = standInWorldHost().mapWidget;
     view->clearForegroundTiles();
     auto shown = std::make_shared<Tile>(Position(102, 100, 7));
     at(10000);
     shown->setText("hello", Color::green);
-    shown->setTimer(1000, Color::red);
     shown->setText("again", Color::green);
     EXPECT_EQ(shown->getText(), "again") << "answered at once";
     at(10049);
     g_dispatcher.poll();
-    EXPECT_TRUE(view->getForegroundTiles().empty()) << "not before the beat";
+    EXPECT_EQ(host.adds, 0) << "not before the beat";
+    EXPECT_TRUE(view->getForegroundTiles().empty());
     at(10050);
     g_dispatcher.poll();
+    EXPECT_EQ(host.adds, 1);
+    EXPECT_EQ(view->getForegroundTiles(), std::vector<TilePtr>{shown});
+    shown->setTimer(1000, Color::red);
+    shown->setTimer(2000, Color::red);
+    at(10100);
+    g_dispatcher.poll();
+    EXPECT_EQ(host.adds, 2) << "the timer's own task";
     EXPECT_EQ(view->getForegroundTiles(), std::vector<TilePtr>{shown});
 
     // Cleaning leaves the view one beat later.
     shown->clean();
     g_dispatcher.poll();
-    EXPECT_EQ(view->getForegroundTiles().size(), 1u);
-    at(10100);
+    EXPECT_EQ(host.removes, 0);
+    at(10150);
     g_dispatcher.poll();
+    EXPECT_EQ(host.removes, 1);
     EXPECT_TRUE(view->getForegroundTiles().empty());
     EXPECT_EQ(shown->getText(), "again") << "the text stays with the tile";
-    tile = shown;
+    EXPECT_EQ(shown->getTimer(), 1900) << "the second timer from 10050";
 
-    // Without a map widget, cleaning queues nothing; a refused first timer
-    // makes no text and queues nothing either.
-    standInWorldHost().mapWidget = nullptr;
-    view->addForegroundTile(tile);
-    tile->clean();
+    // Without a map widget, cleaning queues nothing.
+    host.mapWidget = nullptr;
+    view->addForegroundTile(shown);
+    shown->clean();
     at(20000);
     g_dispatcher.poll();
+    EXPECT_EQ(host.removes, 1);
     EXPECT_EQ(view->getForegroundTiles().size(), 1u);
     view->clearForegroundTiles();
+
+    // A refused first timer makes no text and queues nothing.
     auto refused = std::make_shared<Tile>(Position(101, 100, 7));
     refused->setTimer(400000, Color::red);
     at(30000);
     g_dispatcher.poll();
-    EXPECT_TRUE(view->getForegroundTiles().empty());
+    EXPECT_EQ(host.adds, 2);
     EXPECT_EQ(refused->getTimer(), 0);
+}
+
+TEST_F(TileTest, CoveringCachesKeepEachFirstFloorApart)
+{
+    // The map answers no covering yet: every answer is false, whatever was
+    // asked before for another first floor.
+    auto tile = tileWith({item(Ground)}, Position(100, 100, 7));
+    for (int first = 15; first >= 0; --first) {
+        EXPECT_FALSE(tile->isCovered(int8_t(first))) << first;
+        EXPECT_FALSE(tile->isCompletelyCovered(uint8_t(first), false)) << first;
+    }
+    for (int first = 0; first <= 15; ++first) {
+        EXPECT_FALSE(tile->isCovered(int8_t(first))) << first;
+        EXPECT_FALSE(tile->isCompletelyCovered(uint8_t(first), false)) << first;
+    }
+    // A first floor below 0 asks as floor 0 does, without another floor's bits.
+    EXPECT_FALSE(tile->isCovered(-1));
+    EXPECT_FALSE(tile->isCovered(-17));
+    for (int first = 0; first <= 15; ++first)
+        EXPECT_FALSE(tile->isCovered(int8_t(first))) << first;
+    // Floor 0 and the tile's own floor are never covered.
+    EXPECT_FALSE(tileWith({item(Ground)}, Position(100, 100, 0))->isCovered(-1));
 }
 
 TEST_F(TileTest, MapTileBlocks)

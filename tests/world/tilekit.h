@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/core/dispatcher.h"
+#include "graphics/fontmanager.h"
 #include "base/core/outfit.h"
 #include "graphics/drawpoolmanager.h"
 #include "thingkit.h"
@@ -56,7 +57,8 @@ enum ItemId : uint16_t {
 // invisible look's effect).
 enum EffectId : uint16_t { SmallEffect = 1, LargeEffect = 2, TopEffect = 3, LastEffect = 13 };
 
-inline std::string records()
+// With a larger last item id, plain items fill the list up to it.
+inline std::string records(int lastItem = LastItem)
 {
     std::string r = R"([
   {"attrs": [["ground", 150], ["minimapColor", 10]]},
@@ -85,7 +87,10 @@ inline std::string records()
   {"groups": [{"width": 2}]},
   {"attrs": [["ground", 100], ["ignoreLook"]]},
   {"attrs": [["hangable"]], "groups": [{"px": 2}]},
-  {"attrs": [["hangable"]], "groups": [{"px": 3}]},
+  {"attrs": [["hangable"]], "groups": [{"px": 3}]},)";
+    for (int id = LastItem + 1; id <= lastItem; ++id)
+        r += "\n  {},";
+    r += R"(
   {"category": 1},
   {"category": 2},
   {"category": 2, "groups": [{"width": 2, "height": 2}]},
@@ -237,6 +242,26 @@ protected:
         }
         g_lua.runBuffer("tileEvents = {}", "reset");
         return out;
+    }
+};
+
+// The tile world with a synthetic bitmap font as the default font, so tile
+// texts lay out and draw.
+class TextWorld : public TileWorld
+{
+protected:
+    void SetUp() override
+    {
+        TileWorld::SetUp();
+        const auto made = dvtest::run("/usr/bin/python3 " + dvtest::quote(DV_SOURCE_DIR "/tools/make-bitmap-font.py") +
+                                      " synthetic " + dvtest::quote(dir.string()) + " tiletext");
+        ASSERT_TRUE(made.ok()) << made.err;
+        ASSERT_TRUE(g_fonts.importFont("/tiletext.qvfont"));
+    }
+    void TearDown() override
+    {
+        g_fonts.clearFonts();
+        TileWorld::TearDown();
     }
 };
 
