@@ -69,11 +69,17 @@ std::pair<std::vector<Plx::Direction>, Plx::PathFindResult> Map::findPath(const 
     // Nodes live in the deque and go with it on every way out.
     std::deque<Node> nodes;
     PathNodeMap table;
+    // Growing the table is most of its cost; a search rarely needs more.
+    table.reserve(size_t(std::clamp(maxComplexity, 0, 4095)) + 1);
     PathOpenList<> open;
     Node* current = &nodes.emplace_back();
     current->pos = start;
     table.emplace(start, current);
     Node* goalNode = nullptr;
+    // A pair whose estimate is above its node's was pushed before the node
+    // improved; the improved pair came off first and expanded the node at its
+    // present cost, so expanding it again changes nothing.
+    bool stale = false;
     for (;;) {
         if (int64_t(table.size()) > maxComplexity) {
             result.second = Plx::PathFindTooComplex;
@@ -84,7 +90,7 @@ std::pair<std::vector<Plx::Direction>, Plx::PathFindResult> Map::findPath(const 
         if (goalNode && goalNode->cost <= current->totalCost)
             break;
 
-        for (int dx = -1; dx <= 1; ++dx) {
+        for (int dx = -1; dx <= 1 && !stale; ++dx) {
             for (int dy = -1; dy <= 1; ++dy) {
                 const Position next(current->pos.x + dx, current->pos.y + dy, current->pos.z);
                 if ((dx == 0 && dy == 0) || next.x < 0 || next.y < 0)
@@ -119,7 +125,9 @@ std::pair<std::vector<Plx::Direction>, Plx::PathFindResult> Map::findPath(const 
 
         if (open.empty())
             break;
-        current = open.pop().first;
+        const auto [node, estimate] = open.pop();
+        current = node;
+        stale = estimate > node->totalCost;
     }
 
     if (goalNode) {
