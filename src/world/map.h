@@ -2,11 +2,16 @@
 // g_map: the world map. So far its tiles (blocks of 32 x 32 squares per
 // floor, so a lookup is one hash lookup and an index), the known creatures,
 // the table of widgets that float over map objects, the central position,
-// the floors' missiles and the texts over the map. Logic thread only, except
-// the text lists (below).
+// the floors' missiles, the texts over the map, the aware area and the path
+// searches. Logic thread only, except the text lists (below) and the
+// asynchronous search's worker half.
 #include <array>
 #include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
@@ -14,7 +19,9 @@
 #include "base/core/position.h"
 #include "ui/declarations.h"
 #include "world/attachableobject.h"
+#include "world/awarerange.h"
 #include "world/declarations.h"
+#include "world/pathfinding.h"
 
 class Map
 {
@@ -86,6 +93,39 @@ public:
     // map's view to update its visible tiles.
     void refreshViews();
 
+    // The aware area, in its least form: the range is stored as given
+    // (nothing is dropped); the tests follow the full rule.
+    void setAwareRange(const AwareRange& range) { m_awareRange = range; }
+    const AwareRange& getAwareRange() const { return m_awareRange; }
+    // The map's own range also limits the floors; any other range does not.
+    bool isAwareOfPosition(const Position& position, const AwareRange& range) const;
+    bool isAwareOfPosition(const Position& position) const { return isAwareOfPosition(position, m_awareRange); }
+    uint8_t getFirstAwareFloor() const;
+    uint8_t getLastAwareFloor() const;
+
+    // Path finding, on one floor over the eight neighbours of a square: the
+    // tiles inside the aware area, the minimap outside it.
+    using EveryPathOptions = std::map<std::string, std::string>;
+    // (cost truncated, steps, last direction or -1, previous square or "").
+    using EveryPathEntry = std::tuple<int, int, int, std::string>;
+    using EveryPath = std::map<std::string, EveryPathEntry>;
+    // A* from start to goal; flags are Plx::PathFindFlags bits, and the search
+    // gives up past maxComplexity nodes.
+    std::pair<std::vector<Plx::Direction>, Plx::PathFindResult> findPath(const Position& start, const Position& goal,
+                                                                        int maxComplexity, int flags) const;
+    // Snapshots the start floor and searches on a pool worker; the callback
+    // gets the result from g_dispatcher on the logic thread.
+    void findPathAsync(const Position& start, const Position& goal, PathFindCallback callback) const;
+    // The start floor's tiles but the start's, as nodes; a tile that cannot
+    // be entered, unless it is the goal's, gets a node that stays closed.
+    PathFindSnapshotPtr snapshotFloor(const Position& start, const Position& goal) const;
+    // The worker's search: the snapshot, then the minimap; takes the
+    // snapshot's nodes and frees them.
+    PathFindResultPtr findPath(const Position& start, const Position& goal, const PathFindSnapshotPtr& snapshot,
+                               bool goalOpen, double diagonalFactor) const;
+    // Every square reachable within maxDistance steps, by "x,y,z".
+    EveryPath findEveryPath(const Position& start, int maxDistance, const EveryPathOptions& options) const;
+
 private:
     void addMissile(const MissilePtr& missile, const Position& position);
     bool removeMissile(const MissilePtr& missile);
@@ -116,6 +156,7 @@ private:
     std::array<std::vector<MissilePtr>, FLOORS> m_floorMissiles;
     std::vector<StaticTextPtr> m_staticTexts;
     std::vector<AnimatedTextPtr> m_animatedTexts;
+    AwareRange m_awareRange;
 };
 
 extern Map g_map;

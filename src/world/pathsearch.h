@@ -1,0 +1,41 @@
+#pragma once
+// What the three path searches share: the node tables (position to node, an
+// entry without a node being a blocked square; findPath and the asynchronous
+// search use an open-addressing table over the mixed hash, findEveryPath a
+// chained table over the plain one), the direction of a step and the
+// straight-line distance.
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+
+#include <absl/container/flat_hash_map.h>
+
+#include "world/pathfinding.h"
+#include "world/positionhasher.h"
+
+using PathNodeMap = absl::flat_hash_map<Position, Node*, MixedPositionHasher>;
+using EveryPathNodeMap = std::unordered_map<Position, Node*, PositionHasher>;
+
+// getDirectionFromPos of a step to a neighbour (dx, dy each -1 to 1), without
+// its trigonometry.
+inline Plx::Direction stepDirection(int dx, int dy)
+{
+    static constexpr Plx::Direction table[3][3] = {
+        {Plx::NorthWest, Plx::West, Plx::SouthWest},
+        {Plx::North, Plx::InvalidDirection, Plx::South},
+        {Plx::NorthEast, Plx::East, Plx::SouthEast},
+    };
+    return table[dx + 1][dy + 1];
+}
+
+inline Plx::Direction stepDirection(const Position& from, const Position& to)
+{
+    return stepDirection(to.x - from.x, to.y - from.y);
+}
+
+// In x and y, in double precision (the squares of 32-bit differences).
+inline double straightDistance(const Position& a, const Position& b)
+{
+    const double dx = double(a.x) - b.x, dy = double(a.y) - b.y;
+    return std::sqrt(dy * dy + dx * dx);
+}
