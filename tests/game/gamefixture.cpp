@@ -14,6 +14,7 @@
 #include "net/inputmessage.h"
 #include "net/outputmessage.h"
 #include "support/tempdir.h"
+#include "world/gameconfig.h"
 
 namespace gametest {
 
@@ -49,10 +50,14 @@ public:
         g_lua.registerClass<Protocol>("Protocol");
         g_lua.registerClass<ProtocolGame, Protocol>("ProtocolGame");
         g_lua.registerClass<TestProtocolGame, ProtocolGame>("TestProtocolGame");
+        g_lua.registerClass<LocalPlayer>("LocalPlayer");
+        g_lua.registerClass<Container>("Container");
         g_lua.bindClassMethod<InputMessage, &InputMessage::getU8>("getU8");
         g_lua.bindClassMethod<InputMessage, &InputMessage::getU16>("getU16");
         setAuthSettings(testAuth());
         loadTestKey();
+        // As the modules raise it: every version the tests use is supported.
+        g_gameConfig.setLastSupportedVersion(LastSupportedVersion);
     }
     void TearDown() override
     {

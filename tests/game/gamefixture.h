@@ -16,6 +16,9 @@
 
 namespace gametest {
 
+// The last version the tests' configuration supports.
+constexpr uint16_t LastSupportedVersion = 1600;
+
 // The authentication settings the client uses, as the peer's --auth text.
 std::string authText();
 

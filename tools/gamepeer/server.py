@@ -18,6 +18,7 @@ each one of:
       prints every client message for s seconds (or until the client
       closes) and answers each walk north, east, south or west with the
       player's creature move and the map move of that step
+  {"wait": ms}             waits that long (in a record: the time moves on)
   {"close": {}}            closes the connection
 Printed lines: PORT n; LOGIN {json}; RECV <message> {json}; ERROR text;
 CLOSED n when connection n ends."""
@@ -138,6 +139,8 @@ async def play(ctx, reader, writer):
                 await expect(ctx, int(step['expect']), reader)
             elif 'echo-walks' in step:
                 await echo_walks(ctx, step['echo-walks'], reader, writer)
+            elif 'wait' in step:
+                await asyncio.sleep(float(step['wait']) / 1000)
             elif 'close' in step:
                 writer.close()
                 emit('CLOSED', ctx.index)
