@@ -184,7 +184,7 @@ private:
     void schedulePing();
     // Tags pool 4's next frame and has it painted.
     void tagInterfacePool(uint32_t tag);
-    void tryDispatchFirstMapFrameRendered();
+    void tryDispatchFirstMapFrameRendered(uint32_t session);
 
     LocalPlayerPtr m_localPlayer;
     CreaturePtr m_attackingCreature;
@@ -228,10 +228,13 @@ private:
     std::atomic<uint32_t> m_revealSession{0};
     std::atomic<uint32_t> m_interfaceReadyTag{0};
     std::atomic<uint32_t> m_foregroundArmedTag{0};
-    std::atomic<bool> m_mapFrameSeen{false};
-    std::atomic<bool> m_coverCommitted{false};
-    std::atomic<bool> m_mapRevealDispatched{false};
-    std::atomic<bool> m_foregroundRevealDispatched{false};
+    // The four reveal flags hold the session that set them (0: none), not a
+    // bool: a drawing thread that read the session before a reset then sets
+    // its flag for that old session, never for the new one.
+    std::atomic<uint32_t> m_mapFrameSeen{0};
+    std::atomic<uint32_t> m_coverCommitted{0};
+    std::atomic<uint32_t> m_mapRevealDispatched{0};
+    std::atomic<uint32_t> m_foregroundRevealDispatched{0};
 };
 
 extern Game g_game;

@@ -127,6 +127,10 @@ void Game::processGameStart()
         m_protocol->sendChangeFightModes(m_fightMode, m_chaseMode, m_safeFight, m_pvpMode);
     if (m_features.test(FeaturePing) || m_features.test(FeatureExtendedPing))
         schedulePing();
+    // A start without an end between (a protocol of its own) must not leave
+    // a check running for ever.
+    if (m_connectionCheckEvent)
+        m_connectionCheckEvent->cancel();
     m_connectionCheckEvent = g_dispatcher.cycleEvent([this] { checkConnection(); }, ConnectionCheckMillis);
     gameevents::onGameStart();
 }

@@ -1,7 +1,9 @@
-// The first-frame reveal. The drawing thread touches only the atomics; each
-// flag is claimed by compare-and-swap, so one caller alone posts its event,
-// and the posted task re-reads the session and the online flag on the logic
-// thread, so a reset in between drops a stale event.
+// The first-frame reveal. The drawing thread touches only the atomics. It
+// reads the session once per call and claims each flag for that session by
+// compare-and-swap, so one caller alone posts each event, and a caller that
+// read the session before a reset claims nothing of the new one. The posted
+// task re-reads the session and the online flag on the logic thread, so a
+// reset in between drops a stale event.
 #include "base/core/dispatcher.h"
 #include "base/log/logger.h"
 #include "game/game.h"
@@ -12,24 +14,31 @@
 namespace {
 constexpr uint32_t ForegroundTagBit = 0x80000000u;
 
-// True for the one caller that turns the flag from false to true.
-bool claim(std::atomic<bool>& flag)
+bool isSet(const std::atomic<uint32_t>& flag, uint32_t session)
 {
-    bool expected = false;
-    return flag.compare_exchange_strong(expected, true, std::memory_order_acq_rel);
+    return flag.load() == session;
+}
+
+// True for the one caller that sets the flag for this session. Sessions only
+// grow, so a flag already at this session or a later one stays.
+bool claim(std::atomic<uint32_t>& flag, uint32_t session)
+{
+    uint32_t seen = flag.load();
+    while (seen < session)
+        if (flag.compare_exchange_weak(seen, session))
+            return true;
+    return false;
 }
 } // namespace
 
 void Game::resetGameReveal()
 {
-    // Tags and flags first: a drawing thread between them and the new
-    // session still holds the old session, which its posted task drops.
     m_interfaceReadyTag.store(0);
     m_foregroundArmedTag.store(0);
-    m_mapFrameSeen.store(false);
-    m_coverCommitted.store(false);
-    m_mapRevealDispatched.store(false);
-    m_foregroundRevealDispatched.store(false);
+    m_mapFrameSeen.store(0);
+    m_coverCommitted.store(0);
+    m_mapRevealDispatched.store(0);
+    m_foregroundRevealDispatched.store(0);
     const uint32_t session = m_revealSession.fetch_add(1) + 1;
     g_logger.info("[GameReveal] reset session={}", session);
 }
@@ -58,23 +67,23 @@ void Game::tagInterfacePool(uint32_t tag)
 
 void Game::onPoolFramebufferFilled(DrawPoolType type, uint32_t tag)
 {
+    const uint32_t session = getGameRevealSession();
     if (type == DrawPoolType::MAP) {
-        if (isOnline() && g_map.isDescriptionReady() && claim(m_mapFrameSeen))
-            tryDispatchFirstMapFrameRendered();
+        if (isOnline() && g_map.isDescriptionReady() && claim(m_mapFrameSeen, session))
+            tryDispatchFirstMapFrameRendered(session);
         return;
     }
     if (type != DrawPoolType::FOREGROUND_UI)
         return;
-    // Read before the tags: a reset after this makes the posted task stale.
-    const uint32_t session = getGameRevealSession();
     const uint32_t ready = m_interfaceReadyTag.load();
-    if (ready != 0 && ready == tag) {
-        if (claim(m_coverCommitted))
+    if (ready != 0 && ready == tag && ready == session) {
+        if (claim(m_coverCommitted, session))
             g_logger.info("[GameReveal] cover FOREGROUND committed session={}", session);
-        tryDispatchFirstMapFrameRendered();
+        tryDispatchFirstMapFrameRendered(session);
     }
     const uint32_t armed = m_foregroundArmedTag.load();
-    if (armed != 0 && armed == tag && m_mapRevealDispatched.load() && claim(m_foregroundRevealDispatched)) {
+    if (armed != 0 && armed == tag && armed == (session | ForegroundTagBit) &&
+        isSet(m_mapRevealDispatched, session) && claim(m_foregroundRevealDispatched, session)) {
         g_logger.info("[GameReveal] FOREGROUND ready session={}", session);
         g_dispatcher.addEvent([this, session] {
             if (getGameRevealSession() == session && isOnline())
@@ -83,10 +92,10 @@ void Game::onPoolFramebufferFilled(DrawPoolType type, uint32_t tag)
     }
 }
 
-void Game::tryDispatchFirstMapFrameRendered()
+void Game::tryDispatchFirstMapFrameRendered(uint32_t session)
 {
-    const uint32_t session = getGameRevealSession();
-    if (!m_mapFrameSeen.load() || !m_coverCommitted.load() || !claim(m_mapRevealDispatched))
+    if (!isSet(m_mapFrameSeen, session) || !isSet(m_coverCommitted, session) ||
+        !claim(m_mapRevealDispatched, session))
         return;
     g_logger.info("[GameReveal] MAP FBO ready session={}", session);
     g_dispatcher.addEvent([this, session] {

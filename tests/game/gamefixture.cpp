@@ -110,6 +110,34 @@ void setGame(uint16_t version, const std::vector<int>& features)
         g_game.enableFeature(uint8_t(f));
 }
 
+void catchGameEvents()
+{
+    g_lua.runBuffer(R"(
+        gameEventList = {}
+        g_game = {}
+        for _, name in ipairs({'onGameStart', 'onGameEnd', 'onLogin', 'onPendingGame', 'onEnterGame',
+                               'onConnectionError', 'onConnectionFailing', 'onUpdateNeeded', 'onLoginError',
+                               'onLoginAdvice', 'onLoginWait', 'onSessionEnd', 'onDeath', 'onPing', 'onPingBack',
+                               'onProtocolVersionChange', 'onClientVersionChange', 'onFirstMapFrameRendered',
+                               'onFirstForegroundFrameRendered'}) do
+            g_game[name] = function(...)
+                local line = name
+                for i = 1, select('#', ...) do line = line .. ' ' .. tostring((select(i, ...))) end
+                gameEventList[#gameEventList + 1] = line
+            end
+        end
+    )", "=catchGameEvents");
+}
+
+std::vector<std::string> gameEvents(bool take)
+{
+    g_lua.getGlobal("gameEventList");
+    auto events = g_lua.popValue<std::vector<std::string>>();
+    if (take)
+        g_lua.runBuffer("gameEventList = {}", "=gameEvents");
+    return events;
+}
+
 LogCapture::LogCapture()
 {
     g_logger.setOnLog([this](Fw::LogLevel level, std::string_view text, int64_t) { m_lines.emplace_back(level, std::string(text)); });
