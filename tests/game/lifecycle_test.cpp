@@ -11,6 +11,7 @@
 #include "base/core/clock.h"
 #include "base/stdext/exception.h"
 #include "game/game.h"
+#include "game/messagemodes.h"
 #include "game/opcodetable.h"
 #include "lua/luabinder.h"
 #include "lua/luainterface.h"
@@ -346,6 +347,8 @@ TEST_F(LifecycleTest, VersionsAndTheirEvents)
             EXPECT_EQ(std::string(e.what()), row.error);
         }
         EXPECT_EQ(g_game.getProtocolVersion(), current);
+        // The message modes follow the version: none below 740.
+        EXPECT_EQ(translateMessageModeToServer(Plx::MessageSay) != Plx::MessageInvalid, current >= 740);
     }
     EXPECT_EQ(gameEvents(), want);
 
