@@ -47,6 +47,9 @@ struct DrawOrderProbeState
     int drawOrder = -1;
     std::vector<DrawProbeRecord> records;
     std::vector<Rect> rects; // tile rectangles seen, at most 64, no repeats
+    // Tile rectangles of the armed trace lines logged so far; the map view
+    // empties it when it re-arms the trace.
+    std::vector<Rect> loggedTileRects;
     uint64_t nextSequence = 0;
 };
 

@@ -26,6 +26,13 @@ struct DrawTraceContext
     bool hasProbePoint = false;
     Point probePoint; // replaces the draw point of probe rectangles when set
     bool forceProbe = false;
+    // The view this thread draws, as the map view set it for the pass (-1
+    // until it does).
+    struct View
+    {
+        int drawFloor = -1, cameraFloor = -1, firstVisibleFloor = -1, lastVisibleFloor = -1;
+        int floorMin = -1, floorMax = -1, cacheIterateFirst = -1, floorViewMode = -1, fadeBreakFloor = -1;
+    } view;
 
     // Written by the thing-type drawing.
     const char* textureReason = "none";

@@ -181,6 +181,16 @@ int64_t Game::getServerTime() const
     return stdext::time_seconds() + m_serverTimeOffset;
 }
 
+bool Game::isAttacking() const
+{
+    return m_attackingCreature && !m_attackingCreature->isRemoved();
+}
+
+bool Game::isFollowing() const
+{
+    return m_followingCreature && !m_followingCreature->isRemoved();
+}
+
 ContainerPtr Game::getContainer(int id) const
 {
     const auto it = m_containers.find(id);

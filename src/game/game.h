@@ -16,12 +16,12 @@
 
 #include "base/core/event.h"
 #include "base/core/gameinfo.h"
-#include "game/container.h"
-#include "game/localplayer.h"
 #include "game/records/unjustifiedpoints.h"
 #include "game/records/vip.h"
 #include "graphics/drawpooltype.h"
+#include "world/container.h"
 #include "world/declarations.h"
+#include "world/localplayer.h"
 
 class ProtocolGame;
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;
@@ -125,6 +125,9 @@ public:
     const ProtocolGamePtr& getProtocolGame() const { return m_protocol; }
     const CreaturePtr& getAttackingCreature() const { return m_attackingCreature; }
     const CreaturePtr& getFollowingCreature() const { return m_followingCreature; }
+    // Set and not removed from the map.
+    bool isAttacking() const;
+    bool isFollowing() const;
 
     // Low 32 bits of the last round trip in ms; -1 until measured.
     int getPing() const { return int(m_ping); }

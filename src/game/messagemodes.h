@@ -6,10 +6,7 @@
 // the protocol version changes and read there.
 #include <cstdint>
 
-namespace Plx {
-// The client's message modes run from 0 to 56; 1 is the plain say mode.
-enum MessageMode : uint8_t { MessageNone = 0, MessageSay = 1, MessageModeCount = 57, MessageInvalid = 255 };
-} // namespace Plx
+#include "world/messagemode.h"
 
 // Empties the table and fills it for the version (empty below 740).
 void buildMessageModes(int protocolVersion);

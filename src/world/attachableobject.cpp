@@ -38,6 +38,12 @@ AttachableObject::Data& AttachableObject::data()
     return *m_data;
 }
 
+void AttachableObject::ownAttachmentData()
+{
+    if (m_data)
+        m_data = std::make_shared<Data>(*m_data);
+}
+
 void AttachableObject::attachEffect(const AttachedEffectPtr& effect)
 {
     if (!effect)

@@ -73,6 +73,8 @@ public:
     bool hasAttachmentData() const { return m_data != nullptr; }
 
 protected:
+    // A copy's lists of its own, with the same entries as the shared ones.
+    void ownAttachmentData();
     // The detach step every removal goes through once per entry.
     void onDetachEffect(const AttachedEffectPtr& effect, bool callEvent = true);
 

@@ -1,10 +1,12 @@
 #include "world/map.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "lua/luainterface.h"
 #include "ui/uiwidget.h"
 #include "world/gameconfig.h"
+#include "world/missile.h"
 
 Map g_map;
 
@@ -30,6 +32,52 @@ bool Map::removeAttachedWidget(const UIWidgetPtr& widget)
     if (!widget->isDestroyed())
         widget->destroy();
     return true;
+}
+
+void Map::addThing(const ThingPtr& thing, const Position& position, int16_t)
+{
+    if (!thing)
+        return;
+    if (thing->isMissile())
+        addMissile(std::static_pointer_cast<Missile>(thing), position);
+}
+
+bool Map::removeThing(const ThingPtr& thing)
+{
+    if (!thing)
+        return false;
+    if (thing->isMissile())
+        return removeMissile(std::static_pointer_cast<Missile>(thing));
+    return false;
+}
+
+void Map::addMissile(const MissilePtr& missile, const Position& position)
+{
+    // Only floors the map keeps.
+    if (position.z >= FLOORS)
+        return;
+    m_floorMissiles[position.z].push_back(missile);
+    missile->setPosition(position);
+    missile->onAppear();
+}
+
+bool Map::removeMissile(const MissilePtr& missile)
+{
+    const uint8_t z = missile->getPosition().z;
+    if (z >= FLOORS)
+        return false;
+    auto& missiles = m_floorMissiles[z];
+    const auto it = std::find(missiles.begin(), missiles.end(), missile);
+    if (it == missiles.end())
+        return false;
+    missiles.erase(it);
+    return true;
+}
+
+const std::vector<MissilePtr>& Map::getFloorMissiles(uint8_t z) const
+{
+    static const std::vector<MissilePtr> none;
+    return z < FLOORS ? m_floorMissiles[z] : none;
 }
 
 void Map::resetAwareRange()

@@ -28,7 +28,8 @@ public:
     virtual void drawLight(const Point& /*dest*/, LightView* /*lightView*/) {}
     virtual void setId(uint32_t) {}
     virtual void setPosition(const Position& pos, uint8_t stackPos = 0);
-    virtual uint16_t getId() const { return m_id; }
+    // The type's id; a creature's own id for creatures.
+    virtual uint32_t getId() const { return m_id; }
     virtual Position getPosition() const { return m_position; }
     virtual bool isItem() const { return false; }
     virtual bool isEffect() const { return false; }

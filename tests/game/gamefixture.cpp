@@ -5,7 +5,9 @@
 
 #include "base/core/clock.h"
 #include "base/core/dispatcher.h"
+#include "base/resources/resourcemanager.h"
 #include "game/game.h"
+#include "graphics/png.h"
 #include "lua/luabinder.h"
 #include "lua/luainterface.h"
 #include "net/authcode.h"
@@ -13,6 +15,7 @@
 #include "net/crypt.h"
 #include "net/inputmessage.h"
 #include "net/outputmessage.h"
+#include "support/files.h"
 #include "support/tempdir.h"
 #include "world/gameconfig.h"
 
@@ -39,18 +42,37 @@ void loadTestKey()
     g_crypt.rsaSetPrivateKey(p, q, d);
 }
 
+// Every creature, the local player too, loads the typing icon as it is made.
+void addTypingIcon(const std::filesystem::path& dir)
+{
+    const uint8_t pixel[4] = {255, 255, 255, 255};
+    std::ostringstream png;
+    encodePNG(png, 1, 1, pixel);
+    std::filesystem::create_directories(dir / "images/game/console");
+    dvtest::writeFile(dir / "images/game/console/typing.png", png.str());
+}
+
 class GameEnvironment : public testing::Environment
 {
 public:
+    explicit GameEnvironment(std::filesystem::path dir) : m_dir(std::move(dir)) {}
     void SetUp() override
     {
+        g_resources.init("test_game");
+        addTypingIcon(m_dir);
+        ASSERT_TRUE(g_resources.addSearchPath(m_dir.string()));
         g_lua.init();
         g_lua.registerClass<InputMessage>("InputMessage");
         g_lua.registerClass<OutputMessage>("OutputMessage");
         g_lua.registerClass<Protocol>("Protocol");
         g_lua.registerClass<ProtocolGame, Protocol>("ProtocolGame");
         g_lua.registerClass<TestProtocolGame, ProtocolGame>("TestProtocolGame");
-        g_lua.registerClass<LocalPlayer>("LocalPlayer");
+        // The local player raises its events as it is named.
+        g_lua.registerClass<AttachableObject>("AttachableObject");
+        g_lua.registerClass<Thing, AttachableObject>("Thing");
+        g_lua.registerClass<Creature, Thing>("Creature");
+        g_lua.registerClass<Player, Creature>("Player");
+        g_lua.registerClass<LocalPlayer, Player>("LocalPlayer");
         g_lua.registerClass<Container>("Container");
         g_lua.bindClassMethod<InputMessage, &InputMessage::getU8>("getU8");
         g_lua.bindClassMethod<InputMessage, &InputMessage::getU16>("getU16");
@@ -63,14 +85,18 @@ public:
     {
         Connection::terminate();
         g_lua.terminate();
+        g_resources.terminate();
     }
+
+private:
+    std::filesystem::path m_dir;
 };
 
 // The work directory of the whole program: the tests write "packet.log"
 // and "records" into it.
 dvtest::TempDir g_workDir{"game"};
 dvtest::WorkDir g_work{g_workDir.path()};
-testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new GameEnvironment);
+testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new GameEnvironment(g_workDir.path()));
 
 } // namespace
 

@@ -1,0 +1,111 @@
+// A creature leaving and entering the map, the covered event, and the
+// least of its walking: a step records its squares and direction, and ends
+// when told.
+#include "base/core/dispatcher.h"
+#include "lua/luacallfield.h"
+#include "lua/luacallrecords.h"
+#include "world/creature.h"
+#include "world/map.h"
+#include "world/worldhost.h"
+
+void Creature::onDisappear()
+{
+    if (m_disappearEvent)
+        m_disappearEvent->cancel();
+    m_oldPosition = m_position;
+    // A creature moved within one server message is placed again before the
+    // next pass, which cancels this.
+    m_disappearEvent = g_dispatcher.addEvent([self = self()] {
+        self->m_removed = true;
+        self->stopWalking();
+        self->callLuaField("onDisappear");
+        if (!self->isLocalPlayer())
+            self->setPosition(Position());
+        self->m_oldPosition = Position();
+        self->m_disappearEvent = nullptr;
+        WorldHost& host = worldHost();
+        if (host.getAttackingCreature() == self)
+            host.attack(nullptr);
+        else if (host.getFollowingCreature() == self)
+            host.follow(nullptr);
+    });
+}
+
+void Creature::onAppear()
+{
+    if (m_disappearEvent) {
+        m_disappearEvent->cancel();
+        m_disappearEvent = nullptr;
+    }
+    if (m_cameraFollowed && m_oldPosition != m_position)
+        g_map.refreshViews();
+
+    if (m_removed) {
+        stopWalking();
+        m_removed = false;
+        callLuaField("onAppear");
+        return;
+    }
+    if (m_oldPosition == m_position)
+        return;
+    const bool neighbour = m_oldPosition.z == m_position.z && std::abs(m_oldPosition.x - m_position.x) <= 1 &&
+                           std::abs(m_oldPosition.y - m_position.y) <= 1;
+    if (neighbour && m_walkOnNextAppear) {
+        m_walkOnNextAppear = false;
+        walk(m_oldPosition, m_position);
+        callLuaField("onWalk", m_oldPosition, m_position);
+        return;
+    }
+    stopWalking();
+    callLuaField("onDisappear");
+    callLuaField("onAppear");
+}
+
+void Creature::setCovered(bool covered)
+{
+    if (covered == m_covered)
+        return;
+    const bool previous = m_covered;
+    m_covered = covered;
+    g_dispatcher.addEvent([self = self(), covered, previous] { self->callLuaField("onCovered", covered, previous); });
+}
+
+void Creature::walk(const Position& from, const Position& to)
+{
+    if (from == to)
+        return;
+    m_lastStepDirection = getDirectionFromPos(from, to);
+    m_lastStepFromPosition = from;
+    m_lastStepToPosition = to;
+    setDirection(m_lastStepDirection);
+    m_walking = true;
+    m_walkTimer.restart();
+    m_walkedPixels = 0;
+    m_directionAfterWalk = Plx::InvalidDirection;
+    if (m_walkFinishEvent) {
+        m_walkFinishEvent->cancel();
+        m_walkFinishEvent = nullptr;
+    }
+}
+
+void Creature::stopWalking()
+{
+    if (m_walking)
+        terminateWalk();
+}
+
+void Creature::terminateWalk()
+{
+    if (m_walkUpdateEvent) {
+        m_walkUpdateEvent->cancel();
+        m_walkUpdateEvent = nullptr;
+    }
+    if (m_directionAfterWalk != Plx::InvalidDirection) {
+        setDirection(m_directionAfterWalk);
+        m_directionAfterWalk = Plx::InvalidDirection;
+    }
+    m_walkingTile = nullptr;
+    m_walkedPixels = 0;
+    m_walkOffset = Point();
+    m_walking = false;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The user's own character. So far what the game and the drawing read of
+// it: its own position, and plain mana, mana-shield, harmony and serene
+// values; prediction of its steps and the state events come with the rest
+// of it.
+#include <cstdint>
+
+#include "world/creature.h"
+
+class LocalPlayer : public Player
+{
+public:
+    bool isLocalPlayer() const override { return true; }
+    // Where the player stands; later the last predicted step while pre-walking.
+    Position getPosition() const override { return m_position; }
+
+    void setMana(uint32_t mana, uint32_t maxMana) { m_mana = mana; m_maxMana = maxMana; }
+    void setManaShield(uint32_t value, uint32_t max) { m_manaShield = value; m_maxManaShield = max; }
+    uint32_t getMana() const { return m_mana; }
+    uint32_t getMaxMana() const { return m_maxMana; }
+    uint32_t getManaShield() const { return m_manaShield; }
+    uint32_t getMaxManaShield() const { return m_maxManaShield; }
+    void setHarmony(uint8_t harmony) { m_harmony = harmony; }
+    uint8_t getHarmony() const { return m_harmony; }
+    void setSerene(bool serene) { m_serene = serene; }
+    bool isSerene() const { return m_serene; }
+
+private:
+    uint32_t m_mana = 0, m_maxMana = 0, m_manaShield = 0, m_maxManaShield = 0;
+    uint8_t m_harmony = 0;
+    bool m_serene = false;
+};

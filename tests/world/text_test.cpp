@@ -1,0 +1,464 @@
+// Texts over the map, in a synthetic bitmap font: a speaker's messages with
+// their durations, headers and colours, the queue's limit and the expiry
+// that hands the change to the text dispatcher (also across threads);
+// animated numbers rising, fading and merging; the map's text lists.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "../graphics/fontfixture.h"
+#include "graphics/fontmanager.h"
+#include "graphics/textwrapoptions.h"
+#include "thingkit.h"
+#include "world/animatedtext.h"
+#include "world/gameconfig.h"
+#include "world/map.h"
+#include "world/statictext.h"
+
+namespace {
+
+class TextTest : public thingkit::World
+{
+protected:
+    void SetUp() override
+    {
+        World::SetUp();
+        g_lua.registerClass<StaticText>("StaticText");
+        g_lua.registerClass<AnimatedText>("AnimatedText");
+        for (const char* name : {"textfont", "otherfont"}) {
+            const auto made = dvtest::run("/usr/bin/python3 " + dvtest::quote(DV_SOURCE_DIR "/tools/make-bitmap-font.py") +
+                                          " synthetic " + dvtest::quote(dir.string()) + " " + name);
+            ASSERT_TRUE(made.ok()) << made.err;
+        }
+        ASSERT_TRUE(g_fonts.importFont("/textfont.qvfont"));
+        ASSERT_TRUE(g_fonts.importFont("/otherfont.qvfont"));
+        font = g_fonts.getFont("textfont");
+        ASSERT_EQ(g_gameConfig.getStaticTextFont(), font) << "the default font until the game's are loaded";
+    }
+    void TearDown() override
+    {
+        g_map.cleanTexts();
+        pollAll();
+        g_gameConfig = GameConfig();
+        g_fonts.clearFonts();
+        World::TearDown();
+    }
+    // The logic thread's dispatcher, then the text dispatcher's passes.
+    static void pollAll()
+    {
+        g_dispatcher.poll();
+        for (int i = 0; i < 3; ++i)
+            g_mapTextDispatcher.poll();
+    }
+    static StaticTextPtr said(const std::string& name, Plx::MessageMode mode, const std::string& text)
+    {
+        auto t = StaticText::create();
+        EXPECT_TRUE(t->addMessage(name, mode, text));
+        return t;
+    }
+    // The vertices of a text laid out by its font in a rectangle.
+    static std::vector<float> laidOut(const CachedText& text, const Rect& rect)
+    {
+        std::vector<Point> positions;
+        Size box;
+        text.getFont()->computeGlyphPositions(text.getText(), text.getAlign(), positions, &box);
+        CoordsBuffer coords;
+        text.getFont()->fillTextCoords(coords, text.getText(), box, text.getAlign(), rect, positions);
+        return {coords.getVertexArray(), coords.getVertexArray() + coords.getVertices().size()};
+    }
+    static std::vector<float> drawn(const fonttest::RecordingTarget& target)
+    {
+        if (target.buffers.empty())
+            return {};
+        const CoordsBuffer& coords = *target.buffers.back().first;
+        return {coords.getVertexArray(), coords.getVertexArray() + coords.getVertices().size()};
+    }
+
+    BitmapFontPtr font;
+};
+
+} // namespace
+
+TEST_F(TextTest, MessageDurationsGrowWithTheirLength)
+{
+    struct Case
+    {
+        size_t length;
+        uint8_t mode;
+        bool optimize;
+        int64_t duration;
+    };
+    const Case cases[] = {
+        {10, 1, false, 3000}, {60, 3, false, 7200}, {10, 1, true, 1500}, {60, 3, true, 3600}, {60, 1, false, 3600},
+        {51, 1, false, 3060}, {50, 1, false, 3000}, {1, 35, false, 6000}, {70, 43, false, 8400}, {0, 2, false, 3000},
+    };
+    for (const Case& c : cases) {
+        standInWorldHost().optimize = c.optimize;
+        at(10000);
+        const StaticTextPtr text = said("Ann", Plx::MessageMode(c.mode), std::string(c.length, 'a'));
+        g_map.addStaticText(text, Position(100, 100, 7));
+        pollAll();
+        ASSERT_EQ(g_map.getStaticText(Position(100, 100, 7)), text);
+        at(10000 + c.duration - 1);
+        pollAll();
+        EXPECT_EQ(text->getMessageCount(), 1u) << c.length << " in mode " << int(c.mode);
+        at(10000 + c.duration);
+        pollAll();
+        EXPECT_EQ(text->getMessageCount(), 0u) << c.length << " in mode " << int(c.mode) << " lasts " << c.duration;
+        EXPECT_FALSE(g_map.getStaticText(Position(100, 100, 7))) << "the last message takes it off the map";
+        EXPECT_FALSE(text->hasPendingUpdate());
+    }
+}
+
+TEST_F(TextTest, HeadersAndColoursByMode)
+{
+    struct Case
+    {
+        uint8_t mode;
+        std::string header;
+        Color color;
+    };
+    const Color yellow(239, 239, 0), orange(254, 101, 0), cyan(95, 247, 247);
+    const Case cases[] = {
+        {1, "Ann says:\n", yellow},  {2, "Ann whispers:\n", yellow}, {3, "Ann yells:\n", yellow},
+        {9, "", orange},             {34, "", orange},               {35, "", orange},
+        {43, "", orange},            {44, "", orange},               {10, "Ann says:\n", cyan},
+        {51, "Ann says:\n", cyan},   {36, "", Color::white},         {0, "", Color::white},
+    };
+    for (const Case& c : cases) {
+        const StaticTextPtr text = said("Ann", Plx::MessageMode(c.mode), "hi");
+        ASSERT_TRUE(text->addMessage("Ann", Plx::MessageMode(c.mode), "there"));
+        EXPECT_EQ(text->getText(), c.header + "hi\nthere") << int(c.mode);
+        EXPECT_EQ(text->getColor(), c.color) << int(c.mode);
+    }
+    g_dispatcher.poll(); // the warnings so far
+    std::vector<std::string> warnings;
+    g_logger.setOnLog([&](Fw::LogLevel level, std::string_view text, int64_t) {
+        if (level == Fw::LogWarning)
+            warnings.emplace_back(text);
+    });
+    said("Ann", Plx::MessageMode(36), "x");
+    g_dispatcher.poll();
+    g_logger.setOnLog(nullptr);
+    EXPECT_EQ(warnings, std::vector<std::string>{"Unknown speak type: 36"});
+}
+
+TEST_F(TextTest, AnotherSpeakerOrModeIsRefused)
+{
+    const StaticTextPtr text = said("Ann", Plx::MessageSay, "one");
+    EXPECT_FALSE(text->addMessage("Bob", Plx::MessageSay, "two"));
+    EXPECT_FALSE(text->addMessage("Ann", Plx::MessageYell, "two"));
+    EXPECT_FALSE(text->addMessage("ann", Plx::MessageSay, "two"));
+    EXPECT_EQ(text->getMessageCount(), 1u);
+    EXPECT_EQ(text->getText(), "Ann says:\none");
+    EXPECT_TRUE(text->addMessage("Ann", Plx::MessageSay, "two"));
+    EXPECT_EQ(text->getText(), "Ann says:\none\ntwo");
+
+    // On the map: the same speaker joins the text at the square, another gets its own.
+    const Position at(50, 60, 7);
+    g_map.addStaticText(text, at);
+    g_map.addStaticText(said("Ann", Plx::MessageSay, "three"), at);
+    g_map.addStaticText(said("Bob", Plx::MessageSay, "four"), at);
+    g_map.addStaticText(said("Ann", Plx::MessageSay, "five"), Position(50, 61, 7));
+    EXPECT_TRUE(g_map.getStaticTexts().empty()) << "only on the text dispatcher";
+    pollAll();
+    ASSERT_EQ(g_map.getStaticTexts().size(), 3u);
+    EXPECT_EQ(g_map.getStaticTexts()[0], text);
+    EXPECT_EQ(text->getText(), "Ann says:\none\ntwo\nthree");
+    EXPECT_EQ(g_map.getStaticTexts()[1]->getText(), "Bob says:\nfour");
+    EXPECT_EQ(g_map.getStaticTexts()[2]->getPosition(), Position(50, 61, 7));
+
+    standInWorldHost().drawTexts = false;
+    g_map.addStaticText(said("Cid", Plx::MessageSay, "six"), at);
+    pollAll();
+    EXPECT_EQ(g_map.getStaticTexts().size(), 3u) << "no texts while they are not drawn";
+}
+
+TEST_F(TextTest, TheTwelfthMessageDropsTheOldestAndItsTimer)
+{
+    const StaticTextPtr text = StaticText::create();
+    for (int i = 1; i <= 11; ++i) {
+        at(i * 100);
+        ASSERT_TRUE(text->addMessage("Ann", Plx::MessageSay, "m" + std::to_string(i)));
+    }
+    EXPECT_EQ(text->getMessageCount(), 11u);
+    at(1200);
+    ASSERT_TRUE(text->addMessage("Ann", Plx::MessageSay, "m12"));
+    EXPECT_EQ(text->getMessageCount(), 11u);
+    EXPECT_EQ(text->getText().rfind("Ann says:\nm2\nm3\n", 0), 0u) << text->getText();
+    EXPECT_TRUE(text->hasPendingUpdate()) << "rescheduled for the new oldest";
+    // m1's timer (3100) must not take m2, which ends at 3200.
+    at(3100);
+    pollAll();
+    EXPECT_EQ(text->getMessageCount(), 11u);
+    at(3200);
+    pollAll();
+    EXPECT_EQ(text->getMessageCount(), 10u);
+    EXPECT_EQ(text->getText().rfind("Ann says:\nm3\n", 0), 0u) << text->getText();
+    for (int i = 4; i <= 12; ++i) {
+        at(3000 + i * 100);
+        pollAll();
+    }
+    EXPECT_EQ(text->getMessageCount(), 1u) << "m12 ends at 4200";
+    at(4200);
+    pollAll();
+    EXPECT_EQ(text->getMessageCount(), 0u);
+}
+
+TEST_F(TextTest, LongSpeechWrapsAt275Pixels)
+{
+    std::string words;
+    for (int i = 0; i < 30; ++i)
+        words += "word" + std::to_string(i) + " ";
+    const StaticTextPtr text = said("Ann", Plx::MessageSay, words);
+    const std::string expected = font->wrapText("Ann says:\n" + words, 275, TextWrapOptions());
+    EXPECT_EQ(text->getText(), expected);
+    EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 1);
+    EXPECT_LE(text->getCachedText().getTextSize().width(), 275);
+}
+
+TEST_F(TextTest, SpeechIsDrawnOverItsSquareAndKeptInsideTheViewAtScaleOne)
+{
+    const StaticTextPtr text = said("Ann", Plx::MessageSay, "hello there");
+    const Size size = text->getCachedText().getTextSize();
+    const int w = size.width(), h = size.height();
+    ASSERT_GT(w, 0);
+    struct Case
+    {
+        float scale;
+        Point dest;
+        Rect parent;
+        Point topLeft;
+    };
+    const Rect view(0, 0, 400, 300);
+    const Case cases[] = {
+        {1.0f, {200, 150}, view, {200 - w / 2 + 20, 150 + 5 - h}},
+        {1.0f, {395, 150}, view, {399 - w + 1, 150 + 5 - h}},           // moved left from the right edge
+        {1.0f, {200, 2}, view, {200 - w / 2 + 20, 0}},                  // moved down from the top
+        {1.0f, {-50, 150}, view, {0, 150 + 5 - h}},                     // moved right
+        {1.0f, {395, 2}, Rect(0, 0, -1, -1), {395 - w / 2 + 20, 7 - h}}, // an empty view moves nothing
+        {2.0f, {395, 2}, view, {395 - w / 2 + 10, 2 + 2 - h}},           // other scales are not bound
+        {0.5f, {200, 150}, view, {200 - w / 2 + 40, 150 + 10 - h}},
+    };
+    for (const Case& c : cases) {
+        standInWorldHost().staticTextScale = c.scale;
+        fonttest::RecordingTarget target;
+        text->drawText(c.dest, c.parent);
+        ASSERT_EQ(target.buffers.size(), 1u);
+        EXPECT_EQ(target.buffers[0].second, text->getColor().rgba());
+        EXPECT_EQ(drawn(target), laidOut(text->getCachedText(), Rect(c.topLeft, size)))
+            << c.scale << " at " << c.dest.x << "," << c.dest.y;
+    }
+}
+
+TEST_F(TextTest, TheColourByteConstructor)
+{
+    struct Case
+    {
+        int index;
+        Color color;
+    };
+    for (const Case& c : {Case{180, Color(255, 0, 0)}, {215, Color(255, 255, 255)}, {1, Color(0, 0, 51)},
+                          {42, Color(51, 51, 0)}, {0, Color(0, 0, 0)}}) {
+        const auto text = std::make_shared<AnimatedText>("15", c.index);
+        EXPECT_EQ(text->getText(), "15");
+        EXPECT_EQ(text->getColor(), c.color) << c.index;
+        EXPECT_EQ(text->getCachedText().getFont(), g_gameConfig.getAnimatedTextFont());
+        EXPECT_EQ(text->getCachedText().getAlign(), 1);
+    }
+}
+
+TEST_F(TextTest, AnimatedTextsRiseDriftAndFade)
+{
+    struct Case
+    {
+        int64_t t;
+        float scale;
+        bool drift;
+        Point offset;
+        int dx, dy; // from (24 / s - w / 2 + dest.x, 8 / s + dest.y)
+        float alpha;
+    };
+    const Case cases[] = {
+        {0, 1.0f, false, {}, 0, 0, 1.0f},           {500, 1.0f, false, {}, 0, -24, 1.0f},
+        {1000, 1.0f, false, {}, 0, -48, 0.0f},      {900, 1.0f, false, {}, 0, -44, 0.6f},
+        {833, 1.0f, false, {}, 0, -40, 1.0f},       {500, 1.0f, true, {}, -4, -24, 1.0f},
+        {1000, 1.0f, true, {}, -12, -48, 0.0f},     {250, 1.0f, false, {3, -12}, 3, -24, 1.0f},
+    };
+    const Point dest(300, 200);
+    const Rect visible(0, 0, 800, 600);
+    for (const Case& c : cases) {
+        standInGameInfo().setFeature(34, c.drift);
+        standInWorldHost().animatedTextScale = c.scale;
+        at(0);
+        const auto text = std::make_shared<AnimatedText>("123", 180);
+        text->setOffset(c.offset);
+        text->onAppear();
+        at(c.t);
+        fonttest::RecordingTarget target;
+        text->drawText(dest, visible);
+        ASSERT_EQ(target.buffers.size(), 1u) << c.t;
+        const Size size = text->getCachedText().getTextSize();
+        const Point at(int(24 - size.width() * 0.5f + dest.x) + c.dx, 208 + c.dy);
+        EXPECT_EQ(drawn(target), laidOut(text->getCachedText(), Rect(at, size))) << c.t << " drift " << c.drift;
+        EXPECT_NEAR(Color(target.buffers[0].second).aF(), c.alpha, 1.0 / 255) << c.t;
+    }
+}
+
+TEST_F(TextTest, AnimatedTextsOutsideTheViewOrScaledDown)
+{
+    standInGameInfo().setFeature(34, false);
+    at(0);
+    const auto text = std::make_shared<AnimatedText>("7", 180);
+    text->onAppear();
+    const Size size = text->getCachedText().getTextSize();
+    const int x = int(24 - size.width() * 0.5f + 100);
+    struct Case
+    {
+        Rect visible;
+        bool drawn;
+    };
+    for (const Case& c : {Case{Rect(x, 108, size), true}, {Rect(x + 1, 108, size), false}, {Rect(x, 109, size), false},
+                          {Rect(x, 108, size.width() - 1, size.height()), false}}) {
+        fonttest::RecordingTarget target;
+        text->drawText(Point(100, 100), c.visible);
+        EXPECT_EQ(target.buffers.size(), c.drawn ? 1u : 0u) << c.visible.left() << "," << c.visible.top();
+    }
+    // At scale 2 the place is tested first, then pulled towards the origin.
+    standInWorldHost().animatedTextScale = 2.0f;
+    fonttest::RecordingTarget target;
+    text->drawText(Point(100, 100), Rect(0, 0, 800, 600));
+    const int sx = int(12 - size.width() * 0.5f + 100), sy = int(4.0f + 100);
+    const Point scaled(int(sx - sx * 0.5f), int(sy - sy * 0.5f));
+    EXPECT_EQ(drawn(target), laidOut(text->getCachedText(), Rect(scaled, size)));
+}
+
+TEST_F(TextTest, NumbersMergeEarlyInTheLifeOfTheFirst)
+{
+    struct Case
+    {
+        std::string first, second;
+        int64_t after;
+        bool merged;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"20", "15", 0, true, "35"},
+        {"20", "15", 400, true, "35"},
+        {"20", "15", 401, false, "20"},
+        {"20", "miss", 0, false, "20"},
+        {"miss", "20", 0, false, "miss"},
+        {"-5", "3", 0, true, "-2"},
+        {"", "7", 0, true, "7"},
+        {"5-", "1", 0, false, "5-"},
+        {"--5", "1", 0, false, "--5"},
+        {"-", "1", 0, false, "-"},
+        {"+5", "1", 0, false, "+5"},
+        {"20", "123456789012345678901234567890", 0, false, "20"},
+        {"9223372036854775807", "1", 0, false, "9223372036854775807"},
+        {"9223372036854775806", "1", 0, true, "9223372036854775807"},
+        {"-9223372036854775808", "-1", 0, false, "-9223372036854775808"},
+    };
+    for (const Case& c : cases) {
+        at(0);
+        const auto first = std::make_shared<AnimatedText>(c.first, 180);
+        first->onAppear();
+        at(c.after);
+        const auto second = std::make_shared<AnimatedText>(c.second, 180);
+        EXPECT_EQ(first->merge(second), c.merged) << c.first << " + " << c.second << " at " << c.after;
+        EXPECT_EQ(first->getText(), c.result);
+    }
+    const auto first = std::make_shared<AnimatedText>("20", 180);
+    EXPECT_FALSE(first->merge(std::make_shared<AnimatedText>("15", 181))) << "another colour";
+    const auto other = std::make_shared<AnimatedText>("15", 180);
+    other->setFont(g_fonts.getFont("otherfont"));
+    EXPECT_FALSE(first->merge(other)) << "another font";
+    EXPECT_EQ(first->getText(), "20");
+}
+
+TEST_F(TextTest, TheMapMergesStacksAndRemovesAnimatedTexts)
+{
+    const Position square(10, 20, 7);
+    at(0);
+    const auto damage = std::make_shared<AnimatedText>("20", 180);
+    g_map.addAnimatedText(damage, square);
+    pollAll();
+    ASSERT_EQ(g_map.getAnimatedTexts().size(), 1u);
+    EXPECT_EQ(damage->getPosition(), square);
+    at(100);
+    g_map.addAnimatedText(std::make_shared<AnimatedText>("15", 180), square);
+    const auto heal = std::make_shared<AnimatedText>("5", 30);
+    g_map.addAnimatedText(heal, square);
+    pollAll();
+    ASSERT_EQ(g_map.getAnimatedTexts().size(), 2u) << "the 15 went into the 20";
+    EXPECT_EQ(damage->getText(), "35");
+    EXPECT_EQ(heal->getOffset(), Point(0, 7)) << "int(12 - 100 * 48 / 1000) above the first";
+    at(999);
+    pollAll();
+    EXPECT_EQ(g_map.getAnimatedTexts().size(), 2u);
+    at(1000);
+    pollAll();
+    ASSERT_EQ(g_map.getAnimatedTexts().size(), 1u) << "the first goes after its 1000 ms";
+    EXPECT_EQ(g_map.getAnimatedTexts()[0], heal);
+    at(1100);
+    pollAll();
+    EXPECT_TRUE(g_map.getAnimatedTexts().empty());
+
+    standInWorldHost().optimize = true;
+    at(2000);
+    g_map.addAnimatedText(std::make_shared<AnimatedText>("1", 180), square);
+    pollAll();
+    at(2500);
+    pollAll();
+    EXPECT_TRUE(g_map.getAnimatedTexts().empty()) << "half the time when optimising";
+    EXPECT_FALSE(g_map.removeAnimatedText(heal));
+}
+
+// The foreground pass polls the text dispatcher and draws the texts on a
+// pool worker while the logic thread runs the expiry timers.
+TEST_F(TextTest, SpeechExpiresOnTheLogicThreadWhileAWorkerDrawsIt)
+{
+    at(0);
+    const StaticTextPtr text = said("Ann", Plx::MessageSay, "hello");
+    ASSERT_TRUE(text->addMessage("Ann", Plx::MessageSay, std::string(60, 'b')));
+    ASSERT_TRUE(text->addMessage("Ann", Plx::MessageSay, std::string(70, 'c'))); // ends at 4200
+    g_map.addStaticText(text, Position(100, 100, 7));
+
+    std::atomic<bool> stop{false}, shown{false}, gone{false};
+    std::atomic<int> draws{0};
+    std::thread worker([&] {
+        fonttest::RecordingTarget target;
+        while (!stop.load()) {
+            g_mapTextDispatcher.poll();
+            for (const StaticTextPtr& listed : g_map.getStaticTexts()) {
+                listed->drawText(Point(100, 100), Rect(0, 0, 400, 300));
+                draws.fetch_add(1);
+                shown.store(true);
+            }
+            if (shown.load() && g_map.getStaticTexts().empty())
+                gone.store(true);
+            target.buffers.clear();
+            std::this_thread::yield();
+        }
+    });
+    for (int64_t ms = 0; ms <= 20000 && !gone.load(); ms += 10) {
+        while (!shown.load())
+            std::this_thread::yield();
+        at(ms);
+        g_dispatcher.poll();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    // Some time for the last hand-over once the clock ran out.
+    for (int i = 0; i < 1000 && !gone.load(); ++i) {
+        g_dispatcher.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stop.store(true);
+    worker.join();
+    EXPECT_TRUE(gone.load()) << "the last expiry took the text off the map";
+    EXPECT_GT(draws.load(), 0);
+    EXPECT_EQ(text->getMessageCount(), 0u);
+    EXPECT_FALSE(text->hasPendingUpdate());
+}
