@@ -1,6 +1,7 @@
 #include "app/worldhostforwarding.h"
 
 #include "app/graphicalapplication.h"
+#include "game/game.h"
 
 bool AppWorldHost::mustOptimize() const { return g_app.mustOptimize(); }
 bool AppWorldHost::isForcedEffectOptimization() const { return g_app.isForcedEffectOptimization(); }
@@ -10,6 +11,19 @@ float AppWorldHost::getStaticTextScale() const { return g_app.getStaticTextScale
 float AppWorldHost::getAnimatedTextScale() const { return g_app.getAnimatedTextScale(); }
 float AppWorldHost::getCreatureInformationScale() const { return g_app.getCreatureInformationScale(); }
 float AppWorldHost::getHUDScale() const { return g_app.getHUDScale(); }
+uint16_t AppWorldHost::getTargetFps() const { return g_app.getTargetFps(); }
+void AppWorldHost::setTargetFps(uint16_t fps) { g_app.setTargetFps(fps); }
+
+LocalPlayerPtr AppWorldHost::getLocalPlayer() const { return g_game.getLocalPlayer(); }
+uint16_t AppWorldHost::getServerBeat() const { return g_game.getServerBeat(); }
+uint8_t AppWorldHost::getWalkMaxSteps() const { return g_game.getWalkMaxSteps(); }
+int AppWorldHost::getPing() const { return g_game.getPing(); }
+
+WorldHost::SpeedCoefficients AppWorldHost::getSpeedCoefficients() const
+{
+    const Game::SpeedCoefficients& c = g_game.getSpeedCoefficients();
+    return {c.a, c.b, c.c};
+}
 
 AppWorldHost& appWorldHost()
 {

@@ -1,7 +1,7 @@
 #pragma once
-// The application's WorldHost: the world's questions answered by g_app, and
-// by the game and the client as far as they are built; entries they do not
-// offer yet answer as a game without a run does.
+// The application's WorldHost: the world's questions answered by g_app, by
+// g_game, and by the client as far as it is built; entries not offered yet
+// answer as a game without a run does.
 #include "world/worldhost.h"
 
 class AppWorldHost : public WorldHost
@@ -15,17 +15,19 @@ public:
     float getAnimatedTextScale() const override;
     float getCreatureInformationScale() const override;
     float getHUDScale() const override;
+    uint16_t getTargetFps() const override;
+    void setTargetFps(uint16_t fps) override;
 
-    LocalPlayerPtr getLocalPlayer() const override { return nullptr; }
-    uint16_t getServerBeat() const override { return 50; }
-    SpeedCoefficients getSpeedCoefficients() const override { return {}; }
+    LocalPlayerPtr getLocalPlayer() const override;
+    uint16_t getServerBeat() const override;
+    SpeedCoefficients getSpeedCoefficients() const override;
     CreaturePtr getAttackingCreature() const override { return nullptr; }
     CreaturePtr getFollowingCreature() const override { return nullptr; }
     void attack(const CreaturePtr&) override {}
     void follow(const CreaturePtr&) override {}
     ContainerPtr getContainer(int) const override { return nullptr; }
-    uint8_t getWalkMaxSteps() const override { return 1; }
-    int getPing() const override { return -1; }
+    uint8_t getWalkMaxSteps() const override;
+    int getPing() const override;
     bool takeKeyboardWalkStop() override { return false; }
     bool walk(Plx::Direction) override { return false; }
     void autoWalk(const std::vector<Plx::Direction>&, const Position&) override {}

@@ -1,31 +1,31 @@
 #include "game/game.h"
 
+#include <cctype>
 #include <stdexcept>
 
 #include "base/stdext/exception.h"
+#include "base/stdext/time.h"
+#include "game/gameevents.h"
+#include "game/messagemodes.h"
 #include "game/protocolgame.h"
-#include "lua/luacallfield.h"
 #include "world/gameconfig.h"
+#include "world/map.h"
 
 Game g_game;
 
 namespace {
+constexpr uint8_t FeatureFormatCreatureName = 22;
+constexpr uint8_t FeatureProtobufOff = 100;
+
 void checkFeature(uint8_t feature)
 {
     if (feature >= GameInfo::FeatureCount)
         throw std::out_of_range("invalid bitset position");
 }
 
-// 0 (none) or 740 and later; the upper bound comes with the game configuration.
 bool supportedVersion(uint16_t version)
 {
-    return version == 0 || version >= 740;
-}
-
-// The end of the stream is how a server ends a run; it is no error to report.
-bool isEndOfFile(const std::error_code& error)
-{
-    return error.value() == 2 && std::string_view(error.category().name()) == "asio.misc";
+    return version == 0 || (version >= 740 && version <= g_gameConfig.getLastSupportedVersion());
 }
 } // namespace
 
@@ -39,27 +39,88 @@ Game::~Game()
     setGameInfo(nullptr);
 }
 
+void Game::init()
+{
+    resetRunState();
+}
+
+void Game::terminate()
+{
+    resetRunState();
+    m_protocol.reset();
+}
+
+void Game::resetRunState()
+{
+    m_online.store(false, std::memory_order_release);
+    m_dead = false;
+    m_attackSequence = 0;
+    m_serverTimeOffset = 0;
+    m_serverBeat = 50;
+    m_ping = -1;
+
+    m_canReportBugs = false;
+    m_canExivaOptions = false;
+    m_fightMode = 2;
+    m_chaseMode = 0;
+    m_pvpMode = 0;
+    m_safeFight = true;
+
+    m_followingCreature.reset();
+    m_attackingCreature.reset();
+    m_localPlayer.reset();
+
+    m_unjustifiedPoints = {};
+    m_pingsSent = 0;
+    m_pingsAnswered = 0;
+
+    for (const auto& [id, container] : m_containers)
+        if (container)
+            container->onClose();
+
+    if (m_pingEvent) {
+        m_pingEvent->cancel();
+        m_pingEvent.reset();
+    }
+    if (m_connectionCheckEvent) {
+        m_connectionCheckEvent->cancel();
+        m_connectionCheckEvent.reset();
+    }
+
+    m_containers.clear();
+    m_vips.clear();
+    m_gmActions.clear();
+
+    g_map.resetAwareRange();
+    g_map.setDescriptionReady(false);
+
+    resetGameReveal();
+}
+
 void Game::setClientVersion(uint16_t version)
 {
     if (version == m_clientVersion)
         return;
-    if (m_online)
+    if (isOnline())
         throw stdext::exception("Unable to change client version while online");
     if (!supportedVersion(version))
         throw stdext::exception("Client version {} not supported", version);
     m_features.reset();
     m_clientVersion = version;
+    gameevents::onClientVersionChange(version);
 }
 
 void Game::setProtocolVersion(uint16_t version)
 {
     if (version == m_protocolVersion)
         return;
-    if (m_online)
+    if (isOnline())
         throw stdext::exception("Unable to change protocol version while online");
     if (!supportedVersion(version))
         throw stdext::exception("Protocol version {} not supported", version);
     m_protocolVersion = version;
+    buildMessageModes(version);
+    gameevents::onProtocolVersionChange(version);
 }
 
 bool Game::getFeature(uint8_t feature) const
@@ -74,6 +135,11 @@ void Game::setFeature(uint8_t feature, bool on)
     m_features.set(feature, on);
 }
 
+bool Game::isUsingProtobuf() const
+{
+    return m_protocolVersion >= 1281 && !m_features.test(FeatureProtobufOff);
+}
+
 uint8_t Game::getSpriteSize() const
 {
     return g_gameConfig.getSpriteSize();
@@ -84,62 +150,49 @@ uint8_t Game::getMaxZ() const
     return g_gameConfig.getMapMaxZ();
 }
 
-void Game::loginWorld(const std::string& account, const std::string& password, const std::string& worldName,
-                      const std::string& worldHost, int worldPort, const std::string& characterName,
-                      const std::string& authenticatorToken, const std::string& loginKey)
+std::string Game::formatCreatureName(const std::string& name) const
 {
-    if (m_protocol || m_online)
-        throw stdext::exception("Unable to login into a world while already online or logging.");
-    if (m_protocolVersion == 0)
-        throw stdext::exception("Must set a valid game protocol version before logging.");
-    resetRunState();
-    m_localPlayer = std::make_shared<LocalPlayer>();
-    m_localPlayer->setName(characterName);
-    m_protocol = std::make_shared<ProtocolGame>();
-    // The world name goes out first on the new connection, so it is stored first.
-    m_characterName = characterName;
-    m_worldName = worldName;
-    m_protocol->login(account, password, worldHost, static_cast<uint16_t>(worldPort), characterName,
-                      authenticatorToken, loginKey);
+    std::string formatted = name;
+    if (!m_features.test(FeatureFormatCreatureName) || formatted.empty())
+        return formatted;
+    for (size_t i = 0; i < formatted.size(); ++i)
+        if (i == 0 || formatted[i - 1] == ' ')
+            formatted[i] = char(std::toupper(static_cast<unsigned char>(formatted[i])));
+    return formatted;
 }
 
-void Game::processGameStart()
+bool Game::isActionPossible() const
 {
-    m_online = true;
-    g_lua.callGlobalField("g_game", "onGameStart");
+    return isOnline() && m_localPlayer && !m_dead && m_protocol && m_protocol->isConnected();
 }
 
-void Game::processConnectionError(const std::error_code& error)
+uint32_t Game::getRecivedPacketsCount() const
 {
-    if (!m_protocol)
-        return;
-    if (!isEndOfFile(error))
-        g_lua.callGlobalField("g_game", "onConnectionError", error.message(), error.value());
-    processDisconnect();
+    return m_protocol ? m_protocol->getReceivedMessageCount() : 0;
 }
 
-void Game::processDisconnect()
+uint32_t Game::getRecivedPacketsSize() const
 {
-    if (m_online)
-        processGameEnd();
-    if (m_protocol) {
-        // Held until the call returns: the protocol may be the caller.
-        const ProtocolGamePtr protocol = std::move(m_protocol);
-        protocol->disconnect();
-    }
+    return m_protocol ? m_protocol->getReceivedByteCount() : 0;
 }
 
-void Game::processGameEnd()
+int64_t Game::getServerTime() const
 {
-    m_online = false;
-    g_lua.callGlobalField("g_game", "onGameEnd");
-    resetRunState();
-    m_worldName.clear();
-    m_characterName.clear();
+    return stdext::time_seconds() + m_serverTimeOffset;
 }
 
-void Game::resetRunState()
+bool Game::isAttacking() const
 {
-    m_online = false;
-    m_localPlayer.reset();
+    return m_attackingCreature && !m_attackingCreature->isRemoved();
+}
+
+bool Game::isFollowing() const
+{
+    return m_followingCreature && !m_followingCreature->isRemoved();
+}
+
+ContainerPtr Game::getContainer(int id) const
+{
+    const auto it = m_containers.find(id);
+    return it != m_containers.end() ? it->second : nullptr;
 }

@@ -1,15 +1,26 @@
 #pragma once
-// g_game: one game run. This is the part the protocol's dispatch and login
-// rely on: the versions and game features (also the network and asset
-// layers' GameInfo), the local player, the protocol of the run, the online
-// state with game start and the connection's end.
+// g_game: one game run. Who the player is, whether the client is logging in,
+// online or dead, the versions and game features the server speaks (also the
+// network and asset layers' GameInfo), the fight settings, the open
+// containers and VIPs, the connection's health and ping, and the reveal that
+// tells the interface when the world's first frames have been drawn.
+// Logic thread only, but for onPoolFramebufferFilled (the drawing thread).
+#include <atomic>
 #include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <unordered_map>
+#include <vector>
 
+#include "base/core/event.h"
 #include "base/core/gameinfo.h"
+#include "game/records/unjustifiedpoints.h"
+#include "game/records/vip.h"
+#include "graphics/drawpooltype.h"
+#include "world/container.h"
+#include "world/declarations.h"
 #include "world/localplayer.h"
 
 class ProtocolGame;
@@ -18,13 +29,74 @@ using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;
 class Game : public GameInfo
 {
 public:
+    // The coefficients of the creature speed formula; 0 until a login answer.
+    struct SpeedCoefficients
+    {
+        double a = 0, b = 0, c = 0;
+    };
+
     // Installs itself as the GameInfo source.
     Game();
     ~Game() override;
 
+    // The client's start and end: both reset the run state; terminate also
+    // drops the protocol without a logout.
+    void init();
+    void terminate();
+
+    // Starts a run: a new local player and protocol, which connects and logs
+    // in; with a record file every message of the run is recorded. Throws,
+    // changing nothing, when a run exists, no protocol version is set or the
+    // port is outside 1-65535.
+    void loginWorld(const std::string& account, const std::string& password, const std::string& worldName,
+                    const std::string& worldHost, int worldPort, const std::string& characterName,
+                    const std::string& authenticatorToken, const std::string& loginKey,
+                    const std::string& recordFile = {});
+    // Plays "records/<file>" in place of a server; the same checks, and
+    // "Invalid record file." when it cannot be read.
+    void playRecord(const std::string& file);
+    // With a protocol: the logout message, then the disconnect.
+    void cancelLogin();
+    // Online: the logout message, then the disconnect.
+    void forceLogout();
+    // Online: the logout message; the server ends the run.
+    void safeLogout();
+
+    // From the protocol and its parsers.
+    void processConnectionError(const std::error_code& error);
+    void processDisconnect();
+    void processUpdateNeeded(const std::string& signature);
+    void processLoginError(const std::string& message);
+    void processLoginAdvice(const std::string& message);
+    void processLoginWait(const std::string& message, uint8_t seconds);
+    void processSessionEnd(uint8_t reason);
+    void processLogin();
+    // Raises "onPendingGame", then asks for the enter-game message.
+    void processPendingGame();
+    void processEnterGame();
+    // Once per connection.
+    void processGameStart();
+    void processDeath(uint8_t deathType, uint8_t penalty);
+    // The server's ping: raised, then answered at once.
+    void processPing();
+    // The answer to ours: the round trip, and the next ping a ping delay on.
+    void processPingBack();
+
+    // Sends a ping when connected and none is outstanding.
+    void ping();
+    // A protocol whose last read is under 5 s old, or that has no open connection.
+    bool isConnectionOk() const;
+    // Online, a local player, not dead and a connected protocol.
+    bool isActionPossible() const;
+    // With game feature 22: each word's first letter upper-cased.
+    std::string formatCreatureName(const std::string& name) const;
+
+    // Versions: throw "Unable to change ... while online" or "... version {}
+    // not supported" (accepted: 0, and 740 to the configured last one). A new
+    // protocol version rebuilds the message modes; a new client version first
+    // clears every game feature.
     uint16_t getClientVersion() const override { return m_clientVersion; }
     uint16_t getProtocolVersion() const override { return m_protocolVersion; }
-    // Throw "Unable to change ... while online" or "... version {} not supported".
     void setClientVersion(uint16_t version);
     void setProtocolVersion(uint16_t version);
 
@@ -33,8 +105,12 @@ public:
     void enableFeature(uint8_t feature) { setFeature(feature, true); }
     void disableFeature(uint8_t feature) { setFeature(feature, false); }
     void setFeature(uint8_t feature, bool on);
+    // Protocol 1281 and later without game feature 100.
+    bool isUsingProtobuf() const;
 
     std::string getWorldName() const override { return m_worldName; }
+    std::string getCharacterName() const { return m_characterName; }
+    // From g_gameConfig.
     uint8_t getSpriteSize() const override;
     uint8_t getMaxZ() const override;
 
@@ -42,40 +118,126 @@ public:
     uint16_t getOs() const { return m_customOs ? m_customOs : 10; }
     void setCustomOs(uint16_t os) { m_customOs = os; }
 
-    // Starts a run: a new local player and protocol, which connects and logs in.
-    // Throws when a run exists or no protocol version is set.
-    void loginWorld(const std::string& account, const std::string& password, const std::string& worldName,
-                    const std::string& worldHost, int worldPort, const std::string& characterName,
-                    const std::string& authenticatorToken, const std::string& loginKey);
+    bool isOnline() const { return m_online.load(std::memory_order_acquire); }
+    bool isLogging() const { return !isOnline() && m_protocol; }
+    bool isDead() const { return m_dead; }
+    const LocalPlayerPtr& getLocalPlayer() const { return m_localPlayer; }
+    const ProtocolGamePtr& getProtocolGame() const { return m_protocol; }
+    const CreaturePtr& getAttackingCreature() const { return m_attackingCreature; }
+    const CreaturePtr& getFollowingCreature() const { return m_followingCreature; }
+    // Set and not removed from the map.
+    bool isAttacking() const;
+    bool isFollowing() const;
 
-    // From the protocol: once per connection; the end of the connection.
-    void processGameStart();
-    void processConnectionError(const std::error_code& error);
-    void processDisconnect();
+    // Low 32 bits of the last round trip in ms; -1 until measured.
+    int getPing() const { return int(m_ping); }
+    void setPingDelay(int delay) { m_pingDelay = uint16_t(delay); }
+    // The protocol's received messages and bytes; 0 without one.
+    uint32_t getRecivedPacketsCount() const;
+    uint32_t getRecivedPacketsSize() const;
 
-    bool isOnline() const { return m_online; }
+    uint16_t getServerBeat() const { return m_serverBeat; }
+    void setServerBeat(uint16_t beat) { m_serverBeat = beat; }
+    const SpeedCoefficients& getSpeedCoefficients() const { return m_speedCoefficients; }
+    void setSpeedCoefficients(const SpeedCoefficients& coefficients) { m_speedCoefficients = coefficients; }
+    int32_t getServerTimeOffset() const { return m_serverTimeOffset; }
+    void setServerTimeOffset(int32_t offset) { m_serverTimeOffset = offset; }
+    // Seconds since the epoch on the local clock, plus the offset.
+    int64_t getServerTime() const;
+    uint8_t getWalkMaxSteps() const { return m_walkMaxSteps; }
+    void setWalkMaxSteps(uint8_t steps) { m_walkMaxSteps = steps; }
+
+    uint8_t getFightMode() const { return m_fightMode; }
+    uint8_t getChaseMode() const { return m_chaseMode; }
+    uint8_t getPVPMode() const { return m_pvpMode; }
+    bool isSafeFight() const { return m_safeFight; }
+    const UnjustifiedPoints& getUnjustifiedPoints() const { return m_unjustifiedPoints; }
+    uint8_t getOpenPvpSituations() const { return m_openPvpSituations; }
+
+    ContainerPtr getContainer(int id) const;
+    const std::unordered_map<int, ContainerPtr>& getContainers() const { return m_containers; }
+    const std::unordered_map<uint32_t, Vip>& getVips() const { return m_vips; }
+    bool canReportBugs() const { return m_canReportBugs; }
+    void setCanReportBugs(bool can) { m_canReportBugs = can; }
     // Whether the server lets the client send its Exiva options (set by the login answer).
     bool canExivaOptions() const { return m_canExivaOptions; }
     void setCanExivaOptions(bool can) { m_canExivaOptions = can; }
-    bool isLogging() const { return !m_online && m_protocol; }
-    const LocalPlayerPtr& getLocalPlayer() const { return m_localPlayer; }
-    const ProtocolGamePtr& getProtocolGame() const { return m_protocol; }
-    const std::string& getCharacterName() const { return m_characterName; }
+    const std::vector<uint8_t>& getGMActions() const { return m_gmActions; }
+    bool isGM() const { return !m_gmActions.empty(); }
+    void enableTileThingLuaCallback(bool enable) { m_tileThingLuaCallback = enable; }
+    bool isTileThingLuaCallbackEnabled() const { return m_tileThingLuaCallback; }
+
+    // The first-frame reveal. Each reset of the run state and each game start
+    // begins a new session; the interface notes when its cover is built and
+    // arms the foreground; the drawing thread reports the frame buffers it
+    // filled, and each reveal event reaches Lua at most once per session, on
+    // the logic thread, never for a session a reset has replaced.
+    uint32_t getGameRevealSession() const { return m_revealSession.load(std::memory_order_acquire); }
+    void resetGameReveal();
+    void noteInterfaceReady();
+    void armForegroundReveal();
+    // The drawing thread's hook: a pool's frame buffer holds the frame tagged `tag`.
+    void onPoolFramebufferFilled(DrawPoolType type, uint32_t tag);
 
 private:
-    void processGameEnd();
+    void checkLoginAllowed() const;
     void resetRunState();
+    void processGameEnd();
+    void checkConnection();
+    void schedulePing();
+    // Tags pool 4's next frame and has it painted.
+    void tagInterfacePool(uint32_t tag);
+    void tryDispatchFirstMapFrameRendered(uint32_t session);
 
     LocalPlayerPtr m_localPlayer;
+    CreaturePtr m_attackingCreature;
+    CreaturePtr m_followingCreature;
     ProtocolGamePtr m_protocol;
+    uint8_t m_fightMode = 2;
+    uint8_t m_chaseMode = 0;
+    uint8_t m_pvpMode = 0;
     uint16_t m_customOs = 0;
-    bool m_online = false;
+    UnjustifiedPoints m_unjustifiedPoints;
+    ScheduledEventPtr m_pingEvent;
+    ScheduledEventPtr m_connectionCheckEvent;
+    bool m_tileThingLuaCallback = false;
+    // Read by the drawing thread's reveal.
+    std::atomic<bool> m_online{false};
+    bool m_dead = false;
+    bool m_connectionFailing = false;
+    bool m_safeFight = true;
+    bool m_canReportBugs = false;
     bool m_canExivaOptions = false;
+    uint8_t m_walkMaxSteps = 1;
+    uint8_t m_openPvpSituations = 0;
+    uint16_t m_serverBeat = 50;
+    uint16_t m_pingDelay = 1000;
     uint16_t m_protocolVersion = 0;
     uint16_t m_clientVersion = 0;
+    uint32_t m_pingsSent = 0;
+    uint32_t m_pingsAnswered = 0;
+    uint32_t m_attackSequence = 0;
+    int32_t m_serverTimeOffset = 0;
     std::string m_characterName;
     std::string m_worldName;
+    std::vector<uint8_t> m_gmActions;
     std::bitset<GameInfo::FeatureCount> m_features;
+    std::unordered_map<int, ContainerPtr> m_containers;
+    std::unordered_map<uint32_t, Vip> m_vips;
+    int64_t m_pingSentAt = 0; // microseconds of the steady clock
+    int64_t m_ping = -1;
+    SpeedCoefficients m_speedCoefficients;
+
+    std::atomic<uint32_t> m_revealSession{0};
+    std::atomic<uint32_t> m_interfaceReadyTag{0};
+    std::atomic<uint32_t> m_foregroundArmedTag{0};
+    // The four reveal flags hold the session that set them (0: none), not a
+    // bool: a drawing thread that read the session before a reset then sets
+    // its flag for that old session, never for the new one.
+    std::atomic<uint32_t> m_mapFrameSeen{0};
+    std::atomic<uint32_t> m_coverCommitted{0};
+    std::atomic<uint32_t> m_mapRevealDispatched{0};
+    std::atomic<uint32_t> m_foregroundRevealDispatched{0};
 };
 
 extern Game g_game;

@@ -45,6 +45,14 @@ public:
     // The client messages. Each builds one message and sends it, or sends
     // nothing when its guard fails; a string over 65,536 bytes throws and
     // sends nothing. Counts wider than their field are clamped to it.
+    // Connection and keep-alive; with game feature 25 the ping goes as the
+    // extended opcode 2.
+    void sendEnterGame();
+    void sendLogout();
+    void sendPing();
+    void sendPingBack();
+    // Nothing (an error logged) until the server enables extended opcodes.
+    void sendExtendedOpcode(uint8_t opcode, std::string_view buffer);
     // Walking and turning.
     void sendAutoWalk(const std::vector<Plx::Direction>& path);
     void sendAppendKeyboardWalk(const std::vector<Plx::Direction>& path);

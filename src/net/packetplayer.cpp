@@ -84,6 +84,7 @@ PacketPlayer::PacketPlayer(std::string_view name)
     if (!path)
         return;
     std::ifstream file(*path, std::ios::binary);
+    m_open = file.is_open();
     std::string line;
     while (std::getline(file, line))
         if (!parseLine(line, m_inputPackets))

@@ -31,6 +31,8 @@ public:
 
     // Reads "records/<name>" whole; a missing file or a bad name plays nothing.
     explicit PacketPlayer(std::string_view name);
+    // Whether the record file could be opened.
+    bool isOpen() const { return m_open; }
     ~PacketPlayer() override;
 
     void start(RecvCallback recv, DisconnectCallback disconnect);
@@ -52,6 +54,7 @@ private:
     RecvCallback m_recvCallback;
     DisconnectCallback m_disconnectCallback;
     bool m_finished = false;
+    bool m_open = false;
 };
 
 using PacketPlayerPtr = std::shared_ptr<PacketPlayer>;

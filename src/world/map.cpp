@@ -1,7 +1,9 @@
 #include "world/map.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "lua/luainterface.h"
 #include "ui/uiwidget.h"
 #include "world/gameconfig.h"
 #include "world/missile.h"
@@ -173,4 +175,25 @@ const std::vector<MissilePtr>& Map::getFloorMissiles(uint8_t z) const
 {
     static const std::vector<MissilePtr> none;
     return z < FLOORS ? m_floorMissiles[z] : none;
+}
+
+void Map::resetAwareRange()
+{
+    const Size& half = g_gameConfig.getMapViewPort();
+    setAwareRange({uint8_t(half.width()), uint8_t(half.height()), uint8_t(half.width() + 1), uint8_t(half.height() + 1)});
+}
+
+void Map::cleanDynamicThings()
+{
+    // Collected first: destroying a widget comes back to the table.
+    std::vector<UIWidgetPtr> widgets;
+    widgets.reserve(m_attachedWidgets.size());
+    for (const auto& [widget, owner] : m_attachedWidgets)
+        widgets.push_back(widget);
+    for (const UIWidgetPtr& widget : widgets)
+        if (!widget->isDestroyed())
+            widget->destroy();
+    m_attachedWidgets.clear();
+    if (g_lua.hasState())
+        g_lua.collectGarbage();
 }

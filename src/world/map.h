@@ -2,10 +2,12 @@
 // g_map: the world map. So far its tiles (blocks of 32 x 32 squares per
 // floor, so a lookup is one hash lookup and an index), the known creatures,
 // the table of widgets that float over map objects, the central position,
-// the floors' missiles, the texts over the map, the aware area and the path
-// searches. Logic thread only, except the text lists (below) and the
+// the floors' missiles, the texts over the map, the aware area, the path
+// searches, and what the game's reset and end touch. Logic thread only,
+// except the text lists (below), the description-ready flag and the
 // asynchronous search's worker half.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -97,11 +99,20 @@ public:
     // (nothing is dropped); the tests follow the full rule.
     void setAwareRange(const AwareRange& range) { m_awareRange = range; }
     const AwareRange& getAwareRange() const { return m_awareRange; }
+    // The configured viewport half-sizes w, h as w, h, w + 1, h + 1.
+    void resetAwareRange();
     // The map's own range also limits the floors; any other range does not.
     bool isAwareOfPosition(const Position& position, const AwareRange& range) const;
     bool isAwareOfPosition(const Position& position) const { return isAwareOfPosition(position, m_awareRange); }
     uint8_t getFirstAwareFloor() const;
     uint8_t getLastAwareFloor() const;
+
+    // Read by the drawing thread's first-frame reveal.
+    void setDescriptionReady(bool ready) { m_descriptionReady.store(ready, std::memory_order_release); }
+    bool isDescriptionReady() const { return m_descriptionReady.load(std::memory_order_acquire); }
+    // Drops what a game run put on the map: the attached widgets, then a full
+    // Lua collection.
+    void cleanDynamicThings();
 
     // Path finding, on one floor over the eight neighbours of a square: the
     // tiles inside the aware area, the minimap outside it.
@@ -156,7 +167,8 @@ private:
     std::array<std::vector<MissilePtr>, FLOORS> m_floorMissiles;
     std::vector<StaticTextPtr> m_staticTexts;
     std::vector<AnimatedTextPtr> m_animatedTexts;
-    AwareRange m_awareRange;
+    AwareRange m_awareRange{8, 6, 9, 7};
+    std::atomic<bool> m_descriptionReady{false};
 };
 
 extern Map g_map;

@@ -20,6 +20,8 @@ public:
     float getAnimatedTextScale() const override { return animatedTextScale; }
     float getCreatureInformationScale() const override { return creatureInformationScale; }
     float getHUDScale() const override { return hudScale; }
+    uint16_t getTargetFps() const override { return targetFps; }
+    void setTargetFps(uint16_t fps) override { targetFps = fps; }
 
     LocalPlayerPtr getLocalPlayer() const override { return localPlayer; }
     uint16_t getServerBeat() const override { return serverBeat; }
@@ -55,6 +57,7 @@ public:
     bool drawTexts = true;
     bool drawEffectsOnTop = false;
     float staticTextScale = 1.0f, animatedTextScale = 1.0f, creatureInformationScale = 1.0f, hudScale = 1.0f;
+    uint16_t targetFps = 60;
 
     LocalPlayerPtr localPlayer;
     uint16_t serverBeat = 50;

@@ -30,6 +30,9 @@ public:
     virtual float getAnimatedTextScale() const = 0;
     virtual float getCreatureInformationScale() const = 0;
     virtual float getHUDScale() const = 0;
+    // The drawing loop's target frame rate, 0 for none: a game runs without one.
+    virtual uint16_t getTargetFps() const = 0;
+    virtual void setTargetFps(uint16_t fps) = 0;
 
     // The game.
     virtual LocalPlayerPtr getLocalPlayer() const = 0;

@@ -5,6 +5,7 @@
 #include "app/graphicalapplication.h"
 #include "app/optimize.h"
 #include "app/worldhostforwarding.h"
+#include "game/game.h"
 
 TEST(MustOptimize, RateBelowTheCapAndBelow58)
 {
@@ -48,4 +49,30 @@ TEST(AppWorldHost, AnswersWithTheApplicationsValues)
     g_app.forceEffectOptimization(true);
     g_app.optimize(true);
     g_app.setMaxFps(0);
+}
+
+TEST(AppWorldHost, AnswersWithTheGamesValues)
+{
+    WorldHost& host = appWorldHost();
+    // A game without a run.
+    EXPECT_EQ(host.getLocalPlayer(), nullptr);
+    EXPECT_EQ(host.getPing(), -1);
+    EXPECT_EQ(host.getServerBeat(), 50);
+    g_game.setServerBeat(75);
+    g_game.setWalkMaxSteps(3);
+    g_game.setSpeedCoefficients({857.36, 261.29, -4795.01});
+    EXPECT_EQ(host.getServerBeat(), 75);
+    EXPECT_EQ(host.getWalkMaxSteps(), 3);
+    const WorldHost::SpeedCoefficients c = host.getSpeedCoefficients();
+    EXPECT_EQ(c.a, 857.36);
+    EXPECT_EQ(c.b, 261.29);
+    EXPECT_EQ(c.c, -4795.01);
+    // The game's start and end set the application's target rate.
+    host.setTargetFps(0);
+    EXPECT_EQ(g_app.getTargetFps(), 0);
+    host.setTargetFps(60);
+    EXPECT_EQ(host.getTargetFps(), 60);
+    g_game.setServerBeat(50);
+    g_game.setWalkMaxSteps(1);
+    g_game.setSpeedCoefficients({});
 }

@@ -152,6 +152,25 @@ class ClientMessagesTest : public GameTest
 {
 };
 
+TEST_F(ClientMessagesTest, ConnectionAndKeepAlive)
+{
+    const auto none = json();
+    auto notEnabled = [](int opcode) {
+        return "Unable to send extended opcode " + std::to_string(opcode) + ", extended opcodes are not enabled";
+    };
+    runRows({
+        {"enter game", 1281, {}, [](ProtocolGame& p) { p.sendEnterGame(); }, msg("sendEnterGame")},
+        {"logout", 1281, {}, [](ProtocolGame& p) { p.sendLogout(); }, msg("sendLogout")},
+        {"ping", 1281, {}, [](ProtocolGame& p) { p.sendPing(); }, msg("sendPing")},
+        {"ping back", 1281, {}, [](ProtocolGame& p) { p.sendPingBack(); }, msg("sendPingBack")},
+        {"an extended opcode before the server enables them", 1281, {},
+         [](ProtocolGame& p) { p.sendExtendedOpcode(7, "data"); }, none, {notEnabled(7)}},
+        {"feature 25: the ping is the extended opcode 2", 1281, {25}, [](ProtocolGame& p) { p.sendPing(); }, none,
+         {notEnabled(2)}},
+        {"feature 25: the ping back stays", 1281, {25}, [](ProtocolGame& p) { p.sendPingBack(); }, msg("sendPingBack")},
+    });
+}
+
 TEST_F(ClientMessagesTest, WalkingAndTurning)
 {
     using namespace Plx;

@@ -10,6 +10,7 @@
 #include "base/stdext/exception.h"
 #include "game/game.h"
 #include "net/inputmessage.h"
+#include "world/gameconfig.h"
 
 using namespace gametest;
 
@@ -57,6 +58,42 @@ TEST_F(GameStateTest, VersionChecks)
     g_game.setProtocolVersion(0);
     EXPECT_THROW(g_game.loginWorld("a", "b", "w", "127.0.0.1", 1, "c", "", ""), stdext::exception)
         << "no login without a protocol version";
+}
+
+TEST_F(GameStateTest, SpriteSizeAndHighestFloorFromTheConfiguration)
+{
+    const uint8_t size = g_gameConfig.getSpriteSize();
+    const uint8_t maxZ = g_gameConfig.getMapMaxZ();
+    g_gameConfig.setSpriteSize(64);
+    g_gameConfig.setMapMaxZ(13);
+    EXPECT_EQ(gameInfo().getSpriteSize(), 64);
+    EXPECT_EQ(gameInfo().getMaxZ(), 13);
+    g_gameConfig.setSpriteSize(size);
+    g_gameConfig.setMapMaxZ(maxZ);
+}
+
+TEST_F(GameStateTest, CreatureNamesWithFeature22)
+{
+    struct Row { const char* name; bool feature; const char* formatted; };
+    const Row rows[] = {
+        {"john doe", false, "john doe"}, {"john doe", true, "John Doe"}, {"", true, ""},
+        {" old  rat", true, " Old  Rat"}, {"x", true, "X"}, {"ALREADY Up", true, "ALREADY Up"},
+        {"dwarf-guard 2", true, "Dwarf-guard 2"},
+    };
+    for (const Row& row : rows) {
+        setGame(1100, row.feature ? std::vector<int>{22} : std::vector<int>{});
+        EXPECT_EQ(g_game.formatCreatureName(row.name), row.formatted) << row.name << " " << row.feature;
+    }
+}
+
+TEST_F(GameStateTest, ProtobufFromProtocol1281WithoutFeature100)
+{
+    struct Row { uint16_t protocol; bool feature100; bool protobuf; };
+    const Row rows[] = {{1280, false, false}, {1281, false, true}, {1281, true, false}, {1410, false, true}, {0, false, false}};
+    for (const Row& row : rows) {
+        setGame(row.protocol, row.feature100 ? std::vector<int>{100} : std::vector<int>{});
+        EXPECT_EQ(g_game.isUsingProtobuf(), row.protobuf) << row.protocol << " " << row.feature100;
+    }
 }
 
 TEST_F(GameStateTest, OperatingSystemOfTheLogin)

@@ -17,6 +17,7 @@
 #include "net/outputmessage.h"
 #include "support/files.h"
 #include "support/tempdir.h"
+#include "world/gameconfig.h"
 
 namespace gametest {
 
@@ -72,10 +73,13 @@ public:
         g_lua.registerClass<Creature, Thing>("Creature");
         g_lua.registerClass<Player, Creature>("Player");
         g_lua.registerClass<LocalPlayer, Player>("LocalPlayer");
+        g_lua.registerClass<Container>("Container");
         g_lua.bindClassMethod<InputMessage, &InputMessage::getU8>("getU8");
         g_lua.bindClassMethod<InputMessage, &InputMessage::getU16>("getU16");
         setAuthSettings(testAuth());
         loadTestKey();
+        // As the modules raise it: every version the tests use is supported.
+        g_gameConfig.setLastSupportedVersion(LastSupportedVersion);
     }
     void TearDown() override
     {
@@ -130,6 +134,34 @@ void setGame(uint16_t version, const std::vector<int>& features)
         g_game.setFeature(uint8_t(f), false);
     for (const int f : features)
         g_game.enableFeature(uint8_t(f));
+}
+
+void catchGameEvents()
+{
+    g_lua.runBuffer(R"(
+        gameEventList = {}
+        g_game = {}
+        for _, name in ipairs({'onGameStart', 'onGameEnd', 'onLogin', 'onPendingGame', 'onEnterGame',
+                               'onConnectionError', 'onConnectionFailing', 'onUpdateNeeded', 'onLoginError',
+                               'onLoginAdvice', 'onLoginWait', 'onSessionEnd', 'onDeath', 'onPing', 'onPingBack',
+                               'onProtocolVersionChange', 'onClientVersionChange', 'onFirstMapFrameRendered',
+                               'onFirstForegroundFrameRendered'}) do
+            g_game[name] = function(...)
+                local line = name
+                for i = 1, select('#', ...) do line = line .. ' ' .. tostring((select(i, ...))) end
+                gameEventList[#gameEventList + 1] = line
+            end
+        end
+    )", "=catchGameEvents");
+}
+
+std::vector<std::string> gameEvents(bool take)
+{
+    g_lua.getGlobal("gameEventList");
+    auto events = g_lua.popValue<std::vector<std::string>>();
+    if (take)
+        g_lua.runBuffer("gameEventList = {}", "=gameEvents");
+    return events;
 }
 
 LogCapture::LogCapture()

@@ -16,6 +16,9 @@
 
 namespace gametest {
 
+// The last version the tests' configuration supports.
+constexpr uint16_t LastSupportedVersion = 1600;
+
 // The authentication settings the client uses, as the peer's --auth text.
 std::string authText();
 
@@ -26,6 +29,12 @@ bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 // Game's client and protocol version (both `version`) and exactly these features.
 void setGame(uint16_t version, const std::vector<int>& features);
+
+// Sets g_game to a table whose every lifecycle event appends "name arg ..."
+// (arguments through tostring) to a list.
+void catchGameEvents();
+// The list so far; emptied when `take`.
+std::vector<std::string> gameEvents(bool take = true);
 
 // Every line logged while it lives.
 class LogCapture

@@ -17,11 +17,25 @@ std::string GamePeer::keyNumbersFile()
     return DV_SOURCE_DIR "/tests/fixtures/game/rsa-test-key.txt";
 }
 
-GamePeer::GamePeer(const nlohmann::json& sessions, const std::string& auth, const std::string& key)
+namespace {
+RunOptions peerOptions()
 {
     RunOptions options;
     options.env["PYTHONPATH"] = DV_SOURCE_DIR "/tools";
     options.env["PYTHONDONTWRITEBYTECODE"] = "1";
+    return options;
+}
+} // namespace
+
+CommandResult GamePeer::record(const nlohmann::json& session, const std::string& path)
+{
+    return runProgram({"/usr/bin/python3", "-m", "gamepeer", "record", "--session", session.dump(), "--out", path},
+                      peerOptions());
+}
+
+GamePeer::GamePeer(const nlohmann::json& sessions, const std::string& auth, const std::string& key)
+{
+    const RunOptions options = peerOptions();
     m_process = std::make_unique<Process>(
         std::vector<std::string>{"/usr/bin/python3", "-m", "gamepeer", "serve", "--session", sessions.dump(), "--key", key,
                                  "--auth", auth},

@@ -22,6 +22,10 @@ public:
     static std::string keyFile();
     static std::string keyNumbersFile();
 
+    // Writes the session's server messages as a packet record at `path`
+    // (the peer's "record" command); the command's result.
+    static CommandResult record(const nlohmann::json& session, const std::string& path);
+
     // sessions: a JSON session or list of them; auth: "KEY:TAG" in hexadecimal.
     GamePeer(const nlohmann::json& sessions, const std::string& auth, const std::string& key = keyFile());
     uint16_t port() const { return m_port; }

@@ -3,7 +3,7 @@ import asyncio
 import json
 import sys
 
-from . import login, opcodes, rsa, selftest, server
+from . import login, opcodes, record, rsa, selftest, server
 
 
 def load_sessions(text):
@@ -22,6 +22,9 @@ def main(argv):
     serve.add_argument('--key', required=True, help='PEM file of the RSA private key')
     serve.add_argument('--auth', required=True, help='KEY:TAG, hexadecimal')
     serve.add_argument('--lifetime', type=float, default=300)
+    rec = commands.add_parser('record', help="write a session's server messages as a packet record")
+    rec.add_argument('--session', required=True, help='JSON text or file: one session')
+    rec.add_argument('--out', required=True, help='the record file to write')
     commands.add_parser('selftest', help='check the peer against published vectors')
     table = commands.add_parser('opcodes', help='the parser of every opcode 0 to 255 as lines "client features opcode parser"')
     table.add_argument('--client', required=True, help='comma-separated client versions')
@@ -36,6 +39,9 @@ def main(argv):
             print(value)
         return 0
 
+    if args.command == 'record':
+        record.write(load_sessions(args.session)[0], args.out)
+        return 0
     if args.command == 'selftest':
         return selftest.run()
     if args.command == 'opcodes':

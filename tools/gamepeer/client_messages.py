@@ -303,6 +303,15 @@ DECODERS = {
 }
 DECODERS.update({opcode: ('sendWalk' + d.capitalize(), walk(d)) for opcode, d in WALKS.items()})
 
+# Connection and keep-alive, and the scripts' own traffic.
+DECODERS.update({
+    0x0F: ('sendEnterGame', none),
+    0x14: ('sendLogout', none),
+    0x1D: ('sendPing', none),
+    0x1E: ('sendPingBack', none),
+    0x32: ('sendExtendedOpcode', fields(('opcode', 'u8'), ('data', 'string'))),
+})
+
 
 def open_store(ctx, r):
     if not has(ctx, 75):

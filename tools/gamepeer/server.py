@@ -18,11 +18,14 @@ each one of:
       prints every client message for s seconds (or until the client
       closes) and answers each walk north, east, south or west with the
       player's creature move and the map move of that step
+  {"wait": ms}             waits that long (in a record: the time moves on)
   {"close": {}}            closes the connection
+  {"reset": {}}            resets it (the client reads "connection reset")
 Printed lines: PORT n; LOGIN {json}; RECV <message> {json}; ERROR text;
 CLOSED n when connection n ends."""
 import asyncio
 import json
+import socket
 import struct
 
 from . import area, client_messages, framing, login, server_messages
@@ -138,8 +141,17 @@ async def play(ctx, reader, writer):
                 await expect(ctx, int(step['expect']), reader)
             elif 'echo-walks' in step:
                 await echo_walks(ctx, step['echo-walks'], reader, writer)
+            elif 'wait' in step:
+                await asyncio.sleep(float(step['wait']) / 1000)
             elif 'close' in step:
                 writer.close()
+                emit('CLOSED', ctx.index)
+                return
+            elif 'reset' in step:
+                # A zero linger time makes the close a reset.
+                sock = writer.get_extra_info('socket')
+                sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))
+                writer.transport.abort()
                 emit('CLOSED', ctx.index)
                 return
             else:

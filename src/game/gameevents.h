@@ -1,0 +1,42 @@
+#pragma once
+// The events of g_game, each raised on the Lua table "g_game" with its typed
+// arguments. Logic thread only: the Lua layer refuses other threads.
+#include <cstdint>
+#include <string>
+
+#include "lua/luacallfield.h"
+
+namespace gameevents {
+
+inline void raise(std::string_view name)
+{
+    g_lua.callGlobalField("g_game", name);
+}
+
+template<typename... T>
+void raise(std::string_view name, const T&... args)
+{
+    g_lua.callGlobalField("g_game", name, args...);
+}
+
+inline void onGameStart() { raise("onGameStart"); }
+inline void onGameEnd() { raise("onGameEnd"); }
+inline void onLogin() { raise("onLogin"); }
+inline void onPendingGame() { raise("onPendingGame"); }
+inline void onEnterGame() { raise("onEnterGame"); }
+inline void onConnectionError(const std::string& message, int code) { raise("onConnectionError", message, code); }
+inline void onConnectionFailing(bool failing) { raise("onConnectionFailing", failing); }
+inline void onUpdateNeeded(const std::string& signature) { raise("onUpdateNeeded", signature); }
+inline void onLoginError(const std::string& message) { raise("onLoginError", message); }
+inline void onLoginAdvice(const std::string& message) { raise("onLoginAdvice", message); }
+inline void onLoginWait(const std::string& message, uint8_t seconds) { raise("onLoginWait", message, int(seconds)); }
+inline void onSessionEnd(uint8_t reason) { raise("onSessionEnd", int(reason)); }
+inline void onDeath(uint8_t deathType, uint8_t penalty) { raise("onDeath", int(deathType), int(penalty)); }
+inline void onPing() { raise("onPing"); }
+inline void onPingBack(int ping) { raise("onPingBack", ping); }
+inline void onProtocolVersionChange(uint16_t version) { raise("onProtocolVersionChange", int(version)); }
+inline void onClientVersionChange(uint16_t version) { raise("onClientVersionChange", int(version)); }
+inline void onFirstMapFrameRendered(uint32_t session) { raise("onFirstMapFrameRendered", session); }
+inline void onFirstForegroundFrameRendered(uint32_t session) { raise("onFirstForegroundFrameRendered", session); }
+
+} // namespace gameevents
