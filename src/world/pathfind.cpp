@@ -90,21 +90,18 @@ std::pair<std::vector<Plx::Direction>, Plx::PathFindResult> Map::findPath(const 
         if (goalNode && goalNode->cost <= current->totalCost)
             break;
 
-        for (int dx = -1; dx <= 1 && !stale; ++dx) {
-            for (int dy = -1; dy <= 1; ++dy) {
-                const Position next(current->pos.x + dx, current->pos.y + dy, current->pos.z);
-                if ((dx == 0 && dy == 0) || next.x < 0 || next.y < 0)
-                    continue;
+        if (!stale)
+            forEachNeighbour(current->pos, [&](const Position& next, int dx, int dy) {
                 const Square square = squareAt(next);
                 if (!square.seen) {
                     if (!(flags & Plx::PathFindAllowNotSeen))
-                        continue;
+                        return;
                 } else {
                     if (next != goal && ((square.hasCreature && !(flags & Plx::PathFindAllowCreatures)) ||
                                          (square.notPathable && !(flags & Plx::PathFindAllowNotPathable))))
-                        continue;
+                        return;
                     if (square.notWalkable && !(flags & Plx::PathFindAllowNotWalkable))
-                        continue;
+                        return;
                 }
                 const Plx::Direction dir = stepDirection(dx, dy);
                 const float cost = float(square.speed * (Position::isDiagonal(dir) ? 3 : 1)) / 100.0f + current->cost;
@@ -114,14 +111,13 @@ std::pair<std::vector<Plx::Direction>, Plx::PathFindResult> Map::findPath(const 
                     node = it->second = &nodes.emplace_back();
                     node->pos = next;
                 } else if (node->cost <= cost)
-                    continue;
+                    return;
                 node->prev = current;
                 node->cost = cost;
                 node->totalCost = float(straightDistance(goal, next) + cost);
                 node->dir = dir;
                 open.push(node, node->totalCost);
-            }
-        }
+            });
 
         if (open.empty())
             break;

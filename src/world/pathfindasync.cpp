@@ -120,41 +120,36 @@ PathFindResultPtr Map::findPath(const Position& start, const Position& goal, con
         }
         if (straightDistance(here->pos, goal) > reach)
             continue;
-        for (int dx = -1; dx <= 1; ++dx) {
-            for (int dy = -1; dy <= 1; ++dy) {
-                const Position next(here->pos.x + dx, here->pos.y + dy, here->pos.z);
-                if ((dx == 0 && dy == 0) || next.x < 0 || next.y < 0)
-                    continue;
-                auto [it, inserted] = table.try_emplace(next, nullptr);
-                if (inserted) {
-                    const MinimapTile square = g_minimap.getTileAndBlock(next).second;
-                    if (!(square.flags & (MinimapTileNotPathable | MinimapTileNotWalkable | 8)) || next == goal) {
-                        const bool seen = square.hasFlag(MinimapTileWasSeen);
-                        Node* node = it->second = nodes.emplace_back(std::make_unique<Node>()).get();
-                        node->cost = seen ? float(square.speed * 10) : UnseenCost;
-                        node->totalCost = Node::Unreached;
-                        node->pos = next;
-                        node->prev = here;
-                        node->steps = here->steps + 1;
-                        node->unseenRun = seen ? 0 : 1;
-                    }
-                }
-                Node* node = it->second;
-                if (!node || node->unseenRun >= MaxUnseenRun)
-                    continue;
-                const double factor = dx != 0 && dy != 0 ? diagonalFactor : 1.0;
-                const double estimate = std::max(straightDistance(node->pos, goal), 5.0);
-                const float cost = float(estimate * 50 * factor + factor * node->cost + here->totalCost);
-                if (cost + 50 < node->totalCost) {
-                    node->totalCost = cost;
+        forEachNeighbour(here->pos, [&](const Position& next, int dx, int dy) {
+            auto [it, inserted] = table.try_emplace(next, nullptr);
+            if (inserted) {
+                const MinimapTile square = g_minimap.getTileAndBlock(next).second;
+                if (!(square.flags & (MinimapTileNotPathable | MinimapTileNotWalkable | 8)) || next == goal) {
+                    const bool seen = square.hasFlag(MinimapTileWasSeen);
+                    Node* node = it->second = nodes.emplace_back(std::make_unique<Node>()).get();
+                    node->cost = seen ? float(square.speed * 10) : UnseenCost;
+                    node->totalCost = Node::Unreached;
+                    node->pos = next;
                     node->prev = here;
-                    if (node->unseenRun != 0)
-                        node->unseenRun = here->unseenRun + 1;
                     node->steps = here->steps + 1;
-                    open.push(node, cost);
+                    node->unseenRun = seen ? 0 : 1;
                 }
             }
-        }
+            Node* node = it->second;
+            if (!node || node->unseenRun >= MaxUnseenRun)
+                return;
+            const double factor = dx != 0 && dy != 0 ? diagonalFactor : 1.0;
+            const double estimate = std::max(straightDistance(node->pos, goal), 5.0);
+            const float cost = float(estimate * 50 * factor + factor * node->cost + here->totalCost);
+            if (cost + 50 < node->totalCost) {
+                node->totalCost = cost;
+                node->prev = here;
+                if (node->unseenRun != 0)
+                    node->unseenRun = here->unseenRun + 1;
+                node->steps = here->steps + 1;
+                open.push(node, cost);
+            }
+        });
     }
     result->complexity = Budget - budget;
     return result;

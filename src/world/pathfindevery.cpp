@@ -159,44 +159,39 @@ Map::EveryPath Map::findEveryPath(const Position& start, int maxDistance, const 
         }
         if (here->steps >= maxDistance)
             continue;
-        for (int dx = -1; dx <= 1; ++dx) {
-            for (int dy = -1; dy <= 1; ++dy) {
-                const Position next(here->pos.x + dx, here->pos.y + dy, here->pos.z);
-                if ((dx == 0 && dy == 0) || next.x < 0 || next.y < 0)
-                    continue;
-                auto [it, inserted] = table.try_emplace(next, nullptr);
-                if (inserted) {
-                    const Square square = squareAt(next);
-                    if (blocks(square, next)) {
-                    } else if (!square.hasCreature || terms.ignoreCreatures) {
-                        Node* node = it->second = &nodes.emplace_back();
-                        node->cost = square.cost;
-                        node->totalCost = Node::Unreached;
-                        node->pos = next;
-                        node->prev = here;
-                        node->steps = here->steps + 1;
-                        node->unseenRun = square.seen ? 0 : 1;
-                    } else if (terms.ignoreLastCreature) {
-                        // A creature's square ends a route: reported, never entered.
-                        result[next.toString()] = {int(here->totalCost + 100.0), here->steps + 1,
-                                                   int(stepDirection(dx, dy)), here->pos.toString()};
-                    }
-                }
-                Node* node = it->second;
-                if (!node)
-                    continue;
-                const double factor = dx != 0 && dy != 0 ? diagonalFactor : 1.0;
-                const float cost = float((terms.ignoreCost ? 1.0 : factor * node->cost) + here->totalCost);
-                if (cost < node->totalCost) {
-                    node->totalCost = cost;
+        forEachNeighbour(here->pos, [&](const Position& next, int dx, int dy) {
+            auto [it, inserted] = table.try_emplace(next, nullptr);
+            if (inserted) {
+                const Square square = squareAt(next);
+                if (blocks(square, next)) {
+                } else if (!square.hasCreature || terms.ignoreCreatures) {
+                    Node* node = it->second = &nodes.emplace_back();
+                    node->cost = square.cost;
+                    node->totalCost = Node::Unreached;
+                    node->pos = next;
                     node->prev = here;
-                    if (node->unseenRun != 0)
-                        node->unseenRun = here->unseenRun + 1;
                     node->steps = here->steps + 1;
-                    open.push(node, cost);
+                    node->unseenRun = square.seen ? 0 : 1;
+                } else if (terms.ignoreLastCreature) {
+                    // A creature's square ends a route: reported, never entered.
+                    result[next.toString()] = {int(here->totalCost + 100.0), here->steps + 1,
+                                               int(stepDirection(dx, dy)), here->pos.toString()};
                 }
             }
-        }
+            Node* node = it->second;
+            if (!node)
+                return;
+            const double factor = dx != 0 && dy != 0 ? diagonalFactor : 1.0;
+            const float cost = float((terms.ignoreCost ? 1.0 : factor * node->cost) + here->totalCost);
+            if (cost < node->totalCost) {
+                node->totalCost = cost;
+                node->prev = here;
+                if (node->unseenRun != 0)
+                    node->unseenRun = here->unseenRun + 1;
+                node->steps = here->steps + 1;
+                open.push(node, cost);
+            }
+        });
     }
     return result;
 }

@@ -33,6 +33,21 @@ inline Plx::Direction stepDirection(const Position& from, const Position& to)
     return stepDirection(to.x - from.x, to.y - from.y);
 }
 
+// Calls visit(next, dx, dy) for the eight neighbours of a square, leaving out
+// those with a negative coordinate.
+template <typename Visit>
+inline void forEachNeighbour(const Position& from, Visit&& visit)
+{
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            const Position next(from.x + dx, from.y + dy, from.z);
+            if ((dx == 0 && dy == 0) || next.x < 0 || next.y < 0)
+                continue;
+            visit(next, dx, dy);
+        }
+    }
+}
+
 // In x and y, in double precision (the squares of 32-bit differences).
 inline double straightDistance(const Position& a, const Position& b)
 {

@@ -11,6 +11,7 @@
 #include "assets/thingtypemanager.h"
 #include "bindingtest.h"
 #include "game/game.h"
+#include "world/gameconfig.h"
 #include "base/resources/resourcemanager.h"
 #include "lua/luainterface.h"
 #include "support/makeassets.h"
@@ -46,6 +47,9 @@ TEST_F(BindingTest, CreatorsMakeDistinctObjectsReleasedWithTheirUserdata)
     dvtest::TempDir dir("creators");
     dvtest::makeAssets({"things", (dir / "things.dat").string(), "-"}, THINGS);
     ASSERT_TRUE(g_resources.addSearchPath(dir.string()));
+    // As the modules raise it, so the version below is supported.
+    const uint16_t lastSupported = g_gameConfig.getLastSupportedVersion();
+    g_gameConfig.setLastSupportedVersion(1098);
     g_game.setClientVersion(1098);
     g_game.setProtocolVersion(1098);
     g_things.init();
@@ -79,4 +83,5 @@ TEST_F(BindingTest, CreatorsMakeDistinctObjectsReleasedWithTheirUserdata)
     g_things.terminate();
     g_game.setClientVersion(0);
     g_game.setProtocolVersion(0);
+    g_gameConfig.setLastSupportedVersion(lastSupported);
 }

@@ -28,37 +28,21 @@ void collectRects(const DrawTraceRecord& r)
         g_rects.push_back(r.rect);
 }
 
-class Effects : public thingkit::World
+// The draw world, keeping only the rectangles' places.
+class Effects : public thingkit::DrawWorld
 {
 protected:
     void SetUp() override
     {
-        World::SetUp();
-        DrawPool::setFrameBufferFactory([] { return std::make_shared<RecordingFrameBuffer>(fbLog(), 0); });
-        g_drawPool.setPainterTarget(&painter);
-        g_drawPool.setAtlasLayerFactory([](bool, int, int) { return std::unique_ptr<FrameBuffer>(); });
-        g_drawPool.init(0);
+        DrawWorld::SetUp();
         g_rects.clear();
         drawtrace::hook.store(collectRects);
     }
     void TearDown() override
     {
-        drawtrace::hook.store(nullptr);
         g_attachedEffects.clear();
-        DrawPoolManager::resetCurrentType();
-        g_textures.terminate();
-        g_drawPool.terminate();
-        g_drawPool.setPainterTarget(nullptr);
-        g_drawPool.setAtlasLayerFactory({});
-        DrawPool::setFrameBufferFactory({});
-        World::TearDown();
+        DrawWorld::TearDown();
     }
-    static std::vector<std::string>& fbLog()
-    {
-        static std::vector<std::string> log;
-        return log;
-    }
-    static DrawPool& select(DrawPoolType type, float scale = 1.0f) { return selectPool(type, scale); }
     // An image effect of a w x h PNG.
     AttachedEffectPtr image(uint16_t id, int w, int h)
     {
@@ -68,8 +52,6 @@ protected:
         EXPECT_TRUE(g_attachedEffects.registerByImage(id, name, "/" + name, false));
         return g_attachedEffects.getById(id);
     }
-
-    RecordingPainter painter;
 };
 
 } // namespace
