@@ -19,6 +19,7 @@
 #include <absl/container/flat_hash_map.h>
 
 #include "base/core/position.h"
+#include "base/stdext/color.h"
 #include "ui/declarations.h"
 #include "world/attachableobject.h"
 #include "world/awarerange.h"
@@ -50,9 +51,19 @@ public:
     bool removeThingByPos(const Position& position, int16_t stackPos);
     // Cleans the tile and drops it when nothing is left on it.
     void cleanTile(const Position& position);
-    // The floors above and the line of sight; false until the map answers them.
+    // An item takes the colour; a creature's tile's top thing does.
+    void colorizeThing(const ThingPtr& thing, const Color& color);
+    // White again on the thing colorizeThing would choose.
+    void removeThingColor(const ThingPtr& thing);
+    // Whether a floor from firstFloor up hides the square: an opaque tile
+    // straight above or a full ground one square along the view diagonal.
+    // isLoading: a covering thing is still building its textures (false).
     bool isCovered(const Position& position, bool& isLoading, uint8_t firstFloor) const;
+    // Whether the floors above hide the square and everything drawn beyond it.
     bool isCompletelyCovered(const Position& position, bool& isLoading, uint8_t firstFloor) const;
+    // The line from the higher floor's end walks its floor to the other's
+    // square, stopped by a projectile-blocking tile; then no thing may lie
+    // on the floors between.
     bool isSightClear(const Position& from, const Position& to) const;
 
     bool isWidgetAttached(const UIWidgetPtr& widget) const { return m_attachedWidgets.contains(widget); }
