@@ -173,3 +173,80 @@ TEST_F(MapTest, CoveringByTheFloorsAbove)
         ASSERT_TRUE(g_map.getTiles(-1).empty());
     }
 }
+
+namespace {
+class SpectatorTest : public MapTest
+{
+protected:
+    void SetUp() override
+    {
+        MapTest::SetUp();
+        g_map.setCentralPosition(Centre);
+        // 1 on the centre, 2 east of it, 3 south, 4 on the floor above.
+        const std::vector<Position> squares{Centre, {101, 100, 7}, {100, 101, 7}, {100, 100, 6}};
+        for (size_t i = 0; i < squares.size(); ++i) {
+            g_map.addThing(item(Ground), squares[i]);
+            g_map.addThing(creature(uint32_t(i + 1)), squares[i]);
+        }
+        // A creature is never placed where there is no tile.
+        g_map.addThing(creature(9), Position(99, 100, 7));
+    }
+    void TearDown() override
+    {
+        g_map.setCentralPosition(Position());
+        MapTest::TearDown();
+    }
+    static std::vector<uint32_t> ids(const std::vector<CreaturePtr>& creatures)
+    {
+        std::vector<uint32_t> out;
+        for (const CreaturePtr& c : creatures)
+            out.push_back(c->getId());
+        return out;
+    }
+    static inline const Position Centre{100, 100, 7};
+};
+} // namespace
+
+TEST_F(SpectatorTest, RangesAndFloors)
+{
+    EXPECT_EQ(ids(g_map.getSpectatorsInRange(Centre, false, 1, 1)), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(ids(g_map.getSpectatorsInRange(Centre, true, 1, 1)), (std::vector<uint32_t>{4, 1, 2, 3}));
+    EXPECT_EQ(ids(g_map.getSpectatorsInRangeEx(Centre, false, 0, 0, 0, 1)), (std::vector<uint32_t>{1, 3}));
+    EXPECT_EQ(ids(g_map.getSpectatorsInRangeEx(Centre, false, 1, 0, 1, 0)), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(ids(g_map.getSpectators(Centre, false)), (std::vector<uint32_t>{1, 2, 3}));
+    // The range is 8 left, 9 right.
+    EXPECT_EQ(ids(g_map.getSpectators(Position(108, 100, 7), false)), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(ids(g_map.getSpectators(Position(109, 100, 7), false)), (std::vector<uint32_t>{2}));
+    EXPECT_EQ(ids(g_map.getSpectators(Position(91, 100, 7), false)), (std::vector<uint32_t>{1, 3}));
+}
+
+TEST_F(SpectatorTest, Patterns)
+{
+    struct Case
+    {
+        const char* pattern;
+        Plx::Direction direction;
+        std::vector<uint32_t> expected;
+    };
+    const std::vector<Case> cases{
+        {"+", Plx::North, {1}},
+        {"1", Plx::North, {1}},
+        {"-+-", Plx::North, {1}},
+        {"+-+", Plx::North, {2}},
+        // Two on cells: an even width.
+        {"++", Plx::North, {}},
+        // The newline after one cell is skipped: still one row of two.
+        {"+\n+", Plx::North, {}},
+        {"---\n-++\n-S-", Plx::South, {1, 2, 3}},
+        {"---\n-++\n-s-", Plx::North, {1, 2}},
+        {"000|011|0w0", Plx::West, {1, 2, 3}},
+        {"---\n-+E\n---", Plx::East, {1, 2}},
+        {"---\n-+E\n---", Plx::West, {1}},
+        // Rows of other lengths, an even number of rows, nothing.
+        {"+++\n++", Plx::North, {}},
+        {"+++\n+++", Plx::North, {}},
+        {"", Plx::North, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ids(g_map.getSpectatorsByPattern(Centre, c.pattern, c.direction)), c.expected) << c.pattern;
+}
