@@ -182,6 +182,8 @@ protected:
     {
         MapTest::SetUp();
         g_map.setCentralPosition(Centre);
+        // Other tests leave their own range behind.
+        g_map.setAwareRange(AwareRange{8, 6, 9, 7});
         // 1 on the centre, 2 east of it, 3 south, 4 on the floor above.
         const std::vector<Position> squares{Centre, {101, 100, 7}, {100, 101, 7}, {100, 100, 6}};
         for (size_t i = 0; i < squares.size(); ++i) {
