@@ -6,6 +6,7 @@
 #include "lua/luainterface.h"
 #include "ui/uiwidget.h"
 #include "world/gameconfig.h"
+#include "world/item.h"
 #include "world/missile.h"
 #include "world/tile.h"
 
@@ -124,11 +125,34 @@ void Map::cleanTile(const Position& position)
         tile.reset();
 }
 
-bool Map::isCovered(const Position&, bool&, uint8_t) const { return false; }
+namespace {
+// The item colorizeThing and removeThingColor paint: an item itself, or the
+// top thing of a creature's tile when that is an item.
+ItemPtr colouredItem(const ThingPtr& thing)
+{
+    if (!thing)
+        return nullptr;
+    ThingPtr target = thing;
+    if (thing->isCreature()) {
+        const TilePtr& tile = thing->getTile();
+        target = tile ? tile->getTopThing() : nullptr;
+    }
+    return target && target->isItem() ? std::static_pointer_cast<Item>(target) : nullptr;
+}
+} // namespace
 
-bool Map::isCompletelyCovered(const Position&, bool&, uint8_t) const { return false; }
+void Map::colorizeThing(const ThingPtr& thing, const Color& color)
+{
+    const ItemPtr item = colouredItem(thing);
+    if (item && item->getColor().rgba() != color.rgba())
+        item->setColor(color);
+}
 
-bool Map::isSightClear(const Position&, const Position&) const { return false; }
+void Map::removeThingColor(const ThingPtr& thing)
+{
+    // White, the colour an item starts with: a transparent one would hide it.
+    colorizeThing(thing, Color::white);
+}
 
 void Map::addAttachedWidget(const UIWidgetPtr& widget, const AttachableObjectPtr& owner)
 {
@@ -151,7 +175,7 @@ bool Map::removeAttachedWidget(const UIWidgetPtr& widget)
 void Map::addMissile(const MissilePtr& missile, const Position& position)
 {
     // Only floors the map keeps.
-    if (position.z >= FLOORS)
+    if (position.z >= FLOORS || position.z > g_gameConfig.getMapMaxZ())
         return;
     m_floorMissiles[position.z].push_back(missile);
     missile->setPosition(position);
@@ -161,7 +185,7 @@ void Map::addMissile(const MissilePtr& missile, const Position& position)
 bool Map::removeMissile(const MissilePtr& missile)
 {
     const uint8_t z = missile->getPosition().z;
-    if (z >= FLOORS)
+    if (z >= FLOORS || z > g_gameConfig.getMapMaxZ())
         return false;
     auto& missiles = m_floorMissiles[z];
     const auto it = std::find(missiles.begin(), missiles.end(), missile);

@@ -17,8 +17,10 @@
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 
 #include "base/core/position.h"
+#include "base/stdext/color.h"
 #include "ui/declarations.h"
 #include "world/attachableobject.h"
 #include "world/awarerange.h"
@@ -50,9 +52,19 @@ public:
     bool removeThingByPos(const Position& position, int16_t stackPos);
     // Cleans the tile and drops it when nothing is left on it.
     void cleanTile(const Position& position);
-    // The floors above and the line of sight; false until the map answers them.
+    // An item takes the colour; a creature's tile's top thing does.
+    void colorizeThing(const ThingPtr& thing, const Color& color);
+    // White again on the thing colorizeThing would choose.
+    void removeThingColor(const ThingPtr& thing);
+    // Whether a floor from firstFloor up hides the square: an opaque tile
+    // straight above or a full ground one square along the view diagonal.
+    // isLoading: a covering thing is still building its textures (false).
     bool isCovered(const Position& position, bool& isLoading, uint8_t firstFloor) const;
+    // Whether the floors above hide the square and everything drawn beyond it.
     bool isCompletelyCovered(const Position& position, bool& isLoading, uint8_t firstFloor) const;
+    // The line from the higher floor's end walks its floor to the other's
+    // square, stopped by a projectile-blocking tile; then no thing may lie
+    // on the floors between.
     bool isSightClear(const Position& from, const Position& to) const;
 
     bool isWidgetAttached(const UIWidgetPtr& widget) const { return m_attachedWidgets.contains(widget); }
@@ -91,6 +103,19 @@ public:
     // Id 0 and unknown ids do nothing.
     void removeCreatureById(uint32_t id);
     const absl::flat_hash_map<uint32_t, CreaturePtr>& getKnownCreatures() const { return m_knownCreatures; }
+    // The creatures on the squares around a centre, each once, in floor, row,
+    // column and stack order; multiFloor: every aware floor, else the centre's.
+    std::vector<CreaturePtr> getSpectatorsInRangeEx(const Position& centre, bool multiFloor, int minXRange,
+                                                    int maxXRange, int minYRange, int maxYRange) const;
+    std::vector<CreaturePtr> getSpectatorsInRange(const Position& centre, bool multiFloor, int xRange,
+                                                  int yRange) const;
+    // Over the map's aware range.
+    std::vector<CreaturePtr> getSpectators(const Position& centre, bool multiFloor) const;
+    // On the on cells of an odd-sized grid centred there ("+"/"1" on, "-"/"0"
+    // off, "N", "E", "S", "W" on only facing that way); a bad pattern is
+    // logged and gives none.
+    std::vector<CreaturePtr> getSpectatorsByPattern(const Position& centre, const std::string& pattern,
+                                                    Plx::Direction direction) const;
     // Repaints the creature information and foreground pools and asks the
     // map's view to update its visible tiles.
     void refreshViews();
@@ -142,6 +167,9 @@ private:
     bool removeMissile(const MissilePtr& missile);
     void placeStaticText(const StaticTextPtr& text, const Position& position);
     void placeAnimatedText(const AnimatedTextPtr& text, const Position& position);
+    // Appends the square's creatures whose ids are not yet seen.
+    void gatherCreatures(const Position& position, std::vector<CreaturePtr>& out,
+                         absl::flat_hash_set<uint32_t>& seen) const;
 
     // Tiles.
     static constexpr int BlockSize = 32;

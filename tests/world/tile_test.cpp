@@ -793,8 +793,8 @@ TEST_F(TileTest, TimersTextsAndTheirForegroundTasks)
 
 TEST_F(TileTest, CoveringCachesKeepEachFirstFloorApart)
 {
-    // The map answers no covering yet: every answer is false, whatever was
-    // asked before for another first floor.
+    // Nothing lies above the tile: every answer is false, whatever was asked
+    // before for another first floor.
     auto tile = tileWith({item(Ground)}, Position(100, 100, 7));
     for (int first = 15; first >= 0; --first) {
         EXPECT_FALSE(tile->isCovered(int8_t(first))) << first;
