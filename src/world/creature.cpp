@@ -201,15 +201,6 @@ void Creature::setHealthPercent(uint8_t percent)
         callLuaField("onDeath");
 }
 
-void Creature::setSpeed(uint16_t speed)
-{
-    if (speed == m_speed)
-        return;
-    const uint16_t old = m_speed;
-    m_speed = speed;
-    callLuaField("onSpeedChange", speed, old);
-}
-
 void Creature::setBaseSpeed(uint16_t speed)
 {
     if (speed == m_baseSpeed)

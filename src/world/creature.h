@@ -71,11 +71,24 @@ public:
     virtual void terminateWalk();
     virtual void onWalkStep() {}
     virtual bool isPreWalkPending() const { return false; }
-    // Least forms until the step timing and the information drawing come:
-    // no progress through a step, the elevation of the tile that draws the
-    // creature (or of the one it stands on), no bars or name.
-    float getStepProgress() const { return 0.0f; }
+    // One update of the step, and that update with the next one scheduled.
+    void nextWalkUpdate();
+    void updateWalk();
+    // Ms of a step to the square in dir (none: the last step's square); the
+    // straight one when ignoreDiagonal. 0 for a creature of speed 0.
+    uint16_t getStepDuration(bool ignoreDiagonal = false, Plx::Direction dir = Plx::InvalidDirection);
+    // The share of the step done: elapsed ms over the step's duration.
+    float getStepProgress();
+    // Ms until the step's duration has passed (negative once it has).
+    float getStepTicksLeft();
+    // Cycles the walk animation in place every interval ms; 0 stops it.
+    void setStaticWalking(uint16_t interval);
+    // A parabola of height pixels over duration ms; refused while one runs.
+    void jump(int height, int duration);
+    // The elevation of the tile that draws the creature, blended across the
+    // step when steps glide over elevation.
     int getDrawElevation() const;
+    // Least form until the information drawing comes: no bars or name.
     void drawInformation(const MapViewPlacement& /*view*/, const Point& /*dest*/, uint32_t /*drawFlags*/) {}
 
     // Raised once by the creator after it set the id.
@@ -196,6 +209,8 @@ public:
     bool isDisabledWalkAnimation() const { return m_disableWalkAnimation > 0; }
     uint8_t getWalkAnimationPhase() const { return m_walkAnimationPhase; }
     int64_t getWalkTicksElapsed() const { return m_walkTimer.elapsed(); }
+    uint16_t getStaticWalkingInterval() const { return m_staticWalkingInterval; }
+    const TilePtr& getWalkingTile() const { return m_walkingTile; }
     const Position& getLastStepFromPosition() const { return m_lastStepFromPosition; }
     const Position& getLastStepToPosition() const { return m_lastStepToPosition; }
     const Position& getOldPosition() const { return m_oldPosition; }
@@ -238,6 +253,12 @@ protected:
     void updateShield();
     // The sprite column of a direction: diagonals as east or west.
     static Plx::Direction spriteColumn(Plx::Direction direction);
+    // Parts of a step: the offset back towards the old square for p walked
+    // pixels, the tile that draws the creature, the leg phase.
+    void updateWalkOffset(int walkedPixels);
+    void updateWalkingTile();
+    void updateWalkAnimation();
+    void updateJump();
 
     bool m_walking = false;
     Point m_walkOffset;

@@ -1,6 +1,4 @@
-// A creature leaving and entering the map, the covered event, and the
-// least of its walking: a step records its squares and direction, and ends
-// when told.
+// A creature leaving and entering the map, and the covered event.
 #include "base/core/dispatcher.h"
 #include "lua/luacallfield.h"
 #include "lua/luacallrecords.h"
@@ -69,53 +67,4 @@ void Creature::setCovered(bool covered)
     const bool previous = m_covered;
     m_covered = covered;
     g_dispatcher.addEvent([self = self(), covered, previous] { self->callLuaField("onCovered", covered, previous); });
-}
-
-void Creature::walk(const Position& from, const Position& to)
-{
-    if (from == to)
-        return;
-    m_lastStepDirection = getDirectionFromPos(from, to);
-    m_lastStepFromPosition = from;
-    m_lastStepToPosition = to;
-    setDirection(m_lastStepDirection);
-    m_walking = true;
-    m_walkTimer.restart();
-    m_walkedPixels = 0;
-    m_directionAfterWalk = Plx::InvalidDirection;
-    if (m_walkFinishEvent) {
-        m_walkFinishEvent->cancel();
-        m_walkFinishEvent = nullptr;
-    }
-}
-
-void Creature::stopWalking()
-{
-    if (m_walking)
-        terminateWalk();
-}
-
-void Creature::terminateWalk()
-{
-    if (m_walkUpdateEvent) {
-        m_walkUpdateEvent->cancel();
-        m_walkUpdateEvent = nullptr;
-    }
-    if (m_directionAfterWalk != Plx::InvalidDirection) {
-        setDirection(m_directionAfterWalk);
-        m_directionAfterWalk = Plx::InvalidDirection;
-    }
-    if (m_walkingTile) {
-        m_walkingTile->removeWalkingCreature(self());
-        m_walkingTile = nullptr;
-    }
-    m_walkedPixels = 0;
-    m_walkOffset = Point();
-    m_walking = false;
-}
-
-int Creature::getDrawElevation() const
-{
-    const TilePtr& tile = m_walkingTile ? m_walkingTile : g_map.getTile(m_position);
-    return tile ? tile->getElevation() : 0;
 }

@@ -8,9 +8,12 @@ namespace worldfeature {
 enum : uint8_t
 {
     AnimatedTextDrift = 34,  // animated texts drift left as they rise
+    SpeedFormula = 36,       // the login answer's coefficients turn speeds into step speeds
     ServerFluidNumbers = 47, // fluids arrive in the server's numbering
     IdleAnimations = 59,     // types carry their own animators
     EffectPatternsByCentre = 80,
+    WalkElevationBlend = 115, // a step glides between the two tiles' elevations
+    UndisplacedWalk = 116,    // the walking tile is probed without the outfit's displacement
     OutfitShader = 118, // looks come with a shader in place of wings, auras and effects
 };
 } // namespace worldfeature

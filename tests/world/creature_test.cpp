@@ -25,6 +25,8 @@ protected:
         auto creature = std::make_shared<T>();
         creature->setId(77);
         creature->setOutfit(look(1, 0, 1), false);
+        // A creature of speed 0 ends each step at once.
+        creature->setSpeed(220);
         listen(*creature, {"onAppear", "onDisappear", "onWalk"});
         creature->setPosition(pos);
         creature->onAppear();
@@ -220,6 +222,7 @@ TEST_F(CreatureTest, DirectionsTakeTheirSpriteColumn)
     EXPECT_EQ(creature->getXPattern(), Plx::West);
 
     // While walking a turn waits for the end of the step.
+    creature->setSpeed(220);
     creature->walk(Position(10, 10, 7), Position(11, 10, 7));
     EXPECT_EQ(creature->getDirection(), Plx::East);
     creature->turn(Plx::North);

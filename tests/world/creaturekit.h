@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/core/dispatcher.h"
 #include "base/core/gameinfo.h"
 #include "lua/luainterface.h"
 #include "thingkit.h"
@@ -72,6 +73,12 @@ protected:
     }
     void TearDown() override
     {
+        // Pending steps end, then their finish events a beat later: each
+        // holds its creature, which holds it.
+        this->at(2'000'000'000);
+        g_dispatcher.poll();
+        this->at(2'000'001'000);
+        g_dispatcher.poll();
         g_paperdolls.clear();
         std::vector<uint32_t> ids;
         for (const auto& [id, creature] : g_map.getKnownCreatures())

@@ -107,18 +107,23 @@ TEST_F(TileDraw, WalkersCrossingAndOnTheTile)
     tile->addThing(standing, -1);
     const auto walkingHere = creature(2);
     tile->addThing(walkingHere, -1);
+    // Creatures of speed 0 finish a step at once; these keep walking.
+    walkingHere->setSpeed(220);
     walkingHere->walk(here.translated(0, 1), here);
 
     // North-east to (101, 99): it crosses this square early in its step.
     const auto crossing = creature(3);
     crossing->setPosition(here.translated(1, -1));
+    crossing->setSpeed(220);
     crossing->walk(here, here.translated(1, -1));
     // South to (100, 101), and north-east onto this square.
     const auto south = creature(4);
     south->setPosition(here.translated(0, 1));
+    south->setSpeed(220);
     south->walk(here, here.translated(0, 1));
     const auto arriving = creature(5);
     arriving->setPosition(here);
+    arriving->setSpeed(220);
     arriving->walk(here.translated(-1, 1), here);
     for (const auto& c : {crossing, south, arriving})
         tile->addWalkingCreature(c);
@@ -163,6 +168,7 @@ TEST_F(TileDraw, TheLocalPlayerIsDrawnWhereItStands)
     EXPECT_EQ(takeDrawn(), (std::vector<Drawn>{at(Ground, 0, 0, 0), at(Ground, 32, 0, 0), at(77, 32, 0, 2)}));
 
     // While its step runs, the walk draws it.
+    player->setSpeed(220);
     player->walk(here, ahead);
     next->draw(Point(32, 0), ThingsAndInformation);
     EXPECT_EQ(takeDrawn(), (std::vector<Drawn>{at(Ground, 32, 0, 0)}));
