@@ -1,5 +1,7 @@
 #include "app/client.h"
 
+#include <utility>
+
 #include "assets/spriteappearances.h"
 #include "assets/spritemanager.h"
 #include "assets/thingtypemanager.h"
@@ -53,7 +55,7 @@ void Client::preLoad()
     if (!map)
         return;
     if (map->isDestroyed()) {
-        dropMapWidget();
+        dropDestroyedMapWidget(map);
         return;
     }
     map->updateMapRect();
@@ -62,8 +64,8 @@ void Client::preLoad()
 
 void Client::draw(DrawPoolType type)
 {
-    // Drops are atomic stores, safe from any pool; only pool 0 (the logic
-    // thread) looks the widget up, and every pool draws with its own copy.
+    // Only pool 0 (the logic thread) looks the widget up; the drops are
+    // atomic, so any pool may make them, and each draws with its own copy.
     if (type == DrawPoolType::FOREGROUND_UI) {
         g_ui.render(type);
         if (!g_game.isOnline())
@@ -75,10 +77,8 @@ void Client::draw(DrawPoolType type)
         return;
     }
     std::shared_ptr<UIMap> map = getMapWidget();
-    if (map && map->isDestroyed()) {
-        map.reset();
-        dropMapWidget();
-    }
+    if (map && map->isDestroyed())
+        dropDestroyedMapWidget(std::exchange(map, nullptr));
     if (!map && type == DrawPoolType::MAP) {
         if (const UIWidgetPtr& root = g_ui.getRootWidget())
             map = std::dynamic_pointer_cast<UIMap>(root->recursiveGetChildById("gameMapPanel"));

@@ -52,6 +52,11 @@ public:
 
 private:
     void dropMapWidget() { m_mapWidget.store(nullptr, std::memory_order_release); }
+    // Drops the destroyed one only: pool 0 may have found its successor meanwhile.
+    void dropDestroyedMapWidget(std::shared_ptr<UIMap> destroyed)
+    {
+        m_mapWidget.compare_exchange_strong(destroyed, nullptr, std::memory_order_acq_rel);
+    }
 
     // Found on the logic thread (pool 0) while workers record pools 2 to 4:
     // every reader loads its own copy, so a drop never frees one in use.
