@@ -1,7 +1,9 @@
 #include "app/worldhostforwarding.h"
 
+#include "app/client.h"
 #include "app/graphicalapplication.h"
 #include "game/game.h"
+#include "mapview/uimap.h"
 
 bool AppWorldHost::mustOptimize() const { return g_app.mustOptimize(); }
 bool AppWorldHost::isForcedEffectOptimization() const { return g_app.isForcedEffectOptimization(); }
@@ -24,6 +26,17 @@ WorldHost::SpeedCoefficients AppWorldHost::getSpeedCoefficients() const
     const Game::SpeedCoefficients& c = g_game.getSpeedCoefficients();
     return {c.a, c.b, c.c};
 }
+
+UIWidgetPtr AppWorldHost::getMapWidget() const { return g_client.getMapWidget(); }
+
+MapViewBasePtr AppWorldHost::getMapView() const
+{
+    const std::shared_ptr<UIMap> map = g_client.getMapWidget();
+    return map ? map->getMapView() : nullptr;
+}
+
+float AppWorldHost::getEffectAlpha(uint8_t slot) const { return g_client.getEffectAlpha(slot); }
+float AppWorldHost::getMissileAlpha() const { return g_client.getMissileAlpha(); }
 
 AppWorldHost& appWorldHost()
 {

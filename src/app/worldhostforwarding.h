@@ -36,10 +36,10 @@ public:
     void resetStepAnswerTime() override {}
     bool isTileThingLuaCallbackEnabled() const override { return false; }
 
-    UIWidgetPtr getMapWidget() const override { return nullptr; }
-    MapViewBasePtr getMapView() const override { return nullptr; }
-    float getEffectAlpha(uint8_t) const override { return 1.0f; }
-    float getMissileAlpha() const override { return 1.0f; }
+    UIWidgetPtr getMapWidget() const override;
+    MapViewBasePtr getMapView() const override;
+    float getEffectAlpha(uint8_t slot) const override;
+    float getMissileAlpha() const override;
     void addForegroundTile(const TilePtr&) override {}
     void removeForegroundTile(const TilePtr&) override {}
 };

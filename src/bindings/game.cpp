@@ -1,4 +1,5 @@
 #include "bindings/registration.h"
+#include "app/client.h"
 
 namespace bindings {
 
@@ -13,3 +14,8 @@ void registerGame()
 }
 
 } // namespace bindings
+
+void Client::registerLuaFunctions()
+{
+    bindings::registerGame();
+}

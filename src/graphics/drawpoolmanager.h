@@ -68,6 +68,8 @@ public:
     std::string getStats() const;
     void setPoolFramebufferFilledCallback(std::function<void(DrawPoolType, uint32_t)> f) { m_filledCallback = std::move(f); }
     uint16_t getSpriteSize() const { return m_spriteSize; }
+    // The game's setup is read after init: its sprite size replaces the default.
+    void setSpriteSize(uint16_t spriteSize) { m_spriteSize = spriteSize; }
 
 private:
     // Empty rectangles and traced adds.

@@ -1,0 +1,141 @@
+#include "app/client.h"
+
+#include <utility>
+
+#include "assets/spriteappearances.h"
+#include "assets/spritemanager.h"
+#include "assets/thingtypemanager.h"
+#include "base/core/dispatcher.h"
+#include "game/game.h"
+#include "graphics/drawpoolmanager.h"
+#include "graphics/framebuffer.h"
+#include "graphics/shadermanager.h"
+#include "graphics/shaderprogram.h"
+#include "mapview/uimap.h"
+#include "ui/uimanager.h"
+#include "world/gameconfig.h"
+#include "world/minimap.h"
+#include "world/paperdollmanager.h"
+
+Client g_client;
+
+void Client::init()
+{
+    registerLuaFunctions();
+    g_gameConfig.loadSetup();
+    // The pools were made with the default before the setup was read.
+    g_drawPool.setSpriteSize(g_gameConfig.getSpriteSize());
+    g_minimap.init();
+    g_game.init();
+    g_drawPool.setPoolFramebufferFilledCallback(
+        [](DrawPoolType type, uint32_t tag) { g_game.onPoolFramebufferFilled(type, tag); });
+    if (ShaderProgram::getCurrentProgramId() != 0)
+        ShaderProgram::release();
+    g_spriteAppearances.init();
+    g_things.init();
+}
+
+void Client::terminate()
+{
+    dropMapWidget();
+    g_drawPool.setPoolFramebufferFilledCallback(nullptr);
+    g_game.terminate();
+    g_minimap.terminate();
+    g_things.terminate();
+    g_sprites.unload();
+    g_spriteAppearances.terminate();
+    g_shaders.terminate();
+    g_paperdolls.clear();
+    g_gameConfig.terminate();
+}
+
+void Client::preLoad()
+{
+    const std::shared_ptr<UIMap> map = getMapWidget();
+    if (!map)
+        return;
+    if (map->isDestroyed()) {
+        dropDestroyedMapWidget(map);
+        return;
+    }
+    map->updateMapRect();
+    map->getMapView()->preLoad();
+}
+
+void Client::draw(DrawPoolType type)
+{
+    // Only pool 0 (the logic thread) looks the widget up; the drops are
+    // atomic, so any pool may make them, and each draws with its own copy.
+    if (type == DrawPoolType::FOREGROUND_UI) {
+        g_ui.render(type);
+        if (!g_game.isOnline())
+            dropMapWidget();
+        return;
+    }
+    if (!g_game.isOnline()) {
+        dropMapWidget();
+        return;
+    }
+    std::shared_ptr<UIMap> map = getMapWidget();
+    if (map && map->isDestroyed())
+        dropDestroyedMapWidget(std::exchange(map, nullptr));
+    if (!map && type == DrawPoolType::MAP) {
+        if (const UIWidgetPtr& root = g_ui.getRootWidget())
+            map = std::dynamic_pointer_cast<UIMap>(root->recursiveGetChildById("gameMapPanel"));
+        if (map)
+            m_mapWidget.store(map, std::memory_order_release);
+    }
+    if (!map)
+        return;
+    if (type == DrawPoolType::FOREGROUND_MAP) {
+        g_mapTextDispatcher.poll();
+        map->drawMap(DrawPoolType::CREATURE_OVERLAY);
+    }
+    map->drawMap(type);
+}
+
+bool Client::canDraw(DrawPoolType type) const
+{
+    const bool online = g_game.isOnline();
+    switch (type) {
+        case DrawPoolType::MAP:
+            return online;
+        case DrawPoolType::CREATURE_OVERLAY:
+        case DrawPoolType::FOREGROUND_MAP:
+            return online && g_drawPool.canRepaint(type);
+        case DrawPoolType::LIGHT: {
+            if (!online)
+                return false;
+            const std::shared_ptr<UIMap> map = getMapWidget();
+            return map && map->isDrawingLights();
+        }
+        case DrawPoolType::FOREGROUND_UI:
+            return g_drawPool.canRepaint(type);
+        default:
+            return false;
+    }
+}
+
+bool Client::isLoadingAsyncTexture() { return g_game.isUsingProtobuf(); }
+
+bool Client::mustLoadAsyncTexture() { return g_game.isUsingProtobuf(); }
+
+void Client::onLoadingAsyncTextureChanged(bool)
+{
+    if (g_sprites.isLoaded())
+        g_sprites.reloadFileHandles();
+}
+
+void Client::doMapScreenshot(std::string fileName)
+{
+    if (!getMapWidget())
+        return;
+    if (fileName.empty())
+        fileName = "screenshot_map.png";
+    DrawPool* pool = g_drawPool.get(DrawPoolType::MAP);
+    const FrameBufferPtr frameBuffer = pool ? pool->getFrameBuffer(0) : nullptr;
+    if (!frameBuffer)
+        return;
+    const uint16_t border = 3 * g_gameConfig.getSpriteSize();
+    frameBuffer->doScreenshot(std::move(fileName), border, border);
+}

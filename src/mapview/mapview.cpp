@@ -1,0 +1,5 @@
+#include "mapview/mapview.h"
+
+void MapView::preLoad() {}
+
+void MapView::drawMap(DrawPoolType) {}
