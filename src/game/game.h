@@ -167,6 +167,39 @@ public:
     void enableTileThingLuaCallback(bool enable) { m_tileThingLuaCallback = enable; }
     bool isTileThingLuaCallbackEnabled() const { return m_tileThingLuaCallback; }
 
+    // Player actions. Each does nothing unless isActionPossible: nothing is
+    // sent, nothing changes, no event is raised.
+    // A predicted step (with game feature 122) and its walk message; false when refused.
+    bool walk(Plx::Direction direction);
+    // Whether the step leaves the floor: a step the client never predicts.
+    bool isFloorChangeStep(const Position& from, Plx::Direction direction) const;
+    // The walk message of any of the eight directions, without the local checks.
+    void forceWalk(Plx::Direction direction);
+    // A path of 1 to 127 steps from `start`.
+    void autoWalk(const std::vector<Plx::Direction>& directions, const Position& start);
+    // 1 to 3 directions appended to the server's keyboard walk.
+    void appendKeyboardWalk(const std::vector<Plx::Direction>& directions);
+    // Stops, and has the next walk cancel within 1000 ms ignored.
+    void stopKeyboardWalkAppend();
+    // Whether a recorded stop is still due; clears it either way.
+    bool takeKeyboardWalkStop();
+    void turn(Plx::Direction direction);
+    void stop();
+    // Attacking (following) the creature already attacked (followed) stops it;
+    // the local player is never a target.
+    void attack(CreaturePtr creature);
+    void follow(CreaturePtr creature);
+    void cancelAttack() { attack(nullptr); }
+    void cancelFollow() { follow(nullptr); }
+    void cancelAttackAndFollow();
+    // Each sends the four settings when its value changes.
+    void setFightMode(uint8_t mode);
+    void setChaseMode(uint8_t mode);
+    void setSafeFight(bool on);
+    // Also needs game feature 50.
+    void setPVPMode(uint8_t mode);
+    void sendTyping(bool typing);
+
     // The first-frame reveal. Each reset of the run state and each game start
     // begins a new session; the interface notes when its cover is built and
     // arms the foreground; the drawing thread reports the frame buffers it
@@ -188,6 +221,11 @@ private:
     // Tags pool 4's next frame and has it painted.
     void tagInterfacePool(uint32_t tag);
     void tryDispatchFirstMapFrameRendered(uint32_t session);
+    void setAttackingCreature(const CreaturePtr& creature);
+    void setFollowingCreature(const CreaturePtr& creature);
+    // Step 6 of attack and follow: one sequence for both.
+    uint32_t nextAttackSequence(const CreaturePtr& creature);
+    void sendFightModes();
 
     LocalPlayerPtr m_localPlayer;
     CreaturePtr m_attackingCreature;
@@ -218,6 +256,8 @@ private:
     uint32_t m_pingsAnswered = 0;
     uint32_t m_attackSequence = 0;
     int32_t m_serverTimeOffset = 0;
+    bool m_keyboardStopRequested = false;
+    int64_t m_keyboardStopDeadline = 0; // g_clock milliseconds
     std::string m_characterName;
     std::string m_worldName;
     std::vector<uint8_t> m_gmActions;
