@@ -200,6 +200,36 @@ public:
     void setPVPMode(uint8_t mode);
     void sendTyping(bool typing);
 
+    // Things, items and containers.
+    void look(const ThingPtr& thing, bool inBattleList = false);
+    // Nothing onto the thing's own position; a count below 1 sends 1.
+    void move(const ThingPtr& thing, const Position& to, int count);
+    void moveToParentContainer(const ThingPtr& thing, int count);
+    // A thing without a position is used from the inventory.
+    void use(const ThingPtr& thing);
+    // The container id it opens into (the previous one's, else a free one); -1 when refused.
+    int open(const ItemPtr& item, const ContainerPtr& previous);
+    void openParent(const ContainerPtr& container);
+    void close(const ContainerPtr& container);
+    void refreshContainer(const ContainerPtr& container);
+    void seekInContainer(uint8_t containerId, uint16_t index);
+    // The lowest id without an open container.
+    int findFreeContainerId() const;
+    // The first open container's item of that id, sub type and tier; no guard.
+    ItemPtr findItemInContainers(uint32_t itemId, int subType, uint8_t tier) const;
+    // The item in inventory slots 1 to 15, else in an open container.
+    ItemPtr findInventoryItem(uint16_t itemId) const;
+
+    // From the container and inventory parsers.
+    void processOpenContainer(uint8_t containerId, const ItemPtr& containerItem, const std::string& name,
+                              uint8_t capacity, bool hasParent, const std::vector<ItemPtr>& items, bool unlocked,
+                              bool hasPages, uint16_t containerSize, uint16_t firstIndex);
+    void processCloseContainer(uint8_t containerId);
+    void processContainerAddItem(uint8_t containerId, const ItemPtr& item, uint16_t slot);
+    void processContainerUpdateItem(uint8_t containerId, uint16_t slot, const ItemPtr& item);
+    void processContainerRemoveItem(uint8_t containerId, uint16_t slot, const ItemPtr& lastItem);
+    void processInventoryChange(uint8_t slot, const ItemPtr& item);
+
     // The first-frame reveal. Each reset of the run state and each game start
     // begins a new session; the interface notes when its cover is built and
     // arms the foreground; the drawing thread reports the frame buffers it

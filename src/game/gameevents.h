@@ -9,6 +9,7 @@
 #include "world/declarations.h"
 
 #include "lua/luacallfield.h"
+#include "lua/luagamevalues.h"
 
 namespace gameevents {
 
@@ -63,5 +64,9 @@ inline void onFightModeChange(uint8_t mode) { raise("onFightModeChange", int(mod
 inline void onChaseModeChange(uint8_t mode) { raise("onChaseModeChange", int(mode)); }
 inline void onSafeFightChange(bool on) { raise("onSafeFightChange", on); }
 inline void onPVPModeChange(uint8_t mode) { raise("onPVPModeChange", int(mode)); }
+inline void onUse(const Position& position, uint16_t itemId, int stackPos, int index)
+{
+    raise("onUse", position, int(itemId), stackPos, index);
+}
 
 } // namespace gameevents

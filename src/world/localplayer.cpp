@@ -1,5 +1,7 @@
 #include "world/localplayer.h"
 
+#include "lua/luacallfield.h"
+#include "world/item.h"
 #include "world/worldhost.h"
 
 void LocalPlayer::preWalk(Plx::Direction direction)
@@ -15,4 +17,12 @@ bool LocalPlayer::canWalk(bool /*ignoreLock*/) const
     if (maxSteps == 0)
         return m_preWalks.empty();
     return m_preWalks.size() < maxSteps;
+}
+
+void LocalPlayer::setInventoryItem(uint8_t slot, const ItemPtr& item)
+{
+    if (slot >= m_inventory.size() || m_inventory[slot] == item)
+        return;
+    const ItemPtr old = std::exchange(m_inventory[slot], item);
+    callLuaField("onInventoryChange", int(slot), item, old);
 }

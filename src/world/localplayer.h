@@ -3,6 +3,7 @@
 // it: its own position, and plain mana, mana-shield, harmony and serene
 // values; prediction of its steps and the state events come with the rest
 // of it.
+#include <array>
 #include <cstdint>
 #include <deque>
 
@@ -25,6 +26,11 @@ public:
     bool isPreWalking() const { return !m_preWalks.empty(); }
     size_t getPreWalkingSize() const { return m_preWalks.size(); }
 
+    // The 16 inventory slots (0 to 15); a change raises "onInventoryChange"
+    // (slot, item, old item). Slots outside are ignored.
+    void setInventoryItem(uint8_t slot, const ItemPtr& item);
+    ItemPtr getInventoryItem(uint8_t slot) const { return slot < m_inventory.size() ? m_inventory[slot] : nullptr; }
+
     void setMana(uint32_t mana, uint32_t maxMana) { m_mana = mana; m_maxMana = maxMana; }
     void setManaShield(uint32_t value, uint32_t max) { m_manaShield = value; m_maxManaShield = max; }
     uint32_t getMana() const { return m_mana; }
@@ -38,6 +44,7 @@ public:
 
 private:
     std::deque<Position> m_preWalks;
+    std::array<ItemPtr, 16> m_inventory;
     uint32_t m_mana = 0, m_maxMana = 0, m_manaShield = 0, m_maxManaShield = 0;
     uint8_t m_harmony = 0;
     bool m_serene = false;

@@ -7,9 +7,15 @@
 #include "base/core/clock.h"
 #include "game/game.h"
 #include "game/messagemodes.h"
+#include "assets/thingtypemanager.h"
+#include "base/resources/resourcemanager.h"
 #include "lua/luabinder.h"
+#include "support/makeassets.h"
+#include "support/tempdir.h"
 #include "lua/luainterface.h"
+#include "world/container.h"
 #include "world/creature.h"
+#include "world/item.h"
 
 using namespace gametest;
 using nlohmann::json;
@@ -43,6 +49,7 @@ void catchEveryEvent()
         gameEventList = {}
         local function text(v)
             if type(v) == 'userdata' then return '#' .. creatureIdOf(v) end
+            if type(v) == 'table' and v.x then return v.x .. ',' .. v.y .. ',' .. v.z end
             if type(v) == 'table' then
                 local parts = {}
                 for i, x in ipairs(v) do parts[i] = tostring(x) end
@@ -77,16 +84,27 @@ protected:
         m_clock.setMillis(50000);
         g_clock.update();
         catchEveryEvent();
+        g_lua.registerClass<Item, Thing>("Item");
+        // Item types 100 to 105.
+        dvtest::makeAssets({"things", m_things.dir() + "things.dat", "-"},
+                           R"({"version": 1098, "features": [], "header": [4660, 105, 1, 1, 1], "records": [{}, {}, {}, {}, {}, {}, {"category": 1}, {"category": 2}, {"category": 3}]})");
+        setGame(1098, {}); // the layout the types are written in
+        ASSERT_TRUE(g_resources.addSearchPath(m_things.string(), true));
+        ASSERT_TRUE(g_things.loadDat("/things"));
+        gameEvents();
     }
     void TearDown() override
     {
         GameTest::TearDown();
+        g_things.terminate();
+        g_resources.removeSearchPath(m_things.string());
         g_clock.setSource(nullptr);
     }
 
     void run(const std::vector<Session>& sessions);
 
     ManualClock m_clock;
+    dvtest::TempDir m_things{"actions"};
 };
 
 void ActionsTest::run(const std::vector<Session>& sessions)
@@ -324,6 +342,106 @@ TEST_F(ActionsTest, RefusedWithoutThePlayerBeingAbleToAct)
          }, nullptr},
     };
     run({{1100, {50}, dead}});
+}
+
+ItemPtr item(uint16_t id, const Position& at = Position(65535, 65535, 255))
+{
+    ItemPtr made = Item::create(id);
+    made->setPosition(at, 0);
+    return made;
+}
+
+TEST_F(ActionsTest, ThingsItemsAndContainers)
+{
+    static ItemPtr loose, bag;
+    loose = item(100);                            // nowhere: used from the inventory
+    bag = item(101, Position(0x1234, 0x5678, 7)); // on the map
+    const json inventory = json::array({0xFFFF, 0, 0});
+    const json onMap = json::array({0x1234, 0x5678, 7});
+    std::vector<Row> rows = {
+        {"use without a position", [] { g_game.use(loose); },
+         msg("sendUseItem", {{"position", inventory}, {"itemId", 100}, {"stackPos", 255}, {"index", 0}}),
+         {"onUse 65535,0,0 100 255 0"}},
+        {"use nothing", [] { g_game.use(nullptr); }, nullptr},
+        {"open into a free id", [] {
+             g_game.processOpenContainer(0, item(1), "bag", 8, false, {}, true, false, 0, 0);
+             g_game.processOpenContainer(2, item(1), "bag", 8, false, {}, true, false, 0, 0);
+             EXPECT_EQ(g_game.open(bag, nullptr), 1);
+         }, msg("sendUseItem", {{"position", onMap}, {"itemId", 101}, {"index", 1}})},
+        {"open into the previous", [] { EXPECT_EQ(g_game.open(bag, g_game.getContainer(2)), 2); },
+         msg("sendUseItem", {{"position", onMap}, {"itemId", 101}, {"index", 2}})},
+        {"open nothing", [] { EXPECT_EQ(g_game.open(nullptr, nullptr), -1); }, nullptr},
+        {"move onto itself", [] { g_game.move(bag, Position(0x1234, 0x5678, 7), 5); }, nullptr},
+        {"move with count 0", [] { g_game.move(bag, Position(0x1235, 0x5678, 7), 0); },
+         msg("sendMove", {{"from", onMap}, {"thingId", 101}, {"to", {0x1235, 0x5678, 7}}, {"count", 1}})},
+        {"to the parent", [] { g_game.moveToParentContainer(bag, 3); },
+         msg("sendMove", {{"from", onMap}, {"to", {0x1234, 0x5678, 254}}, {"count", 3}})},
+        {"to the parent with count 0", [] { g_game.moveToParentContainer(bag, 0); }, nullptr},
+        {"look", [] { g_game.look(bag); }, msg("sendLook", {{"position", onMap}, {"thingId", 101}})},
+        {"close", [] { g_game.close(g_game.getContainer(2)); }, msg("sendCloseContainer", {{"containerId", 2}})},
+        {"close nothing", [] { g_game.close(nullptr); g_game.openParent(nullptr); g_game.refreshContainer(nullptr); },
+         nullptr},
+        {"open parent", [] { g_game.openParent(g_game.getContainer(0)); },
+         msg("sendOpenParentContainer", {{"containerId", 0}})},
+        {"inventory change", [] {
+             const ItemPtr sword = item(100);
+             g_game.processInventoryChange(3, sword);
+             EXPECT_EQ(sword->getPosition(), Position(0xFFFF, 3, 0));
+             EXPECT_EQ(g_game.getLocalPlayer()->getInventoryItem(3), sword);
+             EXPECT_EQ(g_game.findInventoryItem(100), sword);
+             g_game.processInventoryChange(3, nullptr);
+             EXPECT_FALSE(g_game.getLocalPlayer()->getInventoryItem(3));
+             EXPECT_FALSE(g_game.findInventoryItem(100));
+         }, nullptr},
+    };
+    run({{1100, {}, rows}});
+    loose.reset();
+    bag.reset();
+}
+
+// The server's container messages need no run: Game keeps the containers.
+TEST_F(ActionsTest, ServerContainersReplaceCloseAndIgnoreUnknownIds)
+{
+    g_game.processOpenContainer(3, item(1), "first", 8, false, {item(100)}, true, false, 1, 0);
+    const ContainerPtr first = g_game.getContainer(3);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->getItemsCount(), 1);
+    EXPECT_EQ(g_game.findFreeContainerId(), 0);
+
+    g_game.processOpenContainer(3, item(1), "second", 8, false, {item(100), item(102)}, true, false, 2, 0);
+    const ContainerPtr second = g_game.getContainer(3);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(first->isClosed());
+    EXPECT_FALSE(second->isClosed());
+    EXPECT_EQ(second->getName(), "second");
+    EXPECT_EQ(g_game.findItemInContainers(102, -1, 0), second->getItem(1));
+    EXPECT_FALSE(g_game.findItemInContainers(103, -1, 0));
+
+    struct Op
+    {
+        const char* what;
+        std::function<void()> call;
+        int count; // container 3's items after it
+    };
+    const std::vector<Op> ops = {
+        {"add to an unknown id", [] { g_game.processContainerAddItem(4, item(104), 0); }, 2},
+        {"add", [] { g_game.processContainerAddItem(3, item(104), 0); }, 3},
+        {"update an unknown id", [] { g_game.processContainerUpdateItem(9, 0, item(105)); }, 3},
+        {"remove from an unknown id", [] { g_game.processContainerRemoveItem(9, 0, nullptr); }, 3},
+        {"remove", [] { g_game.processContainerRemoveItem(3, 0, nullptr); }, 2},
+        {"close an unknown id", [] { g_game.processCloseContainer(5); }, 2},
+    };
+    for (const Op& op : ops) {
+        SCOPED_TRACE(op.what);
+        op.call();
+        ASSERT_TRUE(g_game.getContainer(3));
+        EXPECT_EQ(g_game.getContainer(3)->getItemsCount(), op.count);
+    }
+    g_game.processCloseContainer(3);
+    EXPECT_FALSE(g_game.getContainer(3));
+    EXPECT_TRUE(second->isClosed());
+    EXPECT_TRUE(g_game.getContainers().empty());
 }
 
 } // namespace
