@@ -20,6 +20,16 @@ LocalPlayerPtr AppWorldHost::getLocalPlayer() const { return g_game.getLocalPlay
 uint16_t AppWorldHost::getServerBeat() const { return g_game.getServerBeat(); }
 uint8_t AppWorldHost::getWalkMaxSteps() const { return g_game.getWalkMaxSteps(); }
 int AppWorldHost::getPing() const { return g_game.getPing(); }
+void AppWorldHost::attack(const CreaturePtr& creature) { g_game.attack(creature); }
+void AppWorldHost::follow(const CreaturePtr& creature) { g_game.follow(creature); }
+bool AppWorldHost::takeKeyboardWalkStop() { return g_game.takeKeyboardWalkStop(); }
+bool AppWorldHost::walk(Plx::Direction direction) { return g_game.walk(direction); }
+void AppWorldHost::autoWalk(const std::vector<Plx::Direction>& directions, const Position& start)
+{
+    g_game.autoWalk(directions, start);
+}
+void AppWorldHost::stop() { g_game.stop(); }
+void AppWorldHost::sendTyping(bool typing) { g_game.sendTyping(typing); }
 
 WorldHost::SpeedCoefficients AppWorldHost::getSpeedCoefficients() const
 {

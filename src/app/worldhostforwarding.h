@@ -23,16 +23,16 @@ public:
     SpeedCoefficients getSpeedCoefficients() const override;
     CreaturePtr getAttackingCreature() const override { return nullptr; }
     CreaturePtr getFollowingCreature() const override { return nullptr; }
-    void attack(const CreaturePtr&) override {}
-    void follow(const CreaturePtr&) override {}
+    void attack(const CreaturePtr& creature) override;
+    void follow(const CreaturePtr& creature) override;
     ContainerPtr getContainer(int) const override { return nullptr; }
     uint8_t getWalkMaxSteps() const override;
     int getPing() const override;
-    bool takeKeyboardWalkStop() override { return false; }
-    bool walk(Plx::Direction) override { return false; }
-    void autoWalk(const std::vector<Plx::Direction>&, const Position&) override {}
-    void stop() override {}
-    void sendTyping(bool) override {}
+    bool takeKeyboardWalkStop() override;
+    bool walk(Plx::Direction direction) override;
+    void autoWalk(const std::vector<Plx::Direction>& directions, const Position& start) override;
+    void stop() override;
+    void sendTyping(bool typing) override;
     void resetStepAnswerTime() override {}
     bool isTileThingLuaCallbackEnabled() const override { return false; }
 

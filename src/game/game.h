@@ -167,6 +167,69 @@ public:
     void enableTileThingLuaCallback(bool enable) { m_tileThingLuaCallback = enable; }
     bool isTileThingLuaCallbackEnabled() const { return m_tileThingLuaCallback; }
 
+    // Player actions. Each does nothing unless isActionPossible: nothing is
+    // sent, nothing changes, no event is raised.
+    // A predicted step (with game feature 122) and its walk message; false when refused.
+    bool walk(Plx::Direction direction);
+    // Whether the step leaves the floor: a step the client never predicts.
+    bool isFloorChangeStep(const Position& from, Plx::Direction direction) const;
+    // The walk message of any of the eight directions, without the local checks.
+    void forceWalk(Plx::Direction direction);
+    // A path of 1 to 127 steps from `start`.
+    void autoWalk(const std::vector<Plx::Direction>& directions, const Position& start);
+    // 1 to 3 directions appended to the server's keyboard walk.
+    void appendKeyboardWalk(const std::vector<Plx::Direction>& directions);
+    // Stops, and has the next walk cancel within 1000 ms ignored.
+    void stopKeyboardWalkAppend();
+    // Whether a recorded stop is still due; clears it either way.
+    bool takeKeyboardWalkStop();
+    void turn(Plx::Direction direction);
+    void stop();
+    // Attacking (following) the creature already attacked (followed) stops it;
+    // the local player is never a target.
+    void attack(CreaturePtr creature);
+    void follow(CreaturePtr creature);
+    void cancelAttack() { attack(nullptr); }
+    void cancelFollow() { follow(nullptr); }
+    void cancelAttackAndFollow();
+    // Each sends the four settings when its value changes.
+    void setFightMode(uint8_t mode);
+    void setChaseMode(uint8_t mode);
+    void setSafeFight(bool on);
+    // Also needs game feature 50.
+    void setPVPMode(uint8_t mode);
+    void sendTyping(bool typing);
+
+    // Things, items and containers.
+    void look(const ThingPtr& thing, bool inBattleList = false);
+    // Nothing onto the thing's own position; a count below 1 sends 1.
+    void move(const ThingPtr& thing, const Position& to, int count);
+    void moveToParentContainer(const ThingPtr& thing, int count);
+    // A thing without a position is used from the inventory.
+    void use(const ThingPtr& thing);
+    // The container id it opens into (the previous one's, else a free one); -1 when refused.
+    int open(const ItemPtr& item, const ContainerPtr& previous);
+    void openParent(const ContainerPtr& container);
+    void close(const ContainerPtr& container);
+    void refreshContainer(const ContainerPtr& container);
+    void seekInContainer(uint8_t containerId, uint16_t index);
+    // The lowest id without an open container.
+    int findFreeContainerId() const;
+    // The first open container's item of that id, sub type and tier; no guard.
+    ItemPtr findItemInContainers(uint32_t itemId, int subType, uint8_t tier) const;
+    // The item in inventory slots 1 to 15, else in an open container.
+    ItemPtr findInventoryItem(uint16_t itemId) const;
+
+    // From the container and inventory parsers.
+    void processOpenContainer(uint8_t containerId, const ItemPtr& containerItem, const std::string& name,
+                              uint8_t capacity, bool hasParent, const std::vector<ItemPtr>& items, bool unlocked,
+                              bool hasPages, uint16_t containerSize, uint16_t firstIndex);
+    void processCloseContainer(uint8_t containerId);
+    void processContainerAddItem(uint8_t containerId, const ItemPtr& item, uint16_t slot);
+    void processContainerUpdateItem(uint8_t containerId, uint16_t slot, const ItemPtr& item);
+    void processContainerRemoveItem(uint8_t containerId, uint16_t slot, const ItemPtr& lastItem);
+    void processInventoryChange(uint8_t slot, const ItemPtr& item);
+
     // The first-frame reveal. Each reset of the run state and each game start
     // begins a new session; the interface notes when its cover is built and
     // arms the foreground; the drawing thread reports the frame buffers it
@@ -188,6 +251,11 @@ private:
     // Tags pool 4's next frame and has it painted.
     void tagInterfacePool(uint32_t tag);
     void tryDispatchFirstMapFrameRendered(uint32_t session);
+    void setAttackingCreature(const CreaturePtr& creature);
+    void setFollowingCreature(const CreaturePtr& creature);
+    // Step 6 of attack and follow: one sequence for both.
+    uint32_t nextAttackSequence(const CreaturePtr& creature);
+    void sendFightModes();
 
     LocalPlayerPtr m_localPlayer;
     CreaturePtr m_attackingCreature;
@@ -218,6 +286,8 @@ private:
     uint32_t m_pingsAnswered = 0;
     uint32_t m_attackSequence = 0;
     int32_t m_serverTimeOffset = 0;
+    bool m_keyboardStopRequested = false;
+    int64_t m_keyboardStopDeadline = 0; // g_clock milliseconds
     std::string m_characterName;
     std::string m_worldName;
     std::vector<uint8_t> m_gmActions;

@@ -3,8 +3,13 @@
 // arguments. Logic thread only: the Lua layer refuses other threads.
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "base/core/position.h"
+#include "world/declarations.h"
 
 #include "lua/luacallfield.h"
+#include "lua/luagamevalues.h"
 
 namespace gameevents {
 
@@ -38,5 +43,30 @@ inline void onProtocolVersionChange(uint16_t version) { raise("onProtocolVersion
 inline void onClientVersionChange(uint16_t version) { raise("onClientVersionChange", int(version)); }
 inline void onFirstMapFrameRendered(uint32_t session) { raise("onFirstMapFrameRendered", session); }
 inline void onFirstForegroundFrameRendered(uint32_t session) { raise("onFirstForegroundFrameRendered", session); }
+
+inline void onWalk(Plx::Direction direction) { raise("onWalk", int(direction)); }
+inline void onForceWalk(Plx::Direction direction) { raise("onForceWalk", int(direction)); }
+inline void onAutoWalk(const LocalPlayerPtr& player, const std::vector<Plx::Direction>& directions)
+{
+    std::vector<int> steps(directions.begin(), directions.end());
+    raise("onAutoWalk", player, steps);
+}
+inline void onAttackingCreatureChange(const CreaturePtr& now, const CreaturePtr& before)
+{
+    raise("onAttackingCreatureChange", now, before);
+}
+inline void onFollowingCreatureChange(const CreaturePtr& now, const CreaturePtr& before)
+{
+    raise("onFollowingCreatureChange", now, before);
+}
+inline void onCancelAttackAndFollow() { raise("onCancelAttackAndFollow"); }
+inline void onFightModeChange(uint8_t mode) { raise("onFightModeChange", int(mode)); }
+inline void onChaseModeChange(uint8_t mode) { raise("onChaseModeChange", int(mode)); }
+inline void onSafeFightChange(bool on) { raise("onSafeFightChange", on); }
+inline void onPVPModeChange(uint8_t mode) { raise("onPVPModeChange", int(mode)); }
+inline void onUse(const Position& position, uint16_t itemId, int stackPos, int index)
+{
+    raise("onUse", position, int(itemId), stackPos, index);
+}
 
 } // namespace gameevents
