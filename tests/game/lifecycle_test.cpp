@@ -153,6 +153,8 @@ TEST_F(LifecycleTest, EventOrderOfARun)
         {"death keeps the run; forceLogout ends it", {}, {send("9a"), expect(1), {{"wait", 300}}, send("28"), expect(1)},
          [&] {
              ASSERT_TRUE(pumpUntil([] { return g_game.isOnline(); }));
+             // With no speed a step ends at once.
+             g_game.getLocalPlayer()->setSpeed(220);
              g_game.getLocalPlayer()->walk(Position(100, 100, 7), Position(101, 100, 7));
              EXPECT_TRUE(g_game.getLocalPlayer()->isWalking());
              EXPECT_TRUE(g_game.isActionPossible());
