@@ -475,6 +475,8 @@ TEST_F(LifecycleTest, PingsByFeature)
         m_clock.advanceMillis(25);
         ASSERT_TRUE(pumpForPingBack("onPingBack 25")) << peer.output();
         EXPECT_EQ(g_game.getPing(), 25);
+        // The peer's log of what it read can trail its answer.
+        EXPECT_TRUE(pumpUntil([&] { return pingsRead(peer, 0) >= 1; }));
         EXPECT_EQ(pingsRead(peer, 0), 1);
         advance(999);
         settle();
