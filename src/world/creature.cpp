@@ -140,7 +140,9 @@ Point Creature::getDisplacement() const
     return Thing::getDisplacement();
 }
 
-int Creature::getDisplacementX() const
+// One axis: an effect look sits 8 px in, an item look not at all, and a
+// mount's displacement takes the place of the outfit's.
+int Creature::displacementAlong(bool vertical) const
 {
     if (m_outfit.getCategory() == ThingCategoryEffect)
         return 8;
@@ -148,21 +150,13 @@ int Creature::getDisplacementX() const
         return 0;
     if (m_outfit.hasMount())
         if (auto* mount = g_things.getRawThingType(m_outfit.getMount(), ThingCategoryCreature))
-            return mount->getDisplacementX();
-    return Thing::getDisplacementX();
+            return vertical ? mount->getDisplacementY() : mount->getDisplacementX();
+    return vertical ? Thing::getDisplacementY() : Thing::getDisplacementX();
 }
 
-int Creature::getDisplacementY() const
-{
-    if (m_outfit.getCategory() == ThingCategoryEffect)
-        return 8;
-    if (m_outfit.getCategory() == ThingCategoryItem)
-        return 0;
-    if (m_outfit.hasMount())
-        if (auto* mount = g_things.getRawThingType(m_outfit.getMount(), ThingCategoryCreature))
-            return mount->getDisplacementY();
-    return Thing::getDisplacementY();
-}
+int Creature::getDisplacementX() const { return displacementAlong(false); }
+
+int Creature::getDisplacementY() const { return displacementAlong(true); }
 
 const Light& Creature::getLight() const
 {

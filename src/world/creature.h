@@ -326,6 +326,9 @@ protected:
     bool m_covered = false;
     StaticTextPtr m_text;
     uint8_t m_vocation = 0;
+
+private:
+    int displacementAlong(bool vertical) const;
 };
 
 // A player. Its own vocation hides the creature vocation that the
