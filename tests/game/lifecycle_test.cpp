@@ -164,6 +164,8 @@ TEST_F(LifecycleTest, EventOrderOfARun)
              EXPECT_FALSE(g_game.isActionPossible());
              g_game.forceLogout();
              EXPECT_FALSE(g_game.getProtocolGame());
+             // The stopped step's finish event holds the player until it runs.
+             advance(2000);
          },
          {"onGameStart", "onDeath 0 100", "onGameEnd"}, {"sendChangeFightModes", "sendLogout"}},
         {"cancelLogin while logging in", {}, {expect(1)},
