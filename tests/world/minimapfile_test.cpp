@@ -17,7 +17,7 @@ namespace {
 class QvmmFiles : public minimapkit::Minimaps
 {
 protected:
-    // A block record of the write spec.
+    // A block record of the write recipe.
     static json record(int x, int y, int z, json tiles) { return {{"x", x}, {"y", y}, {"z", z}, {"tiles", tiles}}; }
     // The square of a record's tile index.
     static Position square(int x, int y, int z, int index) { return {x + index % 64, y + index / 64, uint8_t(z)}; }
@@ -128,7 +128,7 @@ TEST_F(QvmmFiles, BrokenFilesKeepTheBlocksReadBeforeTheFault)
     struct Case
     {
         const char* what;
-        json spec;
+        json recipe;
         bool result;
         const char* message; // the error logged, empty for none
         bool keepsBefore, readsAfter;
@@ -152,10 +152,10 @@ TEST_F(QvmmFiles, BrokenFilesKeepTheBlocksReadBeforeTheFault)
         {"no end record", {{"records", {before, after}}, {"end", false}}, false, "", true, true},
         {"start past the end", {{"start", 4000}, {"end", false}, {"truncate", 30}}, false, "", false, false},
     };
-    json specs;
+    json recipes;
     for (size_t i = 0; i < std::size(cases); ++i)
-        specs["bad" + std::to_string(i) + ".qvmm"] = cases[i].spec;
-    writeQvmm(specs);
+        recipes["bad" + std::to_string(i) + ".qvmm"] = cases[i].recipe;
+    writeQvmm(recipes);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.what);

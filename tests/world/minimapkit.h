@@ -58,15 +58,15 @@ protected:
                 kept.push_back(std::move(a));
         return kept;
     }
-    // QVMM files in the test's folder: {name: write spec, ...} (see qvmm.py).
-    void writeQvmm(const nlohmann::json& specs)
+    // QVMM files in the test's folder: {name: write recipe, ...} (see qvmm.py).
+    void writeQvmm(const nlohmann::json& recipes)
     {
         dvtest::RunOptions options;
-        options.input = specs.dump();
+        options.input = recipes.dump();
         const auto done = dvtest::runProgram({"/usr/bin/python3", Script, "write", this->dir.string()}, options);
         ASSERT_TRUE(done.ok()) << done.err;
     }
-    void writeQvmm(const std::string& name, const nlohmann::json& spec) { writeQvmm(nlohmann::json{{name, spec}}); }
+    void writeQvmm(const std::string& name, const nlohmann::json& recipe) { writeQvmm(nlohmann::json{{name, recipe}}); }
     // Python's reading of QVMM files of the test's folder, one a name.
     nlohmann::json readQvmm(const std::vector<std::string>& names)
     {

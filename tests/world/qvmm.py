@@ -7,10 +7,10 @@ u16 size, size bytes of zlib data inflating to 4096 three-byte tiles
 (flags, colour, speed) in the order (y % 64) * 64 + x % 64; the end record
 x = y = 65535, floor 255.
 
-  qvmm.py write DIR < specs.json   writes {name: spec, ...} into DIR (bad files too)
+  qvmm.py write DIR < recipes.json   writes {name: recipe, ...} into DIR (bad files too)
   qvmm.py read FILE...             prints the files as a JSON list
 
-A write spec: {"signature", "version", "flags", "description", "start"
+A write recipe: {"signature", "version", "flags", "description", "start"
 (default: right after the description), "records": [...], "end" (default
 true), "truncate" (keep this many bytes; negative: drop them from the end)}.
 A record has x, y, z and one of
@@ -36,16 +36,16 @@ def tile_bytes(tiles):
     return bytes(data)
 
 
-def write(path, spec):
-    description = spec.get("description", "QVMM 1.0").encode()
+def write(path, recipe):
+    description = recipe.get("description", "QVMM 1.0").encode()
     header_size = 12 + 2 + len(description)
-    start = spec.get("start", header_size)
+    start = recipe.get("start", header_size)
     out = bytearray()
-    out += spec.get("signature", "QVMM").encode()
-    out += struct.pack("<HHI", start, spec.get("version", 1), spec.get("flags", 0))
+    out += recipe.get("signature", "QVMM").encode()
+    out += struct.pack("<HHI", start, recipe.get("version", 1), recipe.get("flags", 0))
     out += struct.pack("<H", len(description)) + description
     out += bytes(max(0, start - len(out)))
-    for r in spec.get("records", []):
+    for r in recipe.get("records", []):
         if "tiles" in r:
             payload = zlib.compress(tile_bytes(r["tiles"]), 3)
         elif "inflated" in r:
@@ -53,10 +53,10 @@ def write(path, spec):
         else:
             payload = bytes.fromhex(r["data"])
         out += struct.pack("<HHBH", r["x"], r["y"], r["z"], r.get("size", len(payload))) + payload
-    if spec.get("end", True):
+    if recipe.get("end", True):
         out += struct.pack("<HHB", 65535, 65535, 255)
-    if "truncate" in spec:
-        out = out[:spec["truncate"]]
+    if "truncate" in recipe:
+        out = out[:recipe["truncate"]]
     with open(path, "wb") as f:
         f.write(out)
 
@@ -91,7 +91,7 @@ def read(path):
 
 if __name__ == "__main__":
     if sys.argv[1] == "write":
-        for name, spec in json.load(sys.stdin).items():
-            write(os.path.join(sys.argv[2], name), spec)
+        for name, recipe in json.load(sys.stdin).items():
+            write(os.path.join(sys.argv[2], name), recipe)
     else:
         json.dump([read(path) for path in sys.argv[2:]], sys.stdout)
