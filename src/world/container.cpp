@@ -40,7 +40,8 @@ void Container::onAddItem(const ItemPtr& item, int slot)
         callLuaField("onSizeChange", m_size);
         return;
     }
-    if (m_items.size() >= m_capacity && !m_items.empty()) {
+    // A capacity of 0 has no last slot to give up.
+    if (m_capacity > 0 && m_items.size() >= m_capacity) {
         onRemoveItem(m_firstIndex + m_capacity - 1, nullptr);
         ++m_size;
     }

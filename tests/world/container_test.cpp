@@ -111,6 +111,15 @@ TEST_F(ContainerTest, AFullPageMakesRoomForAnAdd)
     EXPECT_TRUE(takeErrors().empty());
 }
 
+TEST_F(ContainerTest, ACapacityOfZeroOnlyGrows)
+{
+    const ContainerPtr c = open(2, 0, false, 1, 0, {item("A")});
+    c->onAddItem(item("B"), 0);
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"onSizeChange(2)", "onAddItem(0, B)"}));
+    EXPECT_EQ(labelsOf(*c), (std::vector<std::string>{"B", "A"}));
+    EXPECT_TRUE(takeErrors().empty());
+}
+
 TEST_F(ContainerTest, APagedWindowCountsWhatLandsOffItsPage)
 {
     std::vector<ItemPtr> page;
