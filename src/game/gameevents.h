@@ -1,6 +1,8 @@
 #pragma once
 // The events of g_game, each raised on the Lua table "g_game" with its typed
-// arguments. Logic thread only: the Lua layer refuses other threads.
+// arguments, after a test's GameEventTap has seen them. Logic thread only: the
+// Lua layer refuses other threads.
+#include <any>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,19 +10,24 @@
 #include "base/core/position.h"
 #include "world/declarations.h"
 
+#include "game/gameeventtap.h"
 #include "lua/luacallfield.h"
 #include "lua/luagamevalues.h"
 
 namespace gameevents {
 
-inline void raise(std::string_view name)
+// An event whose Lua form is not built yet: only a test's tap sees it.
+template<typename... T>
+void tapOnly(std::string_view name, const T&... args)
 {
-    g_lua.callGlobalField("g_game", name);
+    if (GameEventTap* tap = GameEventTap::current())
+        tap->record(name, {std::any(args)...});
 }
 
 template<typename... T>
 void raise(std::string_view name, const T&... args)
 {
+    tapOnly(name, args...);
     g_lua.callGlobalField("g_game", name, args...);
 }
 
