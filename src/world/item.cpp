@@ -104,7 +104,7 @@ void Item::updatePatterns()
 {
     m_numPatternX = m_numPatternY = 0;
     const ThingType* t = type();
-    if (!t)
+    if (!t || t->isNull()) // id 0 has the null type: no pattern of its own
         return;
     const int X = t->getNumPatternX(), Y = t->getNumPatternY(), Z = t->getNumPatternZ();
     if (t->isStackable() && X == 4 && Y == 2) {
