@@ -55,6 +55,8 @@ void MapView::drawMap(DrawPoolType) {}
 
 PlatformWindow& MapView::window() const { return m_window ? *m_window : g_window; }
 
+int MapView::getMaxTextureSize() const { return g_graphics.getMaxTextureSize(); }
+
 void MapView::setVisibleDimension(const Size& dimension)
 {
     if (dimension == m_visibleDimension)
@@ -91,7 +93,7 @@ bool MapView::updateGeometry(const Size& dimension)
     const Size frameSize(tileSize * drawDimension.width(), tileSize * drawDimension.height());
 
     // Before the graphics start the limit is not known (-1): nothing is refused then.
-    const int maxTextureSize = g_graphics.getMaxTextureSize();
+    const int maxTextureSize = getMaxTextureSize();
     if (maxTextureSize > 0 && (frameSize.width() > maxTextureSize || frameSize.height() > maxTextureSize)) {
         g_logger.traceError("reached max zoom out");
         return false;

@@ -154,6 +154,8 @@ public:
 
 protected:
     PlatformWindow& window() const;
+    // The driver's largest texture side; -1 before the graphics start.
+    virtual int getMaxTextureSize() const;
 
     uint8_t m_lockedFirstVisibleFloor = 255;
     uint8_t m_cachedLastVisibleFloor = 0;

@@ -15,12 +15,12 @@ Position MapView::getCameraPosition() const
 
 void MapView::followCreature(const CreaturePtr& creature)
 {
-    if (creature == m_followingCreature)
-        return;
     if (!creature) {
         setCameraPosition(m_followingCreature ? m_followingCreature->getPosition() : g_map.getCentralPosition());
         return;
     }
+    if (creature == m_followingCreature)
+        return;
     if (m_followingCreature)
         m_followingCreature->setCameraFollowed(false);
     m_followingCreature = creature;
