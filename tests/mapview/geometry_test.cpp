@@ -175,6 +175,10 @@ TEST_F(Geometry, DimensionGivesEveryDerivedField)
         view->setVisibleDimension(row.dimension);
         EXPECT_EQ(geometryOf(*view), row.geometry) << text(row.dimension);
         EXPECT_EQ(poolFrameBuffer(), row.frameBuffer) << text(row.dimension);
+        // The map pool draws at the view's scale.
+        EXPECT_EQ(g_drawPool.get(DrawPoolType::MAP)->getCurrentState().transform.data()[0],
+                  view->getDrawInfo().scaleFactor)
+            << text(row.dimension);
         EXPECT_TRUE(view->mustUpdateVisibleTilesCache() && view->mustUpdateVisibleCreaturesCache())
             << text(row.dimension);
         EXPECT_TRUE(takeErrors().empty()) << text(row.dimension);
@@ -236,6 +240,13 @@ TEST_F(Geometry, UnlimitedViewPastTheAwareRangeUsesTheViewportEdge)
     EXPECT_TRUE(view->isUsingViewportEdge());
     // The view's range is still bounded by the map's.
     EXPECT_EQ(text(view->getDrawInfo().awareRange), "8,6,9,7");
+    // A geometry refused for its frame buffer keeps the flag too.
+    view->textureLimit = 100;
+    view->setVisibleDimension(Size(13, 9));
+    EXPECT_EQ(view->getVisibleDimension(), Size(17, 11));
+    EXPECT_TRUE(view->isUsingViewportEdge());
+    EXPECT_EQ(takeErrors().size(), 1u);
+    view->textureLimit = -1;
 
     view->setVisibleDimension(Size(15, 11));
     EXPECT_FALSE(view->isUsingViewportEdge()) << "back within the range, the setting holds";

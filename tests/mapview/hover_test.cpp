@@ -194,8 +194,9 @@ TEST_F(Hover, CursorWithoutTileOrAnimationsIsTheDefault)
 TEST_F(Hover, ShiftSelectsThroughTheTopTile)
 {
     const Position at(100, 100, 7);
-    const TilePtr upper = place(Position(101, 101, 6), {item(Ground), item(Plain)});
-    const TilePtr camera = place(at, {item(Ground), item(Plain)});
+    const ItemPtr upperVeil = item(Veil), cameraVeil = item(Veil);
+    const TilePtr upper = place(Position(101, 101, 6), {item(Ground), upperVeil});
+    const TilePtr camera = place(at, {item(Ground), cameraVeil});
     const auto view = makeView();
     view->setVisibleFloors(6, 7);
     view->setLastCamera(at);
@@ -206,6 +207,7 @@ TEST_F(Hover, ShiftSelectsThroughTheTopTile)
     view->updateCursor(at);
     ASSERT_EQ(view->getSelectedTile(), camera);
     EXPECT_TRUE(camera->isSelected());
+    EXPECT_NE(camera->getSelectedThing(), cameraVeil) << "a filtered selection passes over it";
 
     InputEvent event;
     event.keyboardModifiers = Fw::KeyboardCtrlModifier | Fw::KeyboardCtrlKeyModifier;
@@ -222,7 +224,7 @@ TEST_F(Hover, ShiftSelectsThroughTheTopTile)
     EXPECT_EQ(view->getSelectedTile(), upper);
     EXPECT_TRUE(upper->isSelected());
     EXPECT_FALSE(camera->isSelected()) << "the old highlight is dropped";
-    const ThingPtr anyThing = upper->getSelectedThing();
+    EXPECT_EQ(upper->getSelectedThing(), upperVeil) << "any thing";
 
     event.keyboardModifiers = Fw::KeyboardNoModifier;
     view->onKeyEvent(event);
@@ -232,5 +234,4 @@ TEST_F(Hover, ShiftSelectsThroughTheTopTile)
     view->unselectTile();
     EXPECT_EQ(view->getSelectedTile(), nullptr);
     EXPECT_FALSE(camera->isSelected());
-    EXPECT_NE(anyThing, nullptr);
 }

@@ -32,7 +32,8 @@ enum ItemId : uint16_t {
     Lever,         // usable
     Plain,         // a common item
     GhostGround,   // ground that looks through: not clickable
-    LastItem = GhostGround,
+    Veil,          // a common item looked through: only an any-thing selection picks it
+    LastItem = Veil,
 };
 
 inline const char* Records = R"([
@@ -43,6 +44,7 @@ inline const char* Records = R"([
   {"attrs": [["usable"]]},
   {},
   {"attrs": [["ground", 100], ["ignoreLook"]]},
+  {"attrs": [["ignoreLook"]]},
   {"category": 1},
   {"category": 2},
   {"category": 3}
