@@ -154,7 +154,8 @@ Position MapView::getPosition(const Point& point) const
 Position MapView::transformPositionTo(const Point& point, const Size& size) const
 {
     const Position camera = getCameraPosition();
-    if (!camera.isValid() || m_tileSize == 0)
+    // An empty rectangle maps no point (and would divide by zero).
+    if (!camera.isValid() || m_tileSize == 0 || size.width() <= 0 || size.height() <= 0)
         return {};
 
     const Rect src = calcFramebufferSource(size);

@@ -135,6 +135,7 @@ TEST_F(Mapping, OnePixelOutsideTheRectangleIsInvalid)
     for (const Row& row : rows)
         EXPECT_EQ(text(view->getPosition(row.point)), row.position) << row.point.x << "," << row.point.y;
 
+    EXPECT_EQ(text(view->transformPositionTo(Point(0, 0), Size(480, 352))), "93,95,7");
     view->setCameraPosition(Position());
     EXPECT_EQ(text(view->getPosition(Point(200, 200))), "-") << "no camera, no position";
 }
