@@ -1,7 +1,7 @@
 // g_things, g_sprites, g_spriteAppearances and the ThingType class on asset
 // folders written by tools/make-assets.py: a legacy thing-type file of
-// version 860 (its attribute codes are today's) and an appearances catalog
-// with static data and one sprite sheet drawn by Pillow.
+// version 800 (old enough to name the chargeable flag) and an appearances
+// catalog with static data and one sprite sheet drawn by Pillow.
 #include <filesystem>
 
 #include "assets/spriteappearances.h"
@@ -41,8 +41,8 @@ std::string quoted(const std::string& text)
     return out + "\"";
 }
 
-// Written once for the program: /cat/ (the catalog folder), /things.dat and
-// the sheet's picture.
+// Written once for the program: /cat/ (the catalog folder), /things.dat,
+// /sprites.spr (three empty sprites) and the sheet's picture.
 struct AssetFiles
 {
     dvtest::TempDir dir{"thingtypes"};
@@ -57,6 +57,7 @@ struct AssetFiles
                                + quoted(STATIC_DATA) + "}]}");
         dvtest::makeAssets({"draw-sheet", (dir / "sheet.png").string(), "11"});
         dvtest::makeAssets({"sheet", (dir / "cat" / "s.bmp.lzma").string(), (dir / "sheet.png").string()});
+        dvtest::makeAssets({"spr", (dir / "sprites.spr").string(), "-"}, R"({"count": 3, "signature": 4660})");
         // Items 100 to 103, one creature, effect and missile.
         dvtest::makeAssets({"things", (dir / "things.dat").string(), "-"},
                            R"({"version": 800, "header": [4660, 103, 1, 1, 1], "records": [
@@ -273,7 +274,10 @@ TEST_F(ThingTypes, LegacySpriteFileSingleton)
         "g_sprites.isLoaded() == false",
         "g_sprites.loadSpr('/nothing') == false",
         "g_sprites.getSpritesCount() == 0 and g_sprites.getSprSignature() == 0",
-        "g_sprites.unload() == nil and g_sprites.isLoaded() == false",
+        "g_sprites.loadSpr('/sprites') == true and g_sprites.isLoaded()", // the extension is the manager's
+        "g_sprites.getSpritesCount() == 3 and g_sprites.getSprSignature() == 4660",
+        // Unloading drops the handles and the counts; the loaded flag stays.
+        "g_sprites.unload() == nil and g_sprites.getSpritesCount() == 0 and g_sprites.getSprSignature() == 0",
     };
     for (const char* c : cases)
         expectTrue(c);
