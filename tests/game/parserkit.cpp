@@ -5,7 +5,10 @@
 #include "assets/thingtypemanager.h"
 #include "base/core/dispatcher.h"
 #include "base/resources/resourcemanager.h"
+#include "lua/luainterface.h"
+#include "world/attachedeffect.h"
 #include "world/item.h"
+#include "world/paperdoll.h"
 #include "game/game.h"
 #include "game/opcodetable.h"
 #include "net/inputmessage.h"
@@ -21,7 +24,8 @@ namespace parserkit {
 
 namespace {
 
-constexpr uint16_t DatVersion = 1098;
+// The thing-file layout whose attribute bytes name every attribute the records use.
+constexpr uint16_t DatVersion = 860;
 constexpr uint8_t FeatureFlagsOverlay = 100;
 const std::string Sentinel = "\x05\xDE\xAD\xBE\xEF";
 
@@ -97,10 +101,16 @@ Kit::Kit(Context context, json assets) : m_context(std::move(context)), m_assets
     if (!overlay.empty()) {
         // Flags only: the types of the thing file keep theirs and gain these.
         g_game.enableFeature(FeatureFlagsOverlay);
-        EXPECT_TRUE(g_things.loadAppearances("/"));
+        EXPECT_TRUE(g_things.loadAppearances("/appearances"));
     }
     apply();
     m_protocol = std::make_shared<gametest::TestProtocolGame>();
+    // The objects a record makes or attaches reach Lua through their events.
+    g_lua.registerClass<Item, Thing>("Item");
+    g_lua.registerClass<Npc, Creature>("Npc");
+    g_lua.registerClass<Monster, Creature>("Monster");
+    g_lua.registerClass<AttachedEffect>("AttachedEffect");
+    g_lua.registerClass<Paperdoll>("Paperdoll");
 }
 
 Kit::~Kit()
@@ -111,16 +121,23 @@ Kit::~Kit()
     g_gameConfig.setTileMaxThings(10);
 }
 
-void Kit::apply() const
+void Kit::apply(const Context& context)
 {
-    gametest::setGame(m_context.client, m_context.features);
-    g_gameConfig.setTileMaxThings(uint8_t(m_context.maxThings));
+    // The first body started a game, and versions change only offline.
+    if (g_game.isOnline())
+        g_game.processDisconnect();
+    gametest::setGame(context.client, context.features);
+    g_gameConfig.setTileMaxThings(uint8_t(context.maxThings));
+}
+
+json contextJson(const Context& context)
+{
+    return {{"client", context.client}, {"features", context.features}, {"max-things", context.maxThings}};
 }
 
 std::vector<std::string> Kit::encode(const std::vector<json>& records) const
 {
-    const json table = {{"context", {{"client", m_context.client}, {"features", m_context.features},
-                                     {"max-things", m_context.maxThings}}},
+    const json table = {{"context", contextJson(m_context)},
                         {"assets", m_assets},
                         {"cases", records}};
     dvtest::RunOptions options;

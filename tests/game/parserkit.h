@@ -65,8 +65,9 @@ public:
 
     const Context& context() const { return m_context; }
     const nlohmann::json& assets() const { return m_assets; }
-    // Game's versions, features and max-things as the context says.
-    void apply() const;
+    // Game's versions, features and max-things as the kit's context says, or another.
+    void apply() const { apply(m_context); }
+    static void apply(const Context& context);
 
     // The records of the peer's case table ({"record": kind, fields...}),
     // encoded in one run of `python3 -m gamepeer encode`, as raw bytes.
@@ -91,6 +92,9 @@ private:
     dvtest::TempDir m_dir{"parserkit"};
     std::shared_ptr<gametest::TestProtocolGame> m_protocol;
 };
+
+// A context as a case's "context" for the peer.
+nlohmann::json contextJson(const Context& context);
 
 // The things description of `items` item records (ids 100 on), and enough
 // creature and effect types for the records' ids.

@@ -15,11 +15,6 @@ class Context:
         self.types = types if types is not None else Types()
         self.session = session or {}
 
-    @classmethod
-    def of(cls, desc, assets=None):
-        """From {"client", "features", "max-things"} and a make-assets "things" description."""
-        return cls(desc.get('client', 0), desc.get('features', []), desc.get('max-things', 10), Types(assets))
-
 
 def types_of(ctx):
     """The context's item types; a session of the server has none."""
@@ -58,6 +53,13 @@ def encode(ctx, case):
 
 def encode_table(table):
     """{"context": {...}, "assets": make-assets description, "cases": [...]}:
-    each case's bytes as a line of lower-case hex."""
-    ctx = Context.of(table.get('context', {}), table.get('assets'))
-    return [encode(ctx, case).hex() for case in table.get('cases', [])]
+    each case's bytes as a line of lower-case hex. A case's own "context"
+    replaces keys of the table's."""
+    base = table.get('context', {})
+    types = Types(table.get('assets'))
+    lines = []
+    for case in table.get('cases', []):
+        desc = dict(base, **case.get('context', {}))
+        ctx = Context(desc.get('client', 0), desc.get('features', []), desc.get('max-things', 10), types)
+        lines.append(encode(ctx, case).hex())
+    return lines
