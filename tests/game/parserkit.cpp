@@ -27,6 +27,7 @@ namespace {
 // The thing-file layout whose attribute bytes name every attribute the records use.
 constexpr uint16_t DatVersion = 860;
 constexpr uint8_t FeatureFlagsOverlay = 100;
+constexpr uint8_t FeatureGameStartOnEnter = 35;
 const std::string Sentinel = "\x05\xDE\xAD\xBE\xEF";
 
 std::string fromHex(const std::string& hex)
@@ -123,9 +124,6 @@ Kit::~Kit()
 
 void Kit::apply(const Context& context)
 {
-    // The first body started a game, and versions change only offline.
-    if (g_game.isOnline())
-        g_game.processDisconnect();
     gametest::setGame(context.client, context.features);
     g_gameConfig.setTileMaxThings(uint8_t(context.maxThings));
 }
@@ -211,7 +209,12 @@ Outcome Kit::feedBody(const std::string& body, int lastOpcode, const Decoder& de
         g_logger.setOnLog([&](Fw::LogLevel level, std::string_view text, int64_t) {
             outcome.log.emplace_back(level, std::string(text));
         });
+        // Game start waits for the enter-game message: versions change only
+        // offline, and no record reads that feature.
+        const bool startOnEnter = g_game.getFeature(FeatureGameStartOnEnter);
+        g_game.enableFeature(FeatureGameStartOnEnter);
         m_protocol->parseMessage(message);
+        g_game.setFeature(FeatureGameStartOnEnter, startOnEnter);
         // The log lines and the deferred events arrive through the dispatcher.
         g_dispatcher.poll();
         g_logger.setOnLog(nullptr);

@@ -79,9 +79,8 @@ TEST_F(ParserKitTest, TheTapSeesLeastFormsThatLuaDoesNot)
         gameevents::tapOnly("onPing");
     });
     ASSERT_TRUE(least.passed) << least.why;
-    // The game start of the first message raises its own event.
-    ASSERT_FALSE(least.events.empty());
-    EXPECT_EQ(least.events.back().name, "onPing");
+    ASSERT_EQ(least.events.size(), 1u);
+    EXPECT_EQ(least.events[0].name, "onPing");
     EXPECT_EQ(dvtest::luaEval("seen"), "");
 
     const parserkit::Outcome real = kit->feed("", [](ProtocolGame&, const Protocol::InputMessagePtr&, parserkit::Outcome&) {
