@@ -455,6 +455,41 @@ TEST_F(CreatureRecordsTest, Paperdolls)
         EXPECT_EQ(doll->getPriority(), 1) << "the registered one is left as it is";
         EXPECT_EQ(doll->getHeadColor(), 3);
     }
+    for (size_t cut = 0; cut < bodies[0].size(); ++cut)
+        EXPECT_TRUE(kit->feed(bodies[0].substr(0, cut), Kit::decoder("paperdoll"), false)
+                        .logged(Fw::LogError, "ProtocolGame parse message exception"))
+            << "cut at " << cut;
+}
+
+TEST_F(CreatureRecordsTest, IconLists)
+{
+    const auto bodies = kit->encode({{{"record", "icons"}, {"value", json::array()}},
+                                     {{"record", "icons"}, {"value", {{1, 2, 3}, {255, 255, 65535}}}}});
+    EXPECT_EQ(bodies[1], std::string("\x02\x01\x02\x03\x00\xFF\xFF\xFF\xFF", 9));
+    for (const std::string& body : bodies) {
+        const Outcome out = kit->feed(body, Kit::decoder("icons"));
+        EXPECT_TRUE(out.passed) << out.why;
+        for (size_t cut = 0; cut < body.size(); ++cut)
+            EXPECT_TRUE(kit->feed(body.substr(0, cut), Kit::decoder("icons"), false)
+                            .logged(Fw::LogError, "ProtocolGame parse message exception"));
+    }
+    // A known creature gets the list; for an unknown id it is read and dropped.
+    const auto rat = known(7);
+    takeEvents();
+    parserkit::Decoder toRat = [](ProtocolGame& p, const Protocol::InputMessagePtr& m, Outcome&) {
+        p.addCreatureIcon(m, 7);
+    };
+    ASSERT_TRUE(kit->feed(bodies[1], toRat).passed);
+    EXPECT_EQ(rat->getIcons(), (std::vector<CreatureIcon>{{3, 2, 1}, {65535, 255, 255}}));
+    EXPECT_EQ(takeEvents(), "onIconsChange 1, onIconsChange 255");
+    parserkit::Decoder toNobody = [](ProtocolGame& p, const Protocol::InputMessagePtr& m, Outcome&) {
+        p.addCreatureIcon(m, 8);
+    };
+    const Outcome none = kit->feed(bodies[1], toNobody);
+    EXPECT_TRUE(none.passed) << none.why;
+    EXPECT_TRUE(none.lines(Fw::LogError).empty());
+    EXPECT_TRUE(rat->getIcons().size() == 2) << "another creature's list stays";
+    Kit::resetMap();
 }
 
 TEST_F(CreatureRecordsTest, Turns)
