@@ -251,15 +251,14 @@ TEST_F(CreatureRecordsTest, TheObjectEachRecordFindsOrMakes)
         EXPECT_EQ(takeEvents(), row.events);
         Kit::resetMap();
 
-        for (size_t cut = 0; cut < bodies[i].size(); ++cut) {
-            if (row.setup)
-                row.setup();
-            const Outcome part = kit->feed(bodies[i].substr(0, cut), Kit::decoder("creature"), false);
-            ASSERT_FALSE(part.lines(Fw::LogError).empty()) << "cut at " << cut;
-            EXPECT_NE(part.lines(Fw::LogError).back().find("): InputMessage eof reached"), std::string::npos)
-                << "cut at " << cut << ": " << part.lines(Fw::LogError).back();
-            Kit::resetMap();
-        }
+        EXPECT_EQ(kit->cutFailures(bodies[i], Kit::decoder("creature"),
+                                   [&] {
+                                       Kit::resetMap();
+                                       if (row.setup)
+                                           row.setup();
+                                   }),
+                  std::vector<std::string>{});
+        Kit::resetMap();
         takeEvents();
     }
 }
@@ -455,10 +454,8 @@ TEST_F(CreatureRecordsTest, Paperdolls)
         EXPECT_EQ(doll->getPriority(), 1) << "the registered one is left as it is";
         EXPECT_EQ(doll->getHeadColor(), 3);
     }
-    for (size_t cut = 0; cut < bodies[0].size(); ++cut)
-        EXPECT_TRUE(kit->feed(bodies[0].substr(0, cut), Kit::decoder("paperdoll"), false)
-                        .logged(Fw::LogError, "ProtocolGame parse message exception"))
-            << "cut at " << cut;
+    for (const std::string& body : bodies)
+        EXPECT_EQ(kit->cutFailures(body, Kit::decoder("paperdoll")), std::vector<std::string>{});
 }
 
 TEST_F(CreatureRecordsTest, IconLists)
@@ -469,9 +466,7 @@ TEST_F(CreatureRecordsTest, IconLists)
     for (const std::string& body : bodies) {
         const Outcome out = kit->feed(body, Kit::decoder("icons"));
         EXPECT_TRUE(out.passed) << out.why;
-        for (size_t cut = 0; cut < body.size(); ++cut)
-            EXPECT_TRUE(kit->feed(body.substr(0, cut), Kit::decoder("icons"), false)
-                            .logged(Fw::LogError, "ProtocolGame parse message exception"));
+        EXPECT_EQ(kit->cutFailures(body, Kit::decoder("icons")), std::vector<std::string>{});
     }
     // A known creature gets the list; for an unknown id it is read and dropped.
     const auto rat = known(7);
@@ -541,9 +536,7 @@ TEST_F(CreatureRecordsTest, Turns)
     ASSERT_TRUE(out.passed) << out.why;
     EXPECT_FALSE(out.thing);
     expectError(out, "ProtocolGame::getCreature: invalid creature");
-    for (size_t cut = 0; cut < bodies.back().size(); ++cut)
-        EXPECT_TRUE(kit->feed(bodies.back().substr(0, cut), Kit::decoder("creature"), false)
-                        .logged(Fw::LogError, "ProtocolGame parse message exception"));
+    EXPECT_EQ(kit->cutFailures(bodies.back(), Kit::decoder("creature")), std::vector<std::string>{});
 }
 
 TEST_F(CreatureRecordsTest, Outfits)
@@ -621,10 +614,7 @@ TEST_F(CreatureRecordsTest, Outfits)
             expectError(out, row.error);
         if (row.more)
             row.more(out.outfit);
-        for (size_t cut = 0; cut < bodies[i].size(); ++cut)
-            EXPECT_TRUE(kit->feed(bodies[i].substr(0, cut), Kit::decoder(decoder), false)
-                            .logged(Fw::LogError, "ProtocolGame parse message exception"))
-                << "cut at " << cut;
+        EXPECT_EQ(kit->cutFailures(bodies[i], Kit::decoder(decoder)), std::vector<std::string>{});
     }
 }
 

@@ -224,7 +224,11 @@ Outcome Kit::feedBody(const std::string& body, int lastOpcode, const Decoder& de
 
     const std::vector<std::string> warnings = outcome.lines(Fw::LogWarning);
     const bool exception = outcome.logged(Fw::LogError, "ProtocolGame parse message exception");
-    if (exception) {
+    outcome.readPastEnd = message->getReadSize() > int64_t(message->getMessageSize());
+    if (outcome.readPastEnd) {
+        outcome.why = fmt::format("read past the body's end: {} of {} bytes", message->getReadSize(),
+                                  message->getMessageSize());
+    } else if (exception) {
         outcome.why = "the parser threw: " + outcome.lines(Fw::LogError).back();
     } else if (sentinel) {
         const std::string want = fmt::format("[{}] Unhandled opcode 0x05 (5) with 4 unread bytes; previous opcode: "
@@ -239,6 +243,23 @@ Outcome Kit::feedBody(const std::string& body, int lastOpcode, const Decoder& de
     }
     outcome.passed = outcome.why.empty();
     return outcome;
+}
+
+std::vector<std::string> Kit::cutFailures(const std::string& record, const Decoder& decoder,
+                                          const std::function<void()>& before)
+{
+    std::vector<std::string> failures;
+    for (size_t cut = 0; cut < record.size(); ++cut) {
+        if (before)
+            before();
+        const Outcome out = feed(record.substr(0, cut), decoder, false);
+        const std::vector<std::string> errors = out.lines(Fw::LogError);
+        const bool shortMessage = !errors.empty() && errors.back().rfind("ProtocolGame parse message exception", 0) == 0 &&
+                                  errors.back().find("): InputMessage eof reached\n") != std::string::npos;
+        if (!shortMessage || out.readPastEnd)
+            failures.push_back(fmt::format("cut at {}: {}", cut, errors.empty() ? out.why : errors.back()));
+    }
+    return failures;
 }
 
 void Kit::resetMap(const std::vector<Position>& tiles)

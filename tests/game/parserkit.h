@@ -6,7 +6,7 @@
 // the one warning about 0x05 names the body's last opcode as previous and the
 // sentinel's bytes as next, and no exception was recorded. Rows whose fields
 // hang on the unread size go without the sentinel and must be read to their
-// end instead. Log lines and the game-event tap are captured per body.
+// end instead. No body may be read past its end. Log lines and the game-event tap are captured per body.
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,7 +39,8 @@ struct Outcome
     std::string why; // the failed check, when not passed
     std::vector<std::pair<Fw::LogLevel, std::string>> log;
     std::vector<GameEventTap::Event> events;
-    uint32_t unread = 0; // bytes left when the parser stopped
+    uint32_t unread = 0; // bytes left when the decoder returned
+    bool readPastEnd = false;
     // Filled by the decoder of the record kind.
     ThingPtr thing;
     Outfit outfit;
@@ -82,6 +83,12 @@ public:
     Outcome feed(const std::string& record, const Decoder& decoder, bool sentinel = true);
     // A whole body as it stands, with its last opcode for the sentinel's warning.
     Outcome feedBody(const std::string& body, int lastOpcode, const Decoder& decoder, bool sentinel = true);
+
+    // Feeds each cut of the record (its first 0 to size-1 bytes) without the
+    // sentinel, `before` ahead of each; the cuts that did not end in the
+    // short-message error, or read past their end, each as a text.
+    std::vector<std::string> cutFailures(const std::string& record, const Decoder& decoder,
+                                         const std::function<void()>& before = {});
 
     // Forgets every known creature and cleans the tiles of the positions.
     static void resetMap(const std::vector<Position>& tiles = {});

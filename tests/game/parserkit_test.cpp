@@ -67,6 +67,11 @@ TEST_F(ParserKitTest, ARecordThatThrowsOrIsNotReadToItsEndFails)
     const parserkit::Outcome cut = kit->feed("\x01", reads(2), false);
     EXPECT_FALSE(cut.passed);
     EXPECT_TRUE(cut.logged(Fw::LogError, "ProtocolGame parse message exception")) << cut.why;
+    // Each cut of a record that reads what it needs ends in the short-message error.
+    EXPECT_EQ(kit->cutFailures("\x01\x02", reads(2)), std::vector<std::string>{});
+    const std::vector<std::string> uncut = kit->cutFailures("\x01\x02", reads(1));
+    ASSERT_EQ(uncut.size(), 1u) << "the cut at 1 reads its one byte and throws nothing";
+    EXPECT_EQ(uncut[0].rfind("cut at 1: ", 0), 0u) << uncut[0];
     // Without the sentinel the body must end where the record does.
     EXPECT_TRUE(kit->feed("\x01\x02", reads(2), false).passed);
     EXPECT_FALSE(kit->feed("\x01\x02", reads(1), false).passed);

@@ -207,13 +207,7 @@ TEST_F(ThingRecordsTest, EachItemFieldOnAndOffAtItsBoundary)
 
         // Every cut of the record ends in the short-message error, and the
         // parser never reads past the cut.
-        for (size_t cut = 0; cut < bodies[i].size(); ++cut) {
-            const parserkit::Outcome part = kit->feed(bodies[i].substr(0, cut), Kit::decoder("item"), false);
-            EXPECT_TRUE(part.logged(Fw::LogError, "ProtocolGame parse message exception")) << "cut at " << cut;
-            ASSERT_FALSE(part.lines(Fw::LogError).empty());
-            EXPECT_NE(part.lines(Fw::LogError).back().find("): InputMessage eof reached"), std::string::npos)
-                << part.lines(Fw::LogError).back();
-        }
+        EXPECT_EQ(kit->cutFailures(bodies[i], Kit::decoder("item")), std::vector<std::string>{});
     }
 }
 
@@ -289,9 +283,7 @@ TEST_F(ThingRecordsTest, PositionsAndReferences)
             EXPECT_TRUE(out.lines(Fw::LogError).empty());
         else
             EXPECT_TRUE(out.logged(Fw::LogError, row.error)) << fmt::format("{}", fmt::join(out.lines(Fw::LogError), "|"));
-        for (size_t cut = 0; cut < bodies[i].size(); ++cut)
-            EXPECT_TRUE(kit->feed(bodies[i].substr(0, cut), Kit::decoder("mapped"), false)
-                            .logged(Fw::LogError, "ProtocolGame parse message exception"));
+        EXPECT_EQ(kit->cutFailures(bodies[i], Kit::decoder("mapped")), std::vector<std::string>{});
     }
     Kit::resetMap({at});
 }
@@ -390,10 +382,7 @@ TEST_F(ThingRecordsTest, TileThingLists)
     for (size_t i : {0u, 3u, 4u, 5u}) {
         SCOPED_TRACE(rows[i].name);
         Kit::apply(rows[i].context);
-        for (size_t cut = 0; cut < bodies[i].size(); ++cut)
-            EXPECT_TRUE(kit->feed(bodies[i].substr(0, cut), Kit::decoder("tile"), false)
-                            .logged(Fw::LogError, "ProtocolGame parse message exception"))
-                << "cut at " << cut;
+        EXPECT_EQ(kit->cutFailures(bodies[i], Kit::decoder("tile")), std::vector<std::string>{});
     }
     Kit::resetMap({at});
 }
