@@ -410,6 +410,41 @@ TEST_F(CreatureRecordsTest, AttachedEffectsAndPaperdolls)
     Kit::resetMap();
 }
 
+TEST_F(CreatureRecordsTest, EventsOfOneBodyInTheirOrder)
+{
+    g_lua.runBuffer("function watch(e) e.onAttach = note('onAttach') e.onDetach = note('onDetach') end", "=effects");
+    for (uint16_t id : {2, 3}) {
+        g_lua.pushObject(g_attachedEffects.registerByThing(id, fmt::format("e{}", id), uint16_t(10 + id), ThingCategoryEffect));
+        g_lua.setGlobal("template");
+        g_lua.runBuffer("watch(template)", "=watch");
+    }
+    const Context context{1281, {41, 103}};
+    Kit::apply(context);
+    const auto rat = known(7);
+    rat->attachEffect(g_attachedEffects.getById(2));
+    g_dispatcher.poll();
+    const auto bodies = kit->encode({creature(7, {{"context", parserkit::contextJson(context)},
+                                                  {"remove", 7},
+                                                  {"class", 1},
+                                                  {"name", "Old Rat"},
+                                                  {"icons", {{1, 2, 3}}},
+                                                  {"health", 50},
+                                                  {"outfit", {{"type", 2}}},
+                                                  {"speed", 300},
+                                                  {"skull", 1},
+                                                  {"shield", 2},
+                                                  {"type", 1},
+                                                  {"effects", {3}}})});
+    takeEvents();
+    const Outcome out = kit->feed(bodies[0], Kit::decoder("creature"));
+    ASSERT_TRUE(out.passed) << out.why;
+    EXPECT_EQ(out.thing, rat);
+    EXPECT_EQ(takeEvents(), "onChangeName Old Rat, onIconsChange 1, onHealthPercentChange 50, onOutfitChange, "
+                            "onSpeedChange 300, onSkullChange 1, onShieldChange 2, onDetach, onAttach");
+    EXPECT_EQ(rat->getOutfit().getId(), 2);
+    Kit::resetMap();
+}
+
 TEST_F(CreatureRecordsTest, Paperdolls)
 {
     const PaperdollPtr doll = g_paperdolls.registerPaperdoll(10, 1);

@@ -211,6 +211,22 @@ TEST_F(ThingRecordsTest, EachItemFieldOnAndOffAtItsBoundary)
     }
 }
 
+TEST_F(ThingRecordsTest, KindFourWithoutTheEffectTypeAttachesNothing)
+{
+    // Effect types 1 to 100 only.
+    kit.reset();
+    kit = std::make_unique<Kit>(Context{1098, {106}, 10},
+                                parserkit::thingsDescription({itemType({}), itemType({"container"})}, 20, 100));
+    const uint16_t box = Plain + 1; // the second type of these assets
+    const auto bodies = kit->encode({item(box, {{"container", {{"kind", 4}}}})});
+    const parserkit::Outcome out = kit->feed(bodies[0], Kit::decoder("item"));
+    ASSERT_TRUE(out.passed) << out.why;
+    ASSERT_TRUE(out.thing);
+    EXPECT_FALSE(out.thing->hasAttachedEffects());
+    EXPECT_TRUE(out.logged(Fw::LogError, "AttachedEffectManager::getInstance(252, 2)"))
+        << fmt::format("{}", fmt::join(out.lines(Fw::LogError), " | "));
+}
+
 TEST_F(ThingRecordsTest, InvalidThingsThrow)
 {
     struct Row
