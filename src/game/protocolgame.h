@@ -16,7 +16,6 @@
 #include "net/protocol.h"
 
 class Outfit;
-class InputMessage;
 
 class ProtocolGame : public Protocol
 {

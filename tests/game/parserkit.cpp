@@ -201,7 +201,6 @@ Outcome Kit::feedBody(const std::string& body, int lastOpcode, const Decoder& de
             return false;
         decoded = true;
         decoder(*m_protocol, msg, outcome);
-        outcome.unread = msg->getUnreadSize();
         return true;
     };
     {

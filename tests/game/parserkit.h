@@ -39,7 +39,6 @@ struct Outcome
     std::string why; // the failed check, when not passed
     std::vector<std::pair<Fw::LogLevel, std::string>> log;
     std::vector<GameEventTap::Event> events;
-    uint32_t unread = 0; // bytes left when the decoder returned
     bool readPastEnd = false;
     // Filled by the decoder of the record kind.
     ThingPtr thing;
@@ -49,7 +48,7 @@ struct Outcome
     int skip = -1;
 
     std::vector<std::string> lines(Fw::LogLevel level) const;
-    // The first logged line of that level that starts with the text, or "".
+    // Whether a line of that level starts with the text.
     bool logged(Fw::LogLevel level, const std::string& start) const;
 };
 
