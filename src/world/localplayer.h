@@ -25,6 +25,11 @@ public:
     Position getLastPrewalkingPosition() const { return m_preWalks.empty() ? m_position : m_preWalks.back(); }
     bool isPreWalking() const { return !m_preWalks.empty(); }
     size_t getPreWalkingSize() const { return m_preWalks.size(); }
+    // The server's position wins: no step stays predicted.
+    void resetPreWalk() { m_preWalks.clear(); }
+    // Known once the server has described the player in full.
+    bool isKnown() const { return m_known; }
+    void setKnown(bool known) { m_known = known; }
 
     // The 16 inventory slots (0 to 15); a change raises "onInventoryChange"
     // (slot, item, old item). Slots outside are ignored.
@@ -48,4 +53,5 @@ private:
     uint32_t m_mana = 0, m_maxMana = 0, m_manaShield = 0, m_maxManaShield = 0;
     uint8_t m_harmony = 0;
     bool m_serene = false;
+    bool m_known = false;
 };
