@@ -38,6 +38,10 @@ protected:
     void SetUp() override
     {
         creaturekit::Creatures::SetUp();
+        // Item 101 is a wall.
+        std::string records = creaturekit::records();
+        records.replace(records.find(",{}"), 3, R"(,{"attrs": [["notWalkable"]]})");
+        ASSERT_TRUE(loadThings({3000, 130, 1, 1}, records));
         g_map.setCentralPosition(home);
         g_map.setAwareRange({8, 6, 9, 7});
         floor(home.translated(-10, -10), 21, 21);
@@ -66,6 +70,7 @@ protected:
         player.reset();
         creaturekit::Creatures::TearDown();
     }
+    static constexpr uint16_t Wall = 101;
     // w x h squares of item 100 (ground speed 150) from the top-left corner.
     static void floor(const Position& corner, int w, int h)
     {
