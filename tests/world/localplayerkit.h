@@ -10,6 +10,7 @@
 #include "base/core/dispatcher.h"
 #include "base/core/threadpool.h"
 #include "creaturekit.h"
+#include "world/container.h"
 #include "world/item.h"
 #include "world/mapviewbase.h"
 #include "world/tile.h"
@@ -38,6 +39,8 @@ protected:
     void SetUp() override
     {
         creaturekit::Creatures::SetUp();
+        g_lua.registerClass<Item, Thing>("Item");
+        g_lua.registerClass<Container>("Container");
         // Item 101 is a wall.
         std::string records = creaturekit::records();
         records.replace(records.find(",{}"), 3, R"(,{"attrs": [["notWalkable"]]})");
