@@ -94,6 +94,25 @@ TEST_F(LocalPlayerWalk, EdgeCases)
              EXPECT_EQ(player->getServerPosition(), home.translated(1, 0));
              EXPECT_FALSE(player->isServerWalking());
          }},
+        {"a bare position change to the oldest prediction confirms it",
+         [&] {
+             host().walkMaxSteps = 2;
+             fast();
+             player->preWalk(Plx::East);
+             run(60);
+             player->preWalk(Plx::East);
+             player->setPosition(home.translated(1, 0));
+         },
+         [&] {
+             EXPECT_EQ(player->getPreWalkingSize(), 1u);
+             EXPECT_EQ(player->getPosition(), home.translated(2, 0));
+             const int resets = host().stepAnswerTimeResets;
+             player->setPosition(home.translated(2, 0));
+             EXPECT_FALSE(player->isPreWalking());
+             // Nothing is left for the time-out to drop.
+             run(400);
+             EXPECT_EQ(host().stepAnswerTimeResets, resets);
+         }},
         {"a server move elsewhere starts a server walk",
          [&] {
              player->preWalk(Plx::East);
