@@ -71,7 +71,12 @@ TEST_F(InlineMembers, TilePredicates)
         auto tile = std::make_shared<Tile>(at);
         for (uint16_t id : c.items)
             tile->addThing(item(id), -1);
+        // A walker of one square: only its walking counts.
         auto walker = std::make_shared<Monster>();
+        Outfit look;
+        look.setId(1);
+        look.setCategory(ThingCategoryCreature);
+        walker->setOutfit(look, false);
         if (c.walker)
             tile->addWalkingCreature(walker);
         EXPECT_EQ(tile->hasNothingToDraw(), c.nothingToDraw);

@@ -349,6 +349,19 @@ TEST_F(LocalPlayerWalk, AnUnconfirmedStepIsDroppedAfterItsTimeOut)
     run(1000);
     EXPECT_EQ(host().stepAnswerTimeResets, resets);
     EXPECT_EQ(player->getPosition(), home.translated(0, -2));
+
+    // A confirmation that leaves newer predictions keeps their time-out.
+    fast();
+    host().walkMaxSteps = 2;
+    player->preWalk(Plx::East);
+    run(60);
+    player->preWalk(Plx::East);
+    serverMove(home.translated(1, -2));
+    ASSERT_EQ(player->getPreWalkingSize(), 1u);
+    run(1000);
+    EXPECT_FALSE(player->isPreWalking());
+    EXPECT_EQ(player->getPosition(), home.translated(1, -2));
+    EXPECT_EQ(host().stepAnswerTimeResets, resets + 1);
 }
 
 TEST_F(LocalPlayerWalk, ARefusedStep)
