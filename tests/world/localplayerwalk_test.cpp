@@ -567,3 +567,42 @@ TEST_F(LocalPlayerWalk, DeathStopsThePredictionAndLocks)
     EXPECT_FALSE(player->isWalkLocked());
     EXPECT_FALSE(player->canWalk());
 }
+
+TEST_F(LocalPlayerWalk, ASpeedChangeRetimesTheTimeOut)
+{
+    // 150 ms steps: a time-out of 300 ms; at speed 250 a step lasts 600 ms
+    // and the time-out becomes 700 ms from the change.
+    player->preWalk(Plx::North);
+    run(100);
+    player->setSpeed(250);
+    run(699);
+    EXPECT_TRUE(player->isPreWalking());
+    run(1);
+    EXPECT_FALSE(player->isPreWalking());
+    // Without predictions a speed change arms nothing.
+    const int resets = host().stepAnswerTimeResets;
+    player->setSpeed(1000);
+    run(1000);
+    EXPECT_EQ(host().stepAnswerTimeResets, resets);
+}
+
+TEST_F(LocalPlayerWalk, TheFollowedPlayersStepsLengthenWithTheQueue)
+{
+    fast();
+    host().walkMaxSteps = 3;
+    player->setCameraFollowed(true);
+    // Steps of 50 ms, and 10 ms for each queued step, at least one.
+    const uint16_t base = player->getStepDuration();
+    EXPECT_EQ(base, 60);
+    player->preWalk(Plx::North);
+    EXPECT_EQ(player->getStepDuration(), 60);
+    run(70);
+    ASSERT_TRUE(player->isHoldingPreWalkVisual());
+    player->preWalk(Plx::North);
+    EXPECT_EQ(player->getStepDuration(), 70);
+    run(80);
+    player->preWalk(Plx::North);
+    EXPECT_EQ(player->getStepDuration(), 80);
+    player->setCameraFollowed(false);
+    EXPECT_EQ(player->getStepDuration(), 50);
+}
