@@ -1,5 +1,5 @@
 // The cyclopedia's offence, defence and miscellaneous pages as Lua tables.
-#include "recordform.h"
+#include "formcheck.h"
 
 #include "game/records/combatstats.h"
 
@@ -220,7 +220,7 @@ TEST_F(RecordFormTest, CombatPages)
             weaponProficiencyAugments = {}, wheelAugments = {}, equippedAugments = {} })"},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(differencesOf(row.push, row.want), std::vector<std::string>{}) << row.what;
+        EXPECT_EQ(differencesOf(row.push, row.want), "") << row.what;
 }
 
 // Each record's keys, as the pages' tables list them, for a record with every

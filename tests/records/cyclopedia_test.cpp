@@ -1,5 +1,5 @@
 // The cyclopedia's character pages and the inspections as Lua tables.
-#include "recordform.h"
+#include "formcheck.h"
 
 #include "game/records/cyclopediacharacter.h"
 #include "game/records/inspection.h"
@@ -157,7 +157,7 @@ TEST_F(RecordFormTest, CharacterPagesAndInspections)
     };
     for (const Row& row : rows) {
         setFeatures(row.features);
-        EXPECT_EQ(differencesOf(row.push, row.want), std::vector<std::string>{}) << row.what;
+        EXPECT_EQ(differencesOf(row.push, row.want), "") << row.what;
     }
 }
 
@@ -229,12 +229,12 @@ TEST_F(RecordFormTest, EventsHandTheSameForm)
         { weaponElement = 1, weaponMaxHitChance = 2, weaponElementDamage = 3, weaponElementType = 4, defense = 5,
           armor = 6, haveBlessings = 1 },
         12.5, { { 1, 2 }, {} }, {}, { 9 }, { { 1, 2 } }, {} })"),
-              std::vector<std::string>{});
+              "");
 
     CyclopediaCharacterGeneralStats stats;
     stats.experience = (uint64_t(1) << 32) + 5;
     g_lua.callGlobalField("g_game", "onParseCyclopediaCharacterGeneralStats", stats,
                           std::vector<std::vector<uint16_t>>{}, std::vector<std::tuple<uint8_t, uint16_t>>{});
     run("experience = last[1].xperiencee argumentCount = last.n");
-    EXPECT_EQ(dvtest::luaEval("string.format('%.17g', experience) .. ' ' .. argumentCount"), "4294967301 3");
+    EXPECT_EQ(eval("string.format('%.17g', experience) .. ' ' .. argumentCount"), "4294967301 3");
 }

@@ -1,5 +1,5 @@
 // The forge, daily reward, party analyser and wheel gem records as Lua tables.
-#include "recordform.h"
+#include "formcheck.h"
 
 #include "game/records/dailyreward.h"
 #include "game/records/forge.h"
@@ -130,7 +130,7 @@ TEST_F(RecordFormTest, ForgeRewardsPartyAndGems)
             supremeBonus = 0 })"},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(differencesOf(row.push, row.want), std::vector<std::string>{}) << row.what;
+        EXPECT_EQ(differencesOf(row.push, row.want), "") << row.what;
 }
 
 // Each record's keys, as the forge's, rewards', party's and wheel's tables
