@@ -1,11 +1,17 @@
 // The world map's thing table, line of sight and covering.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "tilekit.h"
+#include "ui/uiwidget.h"
 #include "world/gameconfig.h"
+#include "world/mapviewbase.h"
+#include "world/minimap.h"
 #include "world/missile.h"
+#include "world/statictext.h"
 
 using namespace tilekit;
 
@@ -251,4 +257,147 @@ TEST_F(SpectatorTest, Patterns)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ids(g_map.getSpectatorsByPattern(Centre, c.pattern, c.direction)), c.expected) << c.pattern;
+}
+
+namespace {
+// A view that writes down what the map tells it, in order.
+class RecordingView : public MapViewBase
+{
+public:
+    explicit RecordingView(std::vector<std::string>& log, std::string name) : m_log(log), m_name(std::move(name)) {}
+    void onTileUpdate(const Position& position, const ThingPtr& thing, TileOperation operation) override
+    {
+        m_log.push_back(m_name + " tile " + position.toString() + " " + (thing ? std::to_string(thing->getId()) : "-") +
+                        " " + std::to_string(int(operation)));
+    }
+    void requestVisibleTilesUpdate() override { m_log.push_back(m_name + " visible"); }
+    void followCreature(const CreaturePtr& creature) override
+    {
+        m_log.push_back(m_name + " follow " + (creature ? std::to_string(creature->getId()) : "-"));
+    }
+    // The fields the map reads while it places widgets.
+    MapViewPlacement& placement() { return m_placement; }
+    void setTileSize(uint16_t size) { m_tileSize = size; }
+    void setMoveOffset(const Point& offset) { m_moveOffset = offset; }
+
+private:
+    std::vector<std::string>& m_log;
+    std::string m_name;
+};
+
+class MapViewsTest : public MapTest
+{
+protected:
+    void SetUp() override
+    {
+        MapTest::SetUp();
+        g_minimap.init();
+        first = std::make_shared<RecordingView>(log, "a");
+        second = std::make_shared<RecordingView>(log, "b");
+        g_map.addMapView(first);
+        g_map.addMapView(second);
+    }
+    void TearDown() override
+    {
+        g_map.removeMapView(first);
+        g_map.removeMapView(second);
+        g_minimap.terminate();
+        MapTest::TearDown();
+    }
+    std::vector<std::string> take() { return std::exchange(log, {}); }
+
+    std::vector<std::string> log;
+    std::shared_ptr<RecordingView> first, second;
+};
+} // namespace
+
+TEST_F(MapViewsTest, EveryViewHearsOfTileChangesAndItemsReachTheMinimap)
+{
+    const Position at(100, 100, 7);
+    EXPECT_EQ(g_map.getMapView(), first);
+    const ItemPtr ground = item(Ground);
+    g_map.addThing(ground, at);
+    EXPECT_EQ(take(), (std::vector<std::string>{"a tile 100,100,7 100 0", "b tile 100,100,7 100 0"}));
+    // The minimap square now shows the ground's colour.
+    EXPECT_EQ(g_minimap.getTile(at).color, 10);
+    const auto monster = creature(5);
+    g_map.addThing(monster, at);
+    EXPECT_EQ(take(), (std::vector<std::string>{"a tile 100,100,7 5 0", "b tile 100,100,7 5 0"}));
+    EXPECT_TRUE(g_map.removeThing(monster));
+    EXPECT_EQ(take(), (std::vector<std::string>{"a tile 100,100,7 5 1", "b tile 100,100,7 5 1"}));
+    EXPECT_FALSE(g_map.removeThing(monster)) << "no longer on a tile";
+    EXPECT_TRUE(take().empty());
+    g_map.cleanTile(at);
+    EXPECT_EQ(take(), (std::vector<std::string>{"a tile 100,100,7 - 2", "b tile 100,100,7 - 2"}));
+    EXPECT_FALSE(g_map.getTile(at));
+    // A square of a block the map has, without a tile: the minimap forgets it.
+    g_map.addThing(item(Ground), Position(101, 100, 7));
+    take();
+    g_minimap.updateTile(at, g_map.getTile(Position(101, 100, 7)));
+    g_map.cleanTile(at);
+    EXPECT_TRUE(take().empty());
+    EXPECT_EQ(g_minimap.getTile(at).flags, MinimapTile::cleared().flags);
+    EXPECT_EQ(g_minimap.getTile(at).color, MinimapTile::NO_COLOR);
+    // An invalid position reaches no view.
+    g_map.notifyTileUpdate(Position(), ground, MapViewBase::TileAdded);
+    EXPECT_TRUE(take().empty());
+
+    g_map.refreshViews();
+    EXPECT_EQ(take(), (std::vector<std::string>{"a visible", "b visible"}));
+    // Only the first equal entry leaves; the order of the rest stays.
+    g_map.addMapView(first);
+    g_map.removeMapView(first);
+    EXPECT_EQ(g_map.getMapViews(), (std::vector<MapViewBasePtr>{second, first}));
+    EXPECT_EQ(g_map.getMapView(), second);
+}
+
+TEST_F(MapViewsTest, CleaningDynamicThingsRunsItsStepsInOrder)
+{
+    const Position at(100, 100, 7);
+    g_map.addThing(item(Ground), at);
+    const auto monster = creature(5);
+    g_map.addCreature(monster);
+    g_map.addThing(monster, at);
+    monster->setWidgetInformation(std::make_shared<UIWidget>());
+    auto missile = std::make_shared<Missile>();
+    missile->setId(1);
+    g_map.addThing(missile, Position(100, 100, 6));
+    auto widget = std::make_shared<UIWidget>();
+    g_map.addAttachedWidget(widget, g_map.getTile(at));
+    widget->addOnDestroyCallback("test", [this] { log.push_back("destroyed"); });
+    g_map.addStaticText(std::make_shared<StaticText>(), at);
+    g_mapTextDispatcher.poll();
+    ASSERT_EQ(g_map.getStaticTexts().size(), 1u);
+    take();
+
+    g_map.cleanDynamicThings();
+    EXPECT_EQ(take(), (std::vector<std::string>{"a follow -", "b follow -", "a tile 100,100,7 5 1", "b tile 100,100,7 5 1",
+                                                "destroyed"}));
+    EXPECT_FALSE(monster->getWidgetInformation());
+    EXPECT_TRUE(g_map.getKnownCreatures().empty());
+    EXPECT_TRUE(g_map.getAttachedWidgets().empty());
+    EXPECT_TRUE(g_map.getFloorMissiles(6).empty());
+    EXPECT_TRUE(g_map.getTiles(-1).empty());
+    EXPECT_TRUE(g_map.getStaticTexts().empty());
+}
+
+TEST_F(MapViewsTest, InitAndClean)
+{
+    g_gameConfig.setMapViewPort(Size(10, 7));
+    g_map.init();
+    EXPECT_EQ(g_map.getAwareRange(), (AwareRange{10, 7, 11, 8}));
+    g_gameConfig.setMapViewPort(Size(8, 6));
+    g_map.resetAwareRange();
+    EXPECT_EQ(g_map.getAwareRange(), (AwareRange{8, 6, 9, 7}));
+
+    g_map.setCentralPosition(Position(100, 100, 7));
+    g_map.addThing(item(Ground), Position(100, 100, 7));
+    const auto monster = creature(5);
+    g_map.addCreature(monster);
+    g_map.setDescriptionReady(true);
+    g_map.clean();
+    EXPECT_FALSE(g_map.isDescriptionReady());
+    EXPECT_TRUE(g_map.getTiles(-1).empty());
+    EXPECT_TRUE(g_map.getKnownCreatures().empty());
+    g_map.setCentralPosition(Position());
 }
