@@ -50,6 +50,8 @@ public:
     // One floor's tiles in block then slot order; a negative floor: every
     // floor; above max-z: none.
     std::vector<TilePtr> getTiles(int floor = -1) const;
+    // The floor's blocks of 32 x 32 squares that hold a tile.
+    size_t getTileBlockCount(uint8_t z) const { return hasFloor(z) ? m_floors[z].tileBlocks.size() : 0; }
     // A missile joins the list of its floor and appears: it reaches no tile
     // and no view. A creature goes only onto an existing tile; an item of
     // id 0 never.

@@ -1,6 +1,7 @@
 // The world map's thing table, line of sight and covering.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -400,4 +401,306 @@ TEST_F(MapViewsTest, InitAndClean)
     EXPECT_TRUE(g_map.getTiles(-1).empty());
     EXPECT_TRUE(g_map.getKnownCreatures().empty());
     g_map.setCentralPosition(Position());
+}
+
+TEST_F(MapTest, EdgeCases)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> holds;
+    };
+    const Position at(40, 40, 7);
+    const std::vector<Case> cases{
+        {"31 and 32 lie in two blocks",
+         [] {
+             g_map.createTile({31, 0, 7});
+             g_map.createTile({32, 0, 7});
+             return g_map.getTileBlockCount(7) == 2;
+         }},
+        {"0 and 31 share one",
+         [] {
+             g_map.createTile({0, 0, 7});
+             g_map.createTile({31, 31, 7});
+             return g_map.getTileBlockCount(7) == 1;
+         }},
+        {"rows 0 and 1024 (keys 0 and 65536) lie in two",
+         [] {
+             g_map.createTile({0, 0, 7});
+             g_map.createTile({0, 1024, 7});
+             return g_map.getTileBlockCount(7) == 2 && g_map.getTile({0, 1024, 7})->getPosition() == Position(0, 1024, 7);
+         }},
+        {"x or y 65535 and floor 16 give the null tile",
+         [] {
+             return !g_map.createTile({65535, 0, 7}) && !g_map.createTile({0, 65535, 7}) && !g_map.getOrCreateTile({0, 0, 16}) &&
+                    !g_map.getTile({65535, 65535, 7}) && g_map.getTileBlockCount(7) == 0;
+         }},
+        {"createTile replaces the tile there with an empty one",
+         [at] {
+             g_map.addThing(item(Ground), at);
+             const TilePtr old = g_map.getTile(at);
+             const TilePtr made = g_map.createTile(at);
+             return made != old && made->isEmpty() && g_map.getTile(at) == made;
+         }},
+        {"an effect without ground, floating effects off, leaves an empty tile",
+         [at] {
+             g_map.setFloatingEffect(false);
+             const EffectPtr e = effect(SmallEffect);
+             g_map.addThing(e, at);
+             g_map.setFloatingEffect(true);
+             const TilePtr& tile = g_map.getTile(at);
+             return tile && tile->isEmpty() && !tile->hasEffects();
+         }},
+        {"with floating effects on it stands there",
+         [at] {
+             g_map.addThing(effect(SmallEffect), at);
+             const TilePtr& tile = g_map.getTile(at);
+             return tile && tile->hasEffects();
+         }},
+        {"a creature without tile is not placed",
+         [at] {
+             const auto c = creature(3);
+             g_map.addThing(c, at);
+             return !g_map.getTile(at) && !c->getTile();
+         }},
+        {"removeCreatureById(0) keeps a creature of id 0",
+         [] {
+             g_map.addCreature(creature(0));
+             g_map.removeCreatureById(0);
+             g_map.removeCreatureById(77);
+             const bool kept = g_map.getCreatureById(0) != nullptr;
+             g_map.cleanDynamicThings();
+             return kept;
+         }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.holds()) << c.what;
+        for (const TilePtr& tile : g_map.getTiles(-1)) {
+            g_map.createTile(tile->getPosition());
+            g_map.cleanTile(tile->getPosition());
+        }
+        ASSERT_EQ(g_map.getTileBlockCount(7), 0u) << "emptied blocks are erased; " << c.what;
+    }
+}
+
+TEST_F(MapTest, FindItemsByIdStopsAtMax)
+{
+    // Two tiles of Plain, the one on the higher floor (scanned first) with
+    // two of them; a Wall tile.
+    g_map.addThing(item(Plain), Position(10, 10, 6));
+    g_map.addThing(item(Plain), Position(10, 10, 6));
+    g_map.addThing(item(Plain), Position(50, 50, 7));
+    g_map.addThing(item(Wall), Position(11, 10, 7));
+    struct Case
+    {
+        uint16_t id;
+        uint32_t max;
+        size_t found;
+    };
+    for (const Case& c : {Case{Plain, 10, 2}, {Plain, 3, 2}, {Plain, 2, 1}, {Plain, 1, 1}, {Plain, 0, 1}, {Wall, 5, 1},
+                          {Ground, 5, 0}}) {
+        const auto found = g_map.findItemsById(c.id, c.max);
+        EXPECT_EQ(found.size(), c.found) << c.id << " max " << c.max;
+        for (const auto& [position, item] : found) {
+            EXPECT_EQ(item->getId(), c.id);
+            EXPECT_EQ(item->getPosition(), position);
+        }
+    }
+}
+
+namespace {
+class AwareTest : public MapViewsTest
+{
+protected:
+    void TearDown() override
+    {
+        standInGameInfo().setFeature(72, false);
+        standInGameInfo().setFeature(125, false);
+        g_map.setCentralPosition(Position());
+        g_map.setAwareRange(AwareRange{8, 6, 9, 7});
+        MapViewsTest::TearDown();
+    }
+    static StaticTextPtr speech(Plx::MessageMode mode, const std::string& text)
+    {
+        auto s = std::make_shared<StaticText>();
+        s->addMessage("someone", mode, text);
+        return s;
+    }
+    static std::vector<std::string> texts()
+    {
+        std::vector<std::string> out;
+        for (const StaticTextPtr& t : g_map.getStaticTexts())
+            out.push_back(t->getLastMessage());
+        return out;
+    }
+};
+} // namespace
+
+TEST_F(AwareTest, AwareSquaresAndFloors)
+{
+    const AwareRange range{8, 6, 9, 7};
+    struct Case
+    {
+        Position centre, square;
+        bool aware;
+        AwareRange other; // also asked with a range other than the map's
+        bool awareUnderOther;
+    };
+    const std::vector<Case> cases{
+        {{100, 100, 7}, {92, 94, 7}, true, {8, 6, 9, 8}, true},
+        {{100, 100, 7}, {109, 107, 7}, true, {8, 6, 9, 6}, false},
+        {{100, 100, 7}, {91, 100, 7}, false, {9, 6, 9, 7}, true},
+        {{100, 100, 7}, {110, 100, 7}, false, {8, 6, 10, 7}, true},
+        // Floor 8 lies outside the window 0..7 of the map's own range only;
+        // it projects onto (101, 101, 7).
+        {{100, 100, 7}, {100, 100, 8}, false, {8, 6, 9, 8}, true},
+        {{100, 100, 7}, {100, 100, 6}, true, {8, 6, 9, 8}, true},
+        // Seven floors up lands on (93, 93, 7), above the top edge.
+        {{100, 100, 7}, {100, 100, 0}, false, {8, 7, 9, 8}, true},
+        // Underground: floors 7 to 11.
+        {{100, 100, 9}, {91, 93, 10}, true, {8, 6, 9, 8}, true},
+        {{100, 100, 9}, {109, 107, 10}, false, {8, 6, 10, 8}, true},
+        {{100, 100, 9}, {100, 100, 7}, true, {8, 6, 9, 8}, true},
+        {{100, 100, 9}, {100, 100, 11}, true, {8, 6, 9, 8}, true},
+        {{100, 100, 9}, {100, 100, 12}, false, {8, 6, 9, 8}, true},
+        {{100, 100, 9}, {100, 100, 6}, false, {8, 6, 9, 8}, true},
+        // The walk stops at the edge of the coordinates.
+        {{0, 0, 7}, {0, 0, 6}, false, {8, 6, 9, 8}, false},
+    };
+    g_map.setAwareRange(range);
+    for (const Case& c : cases) {
+        g_map.setCentralPosition(c.centre);
+        EXPECT_EQ(g_map.isAwareOfPosition(c.square), c.aware) << c.square.toString() << " from " << c.centre.toString();
+        EXPECT_EQ(g_map.isAwareOfPosition(c.square, c.other), c.awareUnderOther)
+            << c.square.toString() << " from " << c.centre.toString();
+    }
+    g_map.setCentralPosition({100, 100, 9});
+    EXPECT_EQ(g_map.getFirstAwareFloor(), 7);
+    EXPECT_EQ(g_map.getLastAwareFloor(), 11);
+    g_map.setCentralPosition({100, 100, 14});
+    EXPECT_EQ(g_map.getLastAwareFloor(), 15);
+    g_map.setCentralPosition({100, 100, 5});
+    EXPECT_EQ(g_map.getFirstAwareFloor(), 0);
+    EXPECT_EQ(g_map.getLastAwareFloor(), 7);
+}
+
+TEST_F(AwareTest, ANewCentreDropsWhatLeavesTheArea)
+{
+    g_map.setCentralPosition({1000, 1000, 7});
+    take();
+    // The same centre does nothing and tells no view.
+    g_map.setCentralPosition({1000, 1000, 7});
+    EXPECT_TRUE(take().empty());
+
+    const auto near = creature(1), far = creature(2);
+    const Position nearAt(1005, 1000, 7), farAt(1020, 1000, 7), distant(1200, 1000, 7);
+    for (const Position& p : {nearAt, farAt, distant})
+        g_map.addThing(item(Ground), p);
+    g_map.addCreature(near);
+    g_map.addCreature(far);
+    g_map.addThing(near, nearAt);
+    g_map.addThing(far, farAt);
+    take();
+    // (1020, 1000) is out of the range but within four times it.
+    struct Case
+    {
+        bool keepAll, cache;
+        std::vector<Position> kept;
+        size_t blocks;
+    };
+    for (const Case& c : {Case{false, false, {nearAt}, 1}, {false, true, {nearAt, farAt}, 1}, {true, false, {nearAt, farAt, distant}, 2}}) {
+        standInGameInfo().setFeature(72, c.keepAll);
+        standInGameInfo().setFeature(125, c.cache);
+        g_map.setCentralPosition({1000, 1000, 7});
+        for (const Position& p : {nearAt, farAt, distant})
+            g_map.addThing(item(Ground), p);
+        g_map.addThing(far, farAt);
+        g_map.addThing(near, nearAt);
+        take();
+        g_map.setCentralPosition({1001, 1000, 7});
+        std::vector<Position> kept;
+        for (const TilePtr& tile : g_map.getTiles(7))
+            kept.push_back(tile->getPosition());
+        std::sort(kept.begin(), kept.end(), [](const Position& a, const Position& b) { return a.x < b.x; });
+        EXPECT_EQ(kept, c.kept) << c.keepAll << c.cache;
+        // The creature out of the area left its tile but is still known.
+        const TilePtr& farTile = g_map.getTile(farAt);
+        EXPECT_TRUE(!farTile || farTile->getThingStackPos(far) < 0) << c.keepAll << c.cache;
+        EXPECT_EQ(g_map.getCreatureById(2), far);
+        EXPECT_TRUE(near->getTile());
+        // Each view heard of the creature and of every tile dropped; the
+        // block that held no kept tile is gone.
+        const std::vector<std::string> heard = take();
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), "a tile 1020,1000,7 2 1"), 1);
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), "a tile 1200,1000,7 - 2"), c.keepAll ? 0 : 1);
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), "a visible"), 1);
+        EXPECT_EQ(g_map.getTileBlockCount(7), c.blocks);
+        g_map.setCentralPosition({1000, 1000, 7});
+    }
+}
+
+TEST_F(AwareTest, TheCacheAreaIsFourTimesTheRangeUpTo255)
+{
+    standInGameInfo().setFeature(125, true);
+    struct Case
+    {
+        uint8_t left;
+        int keptFrom, droppedFrom; // distances to the left of the centre
+    };
+    for (const Case& c : {Case{8, 32, 33}, {63, 252, 253}, {64, 255, 256}, {200, 255, 256}}) {
+        g_map.setAwareRange({c.left, 6, 9, 7});
+        g_map.setCentralPosition({1000, 1000, 7});
+        const Position kept(1000 - c.keptFrom, 1000, 7), dropped(1000 - c.droppedFrom, 1000, 7);
+        g_map.addThing(item(Ground), kept);
+        g_map.addThing(item(Ground), dropped);
+        // Moving right by one keeps the left edge where it was for the test.
+        g_map.setCentralPosition({1000, 1000, 6});
+        g_map.setCentralPosition({1000, 1000, 7});
+        EXPECT_TRUE(g_map.getTile(kept)) << int(c.left);
+        EXPECT_FALSE(g_map.getTile(dropped)) << int(c.left);
+        g_map.cleanTile(kept);
+        g_map.setCentralPosition(Position());
+    }
+}
+
+TEST_F(AwareTest, PlainSpeechGoesWithItsSquareOrTheArea)
+{
+    g_map.setCentralPosition({100, 100, 7});
+    const Position here(100, 100, 7), away(130, 100, 7);
+    for (const Position& p : {here, away}) {
+        g_map.addStaticText(speech(Plx::MessageMode(0), "plain " + p.toString()), p);
+        g_map.addStaticText(speech(Plx::MessageMode(1), "said " + p.toString()), p);
+    }
+    g_mapTextDispatcher.poll();
+    ASSERT_EQ(texts().size(), 4u);
+    // No tile there: the sweep still runs.
+    g_map.cleanTile(here);
+    g_mapTextDispatcher.poll();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"said 100,100,7", "plain 130,100,7", "said 130,100,7"}));
+    // The range changed: plain speech out of the area goes.
+    g_map.setAwareRange({8, 6, 9, 7});
+    g_mapTextDispatcher.poll();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"said 100,100,7", "said 130,100,7"}));
+    g_map.cleanTexts();
+}
+
+TEST_F(AwareTest, TheFirstReadyDescriptionIsLogged)
+{
+    std::vector<std::string> lines;
+    g_logger.setOnLog([&](Fw::LogLevel level, std::string_view text, int64_t) {
+        if (level == Fw::LogInfo)
+            lines.emplace_back(text);
+    });
+    g_map.setCentralPosition({100, 200, 7});
+    g_map.setDescriptionReady(true);
+    g_map.setDescriptionReady(true);
+    g_map.setDescriptionReady(false);
+    standInGameInfo().setFeature(125, true);
+    g_map.setAwareRange({11, 8, 12, 9});
+    g_map.setDescriptionReady(true);
+    g_dispatcher.poll();
+    g_logger.setOnLog(nullptr);
+    g_map.setDescriptionReady(false);
+    EXPECT_EQ(lines, (std::vector<std::string>{"[map] first description ready at 100,200,7 aware L8 T6 R9 B7 cache=off",
+                                               "[map] first description ready at 100,200,7 aware L11 T8 R12 B9 cache=on"}));
 }
