@@ -704,3 +704,83 @@ TEST_F(AwareTest, TheFirstReadyDescriptionIsLogged)
     EXPECT_EQ(lines, (std::vector<std::string>{"[map] first description ready at 100,200,7 aware L8 T6 R9 B7 cache=off",
                                                "[map] first description ready at 100,200,7 aware L11 T8 R12 B9 cache=on"}));
 }
+
+namespace {
+// Whether the pool was asked to repaint since the last look; the frame it
+// would commit is released and taken so the next look starts fresh.
+bool repaintAsked(DrawPoolType type)
+{
+    DrawPool* pool = g_drawPool.get(type);
+    const bool asked = pool->canRepaint();
+    pool->release();
+    pool->takeFrame();
+    return asked;
+}
+} // namespace
+
+TEST_F(MapViewsTest, AttachedWidgetsFollowTheirOwners)
+{
+    MapViewPlacement& at = first->placement();
+    at.drawOffset = Point(8, 6);
+    at.camera = Position(100, 100, 7);
+    at.rect = Rect(10, 20, 600, 400);
+    at.horizontalStretchFactor = 1.5f;
+    first->setTileSize(32);
+    first->setMoveOffset(Point(4, 2));
+
+    // A tile owner at (102, 101, 7), a creature one floor up at (103, 103, 6)
+    // standing 8 pixels high, with the invisible look's displacement (8, 8).
+    const TilePtr tile = g_map.getOrCreateTile(Position(102, 101, 7));
+    g_map.addThing(item(Elevated), Position(103, 103, 6));
+    const auto monster = creature(5);
+    makeInvisible(monster);
+    g_map.addThing(monster, Position(103, 103, 6));
+    ASSERT_EQ(monster->getDrawElevation(), 8);
+    auto overTile = std::make_shared<UIWidget>();
+    overTile->setRect(Rect(0, 0, 30, 10));
+    overTile->setMarginLeft(3);
+    overTile->setMarginRight(1);
+    auto overCreature = std::make_shared<UIWidget>();
+    overCreature->setRect(Rect(0, 0, 40, 12));
+    overCreature->setMarginTop(5);
+    g_map.addAttachedWidget(overTile, tile);
+    g_map.addAttachedWidget(overCreature, monster);
+    auto hidden = std::make_shared<UIWidget>();
+    hidden->setRect(Rect(1, 1, 5, 5));
+    hidden->hide();
+    g_map.addAttachedWidget(hidden, tile);
+    repaintAsked(DrawPoolType::FOREGROUND_UI);
+
+    // Tile: ((8 - 100 + 0 + 102) * 32 - 4) * 1.5 + 10 + 3 - 1 = 486 and
+    // (6 - 100 + 0 + 101) * 32 - 2 + 20 = 242.
+    // Creature: x (8 - 100 - 1 + 103) * 32 - 4 = 316, then + (0 - 8 + 16 - 8)
+    // gives 316, * 1.5 + 10 = 484; y (6 - 100 - 1 + 103) * 32 - 2 = 254, then
+    // + (0 - 8 - 2 - 8) = 236, + 20 + 5 = 261. Without the displacement
+    // (feature 116) x gains 8 * 1.5 and y 8.
+    struct Case
+    {
+        float hud;
+        bool undisplaced;
+        Point tile, creature;
+    };
+    const std::vector<Case> cases{
+        {1.0f, false, {486, 242}, {484, 261}},
+        {1.0f, true, {486, 242}, {496, 269}},
+        // x - x * (1 - 1 / 1.5): two thirds.
+        {1.5f, false, {324, 161}, {322, 174}},
+    };
+    for (const Case& c : cases) {
+        standInWorldHost().hudScale = c.hud;
+        standInGameInfo().setFeature(116, c.undisplaced);
+        g_map.updateAttachedWidgets(first);
+        EXPECT_EQ(overTile->getPosition(), c.tile) << c.hud << c.undisplaced;
+        EXPECT_EQ(overCreature->getPosition(), c.creature) << c.hud << c.undisplaced;
+        EXPECT_EQ(overTile->getSize(), Size(30, 10)) << "the size stays";
+        EXPECT_TRUE(repaintAsked(DrawPoolType::FOREGROUND_UI)) << "the widgets moved";
+        g_map.updateAttachedWidgets(first);
+        EXPECT_FALSE(repaintAsked(DrawPoolType::FOREGROUND_UI)) << "nothing moved";
+    }
+    EXPECT_EQ(hidden->getPosition(), Point(1, 1)) << "a hidden widget stays";
+    standInGameInfo().setFeature(116, false);
+    g_map.cleanDynamicThings();
+}
