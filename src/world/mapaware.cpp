@@ -1,6 +1,7 @@
 // The aware area around the centre and what leaves the map with it.
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "base/core/dispatcher.h"
 #include "base/log/logger.h"
@@ -95,6 +96,19 @@ void Map::removeUnawareThings()
         auto& blocks = m_floors[z].tileBlocks;
         for (auto it = blocks.begin(); it != blocks.end();) {
             TileBlock& block = it->second;
+            // The aware squares of a floor form a rectangle: a block whose
+            // corners are all kept is kept whole.
+            const int bx = int(it->first % 2048u) * BlockSize, by = int(it->first / 2048u) * BlockSize;
+            const auto within = [&](const AwareRange& range) {
+                for (const auto& [dx, dy] : {std::pair{0, 0}, {BlockSize - 1, 0}, {0, BlockSize - 1}, {BlockSize - 1, BlockSize - 1}})
+                    if (!isAwareOfPosition(Position(bx + dx, by + dy, uint8_t(z)), range))
+                        return false;
+                return true;
+            };
+            if (within(keep) || within(m_awareRange)) {
+                ++it;
+                continue;
+            }
             for (TilePtr& slot : block.slots) {
                 if (!slot)
                     continue;

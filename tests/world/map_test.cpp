@@ -784,3 +784,28 @@ TEST_F(MapViewsTest, AttachedWidgetsFollowTheirOwners)
     standInGameInfo().setFeature(116, false);
     g_map.cleanDynamicThings();
 }
+
+TEST_F(AwareTest, BlocksAtTheEdgeOfTheCacheAreaAreSortedSquareBySquare)
+{
+    // Centre (1000, 1000, 7) with the cache: x 968 to 1036, y 976 to 1028.
+    standInGameInfo().setFeature(125, true);
+    g_map.setCentralPosition({1000, 999, 7});
+    struct Case
+    {
+        Position at;
+        bool kept;
+    };
+    const std::vector<Case> cases{
+        {{992, 992, 7}, true},  {{1023, 1023, 7}, true}, // a block wholly inside
+        {{1030, 1000, 7}, true}, {{1040, 1000, 7}, false}, // a block whose west corners are inside
+        {{968, 1028, 7}, true}, {{967, 1028, 7}, false},  {{968, 1029, 7}, false},
+        {{1036, 976, 7}, true}, {{1036, 975, 7}, false},  {{1037, 976, 7}, false},
+        // One floor up the area lies one square further right and down.
+        {{1037, 977, 6}, true}, {{1037, 976, 6}, false}, {{968, 1029, 6}, false},
+    };
+    for (const Case& c : cases)
+        g_map.addThing(item(Ground), c.at);
+    g_map.setCentralPosition({1000, 1000, 7});
+    for (const Case& c : cases)
+        EXPECT_EQ(bool(g_map.getTile(c.at)), c.kept) << c.at.toString();
+}
