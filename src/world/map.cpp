@@ -40,11 +40,13 @@ Map::TileBlock& Map::block(const Position& position) { return m_floors[position.
 
 void Map::dropTile(const Position& position, TileBlock& block)
 {
-    TilePtr& tile = block.slots[slotIndex(position)];
+    const size_t index = slotIndex(position);
+    TilePtr& tile = block.slots[index];
     if (!tile)
         return;
     tile.reset();
-    if (--block.used == 0)
+    block.empty(index);
+    if (block.used == 0)
         m_floors[position.z].tileBlocks.erase(blockKey(position));
 }
 
@@ -59,9 +61,10 @@ TilePtr Map::createTile(const Position& position)
     if (!position.isValid() || !hasFloor(position.z))
         return nullTile();
     TileBlock& into = block(position);
-    TilePtr& tile = into.slots[slotIndex(position)];
+    const size_t index = slotIndex(position);
+    TilePtr& tile = into.slots[index];
     if (!tile)
-        ++into.used;
+        into.fill(index);
     tile = std::make_shared<Tile>(position);
     return tile;
 }
@@ -71,9 +74,10 @@ TilePtr Map::getOrCreateTile(const Position& position)
     if (!position.isValid() || !hasFloor(position.z))
         return nullTile();
     TileBlock& into = block(position);
-    TilePtr& tile = into.slots[slotIndex(position)];
+    const size_t index = slotIndex(position);
+    TilePtr& tile = into.slots[index];
     if (!tile) {
-        ++into.used;
+        into.fill(index);
         tile = std::make_shared<Tile>(position);
     }
     return tile;

@@ -217,8 +217,13 @@ private:
     struct TileBlock
     {
         std::array<TilePtr, BlockSize * BlockSize> slots;
-        // Filled slots, so an emptied block is erased without a scan.
+        // A bit per filled slot and their count: the aware-area sort visits
+        // only the tiles, and an emptied block is erased without a scan.
+        std::array<uint64_t, BlockSize * BlockSize / 64> filled{};
         uint16_t used = 0;
+
+        void fill(size_t i) { filled[i / 64] |= uint64_t(1) << (i % 64); ++used; }
+        void empty(size_t i) { filled[i / 64] &= ~(uint64_t(1) << (i % 64)); --used; }
     };
     // Floors 0 to 15; a configured max-z above that has no records.
     static constexpr size_t FLOORS = 16;

@@ -1,5 +1,6 @@
 // The aware area around the centre and what leaves the map with it.
 #include <algorithm>
+#include <bit>
 #include <iterator>
 #include <utility>
 
@@ -105,23 +106,26 @@ void Map::removeUnawareThings()
                         return false;
                 return true;
             };
-            if (within(keep) || within(m_awareRange)) {
+            // The cache area holds the aware one (its sides are never
+            // shorter, and no floor window limits it): one test is enough.
+            if (within(keep)) {
                 ++it;
                 continue;
             }
-            for (TilePtr& slot : block.slots) {
-                if (!slot)
-                    continue;
-                const Position& at = slot->getPosition();
-                if (isAwareOfPosition(at, keep) || isAwareOfPosition(at))
-                    continue;
-                // Held: the views hear of the square after the slot is empty.
-                const TilePtr tile = std::move(slot);
-                --block.used;
-                if (!tile->isEmpty())
-                    tile->clean();
-                notifyTileUpdate(at, nullptr, MapViewBase::TileCleaned);
-            }
+            for (size_t word = 0; word < block.filled.size(); ++word)
+                for (uint64_t bits = block.filled[word]; bits != 0; bits &= bits - 1) {
+                    const size_t index = word * 64 + size_t(std::countr_zero(bits));
+                    TilePtr& slot = block.slots[index];
+                    const Position& at = slot->getPosition();
+                    if (isAwareOfPosition(at, keep))
+                        continue;
+                    // Held: the views hear of the square after the slot is empty.
+                    const TilePtr tile = std::move(slot);
+                    block.empty(index);
+                    if (!tile->isEmpty())
+                        tile->clean();
+                    notifyTileUpdate(tile->getPosition(), nullptr, MapViewBase::TileCleaned);
+                }
             it = block.used == 0 ? blocks.erase(it) : std::next(it);
         }
     }
