@@ -358,6 +358,40 @@ TEST_F(TileTest, CleanRemovesEveryThingWithItsEvent)
     EXPECT_EQ(tile->getFill(), Color::red) << "the fill stays";
 }
 
+TEST_F(TileTest, CleanLeavesTheSameTileWithOrWithoutHandlers)
+{
+    // With a handler listening or a creature on the stack the things leave
+    // one by one; otherwise all at once. Both end the same.
+    struct Case
+    {
+        bool listened, withCreature;
+    };
+    for (const Case c : {Case{false, false}, {true, false}, {false, true}}) {
+        auto tile = std::make_shared<Tile>(Position(100, 100, 7));
+        if (c.listened)
+            listen(*tile);
+        std::vector<ThingPtr> things{item(Ground), item(Elevated), item(Lamp), item(Plain)};
+        if (c.withCreature)
+            things.push_back(creature(3));
+        for (const ThingPtr& thing : things)
+            tile->addThing(thing, -1);
+        tile->select(TileSelectAny);
+        const ThingPtr selected = tile->getSelectedThing();
+        ASSERT_TRUE(selected && selected->isMarked());
+        ASSERT_GT(tile->getElevation(), 0);
+        takeEvents();
+        tile->clean();
+        EXPECT_TRUE(tile->isEmpty());
+        EXPECT_EQ(tile->getFlags(), 0u);
+        EXPECT_EQ(tile->getElevation(), 0);
+        EXPECT_EQ(tile->getElevatedThingCount(), 0);
+        EXPECT_FALSE(tile->getSelectedThing());
+        EXPECT_FALSE(selected->isMarked()) << "the mark goes with it";
+        EXPECT_EQ(takeEvents().size(), c.listened ? things.size() : 0u);
+        standInWorldHost().tileThingLuaCallback = false;
+    }
+}
+
 TEST_F(TileTest, TopThingQueries)
 {
     // Stacks written bottom first (appended as given); 'C' a monster, 'L'
