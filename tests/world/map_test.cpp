@@ -77,9 +77,19 @@ TEST_F(MapTest, ColourGoesOnTheItemOrTheCreaturesTopThingAndBackToWhite)
         EXPECT_EQ(c.painted->getColor(), Color::white);
         EXPECT_TRUE(c.painted->canDraw(c.painted->getColor())) << "the item shows again";
     }
-    // Other things and none are ignored.
-    g_map.colorizeThing(effect(SmallEffect), Color::red);
-    g_map.colorizeThing(nullptr, Color::red);
+    // Other things, a creature off the map and none paint nothing, not even
+    // the items of the tile they stand on.
+    const EffectPtr flash = effect(SmallEffect);
+    flash->setPermanent(true);
+    g_map.addThing(flash, at);
+    ASSERT_EQ(flash->getPosition(), at);
+    for (const ThingPtr& other : std::vector<ThingPtr>{flash, creature(6), nullptr}) {
+        g_map.colorizeThing(other, Color::red);
+        for (const ThingPtr& thing : g_map.getTile(at)->getThings())
+            if (thing->isItem())
+                EXPECT_EQ(std::static_pointer_cast<Item>(thing)->getColor(), Color::white) << thing->getId();
+        EXPECT_EQ(alone->getColor(), Color::white);
+    }
 }
 
 TEST_F(MapTest, SightWalksTheFloorOfTheHigherEnd)
