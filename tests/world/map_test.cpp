@@ -485,10 +485,7 @@ TEST_F(MapTest, EdgeCases)
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(c.holds()) << c.what;
-        for (const TilePtr& tile : g_map.getTiles(-1)) {
-            g_map.createTile(tile->getPosition());
-            g_map.cleanTile(tile->getPosition());
-        }
+        thingkit::clearMap();
         ASSERT_EQ(g_map.getTileBlockCount(7), 0u) << "emptied blocks are erased; " << c.what;
     }
 }
