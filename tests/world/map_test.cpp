@@ -816,3 +816,40 @@ TEST_F(AwareTest, BlocksAtTheEdgeOfTheCacheAreaAreSortedSquareBySquare)
     for (const Case& c : cases)
         EXPECT_EQ(bool(g_map.getTile(c.at)), c.kept) << c.at.toString();
 }
+
+TEST_F(MapTest, ATileCanBeShotAlongAClearLineWithinTheDistance)
+{
+    const Position from(100, 100, 7), target(103, 101, 7);
+    g_map.addThing(item(Ground), from);
+    const auto player = creature<LocalPlayer>(1);
+    g_map.addThing(player, from);
+    g_map.addThing(item(Ground), target);
+    const TilePtr tile = g_map.getTile(target);
+    struct Case
+    {
+        bool withPlayer;
+        std::vector<Position> walls;
+        int distance;
+        bool can;
+    };
+    const std::vector<Case> cases{
+        {false, {}, 0, false},
+        {true, {}, 0, true},
+        {true, {}, 3, true},
+        {true, {}, 2, false},
+        {true, {}, 10, true},
+        // The line (101, 100), (102, 101), (103, 101).
+        {true, {{102, 101, 7}}, 0, false},
+        {true, {{102, 100, 7}}, 3, true},
+        {true, {{103, 101, 6}}, 0, true},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        standInWorldHost().localPlayer = c.withPlayer ? player : nullptr;
+        place(c.walls, Wall);
+        EXPECT_EQ(tile->canShoot(c.distance), c.can) << "case " << i;
+        for (const Position& p : c.walls)
+            g_map.cleanTile(p);
+    }
+    standInWorldHost().localPlayer = nullptr;
+}
