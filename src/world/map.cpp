@@ -162,6 +162,20 @@ void Map::cleanTile(const Position& position)
     g_mapTextDispatcher.addEvent([position] { g_map.sweepStaticTexts(position); });
 }
 
+bool Map::isLookPossible(const Position& position) const
+{
+    const TilePtr& tile = getTile(position);
+    return tile && tile->isLookPossible();
+}
+
+int Map::getMinimapColor(const Position& position) const
+{
+    if (const TilePtr& tile = getTile(position))
+        if (const uint8_t color = tile->getMinimapColorByte(); color != 0)
+            return color;
+    return g_minimap.getTile(position).color;
+}
+
 std::unordered_map<Position, ItemPtr, PositionHasher> Map::findItemsById(uint16_t id, uint32_t max) const
 {
     std::unordered_map<Position, ItemPtr, PositionHasher> found;

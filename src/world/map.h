@@ -20,8 +20,10 @@
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 
+#include "base/core/light.h"
 #include "base/core/position.h"
 #include "base/stdext/color.h"
+#include "base/stdext/geometry.h"
 #include "ui/declarations.h"
 #include "world/attachableobject.h"
 #include "world/awarerange.h"
@@ -87,6 +89,19 @@ public:
     bool removeAttachedWidget(const UIWidgetPtr& widget);
     const std::unordered_map<UIWidgetPtr, AttachableObjectPtr>& getAttachedWidgets() const { return m_attachedWidgets; }
 
+    // False without a tile or on one that stops projectiles.
+    bool isLookPossible(const Position& position) const;
+    // The tile's minimap colour when it has one, else the minimap's stored byte.
+    int getMinimapColor(const Position& position) const;
+
+    // The world light; every view hears of a change.
+    void setLight(const Light& light);
+    const Light& getLight() const { return m_light; }
+    // As Lua sets them; nothing in the map reads them.
+    void setWidth(uint16_t width) { m_width = width; }
+    void setHeight(uint16_t height) { m_height = height; }
+    Size getSize() const { return Size(m_width, m_height); }
+
     // Effects may stand on squares without ground.
     void setFloatingEffect(bool enable) { m_floatingEffect = enable; }
     bool isDrawingFloatingEffects() const { return m_floatingEffect; }
@@ -97,6 +112,8 @@ public:
     // The first view, none without one.
     MapViewBasePtr getMapView() const { return m_mapViews.empty() ? nullptr : m_mapViews.front(); }
     const std::vector<MapViewBasePtr>& getMapViews() const { return m_mapViews; }
+    // Every view forgets the camera it drew last.
+    void resetLastCamera();
     // Every view hears of the change (operation: MapViewBase::TileOperation);
     // an item's square is also redrawn on the minimap.
     void notifyTileUpdate(const Position& position, const ThingPtr& thing, uint8_t operation);
@@ -264,6 +281,8 @@ private:
     std::vector<AnimatedTextPtr> m_animatedTexts;
     AwareRange m_awareRange{8, 6, 9, 7};
     bool m_floatingEffect = true;
+    Light m_light;
+    uint16_t m_width = 0, m_height = 0;
     std::atomic<bool> m_descriptionReady{false};
 };
 

@@ -27,6 +27,19 @@ void Map::removeMapView(const MapViewBasePtr& view)
         m_mapViews.erase(it);
 }
 
+void Map::resetLastCamera()
+{
+    for (const MapViewBasePtr& view : m_mapViews)
+        view->resetLastCamera();
+}
+
+void Map::setLight(const Light& light)
+{
+    m_light = light;
+    for (const MapViewBasePtr& view : m_mapViews)
+        view->updateLight();
+}
+
 void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, uint8_t operation)
 {
     if (!position.isValid())

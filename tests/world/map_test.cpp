@@ -290,6 +290,7 @@ public:
     MapViewPlacement& placement() { return m_placement; }
     void setTileSize(uint16_t size) { m_tileSize = size; }
     void setMoveOffset(const Point& offset) { m_moveOffset = offset; }
+    void setLastCamera(const Position& camera) { m_lastCameraPosition = camera; }
 
 private:
     std::vector<std::string>& m_log;
@@ -852,4 +853,48 @@ TEST_F(MapTest, ATileCanBeShotAlongAClearLineWithinTheDistance)
             g_map.cleanTile(p);
     }
     standInWorldHost().localPlayer = nullptr;
+}
+
+namespace {
+class LitView : public RecordingView
+{
+public:
+    using RecordingView::RecordingView;
+    void updateLight() override { ++lights; }
+    int lights = 0;
+};
+} // namespace
+
+TEST_F(MapViewsTest, LightSizeLookAndMinimapColour)
+{
+    auto lit = std::make_shared<LitView>(log, "c");
+    g_map.addMapView(lit);
+    g_map.setLight({40, 100});
+    EXPECT_EQ(g_map.getLight(), (Light{40, 100}));
+    EXPECT_EQ(lit->lights, 1);
+    g_map.removeMapView(lit);
+
+    g_map.setWidth(18);
+    g_map.setHeight(14);
+    EXPECT_EQ(g_map.getSize(), Size(18, 14));
+
+    // Look: a tile that does not stop projectiles.
+    const Position open(100, 100, 7), wall(101, 100, 7), none(102, 100, 7);
+    g_map.addThing(item(Ground), open);
+    g_map.addThing(item(Wall), wall);
+    EXPECT_TRUE(g_map.isLookPossible(open));
+    EXPECT_FALSE(g_map.isLookPossible(wall));
+    EXPECT_FALSE(g_map.isLookPossible(none));
+
+    // The tile's colour (Ground: 10), else what the minimap stored.
+    EXPECT_EQ(g_map.getMinimapColor(open), 10);
+    g_minimap.updateTile(none, g_map.getTile(open));
+    EXPECT_EQ(g_map.getMinimapColor(none), 10);
+    EXPECT_EQ(g_map.getMinimapColor(Position(300, 300, 7)), MinimapTile::NO_COLOR);
+
+    first->setLastCamera(Position(100, 100, 7));
+    second->setLastCamera(Position(100, 100, 7));
+    g_map.resetLastCamera();
+    EXPECT_FALSE(first->getLastCameraPosition().isValid());
+    EXPECT_FALSE(second->getLastCameraPosition().isValid());
 }
