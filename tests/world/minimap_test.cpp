@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "minimapkit.h"
@@ -138,7 +139,10 @@ TEST_F(MinimapSquares, APathFinderReadsWhileTheLogicThreadWrites)
             }
         }
     });
-    for (int round = 0; round < 40; ++round) {
+    // At least 40 rounds, and on until the reader has read some blocks (a
+    // busy machine may start it late).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int round = 0; round < 40 || (reads.load() == 0 && std::chrono::steady_clock::now() < end); ++round) {
         for (int dy = 0; dy < 8; ++dy)
             for (int dx = 0; dx < 8; ++dx)
                 g_minimap.updateTile(first.translated(dx, dy), (dx + dy + round) % 2 ? ground : nullptr);
