@@ -1,11 +1,11 @@
 #pragma once
-// g_map: the world map. So far its tiles (blocks of 32 x 32 squares per
-// floor, so a lookup is one hash lookup and an index), the known creatures,
-// the table of widgets that float over map objects, the central position,
-// the floors' missiles, the texts over the map, the aware area, the path
-// searches, and what the game's reset and end touch. Logic thread only,
-// except the text lists (below), the description-ready flag and the
-// asynchronous search's worker half.
+// g_map: the world map. Its tiles (blocks of 32 x 32 squares per floor, so
+// a lookup is one hash lookup and an index), the known creatures, the table
+// of widgets that float over map objects, the views, the central position
+// and the aware area around it, the floors' missiles, the texts over the
+// map, the path searches, and the client's start and end. Logic thread
+// only, except the text lists (below), the description-ready flag, the view
+// list's key listener and the asynchronous search's worker half.
 #include <array>
 #include <atomic>
 #include <cstdint>
