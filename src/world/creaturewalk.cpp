@@ -17,11 +17,6 @@
 #include "world/worldhost.h"
 
 namespace {
-bool isDiagonal(Plx::Direction direction)
-{
-    return direction >= Plx::NorthEast && direction <= Plx::NorthWest;
-}
-
 // Ground speed when the square has no tile or a tile without one.
 constexpr int DefaultGroundSpeed = 150;
 } // namespace
@@ -227,9 +222,9 @@ void Creature::updateWalkAnimation()
             divisor = int(phases / 1.5);
         }
     }
-    const int base = m_staticWalkingInterval != 0 ? m_staticWalkingInterval
-                     : isDiagonal(m_lastStepDirection) ? m_stepCache.diagonalDuration
-                                                       : m_stepCache.duration;
+    const int base = m_staticWalkingInterval != 0                ? m_staticWalkingInterval
+                     : Position::isDiagonal(m_lastStepDirection) ? m_stepCache.diagonalDuration
+                                                                 : m_stepCache.duration;
     const int interval = std::clamp(divisor > 0 ? base / divisor : base, minInterval, maxInterval);
     if (m_walkAnimationTimer.elapsed() >= interval) {
         m_walkAnimationPhase = m_walkAnimationPhase == phases ? 1 : uint8_t(m_walkAnimationPhase + 1);
@@ -271,7 +266,7 @@ uint16_t Creature::getStepDuration(bool ignoreDiagonal, Plx::Direction dir)
         m_stepCache.diagonalDuration = uint16_t(int(m_stepCache.duration * factor));
     }
 
-    int result = ignoreDiagonal || !isDiagonal(m_lastStepDirection) ? m_stepCache.duration : m_stepCache.diagonalDuration;
+    int result = ignoreDiagonal || !Position::isDiagonal(m_lastStepDirection) ? m_stepCache.duration : m_stepCache.diagonalDuration;
     // The local player's pre-walk queue is empty until its prediction comes.
     if (m_cameraFollowed && isLocalPlayer())
         result += 10;
@@ -391,7 +386,7 @@ int Creature::getDrawElevation() const
     const int elevation = m_walkingTile->getElevation();
     if (!hasWorldFeature(worldfeature::WalkElevationBlend))
         return elevation;
-    const int duration = isDiagonal(m_lastStepDirection) ? m_stepCache.diagonalDuration : m_stepCache.duration;
+    const int duration = Position::isDiagonal(m_lastStepDirection) ? m_stepCache.diagonalDuration : m_stepCache.duration;
     const float f = duration > 0 ? std::clamp(float(m_walkTimer.elapsed()) / float(duration), 0.0f, 1.0f) : 1.0f;
     const TilePtr& from = g_map.getTile(m_lastStepFromPosition);
     const TilePtr& to = g_map.getTile(m_lastStepToPosition);
