@@ -17,6 +17,13 @@
 #include "world/worldhost.h"
 
 namespace {
+// The host's coefficients turn speeds into step speeds only with the feature
+// and with all three known (0 before the login answer).
+bool speedFormulaApplies(const WorldHost::SpeedCoefficients& k)
+{
+    return hasWorldFeature(worldfeature::SpeedFormula) && k.a != 0 && k.b != 0 && k.c != 0;
+}
+
 // Ground speed when the square has no tile or a tile without one.
 constexpr int DefaultGroundSpeed = 150;
 } // namespace
@@ -248,8 +255,7 @@ uint16_t Creature::getStepDuration(bool ignoreDiagonal, Plx::Direction dir)
         m_stepCache.groundSpeed = uint16_t(groundSpeed);
         m_stepCache.speed = m_speed;
         const GameInfo& game = gameInfo();
-        const WorldHost::SpeedCoefficients k = worldHost().getSpeedCoefficients();
-        const bool formula = hasWorldFeature(worldfeature::SpeedFormula) && k.a != 0 && k.b != 0 && k.c != 0;
+        const bool formula = speedFormulaApplies(worldHost().getSpeedCoefficients());
         const unsigned speed = std::max<unsigned>(1, formula ? m_calculatedSpeed : m_speed);
         unsigned duration = unsigned(groundSpeed) * 1000u / speed;
         const bool newFormula = g_gameConfig.isForcingNewWalkingFormula();
@@ -291,7 +297,7 @@ void Creature::setSpeed(uint16_t speed)
     const uint16_t old = m_speed;
     m_speed = speed;
     const WorldHost::SpeedCoefficients k = worldHost().getSpeedCoefficients();
-    if (hasWorldFeature(worldfeature::SpeedFormula) && k.a != 0 && k.b != 0 && k.c != 0) {
+    if (speedFormulaApplies(k)) {
         const double x = double(uint16_t(2 * speed));
         m_calculatedSpeed = 1;
         // The logarithm needs x / 2 + B above 0, which x above -B alone
