@@ -163,7 +163,8 @@ void Creature::updateWalkingTile()
     const bool undisplaced = hasWorldFeature(worldfeature::UndisplacedWalk);
     const int dx = undisplaced ? 0 : getDisplacementX();
     const int dy = undisplaced ? 0 : getDisplacementY();
-    // The square under the bottom-right pixel of the picture.
+    // The square under the bottom-right pixel of the picture, counted in the
+    // 3 x 3 squares whose middle one the creature stands on.
     const int px = 2 * size - 1 + m_walkOffset.x - dx;
     const int py = 2 * size - 1 + m_walkOffset.y - dy;
     const auto filled = [this](int i, int j) -> TilePtr {
@@ -172,14 +173,8 @@ void Creature::updateWalkingTile()
     };
 
     TilePtr candidate;
-    bool found = false;
-    for (int i = -1; i <= 1 && !found; ++i)
-        for (int j = -1; j <= 1 && !found; ++j)
-            if (px >= (i + 1) * size && px <= (i + 1) * size + size - 1 && py >= (j + 1) * size &&
-                py <= (j + 1) * size + size - 1) {
-                found = true;
-                candidate = filled(i, j);
-            }
+    if (px >= 0 && py >= 0 && px < 3 * size && py < 3 * size)
+        candidate = filled(px / size - 1, py / size - 1);
 
     // The first half of these diagonal steps stays with the tile that
     // covers the figure correctly.
