@@ -19,8 +19,6 @@
 
 class Texture;
 struct MapViewPlacement;
-class Paperdoll;
-using PaperdollPtr = std::shared_ptr<Paperdoll>;
 
 // One icon entry as the server sends it (a, b, then c); the meaning belongs
 // to the Lua handlers.
