@@ -251,6 +251,8 @@ protected:
     void updateShield();
     // The sprite column of a direction: diagonals as east or west.
     static Plx::Direction spriteColumn(Plx::Direction direction);
+    // The type a look shows, none for an unknown one.
+    static ThingType* typeOf(const Outfit& outfit);
     // Parts of a step: the offset back towards the old square for p walked
     // pixels, the tile that draws the creature, the leg phase.
     void updateWalkOffset(int walkedPixels);

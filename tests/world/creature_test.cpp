@@ -285,6 +285,11 @@ TEST_F(CreatureTest, OutfitsDecideTheirCategoryAndAnInvalidOneIsRefused)
     standInGameInfo().setFeature(118, false);
     creature->setOutfit(mounted);
     EXPECT_EQ(creature->getZPattern(), 1);
+    // An unknown look is refused before anything of the shown one changes.
+    creature->setOutfit(look(200, 0, 1));
+    takeErrors();
+    EXPECT_EQ(creature->getZPattern(), 1) << "refused look";
+    EXPECT_EQ(creature->getOutfit(), mounted) << "refused look";
     Outfit mountedPlain = look(1, 0, 1);
     mountedPlain.setMount(2);
     creature->setOutfit(mountedPlain);
