@@ -43,9 +43,9 @@ protected:
     void SetUp() override
     {
         creaturekit::Creatures::SetUp();
-        ASSERT_TRUE(loadThings({3000, 130, 1, 1}, walkRecords()));
         standInGameInfo().setClientVersion(1281);
     }
+    std::string thingRecords() const override { return walkRecords(); }
     void TearDown() override
     {
         // Steps end in the first pass, their finish events a beat later.
