@@ -249,6 +249,7 @@ protected:
     CreaturePtr self() { return std::static_pointer_cast<Creature>(shared_from_this()); }
     Icons& icons();
     void updateShield();
+    void scheduleShieldInversion();
     // The sprite column of a direction: diagonals as east or west.
     static Plx::Direction spriteColumn(Plx::Direction direction);
     // The type a look shows, none for an unknown one.
@@ -295,6 +296,10 @@ protected:
         Stopwatch timer;
     } m_bounce;
     Stopwatch m_jumpTimer;
+    // The pending update of a running jump; none between jumps.
+    ScheduledEventPtr m_jumpEvent;
+    // The pending inversion of a blinking shield: one chain at a time.
+    ScheduledEventPtr m_shieldEvent;
     PointF m_jumpOffset;
     float m_jumpHeight = 0, m_jumpDuration = 0;
     uint32_t m_creatureId = 0; // Thing's id is the outfit's type id

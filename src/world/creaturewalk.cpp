@@ -337,7 +337,8 @@ void Creature::jump(int height, int duration)
     // The time search divides by the parabola's a, 0 for these.
     if (height == 0 || duration <= 0)
         return;
-    if (m_jumpOffset.x != 0 || m_jumpOffset.y != 0)
+    // Its offset is still 0 in the jump's first ms, its update already pending.
+    if (m_jumpEvent || m_jumpOffset.x != 0 || m_jumpOffset.y != 0)
         return;
     m_jumpTimer.restart();
     m_jumpHeight = float(height);
@@ -347,6 +348,7 @@ void Creature::jump(int height, int duration)
 
 void Creature::updateJump()
 {
+    m_jumpEvent = nullptr;
     const int64_t t = m_jumpTimer.elapsed();
     if (double(t) >= m_jumpDuration) {
         m_jumpOffset = PointF();
@@ -375,7 +377,13 @@ void Creature::updateJump()
             break;
     }
     const int64_t delay = std::max<int64_t>(0, int64_t(next) - m_jumpTimer.elapsed());
-    g_dispatcher.scheduleEvent([self = self()] { self->updateJump(); }, int32_t(delay));
+    // Held weakly: the creature holds the event.
+    m_jumpEvent = g_dispatcher.scheduleEvent(
+        [weak = std::weak_ptr<Creature>(self())] {
+            if (const CreaturePtr self = weak.lock())
+                self->updateJump();
+        },
+        int32_t(delay));
 }
 
 int Creature::getDrawElevation() const

@@ -481,6 +481,20 @@ TEST_F(CreatureTest, TheShieldBlinksOnTheClock)
     at(5000);
     g_dispatcher.poll();
     EXPECT_TRUE(creature->isShowingShield());
+
+    // Off and on again while an inversion is pending: still one chain.
+    creature->setShieldTexture("/typing", true);
+    at(5100);
+    creature->setShieldTexture("/typing", false);
+    at(5200);
+    creature->setShieldTexture("/typing", true);
+    shown.clear();
+    for (int64_t t : {5499, 5500, 5700, 5999, 6000}) {
+        at(t);
+        g_dispatcher.poll();
+        shown.push_back(creature->isShowingShield());
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{true, false, false, false, true}));
 }
 
 TEST_F(CreatureTest, ASecondTimedSquareIsHiddenByTheFirstsEvent)

@@ -447,6 +447,23 @@ TEST_F(CreatureWalkTest, AJumpFollowsItsParabolaAsPythonComputesIt)
     EXPECT_EQ(creature->getJumpOffset(), PointF());
 }
 
+TEST_F(CreatureWalkTest, ASecondJumpInTheFirstsMillisecondIsRefused)
+{
+    auto creature = standing(home);
+    const int64_t start = now();
+    creature->jump(40, 800);
+    // The offset is still 0: only the pending update tells the jump runs.
+    creature->jump(10, 100);
+    runTo(start + 400);
+    EXPECT_NEAR(creature->getJumpOffset().y, 40.0, 0.001);
+    runTo(start + 801);
+    EXPECT_EQ(creature->getJumpOffset(), PointF());
+    // Ended: the next one runs.
+    creature->jump(10, 100);
+    runTo(now() + 50);
+    EXPECT_NEAR(creature->getJumpOffset().y, 10.0, 0.001);
+}
+
 TEST_F(CreatureWalkTest, TheElevationDrawnBlendsAcrossTheStepWithItsFeature)
 {
     const TilePtr low = ground(home.translated(0, 1));
