@@ -105,7 +105,7 @@ void Creature::setOutfit(const Outfit& outfit, bool raiseEvent)
     const Outfit old = m_outfit;
     m_outfit = next;
     m_numPatternZ = 0;
-    m_exactSize = 0;
+    m_exactSize.store(0, std::memory_order_relaxed);
     if (m_staticWalkingInterval == 0)
         m_walkAnimationPhase = 0;
     m_id = type->getId();

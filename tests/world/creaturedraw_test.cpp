@@ -1,0 +1,331 @@
+// Drawing creatures into the recording painter's pools: which figures are
+// drawn, the passes, addons and colour layers, bounce, the information over
+// them, the own character's light and its picture in a widget.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "assets/lightview.h"
+#include "assets/spritemanager.h"
+#include "creaturekit.h"
+#include "graphics/painter.h"
+#include "world/gamefeatures.h"
+
+using thingkit::Added;
+
+namespace {
+
+// Effects 1 to 13, the last (the invisibility look) of four phases of one
+// sprite each, over creaturekit's records.
+std::string drawRecords()
+{
+    std::string out = creaturekit::records();
+    const std::string tail = R"(,{"category": 2},{"category": 3}])";
+    std::string effects;
+    for (int id = 1; id <= 12; ++id)
+        effects += R"(,{"category": 2})";
+    effects += R"(,{"category": 2, "groups": [{"phases": 4, "sprites": [1, 1, 1, 1]}]},{"category": 3}])";
+    out.replace(out.rfind(tail), tail.size(), effects);
+    return out;
+}
+
+class CreatureDraw : public creaturekit::CreaturesOver<thingkit::DrawWorld>
+{
+protected:
+    std::string thingRecords() const override { return drawRecords(); }
+    std::array<int, 4> thingLastIds() const override { return {3000, 130, 13, 1}; }
+    void SetUp() override
+    {
+        CreaturesOver::SetUp();
+        dvtest::makeAssets({"spr", (dir / "sprites.spr").string(), "-"},
+                           R"({"count": 1, "sprites": {"1": {"runs": [{"pixels": 1024}]}}})");
+        ASSERT_TRUE(g_sprites.loadSpr("/sprites"));
+        picture(1, ThingCategoryCreature, 128, 32);
+        picture(2, ThingCategoryCreature, 256, 256);
+    }
+    void TearDown() override
+    {
+        CreaturesOver::TearDown();
+        g_sprites.terminate();
+    }
+    // The rectangles of one pool, without the others'.
+    static std::vector<Added> inPool(DrawPoolType type)
+    {
+        std::vector<Added> out;
+        for (const Added& a : takeAdded())
+            if (a.pool == int(type))
+                out.push_back(a);
+        return out;
+    }
+    // Where frame (layer, x, y, z) of a type's first phase sits in its texture.
+    static Rect frame(uint16_t type, int layer, int x, int y, int z)
+    {
+        ThingType* t = g_things.getThingType(type, ThingCategoryCreature).get();
+        return t->getTexture(0)->pos[size_t(t->getTextureIndex(layer, x, y, z))].rects;
+    }
+    template<typename T = Monster>
+    std::shared_ptr<T> make(uint16_t type = 1, uint8_t health = 100)
+    {
+        auto creature = std::make_shared<T>();
+        creature->setId(9);
+        creature->setOutfit(look(type, 0, ThingCategoryCreature), false);
+        creature->setHealthPercent(health);
+        return creature;
+    }
+};
+
+TEST_F(CreatureDraw, WhoIsDrawn)
+{
+    struct Case
+    {
+        const char* name;
+        uint16_t version;
+        uint8_t health;
+        uint8_t type;
+        bool invisible, player, drawThings;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"alive", 1273, 100, Creature::TypeMonster, false, false, true, true},
+        {"dead before 1273", 1272, 0, Creature::TypeMonster, false, false, true, true},
+        {"dead from 1273", 1273, 0, Creature::TypeMonster, false, false, true, false},
+        {"dead of type 5", 1273, 0, Creature::TypeHidden, false, false, true, true},
+        {"invisible monster", 1273, 100, Creature::TypeMonster, true, false, true, false},
+        {"invisible player", 1273, 100, Creature::TypePlayer, true, true, true, true},
+        {"no things", 1273, 100, Creature::TypeMonster, false, false, false, false},
+    };
+    select(DrawPoolType::MAP);
+    for (const Case& c : cases) {
+        standInGameInfo().setClientVersion(c.version);
+        CreaturePtr creature = c.player ? CreaturePtr(make<Player>(1, c.health)) : CreaturePtr(make(1, c.health));
+        creature->setType(c.type);
+        if (c.invisible)
+            creature->setOutfit(look(0, 13, ThingCategoryEffect), false);
+        takeAdded();
+        creature->draw(Point(100, 100), c.drawThings);
+        EXPECT_EQ(!inPool(DrawPoolType::MAP).empty(), c.drawn) << c.name;
+    }
+    EXPECT_EQ(takeErrors(), std::vector<std::string>{});
+}
+
+TEST_F(CreatureDraw, AnInvisiblePlayerShowsTheEffectFromItsSecondFrame)
+{
+    // Four frames, the first and last left out: frames 1 and 2 in turn.
+    auto player = make<Player>();
+    player->setOutfit(look(0, 13, ThingCategoryEffect), false);
+    ThingType* effect = g_things.getThingType(13, ThingCategoryEffect).get();
+    const int ticks = g_gameConfig.getInvisibleTicksPerFrame();
+    ASSERT_GT(ticks, 0);
+    select(DrawPoolType::MAP);
+    struct Case
+    {
+        int64_t ms;
+        int phase;
+    };
+    for (const Case c : {Case{0, 1}, Case{ticks - 1, 1}, Case{ticks, 2}, Case{2 * ticks - 1, 2}, Case{2 * ticks, 1}}) {
+        at(c.ms);
+        effect->loadTexture(c.phase);
+        player->draw(Point(100, 100));
+        const std::vector<Added> drawn = inPool(DrawPoolType::MAP);
+        ASSERT_EQ(drawn.size(), 1u) << c.ms;
+        EXPECT_EQ(drawn[0].dest.topLeft(), Point(92, 92)) << "an effect look sits 8 px in";
+        EXPECT_EQ(drawn[0].textureId, effect->getTexture(c.phase)->source->getId()) << c.ms;
+    }
+}
+
+TEST_F(CreatureDraw, AMarkedCreatureIsDrawnAgainAsASilhouette)
+{
+    auto creature = make();
+    select(DrawPoolType::MAP);
+    creature->draw(Point(100, 100));
+    std::vector<Added> drawn = inPool(DrawPoolType::MAP);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].shader, nullptr);
+
+    for (const bool marked : {true, false}) {
+        if (marked)
+            creature->setMarked("#ff0000");
+        else
+            creature->setHighlight("#00ff00");
+        creature->draw(Point(100, 100));
+        drawn = inPool(DrawPoolType::MAP);
+        ASSERT_EQ(drawn.size(), 2u) << marked;
+        EXPECT_EQ(drawn[0].color, Color::white);
+        EXPECT_EQ(drawn[0].shader, nullptr);
+        EXPECT_EQ(drawn[1].dest, drawn[0].dest);
+        EXPECT_EQ(drawn[1].color, marked ? creature->getMarkedColor() : creature->getHighlightColor());
+        EXPECT_NE(drawn[1].color, Color::white);
+        EXPECT_EQ(drawn[1].shader, g_painter ? g_painter->getAlphaMaskProgram().get() : nullptr);
+        creature->setMarked("#ffffff");
+    }
+}
+
+TEST_F(CreatureDraw, AddonsChooseTheirPatternsAndTheColourFlagItsMasks)
+{
+    struct Case
+    {
+        uint8_t addons;
+        bool colours;
+        std::vector<int> patterns;
+    };
+    const Case cases[] = {
+        {0, true, {0}}, {1, true, {0, 1}}, {2, true, {0, 2}}, {3, true, {0, 1, 2}}, {3, false, {0, 1, 2}},
+    };
+    select(DrawPoolType::MAP);
+    for (const Case& c : cases) {
+        auto creature = make(2);
+        creature->setDirection(Plx::East);
+        Outfit outfit = look(2, 0, ThingCategoryCreature);
+        outfit.setAddons(c.addons);
+        outfit.setHead(94);
+        outfit.setBody(88);
+        outfit.setLegs(57);
+        outfit.setFeet(116);
+        creature->setOutfit(outfit, false);
+        creature->setDrawOutfitColor(c.colours);
+        takeAdded();
+        creature->draw(Point(100, 100));
+        std::vector<Rect> bases;
+        int masks = 0;
+        for (const Added& a : inPool(DrawPoolType::MAP)) {
+            if (a.compositionMode == 0) {
+                EXPECT_EQ(a.color, Color::white);
+                bases.push_back(a.src);
+                continue;
+            }
+            // The masks multiply the outfit's colours over the base.
+            ++masks;
+            EXPECT_EQ(a.compositionMode, 1);
+            const Color colours[] = {outfit.getHeadColor(), outfit.getBodyColor(), outfit.getLegsColor(),
+                                     outfit.getFeetColor()};
+            EXPECT_NE(std::find(std::begin(colours), std::end(colours), a.color), std::end(colours));
+        }
+        std::vector<Rect> expected;
+        for (int y : c.patterns)
+            expected.push_back(frame(2, 0, Plx::East, y, 0));
+        EXPECT_EQ(bases, expected) << int(c.addons);
+        EXPECT_EQ(masks > 0, c.colours) << int(c.addons);
+    }
+}
+
+TEST_F(CreatureDraw, ABounceLiftsTheFigureInATriangleWave)
+{
+    // (4, 10, 100): one pixel a millisecond, from 4 up to 14 and back in 20.
+    auto creature = make();
+    select(DrawPoolType::MAP);
+    at(1000);
+    creature->setBounce(4, 10, 100);
+    std::vector<int> lifts;
+    for (int t = 0; t <= 40; t += 5) {
+        at(1000 + t);
+        creature->draw(Point(100, 100));
+        const std::vector<Added> drawn = inPool(DrawPoolType::MAP);
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(100 - drawn[0].dest.x(), 100 - drawn[0].dest.y());
+        lifts.push_back(100 - drawn[0].dest.x());
+    }
+    EXPECT_EQ(lifts, (std::vector<int>{4, 9, 14, 9, 4, 9, 14, 9, 4}));
+
+    // A height below half a pixel at this scale has no wave: the figure
+    // stays at the minimum.
+    select(DrawPoolType::MAP, 0.4f);
+    creature->setBounce(0, 0, 0);
+    creature->draw(Point(100, 100));
+    std::vector<Added> drawn = inPool(DrawPoolType::MAP);
+    ASSERT_EQ(drawn.size(), 1u);
+    const int still = drawn[0].dest.x();
+    creature->setBounce(10, 1, 100);
+    std::vector<int> low;
+    for (int t = 0; t < 4; ++t) {
+        at(2000 + t);
+        creature->draw(Point(100, 100));
+        drawn = inPool(DrawPoolType::MAP);
+        ASSERT_EQ(drawn.size(), 1u);
+        low.push_back(still - drawn[0].dest.x());
+    }
+    // 4 px of the pool lift 3 px of the scaled picture.
+    EXPECT_EQ(low, (std::vector<int>{3, 3, 3, 3}));
+}
+
+TEST_F(CreatureDraw, AnimationPhasesOfAnAlwaysAnimatedTypeAndOfTheLegs)
+{
+    // Creature 3: four phases always animated, 250 ms each.
+    auto creature = make(3);
+    struct Case
+    {
+        int64_t ms;
+        uint16_t phase;
+    };
+    for (const Case c : {Case{0, 0}, Case{249, 0}, Case{250, 1}, Case{999, 3}, Case{1000, 0}}) {
+        at(c.ms);
+        EXPECT_EQ(creature->getCurrentAnimationPhase(), c.phase) << c.ms;
+    }
+    creature->setAnimate(false);
+    at(250);
+    EXPECT_EQ(creature->getCurrentAnimationPhase(), 0) << "not animated";
+    // A plain type shows the legs' phase, none while that is disabled.
+    auto walker = make(1);
+    walker->setStaticWalking(100);
+    at(10'000);
+    g_dispatcher.poll();
+    at(10'200);
+    g_dispatcher.poll();
+    EXPECT_EQ(walker->getCurrentAnimationPhase(), walker->getWalkAnimationPhase());
+    walker->setDisableWalkAnimation(true);
+    EXPECT_EQ(walker->getCurrentAnimationPhase(), 0);
+    walker->setStaticWalking(0);
+}
+
+TEST_F(CreatureDraw, TheOwnCharactersLightBelowAndAboveTheSeaFloor)
+{
+    struct Case
+    {
+        const char* name;
+        bool local;
+        uint8_t z;
+        Light light;
+        std::vector<Light> added;
+    };
+    const Case cases[] = {
+        {"surface, dark", true, 7, {0, 0}, {}},
+        {"surface, colour 216", true, 7, {3, 216}, {{3, 215}}},
+        {"surface, colour 100", true, 7, {3, 100}, {{3, 100}}},
+        {"underground, dark", true, 8, {0, 100}, {{2, 100}}},
+        {"underground, lit", true, 8, {5, 100}, {{5, 100}}},
+        {"a monster underground", false, 8, {0, 100}, {}},
+    };
+    select(DrawPoolType::MAP);
+    for (const Case& c : cases) {
+        CreaturePtr creature = c.local ? CreaturePtr(make<LocalPlayer>()) : CreaturePtr(make());
+        creature->setPosition(Position(100, 100, c.z));
+        creature->setLight(c.light);
+        LightView view;
+        creature->drawLight(Point(64, 64), &view);
+        std::vector<Light> added;
+        for (const auto& source : view.getSources()) {
+            added.push_back(source.light);
+            EXPECT_EQ(source.pos, Point(80, 80)) << c.name;
+        }
+        EXPECT_EQ(added, c.added) << c.name;
+        g_map.removeThing(creature);
+    }
+}
+
+TEST_F(CreatureDraw, TheWidgetPictureSitsInItsFrameBuffer)
+{
+    // Creature 1 is 32 px: at S from the corner, or centred in the 2S square.
+    auto creature = make();
+    EXPECT_EQ(creature->getExactSize(), 32);
+    select(DrawPoolType::FOREGROUND_UI);
+    for (const bool center : {false, true}) {
+        creature->drawOutfit(Rect(10, 10, 48, 48), 0, center);
+        const std::vector<Added> drawn = inPool(DrawPoolType::FOREGROUND_UI);
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].dest, center ? Rect(16, 16, 32, 32) : Rect(32, 32, 32, 32)) << center;
+    }
+    creature->setDrawable(false);
+    creature->drawOutfit(Rect(10, 10, 48, 48));
+    EXPECT_TRUE(inPool(DrawPoolType::FOREGROUND_UI).empty());
+}
+
+} // namespace
