@@ -10,6 +10,7 @@
 #include "creaturekit.h"
 #include "graphics/painter.h"
 #include "world/gamefeatures.h"
+#include "world/mapviewbase.h"
 
 using thingkit::Added;
 
@@ -326,6 +327,202 @@ TEST_F(CreatureDraw, TheWidgetPictureSitsInItsFrameBuffer)
     creature->setDrawable(false);
     creature->drawOutfit(Rect(10, 10, 48, 48));
     EXPECT_TRUE(inPool(DrawPoolType::FOREGROUND_UI).empty());
+}
+
+// The information rows: a view of 800 x 600 at scale 1 around (100, 100, 7);
+// a creature there drawn at (200, 200) has its anchor at (216, 198).
+class CreatureInformation : public CreatureDraw
+{
+protected:
+    void SetUp() override
+    {
+        CreatureDraw::SetUp();
+        view.rect = Rect(0, 0, 800, 600);
+        view.camera = Position(100, 100, 7);
+        view.awareRange = {8, 6, 9, 7};
+        select(DrawPoolType::MAP);
+    }
+    void TearDown() override
+    {
+        standInWorldHost().creatureInformationScale = 1.0f;
+        standInWorldHost().localPlayer = nullptr;
+        g_gameConfig.setDrawingInformationByWidget(false);
+        CreatureDraw::TearDown();
+    }
+    // The filled rectangles of the information pool, with their colours.
+    std::vector<std::pair<Rect, Color>> filled()
+    {
+        std::vector<std::pair<Rect, Color>> out;
+        for (const Added& a : inPool(DrawPoolType::CREATURE_OVERLAY))
+            if (a.event == "ADD_FILLED")
+                out.emplace_back(a.dest, a.color);
+        return out;
+    }
+    std::vector<Rect> pictures()
+    {
+        std::vector<Rect> out;
+        for (const Added& a : inPool(DrawPoolType::CREATURE_OVERLAY))
+            if (a.event == "ADD_RECT")
+                out.push_back(a.dest);
+        return out;
+    }
+    static std::pair<Rect, Color> box(int x1, int y1, int x2, int y2, const Color& color)
+    {
+        return {Rect(Point(x1, y1), Point(x2, y2)), color};
+    }
+    MapViewPlacement view;
+    const Point dest{200, 200};
+    static constexpr uint32_t Bars = 4, Names = 8, Mana = 16, Harmony = 32;
+};
+
+TEST_F(CreatureInformation, TheHealthBarItsColourAndWhenItIsLeftOut)
+{
+    const Color black = Color::black;
+    struct Case
+    {
+        const char* name;
+        bool npc;
+        uint8_t health;
+        bool covered, feature33;
+        uint16_t version;
+        uint32_t flags;
+        Position at;
+        uint8_t type;
+        std::vector<std::pair<Rect, Color>> expected;
+    };
+    const Position here(100, 100, 7);
+    const auto bar = [&](int filledTo, const Color& fill) {
+        return std::vector<std::pair<Rect, Color>>{box(200, 198, 230, 201, black), box(201, 199, filledTo, 200, fill)};
+    };
+    const Case cases[] = {
+        {"half", false, 50, false, false, 1098, Bars, here, 1, bar(214, Color(161, 161, 0))},
+        {"a fifth", false, 20, false, false, 1098, Bars, here, 1, bar(205, Color(191, 10, 10))},
+        {"covered", false, 100, true, false, 1098, Bars, here, 1, bar(229, Color(96, 96, 96))},
+        {"npc with 33", true, 100, false, true, 1099, Bars, here, 2, bar(229, Color(102, 204, 255))},
+        {"npc without 33", true, 100, false, false, 1099, Bars, here, 2, bar(229, Color(0, 188, 0))},
+        {"npc from 1100", true, 100, false, true, 1100, Bars, here, 2, {}},
+        {"names only", false, 50, false, false, 1098, Names, here, 1, {}},
+        {"no flags", false, 50, false, false, 1098, 0, here, 1, {}},
+        {"type 5", false, 50, false, false, 1098, Bars, here, 5, {}},
+        {"another floor", false, 50, false, false, 1098, Bars, Position(100, 100, 6), 1, {}},
+        {"past the right edge", false, 50, false, false, 1098, Bars, Position(108, 100, 7), 1, {}},
+        {"past the top edge", false, 50, false, false, 1098, Bars, Position(100, 94, 7), 1, {}},
+    };
+    for (const Case& c : cases) {
+        standInGameInfo().setClientVersion(c.version);
+        standInGameInfo().setFeature(worldfeature::NpcNameColour, c.feature33);
+        CreaturePtr creature = c.npc ? CreaturePtr(make<Npc>(1, c.health)) : CreaturePtr(make(1, c.health));
+        creature->setType(c.type);
+        creature->setPosition(c.at);
+        creature->setCovered(c.covered);
+        creature->drawInformation(view, dest, c.flags);
+        EXPECT_EQ(filled(), c.expected) << c.name;
+        EXPECT_EQ(DrawPoolManager::getCurrentType(), DrawPoolType::MAP) << c.name;
+        g_map.removeThing(creature);
+    }
+    // Inside the last column and row the view shows.
+    auto creature = make(1, 50);
+    creature->setPosition(Position(107, 95, 7));
+    creature->drawInformation(view, dest, Bars);
+    EXPECT_EQ(filled().size(), 2u);
+}
+
+TEST_F(CreatureInformation, WidgetsScaleAndIcons)
+{
+    auto creature = make(1, 50);
+    creature->setPosition(Position(100, 100, 7));
+    // With the information drawn by widgets and none attached, nothing.
+    g_gameConfig.setDrawingInformationByWidget(true);
+    creature->drawInformation(view, dest, Bars | Names);
+    EXPECT_TRUE(takeAdded().empty());
+    g_gameConfig.setDrawingInformationByWidget(false);
+
+    // At 1.5 the anchor shrinks by it and is not bound to the view.
+    standInWorldHost().creatureInformationScale = 1.5f;
+    creature->drawInformation(view, dest, Bars);
+    const auto rows = filled();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].first, Rect(128, 132, 31, 4));
+    standInWorldHost().creatureInformationScale = 1.0f;
+
+    // Icons of the icons record from 1281 on, 14 px apart, below the bar.
+    creature->setIconsTexture("/typing", Rect(0, 0, 4, 4), 0);
+    creature->setIconsTexture("/missing", Rect(0, 0, 4, 4), 0);
+    creature->setIconsTexture("/typing", Rect(0, 0, 4, 4), 0);
+    takeErrors();
+    for (const uint16_t version : {1280, 1281}) {
+        standInGameInfo().setClientVersion(version);
+        creature->drawInformation(view, dest, Bars);
+        const std::vector<Rect> expected = version < 1281 ? std::vector<Rect>{}
+                                                          : std::vector<Rect>{Rect(227, 203, 4, 4), Rect(227, 217, 4, 4)};
+        EXPECT_EQ(pictures(), expected) << version;
+    }
+}
+
+TEST_F(CreatureInformation, TheOwnCharactersManaAndHarmonyRows)
+{
+    const Color black = Color::black;
+    const Color shield(128, 0, 128), mana(0, 0, 255), on(255, 152, 84), off(64, 64, 64), serene(212, 55, 255);
+    standInGameInfo().setFeature(worldfeature::HarmonyRow, true);
+    auto player = make<LocalPlayer>(1, 100);
+    player->setPosition(Position(100, 100, 7));
+    standInWorldHost().localPlayer = player;
+    player->setManaShield(50, 100);
+    player->setMana(25, 100);
+    player->setHarmony(2);
+    player->setSerene(true);
+    player->setSkull(1);
+    player->setSkullTexture("/typing");
+    const auto health = std::vector<std::pair<Rect, Color>>{box(200, 198, 230, 201, black),
+                                                            box(201, 199, 229, 200, Color(0, 188, 0))};
+
+    struct Case
+    {
+        const char* name;
+        uint8_t vocation;
+        uint32_t flags;
+        std::vector<std::pair<Rect, Color>> rows;
+        int pictureRow;
+    };
+    auto with = [&](std::vector<std::pair<Rect, Color>> more) {
+        std::vector<std::pair<Rect, Color>> all = health;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const Case cases[] = {
+        {"health only", 3, Bars, health, 198},
+        {"mana shield and mana", 3, Bars | Mana,
+         with({box(200, 201, 230, 204, black), box(201, 202, 214, 203, shield), box(200, 204, 230, 207, black),
+               box(201, 205, 207, 206, mana)}),
+         204},
+        {"no shield vocation", 1, Bars | Mana, with({box(200, 201, 230, 204, black), box(201, 202, 207, 203, mana)}),
+         201},
+        {"harmony", 5, Bars | Mana | Harmony,
+         with({box(200, 201, 230, 204, black), box(201, 202, 207, 203, mana), box(200, 204, 230, 207, black),
+               box(201, 205, 205, 206, on), box(207, 205, 211, 206, on), box(213, 205, 217, 206, off),
+               box(219, 205, 223, 206, off), box(225, 205, 229, 206, off), box(209, 207, 221, 210, black),
+               box(210, 208, 220, 209, serene)}),
+         207},
+        {"harmony of another vocation", 3, Bars | Harmony, health, 198},
+    };
+    for (const Case& c : cases) {
+        player->setVocation(c.vocation);
+        player->drawInformation(view, dest, c.flags);
+        const std::vector<Added> drawn = inPool(DrawPoolType::CREATURE_OVERLAY);
+        std::vector<std::pair<Rect, Color>> rows;
+        std::vector<Rect> pictures;
+        for (const Added& a : drawn) {
+            if (a.event == "ADD_FILLED")
+                rows.emplace_back(a.dest, a.color);
+            else
+                pictures.push_back(a.dest);
+            EXPECT_EQ(a.drawOrder, a.event == "ADD_FILLED" ? 0 : 1) << c.name;
+        }
+        EXPECT_EQ(rows, c.rows) << c.name;
+        // The skull hangs 5 px below the top of the last bar, or the harmony row's bottom.
+        EXPECT_EQ(pictures, std::vector<Rect>{Rect(227, c.pictureRow + 5, 4, 4)}) << c.name;
+    }
+    g_map.removeThing(player);
 }
 
 } // namespace
