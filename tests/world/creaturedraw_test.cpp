@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "assets/lightview.h"
 #include "assets/spritemanager.h"
@@ -327,6 +328,54 @@ TEST_F(CreatureDraw, TheWidgetPictureSitsInItsFrameBuffer)
     creature->setDrawable(false);
     creature->drawOutfit(Rect(10, 10, 48, 48));
     EXPECT_TRUE(inPool(DrawPoolType::FOREGROUND_UI).empty());
+}
+
+TEST_F(CreatureDraw, AWorkerDrawsTheWidgetPictureWhileTheMapDrawsTheFigure)
+{
+    // Both threads ask for the exact size first: the worker for the
+    // picture, the logic thread for the information's crop.
+    g_gameConfig.setAdjustCreatureInformationBasedCropSize(true);
+    MapViewPlacement view;
+    view.rect = Rect(0, 0, 800, 600);
+    view.camera = Position(100, 100, 7);
+    view.awareRange = {8, 6, 9, 7};
+    constexpr int Rounds = 50;
+    auto creature = make(2, 50);
+    Outfit outfit = look(2, 0, ThingCategoryCreature);
+    outfit.setAddons(3);
+    creature->setPosition(Position(100, 100, 7));
+    // Its texture is built here: a worker's request would only queue it.
+    select(DrawPoolType::MAP);
+    creature->draw(Point(200, 200));
+    for (int round = 0; round < 3; ++round) {
+        // A new look empties the cache between the rounds.
+        outfit.setHead(uint8_t(round));
+        creature->setOutfit(outfit, false);
+        takeAdded();
+        std::thread worker([&] {
+            DrawPoolManager::setCurrentType(DrawPoolType::FOREGROUND_UI);
+            for (int i = 0; i < Rounds; ++i)
+                creature->drawOutfit(Rect(0, 0, 64, 64));
+            DrawPoolManager::resetCurrentType();
+        });
+        // The information first: the recording's lock orders what follows.
+        for (int i = 0; i < Rounds; ++i) {
+            creature->drawInformation(view, Point(200, 200), 4);
+            select(DrawPoolType::MAP);
+            creature->draw(Point(200, 200));
+        }
+        worker.join();
+        int widget = 0, map = 0;
+        for (const Added& a : takeAdded()) {
+            widget += a.pool == int(DrawPoolType::FOREGROUND_UI);
+            map += a.pool == int(DrawPoolType::MAP);
+        }
+        // The same passes into each pool.
+        EXPECT_EQ(widget, map) << round;
+        EXPECT_GT(map, 0);
+    }
+    EXPECT_EQ(creature->getExactSize(), 32);
+    g_gameConfig.setAdjustCreatureInformationBasedCropSize(false);
 }
 
 // The information rows: a view of 800 x 600 at scale 1 around (100, 100, 7);
