@@ -30,6 +30,8 @@ DrawPool* currentPool() { return DrawPoolManager::isValid() ? g_drawPool.getCurr
 
 void Creature::draw(const Point& dest, bool drawThings, LightView* lightView)
 {
+    // A pass without things records no figure; the tiles still pass their
+    // light view through it.
     if (!drawThings) {
         drawLight(dest, lightView);
         return;
