@@ -9,6 +9,7 @@
 #include "assets/lightview.h"
 #include "assets/spritemanager.h"
 #include "creaturekit.h"
+#include "graphics/fontmanager.h"
 #include "graphics/painter.h"
 #include "world/gamefeatures.h"
 #include "world/mapviewbase.h"
@@ -572,6 +573,46 @@ TEST_F(CreatureInformation, TheOwnCharactersManaAndHarmonyRows)
         EXPECT_EQ(pictures, std::vector<Rect>{Rect(227, c.pictureRow + 5, 4, 4)}) << c.name;
     }
     g_map.removeThing(player);
+}
+
+TEST_F(CreatureInformation, NameAndBarKeepApartAndInsideTheView)
+{
+    const auto made = dvtest::run("/usr/bin/python3 " + dvtest::quote(DV_SOURCE_DIR "/tools/make-bitmap-font.py") +
+                                  " synthetic " + dvtest::quote(dir.string()) + " namefont");
+    ASSERT_TRUE(made.ok()) << made.err;
+    ASSERT_TRUE(g_fonts.importFont("/namefont.qvfont"));
+    struct Case
+    {
+        const char* name;
+        bool local;
+        Point dest;
+        int barTop; // -1: two rows under the name
+    };
+    const Case cases[] = {
+        {"in the middle", false, {200, 200}, -1},
+        // Bound into the view, the name at its top: the bar o px under the name's top.
+        {"at the top edge", false, {200, 0}, 12},
+        {"the own character at the top edge", true, {200, 0}, 24},
+        // The bar at the bottom edge stays there.
+        {"at the bottom edge", false, {200, 600}, 596},
+    };
+    for (const Case& c : cases) {
+        CreaturePtr creature = c.local ? CreaturePtr(make<LocalPlayer>(1, 100)) : CreaturePtr(make(1, 100));
+        creature->setName("Mikkel");
+        const Size size = creature->getNameText().getTextSize();
+        ASSERT_GT(size.height(), 12) << "a name taller than the gap over the bar";
+        creature->setPosition(Position(100, 100, 7));
+        creature->drawInformation(view, c.dest, Bars | Names);
+        const auto rows = filled();
+        ASSERT_EQ(rows.size(), 2u) << c.name;
+        const Rect bar = rows[0].first;
+        EXPECT_EQ(bar.left(), 200) << c.name;
+        EXPECT_EQ(bar.size(), Size(31, 4)) << c.name;
+        // The name's top is 12 px over the anchor (198); the bar starts 2 rows under its bottom.
+        EXPECT_EQ(bar.top(), c.barTop >= 0 ? c.barTop : 186 + size.height() + 1) << c.name;
+        g_map.removeThing(creature);
+    }
+    g_fonts.clearFonts();
 }
 
 } // namespace
