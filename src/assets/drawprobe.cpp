@@ -30,7 +30,7 @@ bool isDrawOrderProbeTransform(const ProbePosition& p, int appearanceId)
 {
     if (isDrawOrderProbePosition(p) || (p.x == 32345 && p.y == 32211 && p.z == 6))
         return true;
-    return appearanceId == 2187 || appearanceId == 368;
+    return appearanceId == WatchedItemAppearance || appearanceId == WatchedGroundAppearance;
 }
 
 void setMapUpdateStage(const char* label) { t_mapUpdateStage = label ? label : "-"; }

@@ -10,6 +10,10 @@
 
 #include "base/stdext/geometry.h"
 
+// The two appearances whose drawing the diagnostics follow: an item and a ground.
+constexpr uint16_t WatchedItemAppearance = 2187;
+constexpr uint16_t WatchedGroundAppearance = 368;
+
 struct ProbePosition
 {
     int32_t x = 65535;

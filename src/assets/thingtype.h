@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assets/animator.h"
+#include "assets/drawtracecontext.h"
 #include "assets/phasetextures.h"
 #include "assets/thingtypedata.h"
 #include "base/core/luaobject.h"
@@ -225,7 +226,7 @@ private:
     bool placeWholeFrame(Image& image, const PhaseLayout& layout, int layer, int x, int y, int z, const Point& cell);
     void queueBuild();
     // The appearances whose draws keep their whole outcome for the diagnostics.
-    bool isWatched() const { return m_category == ThingCategoryItem && (m_id == 2187 || m_id == 368); }
+    bool isWatched() const { return m_category == ThingCategoryItem && (m_id == WatchedItemAppearance || m_id == WatchedGroundAppearance); }
     // The full draw paths, kept out of the common one so that it holds
     // nothing alive for them.
     [[gnu::noinline, gnu::cold]] void drawWithOutcome(const Point& dest, int layer, int x, int y, int z,

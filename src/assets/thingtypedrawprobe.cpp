@@ -62,9 +62,9 @@ void ThingType::traceDraw(const DrawOutcome& outcome, const Point& dest, int lay
     const bool opaque = getOpaque() == 1;
     getThingTypeDrawCounter().fetch_add(1, std::memory_order_relaxed);
 
-    if (m_id == 2187) {
+    if (m_id == WatchedItemAppearance) {
         context.seen2187 = true;
-        debugProbeAddRecord("ThingType::draw", context.probePosition, 2187, probed, outcome.src, outcome.screen,
+        debugProbeAddRecord("ThingType::draw", context.probePosition, WatchedItemAppearance, probed, outcome.src, outcome.screen,
                             outcome.submitted, outcome.reason, opaque);
         if (!outcome.src.isEmpty() && !outcome.screen.isEmpty())
             pixelProbe("ADD_2187", centreOf(probed));
@@ -95,7 +95,7 @@ void ThingType::traceDraw(const DrawOutcome& outcome, const Point& dest, int lay
     }
     if (!armed)
         noteDrawOrderProbeRect(context.probePosition, probed);
-    debugProbeAddRecord("ThingType::draw", context.probePosition, 368, probed, outcome.src, outcome.screen,
+    debugProbeAddRecord("ThingType::draw", context.probePosition, WatchedGroundAppearance, probed, outcome.src, outcome.screen,
                         outcome.submitted, outcome.reason, opaque);
     if (takeBudget(g_groundProbeBudget)) {
         const int spriteIndex = getSpriteIndex(-1, -1, layer, x, y, z, phase);

@@ -31,11 +31,6 @@ struct Bound
 std::vector<Bound>& boundList();
 
 template<typename T>
-struct IsTuple : std::false_type {};
-template<typename... E>
-struct IsTuple<std::tuple<E...>> : std::true_type {};
-
-template<typename T>
 struct IsSharedObject : std::false_type {};
 template<typename T>
 struct IsSharedObject<std::shared_ptr<T>> : std::bool_constant<std::is_base_of_v<LuaObject, T>> {};
@@ -55,7 +50,7 @@ constexpr std::string_view luaKind()
         return "string";
     else if constexpr (IsSharedObject<T>::value)
         return "userdata";
-    else if constexpr (IsTuple<T>::value)
+    else if constexpr (luabinder::detail::isTuple<T>)
         return "tuple"; // one value per element
     else
         return "table";

@@ -42,6 +42,27 @@ public:
     // The parser of the opcodes that have no body.
     void parseNothing(const InputMessagePtr&) {}
 
+    // The thing records of the map messages. Each reads exactly its record;
+    // a short message throws "InputMessage eof reached", an invalid record
+    // throws, and the message parser catches both.
+    Position getPosition(const InputMessagePtr& msg);
+    // An item, a creature (null when the record names none); id 0 throws.
+    ThingPtr getThing(const InputMessagePtr& msg);
+    // By creature id (x 0xFFFF) or tile and stack position; null, logged, when absent.
+    ThingPtr getMappedThing(const InputMessagePtr& msg);
+    // id 0: the id is read first. An id without an item type throws.
+    ItemPtr getItem(const InputMessagePtr& msg, uint16_t id = 0);
+    // Replaces the tile's things; returns the count of empty tiles that follow.
+    int setTileDescription(const InputMessagePtr& msg, const Position& position);
+    // kind 0: the u16 kind is read first; 0x61 new, 0x62 known, 0x63 turn.
+    CreaturePtr getCreature(const InputMessagePtr& msg, uint16_t kind = 0);
+    Outfit getOutfit(const InputMessagePtr& msg, bool withMount = true);
+    // One paperdoll record: a copy of the registered one with the record's
+    // overrides, or null for an unknown id.
+    PaperdollPtr getPaperdoll(const InputMessagePtr& msg);
+    // The icon list; the creature with that id gets it when it exists.
+    void addCreatureIcon(const InputMessagePtr& msg, uint32_t creatureId);
+
     // The client messages. Each builds one message and sends it, or sends
     // nothing when its guard fails; a string over 65,536 bytes throws and
     // sends nothing. Counts wider than their field are clamped to it.
@@ -249,6 +270,12 @@ protected:
 private:
     void dispatch(int opcode, int previousOpcode, const InputMessagePtr& message);
     void skipUnhandled(int opcode, int previousOpcode, const InputMessagePtr& message);
+    // The parts of the records.
+    void getContainerExtras(const InputMessagePtr& msg, const ItemPtr& item);
+    void skipPodiumLook(const InputMessagePtr& msg);
+    CreaturePtr getCreatureHead(const InputMessagePtr& msg, uint16_t kind);
+    CreaturePtr getCreatureTurn(const InputMessagePtr& msg);
+    void getCreatureBody(const InputMessagePtr& msg, const CreaturePtr& creature, uint16_t kind);
     void reportParseError(const InputMessage& message, int opcode, int previousOpcode, const char* what);
     std::string loginExtendedData();
     // The common steps of the builders.

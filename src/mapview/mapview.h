@@ -1,21 +1,208 @@
 #pragma once
-// The map's view: where on the screen the map is drawn and what each map pool
-// records of it. So far it keeps its rectangle and records nothing; the
-// camera, floors and tiles come with the view's geometry.
+// The map's view: which tiles around a camera are shown, how many across and
+// down, how big, and where on the screen; which map position lies under a
+// screen point and what the mouse hovers. Logic thread only, but for the
+// frame-buffer resize it posts to the drawing loop.
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "base/core/clock.h"
+#include "base/core/position.h"
+#include "base/stdext/geometry.h"
 #include "graphics/drawpooltype.h"
+#include "mapview/maplightview.h"
+#include "world/awarerange.h"
+#include "world/declarations.h"
 #include "world/mapviewbase.h"
+
+class DrawPool;
+class PainterShaderProgram;
+class PlatformWindow;
+class Texture;
+
+namespace Plx {
+enum FloorViewMode : uint8_t { NORMAL = 0, FADE = 1, LOCKED = 2, ALWAYS = 3, ALWAYS_WITH_TRANSPARENCY = 4 };
+enum AntialiasingMode : uint8_t { ANTIALIASING_DISABLED = 0, ANTIALIASING_ENABLED = 1, ANTIALIASING_SMOOTH_RETRO = 2 };
+}
+
+// The per-frame record tiles and creatures draw with; the map reads it
+// through its side of the view.
+using MapDrawInfo = MapViewPlacement;
+
+// What the view keeps of one floor. The floor's fade timer is the map's side
+// of the view (getFloorFadeTimer), which the map reads while it draws.
+struct FloorCache
+{
+    std::vector<TilePtr> lightTiles; // tiles that bound light: opaque, full ground or lit
+    std::vector<TilePtr> tiles;      // the tiles to draw, in cache order
+};
 
 class MapView : public MapViewBase
 {
 public:
+    // Ends with setVisibleDimension(15, 11).
+    MapView();
+    ~MapView() override;
+
     // The logic thread's preparation before the pools of a pass are recorded.
     void preLoad();
     // Records what pool type shows of the map into the current pool.
     void drawMap(DrawPoolType type);
+
+    // Odd sides of at least 3, within the map's aware range unless
+    // limitVisibleDimension is off; refusals are logged and change nothing.
+    void setVisibleDimension(const Size& dimension);
+    // False, changing nothing, when the frame buffer would pass the texture limit.
+    bool updateGeometry(const Size& dimension);
+    // 2 doubles the scale; the geometry is recomputed.
+    void setAntiAliasingMode(Plx::AntialiasingMode mode);
+
+    // Camera.
+    // The followed creature's position while following, else the free camera.
+    Position getCameraPosition() const;
+    // None: the camera stays put (the followed creature's square, else the
+    // map's centre) and following ends.
+    void followCreature(const CreaturePtr& creature) override;
+    // Ends following.
+    void setCameraPosition(const Position& position);
+    // Pixels; whole sprite sizes move the free camera by tiles.
+    void move(int x, int y);
+    void onCameraMove(const Point& offset) override;
+    const CreaturePtr& getFollowingCreature() const { return m_followingCreature; }
+    bool isFollowingCreature() const { return m_followingCreature && m_follow; }
+
+    // The widget's map rectangle on the screen, before each frame.
+    void updateRect(const Rect& rect);
+    // The part of the frame buffer shown in a destination of that size: its
+    // aspect ratio, centred in the visible area.
+    Rect calcFramebufferSource(const Size& destSize) const;
+    // The map position under a window point; invalid outside the map rectangle.
+    Position getPosition(const Point& point) const;
+    // A point relative to a map rectangle of that size.
+    Position transformPositionTo(const Point& point, const Size& size) const;
+    // Frame-buffer pixels of a square, relative to the camera or to another position.
+    Point positionToViewPoint(const Position& position) const;
+    Point positionToViewPoint(const Position& position, const Position& relativeTo) const;
+    // The tile a click at the position means, across the visible floors.
+    TilePtr getTopTile(Position position) const;
+    std::vector<CreaturePtr> getSpectators(bool multiFloor) const;
+    std::vector<CreaturePtr> getSightSpectators(bool multiFloor) const;
+
+    // Hover.
+    void updateCursor(const Position& position);
+    void selectTile(const Position& position);
+    void unselectTile();
+    void onKeyEvent(const InputEvent& event) override;
+    const Position& getHoverPosition() const { return m_hoverPosition; }
+    const TilePtr& getSelectedTile() const { return m_selectedTile; }
+    // Where the mouse position is read and cursors are set: g_window unless
+    // another one is given.
+    void setWindow(PlatformWindow* window) { m_window = window; }
+
+    void requestVisibleTilesUpdate() override { m_mustUpdateVisibleTilesCache = true; }
+    void resetLastCamera() { m_lastCameraPosition = Position(); }
+
+    // Settings.
+    void setDrawNames(bool enable) { m_drawNames = enable; }
+    void setDrawHealthBars(bool enable) { m_drawHealthBars = enable; }
+    void setDrawManaBar(bool enable) { m_drawManaBar = enable; }
+    void setDrawHarmony(bool enable) { m_drawHarmony = enable; }
+    void setDrawHighlightTarget(bool enable) { m_drawHighlightTarget = enable; }
+    void setCursorAnimations(bool enable) { m_cursorAnimations = enable; }
+    void setFloorFading(uint16_t ms) { m_floorFading = ms; }
+    void setLimitVisibleDimension(bool enable) { m_limitVisibleDimension = enable; }
+    void setMinimumAmbientLight(float intensity);
+    void setShadowFloorIntensity(float intensity);
+    // Clears the visible dimension so that the next setVisibleDimension runs.
+    void setDrawViewportEdge(bool enable);
+    void setFloorViewMode(Plx::FloorViewMode mode) { m_floorViewMode = mode; }
+
+    bool isDrawingNames() const { return m_drawNames; }
+    bool isDrawingHealthBars() const { return m_drawHealthBars; }
+    bool isDrawingManaBar() const { return m_drawManaBar; }
+    bool isDrawingHarmony() const { return m_drawHarmony; }
+    bool isDrawingHighlightTarget() const { return m_drawHighlightTarget; }
+    bool isDrawingLights() const { return m_drawLights; }
+    bool isDrawingViewportEdge() const { return m_drawViewportEdge; }
+    bool isUsingViewportEdge() const { return m_useViewportEdge; }
+    bool isCursorAnimations() const { return m_cursorAnimations; }
+    bool isLimitVisibleDimension() const { return m_limitVisibleDimension; }
+    bool isLargeView() const { return m_largeView; }
+    bool isSwitchingShader() const { return !m_shaderSwitchDone; }
+    bool isShiftPressed() const { return m_shiftPressed; }
+    bool mustUpdateVisibleTilesCache() const { return m_mustUpdateVisibleTilesCache; }
+    bool mustUpdateVisibleCreaturesCache() const { return m_mustUpdateVisibleCreaturesCache; }
+    float getMinimumAmbientLight() const { return m_minimumAmbientLight; }
+    float getShadowFloorIntensity() const { return m_shadowFloorIntensity; }
+    Plx::AntialiasingMode getAntiAliasingMode() const { return Plx::AntialiasingMode(m_antiAliasingMode); }
+    const Size& getVisibleDimension() const { return m_visibleDimension; }
+    const Size& getDrawDimension() const { return m_drawDimension; }
+    const Rect& getRectDimension() const { return m_rectDimension; }
+    const Point& getVirtualCenterOffset() const { return m_virtualCenterOffset; }
+    const AwareRange& getViewport() const { return m_viewport; }
+    const std::array<AwareRange, 9>& getViewportDirections() const { return m_viewportDirection; }
+    const MapDrawInfo& getDrawInfo() const { return m_placement; }
     // The map's rectangle on the screen.
-    void setRect(const Rect& rect) { m_placement.rect = rect; }
     const Rect& getRect() const { return m_placement.rect; }
+    const Position& getCustomCameraPosition() const { return m_customCameraPosition; }
+    uint8_t getLockedFirstVisibleFloor() const { return m_lockedFirstVisibleFloor; }
+    const std::vector<FloorCache>& getFloors() const { return m_floors; }
+    const std::vector<std::vector<FloorCache>>& getThreadFloors() const { return m_threadFloors; }
+    const MapLightView* getLightView() const { return m_lightView.get(); }
+
+protected:
+    PlatformWindow& window() const;
+    // The driver's largest texture side; -1 before the graphics start.
+    virtual int getMaxTextureSize() const;
+
+    uint8_t m_lockedFirstVisibleFloor = 255;
+    uint8_t m_cachedLastVisibleFloor = 0;
+    uint8_t m_floorMin = 0;
+    uint8_t m_floorMax = 0;
+    float m_minimumAmbientLight = 0;
+    float m_fadeInTime = 0;
+    float m_fadeOutTime = 0;
+    float m_shadowFloorIntensity = 0;
+    Rect m_rectDimension;
+    Size m_drawDimension;
+    Size m_visibleDimension;
+    Point m_virtualCenterOffset;
+    Position m_customCameraPosition;
+    Position m_hoverPosition;
+    Position m_shaderCameraPosition;
+    std::array<AwareRange, 9> m_viewportDirection{};
+    AwareRange m_viewport;
+    bool m_limitVisibleDimension = true;
+    bool m_mustUpdateVisibleTilesCache = true;
+    bool m_mustUpdateVisibleCreaturesCache = true;
+    bool m_resetCoveredCache = true;
+    bool m_shaderSwitchDone = true;
+    bool m_drawHealthBars = true;
+    bool m_drawManaBar = true;
+    bool m_drawNames = true;
+    bool m_follow = true;
+    bool m_drawLights = true;
+    bool m_drawHarmony = true;
+    bool m_fadeFinished = false;
+    bool m_useViewportEdge = false;
+    bool m_drawViewportEdge = false;
+    bool m_drawHighlightTarget = false;
+    bool m_shiftPressed = false;
+    bool m_largeView = false;
+    bool m_cursorAnimations = true;
+    int m_fadeType = 0;
+    uint8_t m_antiAliasingMode = Plx::ANTIALIASING_DISABLED;
+    std::vector<FloorCache> m_floors;
+    std::vector<std::vector<FloorCache>> m_threadFloors;
+    std::shared_ptr<PainterShaderProgram> m_shader, m_nextShader;
+    std::unique_ptr<MapLightView> m_lightView;
+    CreaturePtr m_followingCreature;
+    Stopwatch m_shaderFadeTimer;
+    TilePtr m_selectedTile;
+    std::shared_ptr<Texture> m_crosshairTexture;
+    DrawPool* m_pool = nullptr;
+    PlatformWindow* m_window = nullptr;
 };
 using MapViewPtr = std::shared_ptr<MapView>;

@@ -77,22 +77,15 @@ const char* completionEvent(bool post) { return post ? "onPost" : "onGet"; }
 
 constexpr std::size_t SpoolReadSize = std::size_t(1) << 20;
 
-// Reads a spooled body whole, or its CRC-32 in pieces; false on a read error.
-bool readSpooled(const std::filesystem::path& path, std::string* whole, uint32_t* crc)
+// Reads a spooled body whole; false on a read error.
+bool readSpooled(const std::filesystem::path& path, std::string& whole)
 {
     std::ifstream file(path, std::ios::binary);
     std::string piece(SpoolReadSize, '\0');
-    uint32_t sum = 0;
     while (file) {
         file.read(piece.data(), std::streamsize(piece.size()));
-        const auto got = std::size_t(file.gcount());
-        if (whole)
-            whole->append(piece.data(), got);
-        if (crc)
-            sum = stdext::crc32(std::string_view(piece.data(), got), sum);
+        whole.append(piece.data(), std::size_t(file.gcount()));
     }
-    if (crc)
-        *crc = sum;
     return file.eof() && !file.bad();
 }
 
@@ -351,18 +344,8 @@ void Http::complete(Kind kind, const HttpResultPtr& record, const std::string& p
         });
         return;
     }
-    std::string checksum;
-    if (record->spooled) {
-        uint32_t crc = 0;
-        if (readSpooled(record->spooled->path(), nullptr, &crc)) {
-            checksum = stdext::crc32_hex(crc);
-        } else {
-            record->error = "unable to read " + record->spooled->path().string();
-            record->spooled.reset();
-        }
-    }
-    if (!record->spooled)
-        checksum = Crypt::crc32(record->response, false);
+    std::string checksum = record->spooled ? stdext::crc32_hex(record->spooled->crc32())
+                                           : Crypt::crc32(record->response, false);
     g_dispatcher.addEvent([this, record, path, checksum = std::move(checksum)]() mutable {
         deliverDownload(record, path, std::move(checksum));
     });
@@ -405,7 +388,7 @@ std::shared_ptr<const std::string> Http::findDownload(const std::string& key)
         return {record, &record->response};
     // Whoever wants the body whole reads it from the file.
     auto whole = std::make_shared<std::string>();
-    if (!readSpooled(record->spooled->path(), whole.get(), nullptr)) {
+    if (!readSpooled(record->spooled->path(), *whole)) {
         g_logger.error("Unable to read the download '{}' from {}", key, record->spooled->path().string());
         return nullptr;
     }

@@ -12,9 +12,9 @@
 
 using namespace std::chrono;
 
-// The relay's game messages that are still held anywhere (a session's
-// reordering, a job of the logic thread). The last holder of a message may be
-// on any thread: it only counts down here and, once the backlog has halved
+// The game messages a relay's sessions have handed on and that are still held
+// (a job of the logic thread, a message being handled). The last holder of a
+// message may be on any thread: it only counts down here and, once the backlog has halved
 // while the relay waits, wakes the proxy thread.
 struct Proxy::Backlog
 {
@@ -337,21 +337,24 @@ void Proxy::onFrame(size_t size)
     }
     const uint32_t acknowledgement = proxyframe::get32(body + 8);
     if (const SessionPtr session = findSession())
-        session->onRelayData(packetId, acknowledgement, takeMessage(body + 12, length));
+        session->onRelayData(packetId, acknowledgement,
+                             std::make_shared<std::vector<uint8_t>>(body + 12, body + 12 + length), *this);
     if (m_backlog->full())
         pauseReading();
     else
         readHeader();
 }
 
-ProxyBytes Proxy::takeMessage(const uint8_t* data, size_t size)
+ProxyBytes Proxy::countUndelivered(ProxyBytes message)
 {
-    auto vector = std::make_unique<std::vector<uint8_t>>(data, data + size);
+    const size_t size = message->size();
+    std::vector<uint8_t>* bytes = message.get();
     ++m_backlog->packets;
     m_backlog->bytes += size;
     // Should the control block fail to allocate, the deleter still runs.
-    return ProxyBytes(vector.release(), [backlog = m_backlog, proxy = weak_from_this(), size](std::vector<uint8_t>* bytes) {
-        delete bytes;
+    return ProxyBytes(bytes, [held = std::move(message), backlog = m_backlog, proxy = weak_from_this(),
+                              size](std::vector<uint8_t>*) mutable {
+        held.reset();
         backlog->release(size, proxy);
     });
 }

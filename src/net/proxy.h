@@ -44,6 +44,11 @@ public:
     void send(const ProxyBytes& frame);
     void openSession(uint32_t sessionId, uint16_t port);
     void closeSession(uint32_t sessionId);
+    // A game message a session hands on to the logic thread: counted in the
+    // backlog until its last holder lets it go. Messages a session still holds
+    // for reordering are bounded by the session and never count, or a pause
+    // could keep out the very message they wait for.
+    ProxyBytes countUndelivered(ProxyBytes message);
 
 private:
     void check();
@@ -56,9 +61,6 @@ private:
     void readBody(uint16_t size);
     void onFrame(size_t size);
     void writeFront();
-    // A game message read from the relay, counted in the backlog until its
-    // last holder lets it go.
-    ProxyBytes takeMessage(const uint8_t* data, size_t size);
     void pauseReading();
     void resumeReading();
     int64_t millisSinceLastPing() const;

@@ -166,7 +166,7 @@ void Session::sendData(const ProxyBytes& bytes)
         proxy->send(frame);
 }
 
-void Session::onRelayData(uint32_t packetId, uint32_t acknowledgement, const ProxyBytes& bytes)
+void Session::onRelayData(uint32_t packetId, uint32_t acknowledgement, const ProxyBytes& bytes, Proxy& carrier)
 {
     if (m_terminated || packetId < m_nextInputId)
         return;
@@ -191,8 +191,8 @@ void Session::onRelayData(uint32_t packetId, uint32_t acknowledgement, const Pro
         return;
     while (!m_received.empty() && m_received.begin()->first == m_nextInputId && !m_terminated) {
         ++m_nextInputId;
-        const ProxyBytes message = std::move(m_received.begin()->second);
-        m_receivedBytes -= message->size();
+        m_receivedBytes -= m_received.begin()->second->size();
+        const ProxyBytes message = carrier.countUndelivered(std::move(m_received.begin()->second));
         m_received.erase(m_received.begin());
         if (m_recvCallback)
             guarded("receive", [&] { m_recvCallback(message); });

@@ -31,8 +31,8 @@ public:
     void send(const ProxyBytes& bytes);
     uint32_t getId() const { return m_id; }
 
-    // Proxy thread.
-    void onRelayData(uint32_t packetId, uint32_t acknowledgement, const ProxyBytes& bytes);
+    // Proxy thread. What becomes deliverable counts in the carrier's backlog.
+    void onRelayData(uint32_t packetId, uint32_t acknowledgement, const ProxyBytes& bytes, Proxy& carrier);
 
 private:
     void finish(const std::error_code& error);

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "base/stdext/digest.h"
+
 std::shared_ptr<SpooledBody> SpooledBody::create(const std::filesystem::path& path, std::string& error)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -43,14 +45,7 @@ bool SpooledBody::append(const char* data, std::size_t size)
         done += std::size_t(n);
     }
     m_size += size;
-    return true;
-}
-
-bool SpooledBody::restart()
-{
-    if (m_fd < 0 || ::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0)
-        return fail("unable to empty");
-    m_size = 0;
+    m_crc32 = stdext::crc32(std::string_view(data, size), m_crc32);
     return true;
 }
 

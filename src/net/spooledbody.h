@@ -18,13 +18,13 @@ public:
 
     // False on a write error (a full disk), the reason in error().
     bool append(const char* data, std::size_t size);
-    // Empties the file: the body of an answer that was not the last.
-    bool restart();
     // Ends writing; false when the file could not be flushed.
     bool finish();
 
     const std::filesystem::path& path() const { return m_path; }
     uint64_t size() const { return m_size; }
+    // CRC-32 of what was appended, kept as it arrives so the file is not read again.
+    uint32_t crc32() const { return m_crc32; }
     const std::string& error() const { return m_error; }
 
 private:
@@ -34,5 +34,6 @@ private:
     const std::filesystem::path m_path;
     int m_fd;
     uint64_t m_size = 0;
+    uint32_t m_crc32 = 0;
     std::string m_error;
 };

@@ -11,6 +11,7 @@
 #include "world/creature.h"
 #include "world/gameconfig.h"
 #include "world/gamefeatures.h"
+#include "world/localplayer.h"
 #include "world/map.h"
 #include "world/mapviewbase.h"
 #include "world/tile.h"
@@ -268,9 +269,8 @@ uint16_t Creature::getStepDuration(bool ignoreDiagonal, Plx::Direction dir)
     }
 
     int result = ignoreDiagonal || !Position::isDiagonal(m_lastStepDirection) ? m_stepCache.duration : m_stepCache.diagonalDuration;
-    // The local player's pre-walk queue is empty until its prediction comes.
     if (m_cameraFollowed && isLocalPlayer())
-        result += 10;
+        result += 10 * std::max<int>(1, int(static_cast<const LocalPlayer*>(this)->getPreWalkingSize()));
     return uint16_t(result);
 }
 
@@ -300,6 +300,10 @@ void Creature::setSpeed(uint16_t speed)
         if (x > -k.b && x / 2 + k.b > 0)
             m_calculatedSpeed = uint16_t(std::clamp(std::floor(k.a * std::log(x / 2 + k.b) + k.c + 0.5), 1.0, 65535.0));
     }
+    // Unconfirmed steps wait as long as a step at the new speed lasts.
+    if (isLocalPlayer())
+        if (auto* player = static_cast<LocalPlayer*>(this); player->isPreWalking())
+            player->registerAdjustInvalidPosEvent();
     if (m_walking)
         nextWalkUpdate();
     callLuaField("onSpeedChange", speed, old);

@@ -30,12 +30,6 @@ std::pair<int, int> stackPattern(int count)
     return {3, 1};
 }
 
-bool hasOnBottomHook(const Tile& tile, bool (Thing::*hook)() const)
-{
-    return std::any_of(tile.getThings().begin(), tile.getThings().end(),
-                       [hook](const ThingPtr& thing) { return thing->isOnBottom() && (*thing.*hook)(); });
-}
-
 } // namespace
 
 ItemPtr Item::create(uint32_t id)
@@ -110,7 +104,7 @@ void Item::updatePatterns()
 {
     m_numPatternX = m_numPatternY = 0;
     const ThingType* t = type();
-    if (!t)
+    if (!t || t->isNull()) // id 0 has the null type: no pattern of its own
         return;
     const int X = t->getNumPatternX(), Y = t->getNumPatternY(), Z = t->getNumPatternZ();
     if (t->isStackable() && X == 4 && Y == 2) {
@@ -119,9 +113,10 @@ void Item::updatePatterns()
         m_numPatternY = uint8_t(y);
     } else if (t->isHangable()) {
         if (const TilePtr& tile = getTile()) {
-            if (hasOnBottomHook(*tile, &Thing::isHookSouth))
+            // The tile keeps which hooks its on-bottom things have.
+            if (tile->hasFlag(TileHookSouth))
                 m_numPatternX = X > 1 ? 1 : 0;
-            else if (hasOnBottomHook(*tile, &Thing::isHookEast))
+            else if (tile->hasFlag(TileHookEast))
                 m_numPatternX = X < 3 ? 0 : 2;
         }
     } else if (t->isSplash() || t->isFluidContainer()) {

@@ -7,14 +7,10 @@
 #include "world/drawordertrace.h"
 #include "world/item.h"
 
-namespace {
-constexpr int TRACED_APPEARANCE = 2187;
-}
-
 void Item::draw(const Point& dest, bool drawThings, LightView* lightView)
 {
     if (!canDraw(m_color) || isOwnerHidden()) {
-        if (m_id == TRACED_APPEARANCE && drawTracePoolType() == int(DrawPoolType::MAP))
+        if (m_id == WatchedItemAppearance && drawTracePoolType() == int(DrawPoolType::MAP))
             traceHidden(dest);
         return;
     }

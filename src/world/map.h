@@ -116,6 +116,11 @@ public:
     // logged and gives none.
     std::vector<CreaturePtr> getSpectatorsByPattern(const Position& centre, const std::string& pattern,
                                                     Plx::Direction direction) const;
+    // Tiles lie in blocks of 32 x 32 squares, 2048 blocks a row: a square's
+    // block and its slot in the block.
+    static constexpr int TileBlockSize = 32;
+    static uint32_t blockKey(const Position& p) { return uint32_t(p.y / TileBlockSize) * 2048u + uint32_t(p.x / TileBlockSize); }
+    static size_t slotIndex(const Position& p) { return size_t(p.y % TileBlockSize) * TileBlockSize + size_t(p.x % TileBlockSize); }
     // Repaints the creature information and foreground pools and asks the
     // map's view to update its visible tiles.
     void refreshViews();
@@ -172,14 +177,12 @@ private:
                          absl::flat_hash_set<uint32_t>& seen) const;
 
     // Tiles.
-    static constexpr int BlockSize = 32;
+    static constexpr int BlockSize = TileBlockSize;
     using TileBlock = std::array<TilePtr, BlockSize * BlockSize>;
     struct FloorRecord
     {
         std::unordered_map<uint32_t, TileBlock> tileBlocks;
     };
-    static uint32_t blockKey(const Position& p) { return uint32_t(p.y / BlockSize) * 2048u + uint32_t(p.x / BlockSize); }
-    static size_t slotIndex(const Position& p) { return size_t(p.y % BlockSize) * BlockSize + size_t(p.x % BlockSize); }
     // The slot of a valid position, its block made on demand.
     TilePtr& slot(const Position& position);
 

@@ -46,6 +46,8 @@ struct MinimapTile
     static MinimapTile cleared() { return {MinimapTileNotPathable | MinimapTileNotWalkable, NO_COLOR, 10}; }
 
     bool hasFlag(uint8_t flag) const { return (flags & flag) != 0; }
+    // The ground speed the byte stands for.
+    int getSpeed() const { return speed * 10; }
     bool operator==(const MinimapTile&) const = default;
 };
 static_assert(sizeof(MinimapTile) == 3, "QVMM files store the tiles as they lie in memory");
@@ -106,6 +108,10 @@ public:
 
     // Block key of a square: 1024 blocks a row.
     static uint32_t blockKey(const Position& position) { return uint32_t(position.y / 64) * 1024 + uint32_t(position.x / 64); }
+    // The first square of a key's block on floor z.
+    static Position blockPosition(uint32_t key, uint8_t z) { return Position(int(key % 1024) * 64, int(key / 1024) * 64, z); }
+    // The first square of the block that holds a position.
+    static Position blockOrigin(const Position& p) { return Position(p.x - p.x % 64, p.y - p.y % 64, p.z); }
 
     // Logic thread, no lock: whether the square's block exists.
     bool hasBlock(const Position& position) const;

@@ -38,6 +38,8 @@ public:
 
     const std::string& getName() const { return m_name; }
     Plx::MessageMode getMessageMode() const { return m_mode; }
+    // The oldest message's text, empty with none.
+    std::string getFirstMessage() const { return m_messages.empty() ? std::string() : m_messages.front().text; }
     // The newest message's text, empty with none.
     std::string getLastMessage() const { return m_messages.empty() ? std::string() : m_messages.back().text; }
     size_t getMessageCount() const { return m_messages.size(); }

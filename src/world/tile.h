@@ -104,6 +104,9 @@ public:
     void addWalkingCreature(const CreaturePtr& creature);
     void removeWalkingCreature(const CreaturePtr& creature);
     const std::vector<CreaturePtr>& getWalkingCreatures() const { return m_walkingCreatures; }
+    bool hasWalkingCreatures() const { return !m_walkingCreatures.empty(); }
+    // In the stack, by identity.
+    bool hasThing(const ThingPtr& thing) const { return getThingStackPos(thing) >= 0; }
 
     // Flags, creature range and elevated-things count rebuilt from the stack.
     void recalculateFlags();
@@ -145,6 +148,11 @@ public:
     bool hasThingWithTypeFlag() const;
     // Things, walkers, effects or attached effects to draw.
     bool isDrawable() const;
+    bool hasNothingToDraw() const { return !isDrawable(); }
+    // One square of things and no walker crossing it.
+    bool isSingleDimension() const { return !hasFlag(TileNotSingleDimension) && m_walkingCreatures.empty(); }
+    // Hides what lies under it: opaque, a large ground or a full ground.
+    bool coversBelow() const { return isFullyOpaque() || hasLargeGround() || hasFlag(TileFullGround); }
     // The ground's speed, 100 without ground.
     int getGroundSpeed() const;
     // The top non-creature ground, border, bottom or top thing's minimap

@@ -151,6 +151,31 @@ TEST_F(ProxyTest, RelayPacketsAreDeliveredOnceAndInOrder)
     EXPECT_TRUE(events.errors().empty());
 }
 
+// Messages held for reordering are bounded by the session, not by the relay's
+// backlog of undelivered messages: a relay paused on them would never bring the
+// one they wait for.
+TEST_F(ProxyTest, ALateFirstPacketArrivesPastTheRelaysBacklogBound)
+{
+    proxySettings().maxUndeliveredPackets = 8;
+    std::string inject;
+    std::vector<std::string> expected;
+    for (int id = 2; id <= 40; ++id)
+        inject += "[" + std::to_string(id) + ",\"" + hex(gameMessage("m" + std::to_string(id))) + "\"],";
+    inject += "[1,\"" + hex(gameMessage("m1")) + "\"]";
+    for (int id = 1; id <= 40; ++id)
+        expected.push_back(gameMessage("m" + std::to_string(id)));
+    Relays relays(relaysJson({"{\"inject\":[" + inject + "]}"}));
+    SessionEvents events;
+    g_proxy.addProxy("127.0.0.1", relays.port(0), 0);
+    ASSERT_TRUE(relays.waitLines("0 PING"));
+    pump([] { return false; }, 100ms);
+    g_proxy.createSession(1, events.recv(), events.disconnect());
+    ASSERT_TRUE(relays.waitLines("0 OPEN"));
+    ASSERT_TRUE(pump([&] { return events.messageCount() >= 40; }, 5s)) << events.messageCount();
+    EXPECT_EQ(events.messages(), expected);
+    EXPECT_TRUE(events.errors().empty());
+}
+
 TEST_F(ProxyTest, FramesWaitForAProxyAndAcknowledgementsFreeThem)
 {
     Relays relays(relaysJson({"{}", "{}"}));

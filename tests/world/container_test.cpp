@@ -183,17 +183,11 @@ TEST_F(ContainerTest, UpdatesAndRemovesOfSlotsNotShown)
 TEST_F(ContainerTest, AddsOutsideTheListLandAtItsEnds)
 {
     const ContainerPtr c = open(5, 10, false, 3, 0, {item("A"), item("B"), item("C")});
-    std::vector<std::string> warnings;
-    g_dispatcher.poll();
-    g_logger.setOnLog([&](Fw::LogLevel level, std::string_view text, int64_t) {
-        if (level == Fw::LogWarning)
-            warnings.emplace_back(text);
-    });
+    takeWarnings(); // only what follows counts
     c->onAddItem(item("first"), -1);
     c->onAddItem(item("last"), 99);
     c->onAddItem(item("mid"), 2);
-    g_dispatcher.poll();
-    g_logger.setOnLog(nullptr);
+    const std::vector<std::string> warnings = takeWarnings();
     EXPECT_EQ(takeEvents(), (std::vector<std::string>{"onSizeChange(4)", "onAddItem(0, first)", "onSizeChange(5)",
                                                       "onAddItem(4, last)", "onSizeChange(6)", "onAddItem(2, mid)"}));
     EXPECT_EQ(labelsOf(*c), (std::vector<std::string>{"first", "A", "mid", "B", "C", "last"}));

@@ -286,15 +286,10 @@ TEST_F(EffectTest, PositionsSetTheStoredPattern)
     EXPECT_EQ(e->getPosition(), Position(101, 205, 7));
     EXPECT_EQ(std::pair(int(e->getXPattern()), int(e->getYPattern())), std::pair(2, 1));
 
-    std::vector<std::string> warnings;
-    g_logger.setOnLog([&](Fw::LogLevel level, std::string_view text, int64_t) {
-        if (level == Fw::LogWarning)
-            warnings.emplace_back(text);
-    });
+    takeWarnings(); // only what follows counts
     const EffectPtr flat = effect(NoColumns);
     flat->setPosition(Position(7, 8, 7));
-    g_dispatcher.poll();
-    g_logger.setOnLog(nullptr);
+    const std::vector<std::string> warnings = takeWarnings();
     EXPECT_EQ(flat->getPosition(), Position(7, 8, 7));
     EXPECT_EQ(std::pair(int(flat->getXPattern()), int(flat->getYPattern())), std::pair(0, 0));
     EXPECT_EQ(warnings, std::vector<std::string>{"Failed to send magic effect 5. No sprites declared."});

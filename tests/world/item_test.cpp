@@ -167,10 +167,12 @@ TEST_F(ItemTest, OtherItemsTakeThePositionsPattern)
         EXPECT_EQ(item->getZPattern(), c.z) << c.position.toString();
     }
     // Without a type the pattern is (0, 0) and z stays.
+    item->setPosition(Position(101, 101, 7));
+    ASSERT_EQ(item->getZPattern(), 1);
     item->setId(0);
     item->updatePatterns();
     EXPECT_EQ(xy(*item), std::pair(0, 0));
-    EXPECT_EQ(item->getZPattern(), 0);
+    EXPECT_EQ(item->getZPattern(), 1);
 }
 
 TEST_F(ItemTest, SubTypeAndCountByKindAndClientVersion)
@@ -350,11 +352,7 @@ TEST_F(ItemTest, AHiddenOwnerDrawsNothingAndTheWatchedOneLeavesATrace)
         std::lock_guard lock(probe.mutex);
         return probe.records.size();
     };
-    std::vector<std::string> warnings;
-    g_logger.setOnLog([&](Fw::LogLevel level, std::string_view text, int64_t) {
-        if (level == Fw::LogWarning)
-            warnings.emplace_back(text);
-    });
+    takeWarnings(); // only what follows counts
 
     // The view as the map view sets it for the pass.
     drawTraceContext().view.drawFloor = 7;
@@ -387,8 +385,7 @@ TEST_F(ItemTest, AHiddenOwnerDrawsNothingAndTheWatchedOneLeavesATrace)
         EXPECT_EQ(r.view.drawFloor, 7);
         EXPECT_EQ(r.view.floorViewMode, 1);
     }
-    g_dispatcher.poll();
-    g_logger.setOnLog(nullptr);
+    const std::vector<std::string> warnings = takeWarnings();
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].rfind("[MAP-DRAW-ORDER-ARMED] why=CANDRAW_OR_HIDDEN frameId=0 appearanceId=2187 "
                                 "worldPos=32351,32234,7 tileZ=7 drawFloorZ=7 tileZEqualsDrawFloorZ=true", 0),

@@ -1,6 +1,7 @@
 // The minimap's squares: what a tile of real items stores, the tables by
 // floor and block key, and a path-finding reader on another thread while
 // the logic thread updates, loads, imports and cleans.
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -142,7 +143,9 @@ TEST_F(MinimapSquares, APathFinderReadsWhileTheLogicThreadWrites)
             }
         }
     });
-    for (int round = 0; round < 40; ++round) {
+    // On a busy machine the reader may start late: write until it has read a block.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int round = 0; round < 40 || (reads.load() == 0 && std::chrono::steady_clock::now() < deadline); ++round) {
         for (int dy = 0; dy < 8; ++dy)
             for (int dx = 0; dx < 8; ++dx)
                 g_minimap.updateTile(first.translated(dx, dy), (dx + dy + round) % 2 ? ground : nullptr);

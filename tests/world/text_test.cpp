@@ -133,15 +133,9 @@ TEST_F(TextTest, HeadersAndColoursByMode)
         EXPECT_EQ(text->getText(), c.header + "hi\nthere") << int(c.mode);
         EXPECT_EQ(text->getColor(), c.color) << int(c.mode);
     }
-    g_dispatcher.poll(); // the warnings so far
-    std::vector<std::string> warnings;
-    g_logger.setOnLog([&](Fw::LogLevel level, std::string_view text, int64_t) {
-        if (level == Fw::LogWarning)
-            warnings.emplace_back(text);
-    });
+    takeWarnings(); // only what follows counts
     said("Ann", Plx::MessageMode(36), "x");
-    g_dispatcher.poll();
-    g_logger.setOnLog(nullptr);
+    const std::vector<std::string> warnings = takeWarnings();
     EXPECT_EQ(warnings, std::vector<std::string>{"Unknown speak type: 36"});
 }
 

@@ -94,6 +94,8 @@ protected:
         g_logger.setOnLog([this](Fw::LogLevel level, std::string_view text, int64_t) {
             if (level >= Fw::LogError)
                 errors.emplace_back(text);
+            else if (level == Fw::LogWarning)
+                warnings.emplace_back(text);
         });
     }
     void TearDown() override
@@ -135,6 +137,12 @@ protected:
         g_dispatcher.poll();
         return std::exchange(errors, {});
     }
+    // The warnings logged so far, then none.
+    std::vector<std::string> takeWarnings()
+    {
+        g_dispatcher.poll();
+        return std::exchange(warnings, {});
+    }
     // A Lua function stored as the object's field, that appends its name to
     // the global list "events".
     static void onEvent(LuaObject& object, const std::string& field)
@@ -151,6 +159,7 @@ protected:
     ManualClock clock;
     dvtest::TempDir dir{"world"};
     std::vector<std::string> errors;
+    std::vector<std::string> warnings;
 };
 
 // A rectangle a draw added, with the state of the pool it went into.

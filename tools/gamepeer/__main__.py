@@ -3,7 +3,7 @@ import asyncio
 import json
 import sys
 
-from . import login, opcodes, record, rsa, selftest, server
+from . import login, opcodes, record, records, rsa, selftest, server
 
 
 def load_sessions(text):
@@ -25,6 +25,8 @@ def main(argv):
     rec = commands.add_parser('record', help="write a session's server messages as a packet record")
     rec.add_argument('--session', required=True, help='JSON text or file: one session')
     rec.add_argument('--out', required=True, help='the record file to write')
+    enc = commands.add_parser('encode', help='records of a case table, one hex line each (see records.encode_table)')
+    enc.add_argument('--table', required=True, help='JSON text or file')
     commands.add_parser('selftest', help='check the peer against published vectors')
     table = commands.add_parser('opcodes', help='the parser of every opcode 0 to 255 as lines "client features opcode parser"')
     table.add_argument('--client', required=True, help='comma-separated client versions')
@@ -41,6 +43,10 @@ def main(argv):
 
     if args.command == 'record':
         record.write(load_sessions(args.session)[0], args.out)
+        return 0
+    if args.command == 'encode':
+        for line in records.encode_table(load_sessions(args.table)[0]):
+            print(line)
         return 0
     if args.command == 'selftest':
         return selftest.run()

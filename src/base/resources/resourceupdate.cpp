@@ -166,8 +166,6 @@ struct ExecutableFamily
     std::string extension;
 };
 
-// Only a regular file of the program's owner that no one else can change is
-// ever started.
 // A spooled download read in pieces of the decoder's chunk size.
 class PieceReader
 {
@@ -194,6 +192,8 @@ private:
     const std::string& m_name;
 };
 
+// Only a regular file of the program's owner that no one else can change is
+// ever started.
 bool safeToStart(const std::filesystem::path& path, uid_t owner)
 {
     struct stat st{};
