@@ -96,19 +96,18 @@ void Creature::setOutfit(const Outfit& outfit, bool raiseEvent)
     // Compared once decided: an undecided copy of the current look is no change.
     if (next == m_outfit)
         return;
+    // Looked up first: an unknown look leaves the creature as it was.
+    ThingType* type = typeOf(next);
+    if (!type) {
+        g_logger.error("Creature::setOutfit - Invalid thing type for creature {}.", m_creatureId);
+        return;
+    }
     const Outfit old = m_outfit;
     m_outfit = next;
     m_numPatternZ = 0;
-    m_exactSize = 0;
+    m_exactSize.store(0, std::memory_order_relaxed);
     if (m_staticWalkingInterval == 0)
         m_walkAnimationPhase = 0;
-
-    ThingType* type = getThingType();
-    if (!type) {
-        g_logger.error("Creature::setOutfit - Invalid thing type for creature {}.", m_creatureId);
-        m_outfit = old;
-        return;
-    }
     m_id = type->getId();
     if (m_outfit.hasMount())
         m_numPatternZ = uint8_t(std::min(1, getNumPatternZ() - 1));
@@ -124,12 +123,14 @@ void Creature::setOutfit(const Outfit& outfit, bool raiseEvent)
         callLuaField("onOutfitChange", m_outfit, old);
 }
 
-ThingType* Creature::getThingType() const
+ThingType* Creature::typeOf(const Outfit& outfit)
 {
-    if (m_outfit.getCategory() == ThingCategoryCreature)
-        return g_things.getRawThingType(m_outfit.getId(), ThingCategoryCreature);
-    return g_things.getRawThingType(m_outfit.getAuxId(), m_outfit.getCategory());
+    if (outfit.getCategory() == ThingCategoryCreature)
+        return g_things.getRawThingType(outfit.getId(), ThingCategoryCreature);
+    return g_things.getRawThingType(outfit.getAuxId(), outfit.getCategory());
 }
+
+ThingType* Creature::getThingType() const { return typeOf(m_outfit); }
 
 Point Creature::getDisplacement() const
 {

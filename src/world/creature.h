@@ -3,6 +3,7 @@
 // outfit, light, health, speeds, codes, icons) and the presentation state
 // built on it. Each change goes through a setter that raises the creature's
 // Lua event; deferred work holds the creature by a shared pointer.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,8 +20,6 @@
 
 class Texture;
 struct MapViewPlacement;
-class Paperdoll;
-using PaperdollPtr = std::shared_ptr<Paperdoll>;
 
 // One icon entry as the server sends it (a, b, then c); the meaning belongs
 // to the Lua handlers.
@@ -88,8 +87,19 @@ public:
     // The elevation of the tile that draws the creature, blended across the
     // step when steps glide over elevation.
     int getDrawElevation() const;
-    // Least form until the information drawing comes: no bars or name.
-    void drawInformation(const MapViewPlacement& /*view*/, const Point& /*dest*/, uint32_t /*drawFlags*/) {}
+    // Bars, name and pictures over the figure into the information pool;
+    // drawFlags: 4 health bars, 8 names, 16 mana bars, 32 harmony row.
+    void drawInformation(const MapViewPlacement& view, const Point& dest, uint32_t drawFlags);
+    // One pass of the figure in a colour (white: as it is, else a silhouette).
+    void internalDraw(Point dest, const Color& color);
+    // The figure in a 2S x 2S frame buffer released into rect, or into the
+    // size x size square at its corner when size is not 0.
+    void drawOutfit(const Rect& rect, uint8_t size = 0, bool center = false);
+    // The frame shown: idle, walking or always-animated phases.
+    uint16_t getCurrentAnimationPhase(bool mount = false);
+    // A triangle wave lifting the figure between minHeight and minHeight +
+    // height pixels, one pixel every speed / 100 ms.
+    void setBounce(uint8_t minHeight, uint8_t height, uint16_t speed);
 
     // Raised once by the creator after it set the id.
     void onCreate();
@@ -251,14 +261,30 @@ protected:
     CreaturePtr self() { return std::static_pointer_cast<Creature>(shared_from_this()); }
     Icons& icons();
     void updateShield();
+    void scheduleShieldInversion();
     // The sprite column of a direction: diagonals as east or west.
     static Plx::Direction spriteColumn(Plx::Direction direction);
+    // The type a look shows, none for an unknown one.
+    static ThingType* typeOf(const Outfit& outfit);
     // Parts of a step: the offset back towards the old square for p walked
     // pixels, the tile that draws the creature, the leg phase.
     void updateWalkOffset(int walkedPixels);
     void updateWalkingTile();
     void updateWalkAnimation();
     void updateJump();
+    // Parts of one pass of the figure.
+    Point liftedByJumpOrBounce(const Point& dest, float scale) const;
+    void drawCreatureLook(Point dest, const Color& color, bool customColor);
+    void drawOtherLook(const Point& dest, const Color& color, bool customColor);
+    // The outfit's addon patterns and colour layers; the pattern shader is
+    // left to the frame buffer when one is drawn through.
+    void drawOutfitLayers(const Point& dest, uint16_t phase, const Color& color, bool throughFrameBuffer);
+    // Parts of the information drawing: the fill colour of bar and name,
+    // the bars (returning the row the pictures hang from), names, pictures.
+    Color informationFillColor() const;
+    int drawBars(const Rect& healthBar, const Color& fill, uint32_t drawFlags);
+    void drawNames(const Rect& name, const Color& fill, int px, int py);
+    void drawPictures(const Rect& bar, int y, const Rect& name, int px);
 
     bool m_walking = false;
     Point m_walkOffset;
@@ -287,7 +313,7 @@ protected:
     Light m_light;
     Color m_timedSquareColor = Color::white;
     Color m_staticSquareColor = Color::white;
-    Color m_informationColor = Color::white;
+    Color m_informationColor{96, 96, 96}; // grey until the first health percent
     struct Bounce
     {
         uint8_t minHeight = 0, height = 0;
@@ -295,6 +321,10 @@ protected:
         Stopwatch timer;
     } m_bounce;
     Stopwatch m_jumpTimer;
+    // The pending update of a running jump; none between jumps.
+    ScheduledEventPtr m_jumpEvent;
+    // The pending inversion of a blinking shield: one chain at a time.
+    ScheduledEventPtr m_shieldEvent;
     PointF m_jumpOffset;
     float m_jumpHeight = 0, m_jumpDuration = 0;
     uint32_t m_creatureId = 0; // Thing's id is the outfit's type id
@@ -309,7 +339,7 @@ protected:
     uint8_t m_skull = 0, m_icon = 0, m_shield = 0, m_emblem = 0;
     uint8_t m_walkAnimationPhase = 0;
     uint8_t m_walkedPixels = 0;
-    uint8_t m_exactSize = 0;
+    std::atomic<uint8_t> m_exactSize = 0; // 0 until asked
     uint8_t m_disableWalkAnimation = 0;
     uint8_t m_mountShaderId = 0;
     Plx::Direction m_directionAfterWalk = Plx::InvalidDirection;

@@ -47,9 +47,7 @@ void Creature::onAppear()
     }
     if (m_oldPosition == m_position)
         return;
-    const bool neighbour = m_oldPosition.z == m_position.z && std::abs(m_oldPosition.x - m_position.x) <= 1 &&
-                           std::abs(m_oldPosition.y - m_position.y) <= 1;
-    if (neighbour && m_walkOnNextAppear) {
+    if (m_oldPosition.isInRange(m_position, 1, 1) && m_walkOnNextAppear) {
         m_walkOnNextAppear = false;
         walk(m_oldPosition, m_position);
         callLuaField("onWalk", m_oldPosition, m_position);

@@ -61,16 +61,29 @@ void Creature::setShieldTexture(const std::string& path, bool blink)
 {
     m_shieldTexture = g_textures.getTexture(path);
     m_showShield = true;
-    if (blink && !m_shieldBlink)
-        g_dispatcher.scheduleEvent([self = self()] { self->updateShield(); }, g_gameConfig.getShieldBlinkTicks());
+    // A chain still pending from an earlier blink goes on as the only one.
+    if (blink && !m_shieldEvent)
+        scheduleShieldInversion();
     m_shieldBlink = blink;
+}
+
+void Creature::scheduleShieldInversion()
+{
+    // Held weakly: the creature holds the event.
+    m_shieldEvent = g_dispatcher.scheduleEvent(
+        [weak = std::weak_ptr<Creature>(self())] {
+            if (const CreaturePtr self = weak.lock())
+                self->updateShield();
+        },
+        g_gameConfig.getShieldBlinkTicks());
 }
 
 void Creature::updateShield()
 {
+    m_shieldEvent = nullptr;
     m_showShield = !m_showShield;
     if (m_shield != 0 && m_shieldBlink)
-        g_dispatcher.scheduleEvent([self = self()] { self->updateShield(); }, g_gameConfig.getShieldBlinkTicks());
+        scheduleShieldInversion();
     else if (!m_shieldBlink)
         m_showShield = true;
 }

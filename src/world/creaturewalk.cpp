@@ -18,9 +18,11 @@
 #include "world/worldhost.h"
 
 namespace {
-bool isDiagonal(Plx::Direction direction)
+// The host's coefficients turn speeds into step speeds only with the feature
+// and with all three known (0 before the login answer).
+bool speedFormulaApplies(const WorldHost::SpeedCoefficients& k)
 {
-    return direction >= Plx::NorthEast && direction <= Plx::NorthWest;
+    return hasWorldFeature(worldfeature::SpeedFormula) && k.a != 0 && k.b != 0 && k.c != 0;
 }
 
 // Ground speed when the square has no tile or a tile without one.
@@ -162,7 +164,8 @@ void Creature::updateWalkingTile()
     const bool undisplaced = hasWorldFeature(worldfeature::UndisplacedWalk);
     const int dx = undisplaced ? 0 : getDisplacementX();
     const int dy = undisplaced ? 0 : getDisplacementY();
-    // The square under the bottom-right pixel of the picture.
+    // The square under the bottom-right pixel of the picture, counted in the
+    // 3 x 3 squares whose middle one the creature stands on.
     const int px = 2 * size - 1 + m_walkOffset.x - dx;
     const int py = 2 * size - 1 + m_walkOffset.y - dy;
     const auto filled = [this](int i, int j) -> TilePtr {
@@ -171,14 +174,8 @@ void Creature::updateWalkingTile()
     };
 
     TilePtr candidate;
-    bool found = false;
-    for (int i = -1; i <= 1 && !found; ++i)
-        for (int j = -1; j <= 1 && !found; ++j)
-            if (px >= (i + 1) * size && px <= (i + 1) * size + size - 1 && py >= (j + 1) * size &&
-                py <= (j + 1) * size + size - 1) {
-                found = true;
-                candidate = filled(i, j);
-            }
+    if (px >= 0 && py >= 0 && px < 3 * size && py < 3 * size)
+        candidate = filled(px / size - 1, py / size - 1);
 
     // The first half of these diagonal steps stays with the tile that
     // covers the figure correctly.
@@ -228,9 +225,9 @@ void Creature::updateWalkAnimation()
             divisor = int(phases / 1.5);
         }
     }
-    const int base = m_staticWalkingInterval != 0 ? m_staticWalkingInterval
-                     : isDiagonal(m_lastStepDirection) ? m_stepCache.diagonalDuration
-                                                       : m_stepCache.duration;
+    const int base = m_staticWalkingInterval != 0                ? m_staticWalkingInterval
+                     : Position::isDiagonal(m_lastStepDirection) ? m_stepCache.diagonalDuration
+                                                                 : m_stepCache.duration;
     const int interval = std::clamp(divisor > 0 ? base / divisor : base, minInterval, maxInterval);
     if (m_walkAnimationTimer.elapsed() >= interval) {
         m_walkAnimationPhase = m_walkAnimationPhase == phases ? 1 : uint8_t(m_walkAnimationPhase + 1);
@@ -254,8 +251,7 @@ uint16_t Creature::getStepDuration(bool ignoreDiagonal, Plx::Direction dir)
         m_stepCache.groundSpeed = uint16_t(groundSpeed);
         m_stepCache.speed = m_speed;
         const GameInfo& game = gameInfo();
-        const WorldHost::SpeedCoefficients k = worldHost().getSpeedCoefficients();
-        const bool formula = hasWorldFeature(worldfeature::SpeedFormula) && k.a != 0 && k.b != 0 && k.c != 0;
+        const bool formula = speedFormulaApplies(worldHost().getSpeedCoefficients());
         const unsigned speed = std::max<unsigned>(1, formula ? m_calculatedSpeed : m_speed);
         unsigned duration = unsigned(groundSpeed) * 1000u / speed;
         const bool newFormula = g_gameConfig.isForcingNewWalkingFormula();
@@ -272,7 +268,7 @@ uint16_t Creature::getStepDuration(bool ignoreDiagonal, Plx::Direction dir)
         m_stepCache.diagonalDuration = uint16_t(int(m_stepCache.duration * factor));
     }
 
-    int result = ignoreDiagonal || !isDiagonal(m_lastStepDirection) ? m_stepCache.duration : m_stepCache.diagonalDuration;
+    int result = ignoreDiagonal || !Position::isDiagonal(m_lastStepDirection) ? m_stepCache.duration : m_stepCache.diagonalDuration;
     if (m_cameraFollowed && isLocalPlayer())
         result += 10 * std::max<int>(1, int(static_cast<const LocalPlayer*>(this)->getPreWalkingSize()));
     return uint16_t(result);
@@ -296,7 +292,7 @@ void Creature::setSpeed(uint16_t speed)
     const uint16_t old = m_speed;
     m_speed = speed;
     const WorldHost::SpeedCoefficients k = worldHost().getSpeedCoefficients();
-    if (hasWorldFeature(worldfeature::SpeedFormula) && k.a != 0 && k.b != 0 && k.c != 0) {
+    if (speedFormulaApplies(k)) {
         const double x = double(uint16_t(2 * speed));
         m_calculatedSpeed = 1;
         // The logarithm needs x / 2 + B above 0, which x above -B alone
@@ -345,7 +341,8 @@ void Creature::jump(int height, int duration)
     // The time search divides by the parabola's a, 0 for these.
     if (height == 0 || duration <= 0)
         return;
-    if (m_jumpOffset.x != 0 || m_jumpOffset.y != 0)
+    // Its offset is still 0 in the jump's first ms, its update already pending.
+    if (m_jumpEvent || m_jumpOffset.x != 0 || m_jumpOffset.y != 0)
         return;
     m_jumpTimer.restart();
     m_jumpHeight = float(height);
@@ -355,6 +352,7 @@ void Creature::jump(int height, int duration)
 
 void Creature::updateJump()
 {
+    m_jumpEvent = nullptr;
     const int64_t t = m_jumpTimer.elapsed();
     if (double(t) >= m_jumpDuration) {
         m_jumpOffset = PointF();
@@ -383,7 +381,13 @@ void Creature::updateJump()
             break;
     }
     const int64_t delay = std::max<int64_t>(0, int64_t(next) - m_jumpTimer.elapsed());
-    g_dispatcher.scheduleEvent([self = self()] { self->updateJump(); }, int32_t(delay));
+    // Held weakly: the creature holds the event.
+    m_jumpEvent = g_dispatcher.scheduleEvent(
+        [weak = std::weak_ptr<Creature>(self())] {
+            if (const CreaturePtr self = weak.lock())
+                self->updateJump();
+        },
+        int32_t(delay));
 }
 
 int Creature::getDrawElevation() const
@@ -395,7 +399,7 @@ int Creature::getDrawElevation() const
     const int elevation = m_walkingTile->getElevation();
     if (!hasWorldFeature(worldfeature::WalkElevationBlend))
         return elevation;
-    const int duration = isDiagonal(m_lastStepDirection) ? m_stepCache.diagonalDuration : m_stepCache.duration;
+    const int duration = Position::isDiagonal(m_lastStepDirection) ? m_stepCache.diagonalDuration : m_stepCache.duration;
     const float f = duration > 0 ? std::clamp(float(m_walkTimer.elapsed()) / float(duration), 0.0f, 1.0f) : 1.0f;
     const TilePtr& from = g_map.getTile(m_lastStepFromPosition);
     const TilePtr& to = g_map.getTile(m_lastStepToPosition);

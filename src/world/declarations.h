@@ -19,6 +19,7 @@ class StaticText;
 class AnimatedText;
 class MapViewBase;
 class WorldHost;
+class Paperdoll;
 
 using ThingPtr = std::shared_ptr<Thing>;
 using ItemPtr = std::shared_ptr<Item>;
@@ -32,3 +33,4 @@ using TilePtr = std::shared_ptr<Tile>;
 using StaticTextPtr = std::shared_ptr<StaticText>;
 using AnimatedTextPtr = std::shared_ptr<AnimatedText>;
 using MapViewBasePtr = std::shared_ptr<MapViewBase>;
+using PaperdollPtr = std::shared_ptr<Paperdoll>;

@@ -11,14 +11,13 @@
 #include "base/core/position.h"
 #include "base/stdext/color.h"
 #include "base/stdext/geometry.h"
+#include "world/declarations.h"
 
 class DrawPool;
 class LightView;
 class Outfit;
 class PainterShaderProgram;
 class ThingType;
-class Paperdoll;
-using PaperdollPtr = std::shared_ptr<Paperdoll>;
 
 class Paperdoll : public LuaObject
 {

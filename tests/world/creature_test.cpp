@@ -285,6 +285,11 @@ TEST_F(CreatureTest, OutfitsDecideTheirCategoryAndAnInvalidOneIsRefused)
     standInGameInfo().setFeature(118, false);
     creature->setOutfit(mounted);
     EXPECT_EQ(creature->getZPattern(), 1);
+    // An unknown look is refused before anything of the shown one changes.
+    creature->setOutfit(look(200, 0, 1));
+    takeErrors();
+    EXPECT_EQ(creature->getZPattern(), 1) << "refused look";
+    EXPECT_EQ(creature->getOutfit(), mounted) << "refused look";
     Outfit mountedPlain = look(1, 0, 1);
     mountedPlain.setMount(2);
     creature->setOutfit(mountedPlain);
@@ -476,6 +481,20 @@ TEST_F(CreatureTest, TheShieldBlinksOnTheClock)
     at(5000);
     g_dispatcher.poll();
     EXPECT_TRUE(creature->isShowingShield());
+
+    // Off and on again while an inversion is pending: still one chain.
+    creature->setShieldTexture("/typing", true);
+    at(5100);
+    creature->setShieldTexture("/typing", false);
+    at(5200);
+    creature->setShieldTexture("/typing", true);
+    shown.clear();
+    for (int64_t t : {5499, 5500, 5700, 5999, 6000}) {
+        at(t);
+        g_dispatcher.poll();
+        shown.push_back(creature->isShowingShield());
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{true, false, false, false, true}));
 }
 
 TEST_F(CreatureTest, ASecondTimedSquareIsHiddenByTheFirstsEvent)

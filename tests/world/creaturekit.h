@@ -51,7 +51,7 @@ protected:
         g_lua.registerClass<Monster, Creature>("Monster");
         g_lua.registerClass<LocalPlayer, Player>("LocalPlayer");
         g_lua.registerClass<Paperdoll>("Paperdoll");
-        ASSERT_TRUE(this->loadThings({3000, 130, 1, 1}, records()));
+        ASSERT_TRUE(this->loadThings(thingLastIds(), thingRecords()));
         // Every creature loads the typing icon as it is made.
         dvtest::sh("convert -size 4x4 xc:white " + dvtest::quote((this->dir / "typing.png").string()));
         typingIcon = g_gameConfig.getTypingIcon();
@@ -93,6 +93,10 @@ protected:
         g_gameConfig.setTypingIcon(typingIcon);
         Base::TearDown();
     }
+    // The thing types loaded: records() unless a test needs more of them.
+    virtual std::string thingRecords() const { return records(); }
+    // The last id of each category in those records.
+    virtual std::array<int, 4> thingLastIds() const { return {3000, 130, 1, 1}; }
     // Handlers of each field noting "<field> <arguments...>" (the object
     // itself left out) in the global list.
     static void listen(LuaObject& object, std::initializer_list<const char*> fields)

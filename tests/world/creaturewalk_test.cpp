@@ -43,9 +43,9 @@ protected:
     void SetUp() override
     {
         creaturekit::Creatures::SetUp();
-        ASSERT_TRUE(loadThings({3000, 130, 1, 1}, walkRecords()));
         standInGameInfo().setClientVersion(1281);
     }
+    std::string thingRecords() const override { return walkRecords(); }
     void TearDown() override
     {
         // Steps end in the first pass, their finish events a beat later.
@@ -445,6 +445,23 @@ TEST_F(CreatureWalkTest, AJumpFollowsItsParabolaAsPythonComputesIt)
     EXPECT_LE(updates, 100);
     runTo(start + 801);
     EXPECT_EQ(creature->getJumpOffset(), PointF());
+}
+
+TEST_F(CreatureWalkTest, ASecondJumpInTheFirstsMillisecondIsRefused)
+{
+    auto creature = standing(home);
+    const int64_t start = now();
+    creature->jump(40, 800);
+    // The offset is still 0: only the pending update tells the jump runs.
+    creature->jump(10, 100);
+    runTo(start + 400);
+    EXPECT_NEAR(creature->getJumpOffset().y, 40.0, 0.001);
+    runTo(start + 801);
+    EXPECT_EQ(creature->getJumpOffset(), PointF());
+    // Ended: the next one runs.
+    creature->jump(10, 100);
+    runTo(now() + 50);
+    EXPECT_NEAR(creature->getJumpOffset().y, 10.0, 0.001);
 }
 
 TEST_F(CreatureWalkTest, TheElevationDrawnBlendsAcrossTheStepWithItsFeature)

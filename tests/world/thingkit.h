@@ -186,6 +186,7 @@ struct Added
     int compositionMode = 0;
     float scale = 1.0f;
     Rect clip;
+    uint32_t textureId = 0;
 };
 
 // The world with the five draw pools over the recording painter, recording
@@ -259,7 +260,7 @@ private:
         added().push_back({event, r.poolType, r.rect, r.srcRect, r.color, pool->getCurrentState().opacity,
                            pool->getDrawOrder(), pool->getCurrentState().shaderProgram,
                            pool->getCurrentState().compositionMode, pool->getScale(),
-                           pool->getCurrentState().clipRect});
+                           pool->getCurrentState().clipRect, r.textureId});
     }
 };
 
