@@ -94,6 +94,10 @@ public:
     // The tile's minimap colour when it has one, else the minimap's stored byte.
     int getMinimapColor(const Position& position) const;
 
+    // Everything the painter draws until the end takes the opacity (a ghost's view).
+    void beginGhostMode(float opacity);
+    void endGhostMode();
+
     // The world light; every view hears of a change.
     void setLight(const Light& light);
     const Light& getLight() const { return m_light; }

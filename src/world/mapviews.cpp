@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "graphics/drawpoolmanager.h"
+#include "graphics/painter.h"
 #include "ui/uiwidget.h"
 #include "world/creature.h"
 #include "world/gamefeatures.h"
@@ -133,4 +134,16 @@ void Map::updateAttachedWidgets(const MapViewBasePtr& view)
     }
     if (moved)
         repaintPool(DrawPoolType::FOREGROUND_UI);
+}
+
+void Map::beginGhostMode(float opacity)
+{
+    if (g_painter)
+        g_painter->setOpacity(opacity);
+}
+
+void Map::endGhostMode()
+{
+    if (g_painter)
+        g_painter->setOpacity(1.0f);
 }

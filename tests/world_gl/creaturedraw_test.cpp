@@ -10,6 +10,7 @@
 #include "base/core/gameinfo.h"
 #include "glsession.h"
 #include "graphics/drawpoolmanager.h"
+#include "graphics/painter.h"
 #include "graphics/paintershaderprogram.h"
 #include "graphics/shadermanager.h"
 #include "graphics/texturemanager.h"
@@ -17,6 +18,7 @@
 #include "support/support.h"
 #include "world/creature.h"
 #include "world/gameconfig.h"
+#include "world/map.h"
 
 namespace {
 
@@ -139,6 +141,14 @@ TEST_F(CreatureGL, TheWidgetPictureFillsItsRectangle)
                 want[size_t(((y + 32) * 64 + x + 32) * 4 + c)] = uint8_t(std::stoi(spriteHex.substr(at, 2), nullptr, 16));
             }
     EXPECT_EQ(differing(got, want), 0u);
+}
+
+TEST_F(CreatureGL, GhostModeSetsThePaintersOpacityUntilItEnds)
+{
+    g_map.beginGhostMode(0.4f);
+    EXPECT_FLOAT_EQ(g_painter->getOpacity(), 0.4f);
+    g_map.endGhostMode();
+    EXPECT_FLOAT_EQ(g_painter->getOpacity(), 1.0f);
 }
 
 } // namespace
