@@ -7,7 +7,7 @@
 #include "base/log/logger.h"
 #include "graphics/texturemanager.h"
 #include "lua/luacallfield.h"
-#include "lua/luacallrecords.h"
+#include "lua/luagamevalues.h"
 #include "world/gameconfig.h"
 #include "world/gamefeatures.h"
 #include "world/map.h"

@@ -1,7 +1,7 @@
 // A creature leaving and entering the map, and the covered event.
 #include "base/core/dispatcher.h"
 #include "lua/luacallfield.h"
-#include "lua/luacallrecords.h"
+#include "lua/luagamevalues.h"
 #include "world/creature.h"
 #include "world/map.h"
 #include "world/tile.h"

@@ -7,7 +7,7 @@
 #include "assets/thingtypemanager.h"
 #include "base/core/dispatcher.h"
 #include "lua/luacallfield.h"
-#include "lua/luacallrecords.h"
+#include "lua/luagamevalues.h"
 #include "world/creature.h"
 #include "world/gameconfig.h"
 #include "world/gamefeatures.h"

@@ -10,8 +10,8 @@
 #include "base/core/stats.h"
 #include "base/core/thread.h"
 #include "lua/luacallfield.h"
-#include "lua/luacallrecords.h"
 #include "lua/luaexception.h"
+#include "lua/luagamevalues.h"
 #include "lua/luainterface.h"
 #include "base/core/luaobject.h"
 
