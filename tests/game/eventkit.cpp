@@ -59,6 +59,7 @@ void EventTest::SetUp()
         g_lua.registerClass<Item, Thing>("Item");
         g_lua.registerClass<Monster, Creature>("Monster");
         g_lua.bindClassMethod<Creature, &Creature::getName>("getName");
+        g_lua.bindClassMethod<Item, &Item::getCountOrSubType>("getCountOrSubType");
         return true;
     }();
     (void)registered;
