@@ -11,8 +11,12 @@
 
 #include "game/gameeventraise.h"
 #include "game/gameevents_character.h"
+#include "game/gameevents_market.h"
+#include "game/gameevents_rewards.h"
 #include "game/gameevents_store.h"
+#include "game/gameevents_taskboard.h"
 #include "game/gameevents_trackers.h"
+#include "game/gameevents_wheel.h"
 
 namespace gameevents {
 
