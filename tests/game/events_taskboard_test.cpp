@@ -171,6 +171,8 @@ TEST_F(TaskBoardEvents, WeeklyTables)
     tasks.finished = 1;
     tasks.extraSlot = 0;
     tasks.endTime = uint32_t(now + 1);
+    WeeklyTaskBoard finishedOnly = weekly();
+    finishedOnly.finished = 1;
     WeeklyTaskBoard started = weekly();
     started.anyCreatureCurrent = 5;
 
@@ -180,6 +182,9 @@ TEST_F(TaskBoardEvents, WeeklyTables)
     const std::string noneForm = "{n = 3, {" + state +
                                  "difficulty = 0, remainingDays = 0, totalTaskSlots = 9, extraSlot = 1,"
                                  " weeklyProgressFinished = 0}, {}, {}}";
+    const std::string finishedForm = "{n = 3, {" + state +
+                                     "difficulty = 3, remainingDays = 0, totalTaskSlots = 9, extraSlot = 1,"
+                                     " weeklyProgressFinished = 1}, {}, {}}";
     const std::string tasksForm =
         "{n = 3, {" + state +
         "difficulty = 3, remainingDays = 1, totalTaskSlots = 6, extraSlot = 0, weeklyProgressFinished = 1},"
@@ -192,6 +197,9 @@ TEST_F(TaskBoardEvents, WeeklyTables)
         // No weekly data at all: difficulty 0 whatever the byte, no any-creature task.
         {"no weekly data", [&] { gameevents::onWeeklyTaskData(none, *protocol); }, "onWeeklyTaskData",
          noneForm.c_str()},
+        // The finished byte alone counts as data.
+        {"only finished", [&] { gameevents::onWeeklyTaskData(finishedOnly, *protocol); }, "onWeeklyTaskData",
+         finishedForm.c_str()},
         {"tasks", [&] { gameevents::onWeeklyTaskData(tasks, *protocol); }, "onWeeklyTaskData", tasksForm.c_str()},
     });
     // One leading value is enough for the any-creature task and for data.
@@ -225,7 +233,8 @@ TEST_F(TaskBoardEvents, ShopValuesAreTexts)
     check({
         {"offers", [&] {
              gameevents::onTaskHuntingShopData({counted, shopOffer(1, 128, 500, 0), shopOffer(2, 130, 750, 4),
-                                                shopOffer(3, 3031, 4294967295u, 0), countedTwice});
+                                                shopOffer(3, 3031, 4294967295u, 0), countedTwice,
+                                                shopOffer(5, 0, 0, 0)});
          }, "onTaskHuntingShopData",
          "{n = 1, {"
          " {id = '0', offerType = '4', title = '', description = '', price = '0', bought = '1', lookType = '0',"
@@ -237,7 +246,10 @@ TEST_F(TaskBoardEvents, ShopValuesAreTexts)
          " {id = '3', offerType = '3', title = 'Title', description = 'Text', price = '4294967295', bought = '0',"
          "  lookType = '0', lookAddons = '0', itemId = '3031', maxPurchases = '0', currentPurchases = '0', nextCost = '0'},"
          " {id = '4', offerType = '4', title = '', description = '', price = '900', bought = '0', lookType = '0',"
-         "  lookAddons = '0', itemId = '0', maxPurchases = '0', currentPurchases = '1', nextCost = '900'}}}"},
+         "  lookAddons = '0', itemId = '0', maxPurchases = '0', currentPurchases = '1', nextCost = '900'},"
+         // Only kind 4 is bought for nothing.
+         " {id = '5', offerType = '5', title = 'Title', description = 'Text', price = '0', bought = '0', lookType = '0',"
+         "  lookAddons = '0', itemId = '0', maxPurchases = '0', currentPurchases = '0', nextCost = '0'}}}"},
         {"no offers", [] { gameevents::onTaskHuntingShopData({}); }, "onTaskHuntingShopData", "{n = 1, {}}"},
     });
 }
