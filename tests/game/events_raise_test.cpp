@@ -197,3 +197,26 @@ TEST_F(ExtendedOpcodeTest, ZeroEnablesTwoAnswersOthersGoToTheHook)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ExtendedOpcodeTest, OffTheLuaThreadTheHookOnlyWarns)
+{
+    const auto protocol = std::make_shared<TestProtocolGame>();
+    g_lua.pushObject(protocol);
+    g_lua.setGlobal("protocol");
+    run("hooked = 0 function protocol.onExtendedOpcode() hooked = hooked + 1 end");
+    g_luaThreadIndex = ThreadIndex(currentThreadIndex() + 1);
+    LogCapture log;
+    protocol->onExtendedOpcodeMessage(1, "data");
+    g_luaThreadIndex = -1;
+    g_dispatcher.poll();
+    EXPECT_EQ(log.lines(Fw::LogWarning),
+              std::vector<std::string>{
+                  "LuaCallLuaField(onExtendedOpcode) is being called outside the context of the lua call."});
+    EXPECT_EQ(eval("hooked"), "0");
+    protocol->onExtendedOpcodeMessage(1, "data");
+    EXPECT_EQ(eval("hooked"), "1");
+}
+
+} // namespace
