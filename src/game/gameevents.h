@@ -2,7 +2,6 @@
 // The events of g_game, each raised on the Lua table "g_game" with its typed
 // arguments, after a test's GameEventTap has seen them. Logic thread only: the
 // Lua layer refuses other threads.
-#include <any>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,26 +9,16 @@
 #include "base/core/position.h"
 #include "world/declarations.h"
 
-#include "game/gameeventtap.h"
-#include "lua/luacallfield.h"
-#include "lua/luagamevalues.h"
+#include "game/gameeventraise.h"
+#include "game/gameevents_character.h"
+#include "game/gameevents_market.h"
+#include "game/gameevents_rewards.h"
+#include "game/gameevents_store.h"
+#include "game/gameevents_taskboard.h"
+#include "game/gameevents_trackers.h"
+#include "game/gameevents_wheel.h"
 
 namespace gameevents {
-
-// An event whose Lua form is not built yet: only a test's tap sees it.
-template<typename... T>
-void tapOnly(std::string_view name, const T&... args)
-{
-    if (GameEventTap* tap = GameEventTap::current())
-        tap->record(name, {std::any(args)...});
-}
-
-template<typename... T>
-void raise(std::string_view name, const T&... args)
-{
-    tapOnly(name, args...);
-    g_lua.callGlobalField("g_game", name, args...);
-}
 
 inline void onGameStart() { raise("onGameStart"); }
 inline void onGameEnd() { raise("onGameEnd"); }

@@ -38,6 +38,14 @@ public:
     uint32_t getReceivedMessageCount() const { return m_receivedMessageCount; }
     uint32_t getReceivedByteCount() const { return m_receivedByteCount; }
     const LocalPlayerPtr& getLocalPlayer() const { return m_localPlayer; }
+    // Milliseconds of the steady clock at the last party-analyser event; 0
+    // for a new connection.
+    int64_t getPartyAnalyzerRaisedAt() const { return m_partyAnalyzerRaisedAt; }
+    void setPartyAnalyzerRaisedAt(int64_t millis) { m_partyAnalyzerRaisedAt = millis; }
+
+    // The payload of an extended-opcode message: 0 enables sending them, 2
+    // answers our ping, any other goes to the Lua field "onExtendedOpcode".
+    void onExtendedOpcodeMessage(uint8_t opcode, const std::string& buffer);
 
     // The parser of the opcodes that have no body.
     void parseNothing(const InputMessagePtr&) {}
@@ -290,6 +298,7 @@ private:
     bool m_firstMessage = false;
     uint32_t m_receivedMessageCount = 0;
     uint32_t m_receivedByteCount = 0;
+    int64_t m_partyAnalyzerRaisedAt = 0;
     std::string m_accountName;
     std::string m_accountPassword;
     std::string m_authenticatorToken;
