@@ -9,6 +9,7 @@
 #include "game/gameeventraise.h"
 #include "game/protocolgame.h"
 #include "game/records/taskboard.h"
+#include "world/localplayer.h"
 
 namespace taskboard {
 
@@ -67,16 +68,6 @@ namespace gameevents {
 namespace {
 
 uint32_t flag(bool on) { return on ? 1 : 0; }
-
-// LocalPlayer gains its level with the rest of the player's state; until then 0.
-template<typename P>
-uint32_t levelOf(const P& player)
-{
-    if constexpr (requires { player.getLevel(); })
-        return static_cast<uint32_t>(player.getLevel());
-    else
-        return 0;
-}
 
 } // namespace
 
@@ -204,7 +195,7 @@ std::vector<ValueTable> weeklyDeliveryTasks(const WeeklyTaskBoard& board)
 void onWeeklyTaskData(const WeeklyTaskBoard& board, const ProtocolGame& protocol)
 {
     const LocalPlayerPtr& player = protocol.getLocalPlayer();
-    const uint32_t level = player ? levelOf(*player) : 0;
+    const uint32_t level = player ? uint32_t(player->getLevel()) : 0;
     raise("onWeeklyTaskData", weeklyState(board, level), weeklyKillTasks(board), weeklyDeliveryTasks(board));
 }
 
