@@ -7,17 +7,21 @@
 #include "parserkit.h"
 
 #include "assets/thingtypemanager.h"
+#include "base/core/clock.h"
+#include "base/core/dispatcher.h"
 #include "base/core/light.h"
 #include "base/stdext/color.h"
 #include "game/game.h"
 #include "game/worldlight.h"
 #include "lua/luainterface.h"
+#include "net/inputmessage.h"
 #include "support/luachunks.h"
 #include "world/animatedtext.h"
 #include "world/attachedeffect.h"
 #include "world/attachedeffectmanager.h"
 #include "world/creature.h"
 #include "world/effect.h"
+#include "world/gameconfig.h"
 #include "world/map.h"
 #include "world/missile.h"
 #include "world/paperdoll.h"
@@ -69,6 +73,7 @@ struct Row
     std::function<void(const Outcome&)> check;
     std::string events; // the creature events raised, in order
     uint16_t protocol = 0; // 0: the client version
+    bool sentinel = true;  // false: the body must be read to its end
 };
 
 class UpdateMessagesTest : public GameTest
@@ -101,7 +106,7 @@ protected:
     {
         g_attachedEffects.clear();
         g_paperdolls.clear();
-        Kit::resetMap({Here});
+        clearMap();
         kit.reset();
         worldlight::set(Light{});
         GameTest::TearDown();
@@ -131,8 +136,13 @@ protected:
             const Row& row = rows[i];
             SCOPED_TRACE(row.name);
             prepare(row);
-            const Outcome out = kit->feedBody(bodies[i], uint8_t(bodies[i][0]), noDecoder());
-            EXPECT_TRUE(out.passed) << out.why;
+            const Outcome out = kit->feedBody(bodies[i], uint8_t(bodies[i][0]), noDecoder(), row.sentinel);
+            // Without the sentinel a warning of the parser's own fails the
+            // kit's check; the body must still be read whole.
+            if (row.sentinel)
+                EXPECT_TRUE(out.passed) << out.why;
+            else
+                EXPECT_TRUE(out.passed || out.why.rfind("the body is not read to its end: 0 bytes unread", 0) == 0) << out.why;
             if (row.check)
                 row.check(out);
             EXPECT_EQ(takeEvents(), row.events);
@@ -150,9 +160,27 @@ protected:
         }
     }
 
+    // Tiles keep their effects when cleaned: every short-lived thing goes too.
+    static void clearMap()
+    {
+        if (const TilePtr& tile = g_map.getTile(Here))
+            for (const EffectPtr& effect : tile->getEffects())
+                g_map.removeThing(effect);
+        for (int z = 0; z <= g_gameConfig.getMapMaxZ(); ++z) {
+            const std::vector<MissilePtr> missiles = g_map.getFloorMissiles(uint8_t(z));
+            for (const MissilePtr& missile : missiles)
+                g_map.removeThing(missile);
+        }
+        const std::vector<AnimatedTextPtr> texts = g_map.getAnimatedTexts();
+        for (const AnimatedTextPtr& text : texts)
+            g_map.removeAnimatedText(text);
+        Kit::resetMap({Here});
+    }
+
     void prepare(const Row& row)
     {
-        Kit::resetMap({Here});
+        g_mapTextDispatcher.poll();
+        clearMap();
         Kit::apply(row.context);
         if (row.protocol)
             g_game.setProtocolVersion(row.protocol);
@@ -357,6 +385,271 @@ TEST_F(UpdateMessagesTest, TrappersAndCreatureData)
          }},
         {"data 5 reads only the id and the type", {1098, {}}, message("creature_data", {{"creature", RatId}, {"type", 5}}),
          ratKnown, [](const Outcome&) { EXPECT_EQ(rat()->getVocation(), 0); }},
+    };
+    run(rows);
+}
+
+// The effects on the square Here, as "id/alpha" texts in tile order.
+std::string effectsHere()
+{
+    std::vector<std::string> out;
+    if (const TilePtr& tile = g_map.getTile(Here))
+        for (const EffectPtr& effect : tile->getEffects())
+            out.push_back(fmt::format("{}/{}", effect->getId(), effect->getAlphaSlot()));
+    return fmt::format("{}", fmt::join(out, " "));
+}
+
+// The missiles over a floor as "id/alpha (x,y)->(dx,dy)": where the map put
+// it and its flight in squares.
+std::string missilesOn(uint8_t z)
+{
+    std::vector<std::string> out;
+    const int size = g_gameConfig.getSpriteSize();
+    for (const MissilePtr& missile : g_map.getFloorMissiles(z))
+        out.push_back(fmt::format("{}/{} ({},{})->({},{})", missile->getId(), missile->getAlphaSlot(),
+                                  missile->getPosition().x, missile->getPosition().y, missile->getDelta().x / size,
+                                  missile->getDelta().y / size));
+    return fmt::format("{}", fmt::join(out, " "));
+}
+
+json at(const Position& p) { return json::array({p.x, p.y, p.z}); }
+
+// The map afterwards and the errors written.
+std::function<void(const Outcome&)> leaves(const std::string& effects, const std::string& missiles = "",
+                                           const std::vector<std::string>& errors = {})
+{
+    return [=](const Outcome& out) {
+        EXPECT_EQ(effectsHere(), effects);
+        EXPECT_EQ(missilesOn(Here.z), missiles);
+        std::vector<std::string> firstLines;
+        for (const std::string& line : out.lines(Fw::LogError))
+            firstLines.push_back(line.substr(0, line.find('\n')));
+        EXPECT_EQ(firstLines, errors);
+    };
+}
+
+class EffectMessagesTest : public UpdateMessagesTest
+{
+protected:
+    void SetUp() override
+    {
+        UpdateMessagesTest::SetUp();
+        // Nothing expires unless a test moves the clock.
+        g_clock.setSource(&clock);
+        g_clock.update();
+        effectCount = int(g_things.getThingTypes(ThingCategoryEffect).size());
+        missileCount = int(g_things.getThingTypes(ThingCategoryMissile).size());
+    }
+    void TearDown() override
+    {
+        UpdateMessagesTest::TearDown();
+        g_clock.setSource(nullptr);
+        g_clock.update();
+    }
+
+    ManualClock clock{1'000'000'000};
+    int effectCount = 0;
+    int missileCount = 0;
+};
+
+json effect(int id, json fields = json::object())
+{
+    fields["position"] = at(Here);
+    fields["effect"] = id;
+    return message("magic_effect", fields);
+}
+
+json typed(json entries)
+{
+    return message("magic_effect", {{"position", at(Here)}, {"entries", entries}});
+}
+
+TEST_F(EffectMessagesTest, MagicEffects)
+{
+    ASSERT_EQ(effectCount, Effects + 1) << "the type list counts from id 0";
+    ASSERT_EQ(missileCount, Missiles + 1);
+    const int last = effectCount - 1;
+    const std::string invalidAtCount = fmt::format("invalid effect id {}", effectCount);
+    json thousand = json::array();
+    for (int i = 0; i < 1000; ++i)
+        thousand.push_back({9});
+    thousand.push_back({3, 4});
+    const std::vector<Row> rows = {
+        {"protocol 1202: one u8 id", {1202, {}}, effect(3), {}, leaves("3/0")},
+        {"protocol 1202 with feature 16: a u16 id", {1202, {16}}, effect(300 % effectCount), {},
+         leaves(fmt::format("{}/0", 300 % effectCount))},
+        {"protocol 1202: the last id", {1202, {}}, effect(last), {}, leaves(fmt::format("{}/0", last))},
+        {"protocol 1202: id 0", {1202, {}}, effect(0), {}, leaves("", "", {"invalid effect id 0"})},
+        {"protocol 1202: the type count", {1202, {}}, effect(effectCount), {}, leaves("", "", {invalidAtCount})},
+        {"client 750 adds 1: id 0 becomes 1", {750, {}}, effect(0), {}, leaves("1/0")},
+        {"client 750: the last id becomes the count", {750, {}}, effect(last), {}, leaves("", "", {invalidAtCount})},
+        {"client 751 adds nothing", {751, {}}, effect(0), {}, leaves("", "", {"invalid effect id 0"})},
+        {"client 1203 at protocol 1202 reads one id", {1203, {}}, effect(3), {}, leaves("3/0"), "", 1202},
+        {"protocol 1203: only the end", {1203, {}}, typed(json::array()), {}, leaves("")},
+        {"protocol 1203: an effect", {1203, {}}, typed({{3, 5}}), {}, leaves("5/0")},
+        {"feature 132: the alpha slot", {1203, {132}}, typed({{3, 5, 2}, {4, 1, 1, 0, 3}}), {},
+         leaves("5/2", "1/3 (100,100)->(1,0)")},
+        {"feature 105: u16 ids", {1203, {105}}, typed({{3, last}, {4, Missiles, 0, 1}}), {},
+         leaves(fmt::format("{}/0", last), fmt::format("{}/0 (100,100)->(0,1)", Missiles))},
+        {"an invalid effect is skipped, the valid one added", {1203, {}}, typed({{3, 0}, {3, 6}}), {},
+         leaves("6/0", "", {"invalid effect id 0"})},
+        {"an effect at the type count", {1203, {}}, typed({{3, effectCount}, {3, 6}}), {},
+         leaves("6/0", "", {invalidAtCount})},
+        {"an invalid missile is skipped and the list goes on", {1203, {}},
+         typed({{4, missileCount, 1, 1}, {4, 0, 1, 1}, {3, 6}}), {},
+         leaves("6/0", "", {fmt::format("invalid missile id {}", missileCount), "invalid missile id 0"})},
+        {"type 4 flies out from the position", {1203, {}}, typed({{4, 2, 3, -2}}), {}, leaves("", "2/0 (100,100)->(3,-2)")},
+        {"type 5 flies in to the position; dx and dy are signed", {1203, {}}, typed({{5, 2, -1, 2}}), {},
+         leaves("", "2/0 (100,100)->(1,-2)")},
+        {"types 1, 2, 6 and 7 are read and dropped", {1203, {}},
+         typed({{1, 3}, {2, 3}, {6, 3, 0x0303}, {7, 3, 3, 0x0303}, {3, 4}}), {}, leaves("4/0")},
+        {"types 8 to 255 carry nothing", {1203, {}}, typed({{8}, {9}, {200}, {255}, {3, 4}}), {}, leaves("4/0")},
+        {"a thousand type-9 entries", {1203, {}}, typed(thousand), {}, leaves("4/0")},
+    };
+    run(rows);
+}
+
+TEST_F(EffectMessagesTest, TypedMissilesFlyTheirPath)
+{
+    // The map keeps the square it was given; the path is from the other end.
+    Kit::apply({1203, {}});
+    json entry = typed({{5, 2, -1, 2}});
+    entry["context"] = parserkit::contextJson({1203, {}});
+    const std::vector<std::string> bodies = kit->encode({entry});
+    kit->feedBody(bodies[0], 0x83, noDecoder());
+    const auto& missiles = g_map.getFloorMissiles(Here.z);
+    ASSERT_EQ(missiles.size(), 1u);
+    EXPECT_EQ(missiles[0]->getDirection(), Plx::NorthEast) << "from (99, 102) to (100, 100)";
+}
+
+TEST_F(EffectMessagesTest, DistanceMissilesAndTexts)
+{
+    const Position far{103, 100, 7};
+    const auto shot = [&](int id, const Position& from, const Position& to) {
+        return message("distance_missile", {{"source", at(from)}, {"to", at(to)}, {"missile", id}});
+    };
+    const auto textRow = [](const AnimatedTextPtr& wanted) {
+        return [=](const Outcome&) {
+            g_mapTextDispatcher.poll();
+            const auto& texts = g_map.getAnimatedTexts();
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0]->getText(), wanted->getText());
+            EXPECT_EQ(texts[0]->getColor(), wanted->getColor());
+            EXPECT_EQ(texts[0]->getPosition(), Here);
+        };
+    };
+    const std::vector<Row> rows = {
+        {"0x85: from, to and a u8 id", {1098, {}}, shot(2, Here, far), {}, leaves("", "2/0 (100,100)->(3,0)")},
+        {"0x85 with feature 77: a u16 id", {1098, {77}}, shot(Missiles, Here, far), {},
+         leaves("", fmt::format("{}/0 (100,100)->(3,0)", Missiles))},
+        {"0x85: id 0", {1098, {}}, shot(0, Here, far), {}, leaves("", "", {"invalid missile id 0"})},
+        {"0x85: the type count", {1098, {}}, shot(Missiles + 1, Here, far), {},
+         leaves("", "", {fmt::format("invalid missile id {}", Missiles + 1)})},
+        {"0x85 from floor 16 is refused by the map", {1098, {}}, shot(2, Position{100, 100, 16}, far), {},
+         [](const Outcome& out) {
+             for (int z = 0; z < 256; ++z)
+                 EXPECT_TRUE(g_map.getFloorMissiles(uint8_t(z)).empty()) << z;
+             EXPECT_TRUE(out.lines(Fw::LogError).empty());
+         }},
+        {"0x85 with feature 95: type 0 and a word", {1098, {95}},
+         message("ignored_typed_value", {{"type", 0}, {"value", 0x8585}}), {}, leaves("")},
+        {"0x85 with feature 95: type 2 and a word", {1098, {95}},
+         message("ignored_typed_value", {{"type", 2}, {"value", 0x8585}}), {}, leaves("")},
+        {"0x85 with feature 95: type 3 alone", {1098, {95}}, message("ignored_typed_value", {{"type", 3}}), {},
+         leaves("")},
+        {"0x84 at 1319: an animated text in its colour", {1319, {}},
+         message("animated_text", {{"position", at(Here)}, {"colour", 180}, {"text", "125"}}), {},
+         textRow(std::make_shared<AnimatedText>("125", 180))},
+    };
+    run(rows);
+}
+
+TEST_F(EffectMessagesTest, RemoveMagicEffect)
+{
+    const auto withEffect = [] {
+        const auto e = std::make_shared<Effect>();
+        e->setId(5);
+        g_map.addThing(e, Here, -1);
+        ASSERT_EQ(effectsHere(), "5/0");
+    };
+    const auto remove = [](int id) { return message("remove_magic_effect", {{"position", at(Here)}, {"effect", id}}); };
+    const std::vector<Row> rows = {
+        {"the effect of the id goes", {1320, {}}, remove(5), withEffect, leaves("")},
+        {"a u16 id with feature 105", {1320, {105}}, remove(5), withEffect, leaves("")},
+        {"a tile without that effect: nothing, no log", {1320, {}}, remove(7), withEffect,
+         [](const Outcome& out) {
+             EXPECT_EQ(effectsHere(), "5/0");
+             EXPECT_EQ(out.log.size(), 1u) << "only the sentinel's warning";
+         }},
+        {"no tile: nothing", {1320, {}}, remove(5), {}, leaves("")},
+        {"an invalid id: the warning", {1320, {}}, remove(0), withEffect,
+         [](const Outcome& out) {
+             EXPECT_EQ(effectsHere(), "5/0");
+             EXPECT_TRUE(out.logged(Fw::LogWarning, "[ProtocolGame::parseRemoveMagicEffect] - Invalid effectId type 0"));
+         },
+         "", 0, false},
+    };
+    run(rows);
+}
+
+TEST_F(EffectMessagesTest, MissilesLeaveTheMap)
+{
+    Kit::apply({1098, {}});
+    const Position far{103, 104, 7};
+    const auto shot = [&](const Position& to) {
+        return message("distance_missile", {{"source", at(Here)}, {"to", at(to)}, {"missile", 2}});
+    };
+    const std::vector<std::string> bodies = kit->encode({shot(Here), shot(far)});
+    // Parsed without a poll: the zero-length one is on the map until the next.
+    TestProtocolGame protocol;
+    const auto message = std::make_shared<InputMessage>();
+    message->setBuffer(bodies[0]);
+    message->setReadPos(message->getHeaderPos());
+    protocol.parseMessage(message);
+    EXPECT_EQ(missilesOn(Here.z), "2/0 (100,100)->(0,0)");
+    g_dispatcher.poll();
+    EXPECT_EQ(missilesOn(Here.z), "");
+
+    // The map holds the only reference to the longer one.
+    kit->feedBody(bodies[1], 0x85, noDecoder());
+    ASSERT_EQ(g_map.getFloorMissiles(Here.z).size(), 1u);
+    const int64_t flight = int64_t(g_map.getFloorMissiles(Here.z)[0]->getDuration());
+    ASSERT_GT(flight, 0);
+    clock.advanceMillis(flight - 1);
+    g_clock.update();
+    g_dispatcher.poll();
+    EXPECT_EQ(g_map.getFloorMissiles(Here.z).size(), 1u) << "still flying";
+    clock.advanceMillis(2);
+    g_clock.update();
+    g_dispatcher.poll();
+    EXPECT_EQ(missilesOn(Here.z), "") << "landed";
+}
+
+TEST_F(EffectMessagesTest, WorldLight)
+{
+    const auto light = [](int intensity, int colour) {
+        return message("world_light", {{"intensity", intensity}, {"colour", colour}});
+    };
+    const auto lightEvent = [](const Light& now, const Light& before) {
+        return [=](const Outcome& out) {
+            EXPECT_EQ(worldlight::get(), now);
+            ASSERT_EQ(out.events.size(), 1u);
+            EXPECT_EQ(out.events[0].name, "onWorldLightChange");
+            ASSERT_EQ(out.events[0].args.size(), 2u);
+            EXPECT_EQ(std::any_cast<Light>(out.events[0].args[0]), now);
+            EXPECT_EQ(std::any_cast<Light>(out.events[0].args[1]), before);
+        };
+    };
+    const std::vector<Row> rows = {
+        {"a new light: both in the event", {1098, {}}, light(40, 215), [] { worldlight::set(Light{250, 11}); },
+         lightEvent(Light{40, 215}, Light{250, 11})},
+        {"the colour alone changes", {1098, {}}, light(40, 12), [] { worldlight::set(Light{40, 215}); },
+         lightEvent(Light{40, 12}, Light{40, 215})},
+        {"the same light: set, no event", {1098, {}}, light(40, 215), [] { worldlight::set(Light{40, 215}); },
+         [](const Outcome& out) {
+             EXPECT_EQ(worldlight::get(), (Light{40, 215}));
+             EXPECT_TRUE(out.events.empty());
+         }},
     };
     run(rows);
 }
