@@ -186,6 +186,8 @@ protected:
             g_game.setProtocolVersion(row.protocol);
         if (row.setup)
             row.setup();
+        // The setup's deferred events are not the message's.
+        g_dispatcher.poll();
         takeEvents();
     }
 
@@ -652,6 +654,190 @@ TEST_F(EffectMessagesTest, WorldLight)
          }},
     };
     run(rows);
+}
+
+class AttachmentMessagesTest : public UpdateMessagesTest
+{
+protected:
+    void SetUp() override
+    {
+        UpdateMessagesTest::SetUp();
+        for (const uint16_t id : {1, 2}) {
+            g_lua.pushObject(g_attachedEffects.registerByThing(id, fmt::format("e{}", id), uint16_t(10 + id), ThingCategoryEffect));
+            g_lua.setGlobal("template");
+            g_lua.runBuffer("watch(template)", "=watch");
+        }
+        for (const uint16_t id : {10, 11, 12}) {
+            const PaperdollPtr doll = g_paperdolls.registerPaperdoll(id, 1);
+            ASSERT_TRUE(doll);
+            doll->setPriority(uint8_t(id - 9));
+        }
+    }
+};
+
+std::string effectIds(const CreaturePtr& creature)
+{
+    std::vector<int> ids;
+    for (const AttachedEffectPtr& effect : creature->getAttachedEffects())
+        ids.push_back(effect->getId());
+    return fmt::format("{}", fmt::join(ids, " "));
+}
+
+std::string dollIds(const CreaturePtr& creature)
+{
+    std::vector<int> ids;
+    for (const PaperdollPtr& doll : creature->getPaperdolls())
+        ids.push_back(doll->getId());
+    return fmt::format("{}", fmt::join(ids, " "));
+}
+
+std::function<void(const Outcome&)> ratHas(const std::string& effects, const std::string& dolls = "")
+{
+    return [=](const Outcome& out) {
+        EXPECT_EQ(effectIds(rat()), effects);
+        EXPECT_EQ(dollIds(rat()), dolls);
+        for (const std::string& line : out.lines(Fw::LogError))
+            ADD_FAILURE() << line;
+    };
+}
+
+TEST_F(AttachmentMessagesTest, EffectsShadersAndTyping)
+{
+    const auto attach = [](uint32_t id, int effect) {
+        return message("attached_effect", {{"creature", id}, {"effect", effect}});
+    };
+    const auto withEffect = [] { known()->attachEffect(g_attachedEffects.getById(1)); };
+    const auto typing = [](bool on) { return [on](const Outcome&) { EXPECT_EQ(rat()->getTyping(), on); }; };
+    const std::vector<Row> rows = {
+        {"0x34 attaches a copy of the registered effect", {1098, {}}, attach(RatId, 1), ratKnown,
+         [](const Outcome& out) {
+             ratHas("1")(out);
+             EXPECT_NE(rat()->getAttachedEffects()[0], g_attachedEffects.getById(1)) << "a copy";
+         },
+         "onAttach"},
+        {"0x34 with an unregistered id attaches nothing", {1098, {}}, attach(RatId, 9), ratKnown,
+         [](const Outcome&) { EXPECT_EQ(effectIds(rat()), ""); }},
+        {"0x34 for a missing creature", {1098, {}}, attach(GhostId, 1), ratKnown, missing("parseAttachedEffect")},
+        {"0x35 detaches the effect of the id", {1098, {}},
+         message("detach_effect", {{"creature", RatId}, {"effect", 1}}), withEffect, ratHas(""), "onDetach"},
+        {"0x35 with another id keeps it", {1098, {}}, message("detach_effect", {{"creature", RatId}, {"effect", 2}}),
+         withEffect, ratHas("1")},
+        {"0x35 for a missing creature", {1098, {}}, message("detach_effect", {{"creature", GhostId}, {"effect", 1}}),
+         withEffect, missing("parseDetachEffect")},
+        {"0x36 with an empty name clears the shader", {1098, {}},
+         message("creature_shader", {{"creature", RatId}, {"shader", ""}}), ratKnown,
+         [](const Outcome&) { EXPECT_EQ(rat()->getShaderId(), 0); }},
+        {"0x36 with a name the shaders lack clears it", {1098, {}},
+         message("creature_shader", {{"creature", RatId}, {"shader", "outline"}}), ratKnown,
+         [](const Outcome&) { EXPECT_EQ(rat()->getShaderId(), 0); }},
+        {"0x36 for a missing creature", {1098, {}},
+         message("creature_shader", {{"creature", GhostId}, {"shader", "outline"}}), ratKnown,
+         missing("parseCreatureShader")},
+        {"0x37 without a map view reads the name", {1098, {}}, message("map_shader", {{"shader", "fog"}}), {},
+         [](const Outcome& out) { EXPECT_TRUE(out.lines(Fw::LogError).empty()); }},
+        {"0x38 typing 1", {1098, {}}, message("creature_typing", {{"creature", RatId}, {"typing", 1}}), ratKnown,
+         typing(true)},
+        {"0x38 typing 7 is on", {1098, {}}, message("creature_typing", {{"creature", RatId}, {"typing", 7}}), ratKnown,
+         typing(true)},
+        {"0x38 typing 0", {1098, {}}, message("creature_typing", {{"creature", RatId}, {"typing", 0}}),
+         [] { known()->setTyping(true); }, typing(false)},
+        {"0x38 for a missing creature", {1098, {}}, message("creature_typing", {{"creature", GhostId}, {"typing", 1}}),
+         ratKnown, missing("parseCreatureTyping")},
+    };
+    run(rows);
+}
+
+TEST_F(AttachmentMessagesTest, Paperdolls)
+{
+    const auto attach = [](uint32_t id, json doll) {
+        return message("attach_paperdoll", {{"creature", id}, {"paperdoll", doll}});
+    };
+    const auto withDolls = [] {
+        const auto r = known();
+        for (const uint16_t id : {10, 11, 12})
+            r->attachPaperdoll(g_paperdolls.getById(id)->clone());
+    };
+    const auto missingDoll = [](uint32_t id) {
+        return [id](const Outcome& out) {
+            EXPECT_EQ(dollIds(rat()), "");
+            EXPECT_TRUE(out.logged(Fw::LogError, fmt::format("could not get creature with id {}", id)))
+                << fmt::format("{}", fmt::join(out.lines(Fw::LogError), " | "));
+        };
+    };
+    const std::vector<Row> rows = {
+        {"0x3C attaches a copy with the record's overrides", {1098, {}},
+         attach(RatId, {{"paperdoll", 11}, {"priority", 7}, {"shader", "s"}}), ratKnown,
+         [](const Outcome& out) {
+             ratHas("", "11")(out);
+             EXPECT_EQ(rat()->getPaperdolls()[0]->getPriority(), 7);
+             EXPECT_NE(rat()->getPaperdolls()[0], g_paperdolls.getById(11));
+         }},
+        {"0x3C with an id the creature has changes nothing", {1098, {}},
+         attach(RatId, {{"paperdoll", 11}, {"priority", 7}}), withDolls,
+         [](const Outcome&) {
+             EXPECT_EQ(dollIds(rat()), "10 11 12");
+             EXPECT_EQ(rat()->getPaperdollById(11)->getPriority(), 2) << "the first one stays";
+         }},
+        {"0x3C with an unregistered id", {1098, {}}, attach(RatId, {{"paperdoll", 40}, {"shader", "long name"}}),
+         ratKnown, [](const Outcome&) { EXPECT_EQ(dollIds(rat()), ""); }},
+        {"0x3C for a missing creature reads the whole record", {1098, {}},
+         attach(GhostId, {{"paperdoll", 11}, {"shader", "a shader name"}}), ratKnown, missingDoll(GhostId)},
+        {"0x3D mode 1, value 0x0102: priority 2 goes", {1098, {}},
+         message("detach_paperdoll", {{"creature", RatId}, {"mode", 1}, {"value", 0x0102}}), withDolls,
+         ratHas("", "10 12")},
+        {"0x3D mode 0: the id goes", {1098, {}},
+         message("detach_paperdoll", {{"creature", RatId}, {"mode", 0}, {"value", 12}}), withDolls, ratHas("", "10 11")},
+        {"0x3D mode 0 with an id not worn", {1098, {}},
+         message("detach_paperdoll", {{"creature", RatId}, {"mode", 0}, {"value", 0x0102}}), withDolls,
+         ratHas("", "10 11 12")},
+        {"0x3D for a missing creature", {1098, {}},
+         message("detach_paperdoll", {{"creature", GhostId}, {"mode", 0}, {"value", 12}}), ratKnown,
+         missingDoll(GhostId)},
+    };
+    run(rows);
+}
+
+TEST_F(AttachmentMessagesTest, Features)
+{
+    const auto features = [](json pairs) { return message("features", {{"pairs", pairs}}); };
+    const auto on = [](std::vector<int> set, std::vector<int> clear) {
+        return [=](const Outcome&) {
+            for (const int f : set)
+                EXPECT_TRUE(g_game.getFeature(uint8_t(f))) << f;
+            for (const int f : clear)
+                EXPECT_FALSE(g_game.getFeature(uint8_t(f))) << f;
+        };
+    };
+    const std::vector<Row> rows = {
+        {"pairs in order: on, off, 137 on", {1098, {6}}, features({{5, 1}, {6, 0}, {137, 2}}), {}, on({5, 137}, {6})},
+        {"no pairs", {1098, {6}}, features(json::array()), {}, on({6}, {5})},
+    };
+    run(rows);
+}
+
+TEST_F(AttachmentMessagesTest, AFeatureOutsideTheSetEndsTheMessage)
+{
+    for (const int bad : {138, 200, 255}) {
+        SCOPED_TRACE(bad);
+        Kit::apply({1098, {}});
+        json features = message("features", {{"pairs", {{5, 1}, {bad, 1}, {6, 1}}}});
+        features["context"] = parserkit::contextJson({1098, {}});
+        const std::vector<std::string> bodies = kit->encode({features});
+        const Outcome out = kit->feedBody(bodies[0], 0x43, noDecoder());
+        EXPECT_TRUE(g_game.getFeature(5));
+        EXPECT_FALSE(g_game.getFeature(6));
+        const std::vector<std::string> errors = out.lines(Fw::LogError);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("last opcode: 0x43"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("): invalid bitset position\n"), std::string::npos) << errors[0];
+        EXPECT_TRUE(out.lines(Fw::LogWarning).empty()) << "the rest, the sentinel too, is dropped";
+    }
+    // The client goes on with the next message.
+    Kit::apply({1098, {}});
+    json next = message("features", {{"pairs", {{7, 1}}}});
+    next["context"] = parserkit::contextJson({1098, {}});
+    EXPECT_TRUE(kit->feedBody(kit->encode({next})[0], 0x43, noDecoder()).passed);
+    EXPECT_TRUE(g_game.getFeature(7));
 }
 
 } // namespace
