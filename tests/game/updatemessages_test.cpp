@@ -671,6 +671,9 @@ protected:
             const PaperdollPtr doll = g_paperdolls.registerPaperdoll(id, 1);
             ASSERT_TRUE(doll);
             doll->setPriority(uint8_t(id - 9));
+            g_lua.pushObject(doll);
+            g_lua.setGlobal("template");
+            g_lua.runBuffer("watch(template)", "=watch");
         }
     }
 };
@@ -771,7 +774,8 @@ TEST_F(AttachmentMessagesTest, Paperdolls)
              ratHas("", "11")(out);
              EXPECT_EQ(rat()->getPaperdolls()[0]->getPriority(), 7);
              EXPECT_NE(rat()->getPaperdolls()[0], g_paperdolls.getById(11));
-         }},
+         },
+         "onAttach"},
         {"0x3C with an id the creature has changes nothing", {1098, {}},
          attach(RatId, {{"paperdoll", 11}, {"priority", 7}}), withDolls,
          [](const Outcome&) {
@@ -784,9 +788,10 @@ TEST_F(AttachmentMessagesTest, Paperdolls)
          attach(GhostId, {{"paperdoll", 11}, {"shader", "a shader name"}}), ratKnown, missingDoll(GhostId)},
         {"0x3D mode 1, value 0x0102: priority 2 goes", {1098, {}},
          message("detach_paperdoll", {{"creature", RatId}, {"mode", 1}, {"value", 0x0102}}), withDolls,
-         ratHas("", "10 12")},
+         ratHas("", "10 12"), "onDetach"},
         {"0x3D mode 0: the id goes", {1098, {}},
-         message("detach_paperdoll", {{"creature", RatId}, {"mode", 0}, {"value", 12}}), withDolls, ratHas("", "10 11")},
+         message("detach_paperdoll", {{"creature", RatId}, {"mode", 0}, {"value", 12}}), withDolls, ratHas("", "10 11"),
+         "onDetach"},
         {"0x3D mode 0 with an id not worn", {1098, {}},
          message("detach_paperdoll", {{"creature", RatId}, {"mode", 0}, {"value", 0x0102}}), withDolls,
          ratHas("", "10 11 12")},
