@@ -507,6 +507,14 @@ TEST_F(EffectMessagesTest, MagicEffects)
          typed({{1, 3}, {2, 3}, {6, 3, 0x0303}, {7, 3, 3, 0x0303}, {3, 4}}), {}, leaves("4/0")},
         {"types 8 to 255 carry nothing", {1203, {}}, typed({{8}, {9}, {200}, {255}, {3, 4}}), {}, leaves("4/0")},
         {"a thousand type-9 entries", {1203, {}}, typed(thousand), {}, leaves("4/0")},
+        {"floor 16: the map takes neither effect nor missile", {1203, {}},
+         message("magic_effect", {{"position", {100, 100, 16}}, {"entries", {{3, 4}, {4, 2, 1, 1}, {5, 2, 1, 1}}}}), {},
+         [](const Outcome& out) {
+             EXPECT_FALSE(g_map.getTile(Position{100, 100, 16}));
+             for (int z = 0; z < 256; ++z)
+                 EXPECT_TRUE(g_map.getFloorMissiles(uint8_t(z)).empty()) << z;
+             EXPECT_TRUE(out.lines(Fw::LogError).empty());
+         }},
     };
     run(rows);
 }
