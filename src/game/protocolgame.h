@@ -71,6 +71,40 @@ public:
     // The icon list; the creature with that id gets it when it exists.
     void addCreatureIcon(const InputMessagePtr& msg, uint32_t creatureId);
 
+    // Messages that change one known creature. A missing creature is logged
+    // at debug level and its message still read to the end.
+    void parseCreatureMark(const InputMessagePtr& msg);
+    void parseTrappers(const InputMessagePtr& msg);
+    void parseCreatureData(const InputMessagePtr& msg);
+    void parseCreatureHealth(const InputMessagePtr& msg);
+    void parseCreatureLight(const InputMessagePtr& msg);
+    void parseCreatureOutfit(const InputMessagePtr& msg);
+    void parseCreatureSpeed(const InputMessagePtr& msg);
+    void parseCreatureSkulls(const InputMessagePtr& msg);
+    void parseCreatureShields(const InputMessagePtr& msg);
+    void parseCreatureUnpass(const InputMessagePtr& msg);
+    void parseCreaturesMark(const InputMessagePtr& msg);
+    void parseCreatureType(const InputMessagePtr& msg);
+    // Effects, missiles, animated texts and the world light. Invalid effect
+    // and missile ids are logged and skipped, their bytes read.
+    void parseWorldLight(const InputMessagePtr& msg);
+    void parseMagicEffect(const InputMessagePtr& msg);
+    void parseRemoveMagicEffect(const InputMessagePtr& msg);
+    void parseAnimatedText(const InputMessagePtr& msg);
+    void parseDistanceMissile(const InputMessagePtr& msg);
+    void parseIgnoredTypedValue(const InputMessagePtr& msg);
+    // Attachments, shaders, typing and game-feature switches.
+    void parseAttachedEffect(const InputMessagePtr& msg);
+    void parseDetachEffect(const InputMessagePtr& msg);
+    void parseCreatureShader(const InputMessagePtr& msg);
+    void parseMapShader(const InputMessagePtr& msg);
+    void parseCreatureTyping(const InputMessagePtr& msg);
+    void parseAttachPaperdoll(const InputMessagePtr& msg);
+    void parseDetachPaperdoll(const InputMessagePtr& msg);
+    // A feature number outside the set throws "invalid bitset position";
+    // the pairs before it stay applied.
+    void parseFeatures(const InputMessagePtr& msg);
+
     // The client messages. Each builds one message and sends it, or sends
     // nothing when its guard fails; a string over 65,536 bytes throws and
     // sends nothing. Counts wider than their field are clamped to it.
@@ -278,6 +312,8 @@ protected:
 private:
     void dispatch(int opcode, int previousOpcode, const InputMessagePtr& message);
     void skipUnhandled(int opcode, int previousOpcode, const InputMessagePtr& message);
+    // 0x8B's vocation part: read, and stored on the creature when it exists.
+    void parseCreatureDataValue(const InputMessagePtr& msg, uint32_t creatureId);
     // The parts of the records.
     void getContainerExtras(const InputMessagePtr& msg, const ItemPtr& item);
     void skipPodiumLook(const InputMessagePtr& msg);

@@ -1,7 +1,7 @@
 """Encoders of server messages, each a function of the session's client
 version and features and the step's fields. Every message starts with its
 opcode; bodies follow the client's reading order."""
-from . import area
+from . import area, update_messages
 from .reader import Writer
 
 
@@ -111,6 +111,7 @@ ENCODERS = {
     'ping': ping,
     'ping_back': ping_back,
 }
+ENCODERS.update(update_messages.ENCODERS)
 
 
 def encode(ctx, desc):

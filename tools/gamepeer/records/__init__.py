@@ -23,9 +23,11 @@ def types_of(ctx):
 
 def encode(ctx, case):
     """One record as bytes: {"record": "position" | "thing" | "item" |
-    "mapped" | "tile" | "creature" | "outfit" | "paperdoll" | "icons", its
-    fields...}; "outfit" takes "look" and "mount" (the mount part, default
-    true), "position" and "icons" take "value"."""
+    "mapped" | "tile" | "creature" | "outfit" | "paperdoll" | "icons" |
+    "message", its fields...}; "outfit" takes "look" and "mount" (the mount
+    part, default true), "position" and "icons" take "value"; "message" is a
+    whole server message, opcode first, as {"message": name, fields...}
+    (see server_messages)."""
     from . import creatures, items, tiles
     from ..reader import Writer
     w = Writer()
@@ -46,6 +48,10 @@ def encode(ctx, case):
         creatures.paperdoll(ctx, w, case)
     elif kind == 'icons':
         creatures.icons(ctx, w, case['value'])
+    elif kind == 'message':
+        from .. import server_messages
+        fields = {k: v for k, v in case.items() if k not in ('record', 'context')}
+        w.raw(server_messages.encode(ctx, fields))
     else:
         raise ValueError('no record named %r' % kind)
     return w.bytes()
