@@ -8,7 +8,6 @@
 #include "game/game.h"
 #include "game/gameevents.h"
 #include "game/protocolgame.h"
-#include "game/worldlight.h"
 #include "net/inputmessage.h"
 #include "world/animatedtext.h"
 #include "world/effect.h"
@@ -69,23 +68,16 @@ bool addMissile(uint16_t id, uint8_t alphaSlot, const Position& from, const Posi
     g_map.addThing(missile, at, -1);
     return true;
 }
-
-// The least form of the game event whose Lua form another change adds.
-void onWorldLightChange(const Light& now, const Light& before)
-{
-    gameevents::tapOnly("onWorldLightChange", now, before);
-}
 } // namespace
 
 void ProtocolGame::parseWorldLight(const InputMessagePtr& msg)
 {
-    const Light before = worldlight::get();
+    const Light before = g_map.getLight();
     Light light;
     light.intensity = msg->getU8();
     light.color = msg->getU8();
-    worldlight::set(light);
-    if (worldlight::get() != before)
-        onWorldLightChange(worldlight::get(), before);
+    g_map.setLight(light);
+    gameevents::onWorldLightChange(light, before); // raised only for a change
 }
 
 void ProtocolGame::parseMagicEffect(const InputMessagePtr& msg)

@@ -12,7 +12,6 @@
 #include "base/core/light.h"
 #include "base/stdext/color.h"
 #include "game/game.h"
-#include "game/worldlight.h"
 #include "lua/luainterface.h"
 #include "net/inputmessage.h"
 #include "support/luachunks.h"
@@ -108,7 +107,7 @@ protected:
         g_paperdolls.clear();
         clearMap();
         kit.reset();
-        worldlight::set(Light{});
+        g_map.setLight(Light{});
         GameTest::TearDown();
     }
 
@@ -642,7 +641,7 @@ TEST_F(EffectMessagesTest, WorldLight)
     };
     const auto lightEvent = [](const Light& now, const Light& before) {
         return [=](const Outcome& out) {
-            EXPECT_EQ(worldlight::get(), now);
+            EXPECT_EQ(g_map.getLight(), now);
             ASSERT_EQ(out.events.size(), 1u);
             EXPECT_EQ(out.events[0].name, "onWorldLightChange");
             ASSERT_EQ(out.events[0].args.size(), 2u);
@@ -651,13 +650,13 @@ TEST_F(EffectMessagesTest, WorldLight)
         };
     };
     const std::vector<Row> rows = {
-        {"a new light: both in the event", {1098, {}}, light(40, 215), [] { worldlight::set(Light{250, 11}); },
+        {"a new light: both in the event", {1098, {}}, light(40, 215), [] { g_map.setLight(Light{250, 11}); },
          lightEvent(Light{40, 215}, Light{250, 11})},
-        {"the colour alone changes", {1098, {}}, light(40, 12), [] { worldlight::set(Light{40, 215}); },
+        {"the colour alone changes", {1098, {}}, light(40, 12), [] { g_map.setLight(Light{40, 215}); },
          lightEvent(Light{40, 12}, Light{40, 215})},
-        {"the same light: set, no event", {1098, {}}, light(40, 215), [] { worldlight::set(Light{40, 215}); },
+        {"the same light: set, no event", {1098, {}}, light(40, 215), [] { g_map.setLight(Light{40, 215}); },
          [](const Outcome& out) {
-             EXPECT_EQ(worldlight::get(), (Light{40, 215}));
+             EXPECT_EQ(g_map.getLight(), (Light{40, 215}));
              EXPECT_TRUE(out.events.empty());
          }},
     };
