@@ -51,6 +51,12 @@ void Client::terminate()
 
 void Client::preLoad()
 {
+    // The application records no game pool while offline, so only this pass
+    // lets go of the last run's widget.
+    if (!g_game.isOnline()) {
+        dropMapWidget();
+        return;
+    }
     const std::shared_ptr<UIMap> map = getMapWidget();
     if (!map)
         return;
@@ -66,12 +72,7 @@ void Client::draw(DrawPoolType type)
 {
     // Only pool 0 (the logic thread) looks the widget up; the drops are
     // atomic, so any pool may make them, and each draws with its own copy.
-    if (type == DrawPoolType::FOREGROUND_UI) {
-        g_ui.render(type);
-        if (!g_game.isOnline())
-            dropMapWidget();
-        return;
-    }
+    // The application records the interface pool itself.
     if (!g_game.isOnline()) {
         dropMapWidget();
         return;
@@ -85,7 +86,7 @@ void Client::draw(DrawPoolType type)
         if (map)
             m_mapWidget.store(map, std::memory_order_release);
     }
-    if (!map)
+    if (!map || type == DrawPoolType::FOREGROUND_UI)
         return;
     if (type == DrawPoolType::FOREGROUND_MAP) {
         g_mapTextDispatcher.poll();

@@ -20,8 +20,8 @@ public:
     // The game layer's Lua API (defined by the bindings).
     static void registerLuaFunctions();
 
-    // Logic thread, before the pools of a pass: drops a destroyed map widget
-    // or lets it prepare its view.
+    // Logic thread, before the pools of every pass: drops a destroyed map
+    // widget, or any while offline, or lets it prepare its view.
     void preLoad() override;
     // Records pool type; pool 0 looks for the map widget while there is none.
     void draw(DrawPoolType type) override;

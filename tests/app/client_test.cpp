@@ -98,7 +98,7 @@ protected:
     {
         if (g_game.isOnline())
             g_game.processDisconnect();
-        client.draw(DrawPoolType::MAP); // offline: drops the widget
+        client.preLoad(); // offline: drops the widget
         g_dispatcher.poll();
         g_ui.terminate();
         g_dispatcher.poll();
@@ -157,9 +157,19 @@ TEST_F(ClientMapWidget, FoundLazilyByPoolZeroAndDroppedWhenDestroyedOrOffline)
     client.draw(DrawPoolType::MAP);
     ASSERT_EQ(client.getMapWidget(), third);
     g_game.processDisconnect();
-    client.draw(DrawPoolType::LIGHT);
-    EXPECT_EQ(client.getMapWidget(), nullptr) << "offline drops it";
+    // Offline the application records no game pool: its pre-load drops the widget.
+    client.preLoad();
+    EXPECT_EQ(client.getMapWidget(), nullptr) << "an offline preLoad drops it";
     EXPECT_EQ(appWorldHost().getMapView(), nullptr);
+    client.draw(DrawPoolType::MAP);
+    EXPECT_EQ(client.getMapWidget(), nullptr) << "no lookup while offline";
+
+    g_game.processGameStart();
+    client.draw(DrawPoolType::MAP);
+    ASSERT_EQ(client.getMapWidget(), third);
+    g_game.processDisconnect();
+    client.draw(DrawPoolType::LIGHT);
+    EXPECT_EQ(client.getMapWidget(), nullptr) << "an offline draw drops it too";
 }
 
 TEST_F(ClientMapWidget, PreLoadHandsTheWidgetsRectangleToItsView)
