@@ -8,6 +8,7 @@
 #include "game/gameevents.h"
 #include "game/messagemodes.h"
 #include "game/protocolgame.h"
+#include "world/container.h"
 #include "world/gameconfig.h"
 #include "world/map.h"
 

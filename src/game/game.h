@@ -16,12 +16,11 @@
 
 #include "base/core/event.h"
 #include "base/core/gameinfo.h"
+#include "base/core/position.h"
 #include "game/records/unjustifiedpoints.h"
 #include "game/records/vip.h"
 #include "graphics/drawpooltype.h"
-#include "world/container.h"
 #include "world/declarations.h"
-#include "world/localplayer.h"
 
 class ProtocolGame;
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

@@ -2,6 +2,7 @@
 #include "game/game.h"
 #include "game/gameevents.h"
 #include "game/protocolgame.h"
+#include "world/container.h"
 #include "world/item.h"
 
 namespace {

@@ -9,6 +9,8 @@
 
 #include "base/core/position.h"
 #include "world/declarations.h"
+// The raises hand players and creatures to Lua, whose conversion needs their classes.
+#include "world/localplayer.h"
 
 #include "game/gameeventtap.h"
 #include "lua/luacallfield.h"

@@ -16,6 +16,7 @@
 #include "world/container.h"
 #include "world/creature.h"
 #include "world/item.h"
+#include "world/localplayer.h"
 
 using namespace gametest;
 using nlohmann::json;

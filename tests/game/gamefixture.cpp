@@ -17,7 +17,9 @@
 #include "net/outputmessage.h"
 #include "support/files.h"
 #include "support/tempdir.h"
+#include "world/container.h"
 #include "world/gameconfig.h"
+#include "world/localplayer.h"
 
 namespace gametest {
 

@@ -16,6 +16,7 @@
 #include "lua/luabinder.h"
 #include "lua/luainterface.h"
 #include "net/neterror.h"
+#include "world/localplayer.h"
 #include "world/map.h"
 #include "world/standinworldhost.h"
 
