@@ -252,7 +252,7 @@ private:
     void tryDispatchFirstMapFrameRendered(uint32_t session);
     void setAttackingCreature(const CreaturePtr& creature);
     void setFollowingCreature(const CreaturePtr& creature);
-    // Step 6 of attack and follow: one sequence for both.
+    // One counter numbers the attack and the follow requests alike.
     uint32_t nextAttackSequence(const CreaturePtr& creature);
     void sendFightModes();
 

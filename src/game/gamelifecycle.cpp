@@ -1,6 +1,6 @@
 // A game run from login (or playback) to its end: the connection's errors,
-// game start and end, the connection watch, the pings and the lifecycle
-// messages of the login server part.
+// game start and end, the connection watch, the pings, and the world
+// server's answers to the login before the game starts.
 #include <asio/error.hpp>
 
 #include "base/core/clock.h"
