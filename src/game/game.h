@@ -243,6 +243,8 @@ public:
 
 private:
     void checkLoginAllowed() const;
+    // A new local player and protocol for a run; the login's player raises "onCreate".
+    void startRun(const std::string& characterName, const std::string& worldName, bool announcePlayer);
     void resetRunState();
     void processGameEnd();
     void checkConnection();

@@ -38,6 +38,18 @@ void Game::checkLoginAllowed() const
         throw stdext::exception("Must set a valid game protocol version before logging.");
 }
 
+void Game::startRun(const std::string& characterName, const std::string& worldName, bool announcePlayer)
+{
+    resetRunState();
+    m_localPlayer = std::make_shared<LocalPlayer>();
+    if (announcePlayer)
+        m_localPlayer->callLuaField("onCreate");
+    m_localPlayer->setName(characterName);
+    m_protocol = std::make_shared<ProtocolGame>();
+    m_characterName = characterName;
+    m_worldName = worldName;
+}
+
 void Game::loginWorld(const std::string& account, const std::string& password, const std::string& worldName,
                       const std::string& worldHost, int worldPort, const std::string& characterName,
                       const std::string& authenticatorToken, const std::string& loginKey,
@@ -47,16 +59,10 @@ void Game::loginWorld(const std::string& account, const std::string& password, c
     // Cut to 16 bits, 70000 would connect to 4464.
     if (worldPort < 1 || worldPort > 65535)
         throw stdext::exception("Invalid world port {}", worldPort);
-    resetRunState();
-    m_localPlayer = std::make_shared<LocalPlayer>();
-    m_localPlayer->callLuaField("onCreate");
-    m_localPlayer->setName(characterName);
-    m_protocol = std::make_shared<ProtocolGame>();
+    // The world name goes out first on the new connection, so it is stored first.
+    startRun(characterName, worldName, true);
     if (!recordFile.empty())
         m_protocol->setRecorder(std::make_shared<PacketRecorder>(recordFile));
-    // The world name goes out first on the new connection, so it is stored first.
-    m_characterName = characterName;
-    m_worldName = worldName;
     m_protocol->login(account, password, worldHost, uint16_t(worldPort), characterName, authenticatorToken,
                       loginKey);
 }
@@ -67,12 +73,8 @@ void Game::playRecord(const std::string& file)
     const auto player = std::make_shared<PacketPlayer>(file);
     if (!player->isOpen())
         throw stdext::exception("Invalid record file.");
-    resetRunState();
-    m_localPlayer = std::make_shared<LocalPlayer>();
-    m_localPlayer->setName("Player");
-    m_protocol = std::make_shared<ProtocolGame>();
-    m_characterName = "Player";
-    m_worldName = "Record";
+    // A played record is nobody's character: its player is not announced.
+    startRun("Player", "Record", false);
     m_protocol->playRecord(player);
 }
 
