@@ -74,8 +74,7 @@ void Game::resetRunState()
     m_localPlayer.reset();
 
     m_unjustifiedPoints = {};
-    m_pingsSent = 0;
-    m_pingsAnswered = 0;
+    m_pingOutstanding = false;
 
     for (const auto& [id, container] : m_containers)
         if (container)

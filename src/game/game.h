@@ -283,8 +283,7 @@ private:
     uint16_t m_pingDelay = 1000;
     uint16_t m_protocolVersion = 0;
     uint16_t m_clientVersion = 0;
-    uint32_t m_pingsSent = 0;
-    uint32_t m_pingsAnswered = 0;
+    bool m_pingOutstanding = false; // one ping at a time
     uint32_t m_attackSequence = 0;
     int32_t m_serverTimeOffset = 0;
     bool m_keyboardStopRequested = false;

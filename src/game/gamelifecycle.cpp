@@ -170,10 +170,10 @@ void Game::checkConnection()
 
 void Game::ping()
 {
-    if (!m_protocol || !m_protocol->isConnected() || m_pingsSent != m_pingsAnswered)
+    if (!m_protocol || !m_protocol->isConnected() || m_pingOutstanding)
         return;
     m_protocol->sendPing();
-    ++m_pingsSent;
+    m_pingOutstanding = true;
     m_pingSentAt = g_clock.realMicros();
 }
 
@@ -186,12 +186,11 @@ void Game::schedulePing()
 
 void Game::processPingBack()
 {
-    // An answer with none outstanding is not counted: counted, it would
-    // leave the counters unequal for ever and no ping would go out again.
-    if (m_pingsAnswered == m_pingsSent) {
+    // An answer with none outstanding measures nothing.
+    if (!m_pingOutstanding) {
         g_logger.error("Got an invalid ping from server");
     } else {
-        ++m_pingsAnswered;
+        m_pingOutstanding = false;
         const int64_t ping = (g_clock.realMicros() - m_pingSentAt) / 1000;
         if (ping != m_ping) {
             m_ping = ping;
