@@ -56,7 +56,6 @@ void Game::resetRunState()
     m_online.store(false, std::memory_order_release);
     m_dead = false;
     m_attackSequence = 0;
-    m_keyboardStopRequested = false;
     m_keyboardStopDeadline = 0;
     m_serverTimeOffset = 0;
     m_serverBeat = 50;

@@ -286,8 +286,9 @@ private:
     bool m_pingOutstanding = false; // one ping at a time
     uint32_t m_attackSequence = 0;
     int32_t m_serverTimeOffset = 0;
-    bool m_keyboardStopRequested = false;
-    int64_t m_keyboardStopDeadline = 0; // g_clock milliseconds
+    // g_clock milliseconds; 0 while no keyboard stop is recorded (a deadline
+    // is always a second past some clock reading, so never 0 itself).
+    int64_t m_keyboardStopDeadline = 0;
     std::string m_characterName;
     std::string m_worldName;
     std::vector<uint8_t> m_gmActions;
