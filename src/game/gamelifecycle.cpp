@@ -126,7 +126,7 @@ void Game::processGameStart()
     worldHost().setTargetFps(0);
     // A protocol of its own (not the run's) may start a game in tests of the dispatch.
     if (m_protocol)
-        m_protocol->sendChangeFightModes(m_fightMode, m_chaseMode, m_safeFight, m_pvpMode);
+        sendFightModes();
     if (m_features.test(FeaturePing) || m_features.test(FeatureExtendedPing))
         schedulePing();
     // A start without an end between (a protocol of its own) must not leave
