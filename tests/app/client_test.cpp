@@ -63,7 +63,7 @@ TEST(ClientAsyncTexture, AnswersTheProtobufAssets)
         uint16_t protocol;
         bool protobufOff;
         bool async;
-    } const rows[] = {{1280, false, false}, {1281, false, true}, {1281, true, false}, {1340, false, true}, {860, false, false}};
+    } const rows[] = {{1280, false, false}, {1281, false, true}, {1281, true, false}}; // the rule's own table is Game's
     g_lua.init();
     const uint16_t lastSupported = g_gameConfig.getLastSupportedVersion();
     g_gameConfig.setLastSupportedVersion(1340);
