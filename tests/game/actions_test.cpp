@@ -42,32 +42,6 @@ struct Session
     std::vector<Row> rows;
 };
 
-// Every g_game event appends "name arg ...": creatures as "#id", lists joined by ",".
-void catchEveryEvent()
-{
-    g_lua.bindGlobalFunction("creatureIdOf", [](const CreaturePtr& creature) { return creature ? creature->getId() : 0u; });
-    g_lua.runBuffer(R"(
-        gameEventList = {}
-        local function text(v)
-            if type(v) == 'userdata' then return '#' .. creatureIdOf(v) end
-            if type(v) == 'table' and v.x then return v.x .. ',' .. v.y .. ',' .. v.z end
-            if type(v) == 'table' then
-                local parts = {}
-                for i, x in ipairs(v) do parts[i] = tostring(x) end
-                return table.concat(parts, ',')
-            end
-            return tostring(v)
-        end
-        g_game = setmetatable({}, {__index = function(_, name)
-            return function(...)
-                local line = name
-                for i = 1, select('#', ...) do line = line .. ' ' .. text((select(i, ...))) end
-                gameEventList[#gameEventList + 1] = line
-            end
-        end})
-    )", "=catchEveryEvent");
-}
-
 CreaturePtr creature(uint32_t id)
 {
     auto c = std::make_shared<Creature>();
@@ -84,8 +58,7 @@ protected:
         g_clock.setSource(&m_clock);
         m_clock.setMillis(50000);
         g_clock.update();
-        catchEveryEvent();
-        g_lua.registerClass<Item, Thing>("Item");
+        catchGameEvents();
         // Item types 100 to 105.
         dvtest::makeAssets({"things", m_things.dir() + "things.dat", "-"},
                            R"({"version": 1098, "features": [], "header": [4660, 105, 1, 1, 1], "records": [{}, {}, {}, {}, {}, {}, {"category": 1}, {"category": 2}, {"category": 3}]})");
