@@ -4,6 +4,7 @@
 // Lua layer refuses other threads.
 #include <any>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "world/localplayer.h"
 
 #include "game/gameeventtap.h"
+#include "game/records/unjustifiedpoints.h"
 #include "lua/luacallfield.h"
 #include "lua/luagamevalues.h"
 
@@ -76,6 +78,36 @@ inline void onPVPModeChange(uint8_t mode) { raise("onPVPModeChange", int(mode));
 inline void onUse(const Position& position, uint16_t itemId, int stackPos, int index)
 {
     raise("onUse", position, int(itemId), stackPos, index);
+}
+inline void onUseWith(const Position& position, uint16_t itemId, const ThingPtr& target, int stackPos)
+{
+    raise("onUseWith", position, int(itemId), target, stackPos);
+}
+inline void onMarketLeave() { raise("onMarketLeave"); }
+inline void onGMActions(const std::vector<uint8_t>& actions)
+{
+    raise("onGMActions", std::vector<int>(actions.begin(), actions.end()));
+}
+inline void onUnjustifiedPointsChange(const UnjustifiedPoints& p)
+{
+    const std::map<std::string, int> record = {
+        {"killsDay", p.killsDay},     {"killsDayRemaining", p.killsDayRemaining},
+        {"killsWeek", p.killsWeek},   {"killsWeekRemaining", p.killsWeekRemaining},
+        {"killsMonth", p.killsMonth}, {"killsMonthRemaining", p.killsMonthRemaining},
+        {"skullTime", p.skullTime},
+    };
+    raise("onUnjustifiedPointsChange", record);
+}
+inline void onOpenPvpSituationsChange(uint8_t count) { raise("onOpenPvpSituationsChange", int(count)); }
+inline void onAddVip(uint32_t playerId, const std::string& name, uint32_t status, const std::string& description,
+                     uint32_t iconId, bool notifyLogin, const std::vector<uint8_t>& groups)
+{
+    raise("onAddVip", playerId, name, status, description, iconId, notifyLogin,
+          std::vector<int>(groups.begin(), groups.end()));
+}
+inline void onVipStateChange(uint32_t playerId, uint32_t status, const std::vector<uint8_t>& groups)
+{
+    raise("onVipStateChange", playerId, status, std::vector<int>(groups.begin(), groups.end()));
 }
 
 } // namespace gameevents

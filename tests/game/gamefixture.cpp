@@ -125,11 +125,11 @@ void setGame(uint16_t version, const std::vector<int>& features)
 
 void catchGameEvents()
 {
-    g_lua.bindGlobalFunction("creatureIdOf", [](const CreaturePtr& creature) { return creature ? creature->getId() : 0u; });
+    g_lua.bindGlobalFunction("thingIdOf", [](const ThingPtr& thing) { return thing ? thing->getId() : 0u; });
     g_lua.runBuffer(R"(
         gameEventList = {}
         local function text(v)
-            if type(v) == 'userdata' then return '#' .. creatureIdOf(v) end
+            if type(v) == 'userdata' then return '#' .. thingIdOf(v) end
             if type(v) == 'table' and v.x then return v.x .. ',' .. v.y .. ',' .. v.z end
             if type(v) == 'table' then
                 local parts = {}

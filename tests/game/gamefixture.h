@@ -31,7 +31,7 @@ bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 void setGame(uint16_t version, const std::vector<int>& features);
 
 // Sets g_game to a table whose every event appends "name arg ..." to a list:
-// creatures as "#id", positions as "x,y,z", lists joined by ",", the rest
+// things as "#id", positions as "x,y,z", lists joined by ",", the rest
 // through tostring.
 void catchGameEvents();
 // The list so far; emptied when `take`.
