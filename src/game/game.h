@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -421,6 +422,43 @@ public:
                        uint32_t iconId, bool notifyLogin, const std::vector<uint8_t>& groups);
     // An unknown id gets a nameless entry.
     void processVipStateChange(uint32_t playerId, uint32_t status);
+
+    // From the parsers of messages Game only hands on to Lua.
+    using IdNames = std::vector<std::tuple<int, std::string>>;
+    void processPlayerHelpers(uint16_t helpers);
+    void processTextMessage(uint8_t mode, const std::string& text);
+    void processTalk(const std::string& name, uint16_t level, uint8_t mode, const std::string& text,
+                     uint16_t channelId, const Position& position);
+    void processChannelList(const IdNames& channels);
+    void processOpenChannel(uint16_t channelId, const std::string& name);
+    void processOpenPrivateChannel(const std::string& name);
+    void processOpenOwnPrivateChannel(uint16_t channelId, const std::string& name);
+    void processCloseChannel(uint16_t channelId);
+    void processRuleViolationChannel(uint16_t channelId);
+    void processRuleViolationRemove(const std::string& name);
+    void processRuleViolationCancel(const std::string& name);
+    void processRuleViolationLock();
+    // Groups as (id, name, editable).
+    void processVipGroupChange(const std::vector<std::tuple<int, std::string, bool>>& groups, uint8_t groupsLeft);
+    void processTutorialHint(uint8_t hintId);
+    void processAddAutomapFlag(const Position& position, uint8_t icon, const std::string& description);
+    void processRemoveAutomapFlag(const Position& position, uint8_t icon, const std::string& description);
+    void processCloseNpcTrade();
+    void processOwnTrade(const std::string& name, const std::vector<ItemPtr>& items);
+    void processCounterTrade(const std::string& name, const std::vector<ItemPtr>& items);
+    void processCloseTrade();
+    void processEditText(uint32_t windowId, uint16_t itemId, uint16_t maxLength, const std::string& text,
+                         const std::string& writer, const std::string& date);
+    void processEditList(uint32_t windowId, uint8_t doorId, const std::string& text);
+    // Quests as (id, name, completed).
+    void processQuestLog(const std::vector<std::tuple<int, std::string, bool>>& quests);
+    // Missions as (id, name, description).
+    void processQuestLine(uint16_t questId, const std::vector<std::tuple<int, std::string, std::string>>& missions);
+    // Buttons and choices as (id, text).
+    void processModalDialog(uint32_t dialogId, const std::string& title, const std::string& message,
+                            const IdNames& buttons, uint8_t enterButton, uint8_t escapeButton, const IdNames& choices,
+                            bool priority);
+    void processInspectionState(uint32_t playerId, uint8_t state);
 
     // The first-frame reveal. Each reset of the run state and each game start
     // begins a new session; the interface notes when its cover is built and

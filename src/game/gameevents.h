@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/core/position.h"
 #include "world/declarations.h"
-// The raises hand players and creatures to Lua, whose conversion needs their classes.
+// The raises hand items, players and creatures to Lua, whose conversion needs their classes.
+#include "world/item.h"
 #include "world/localplayer.h"
 
 #include "game/gameeventtap.h"
@@ -105,6 +107,68 @@ inline void onAddVip(uint32_t playerId, const std::string& name, uint32_t status
     raise("onAddVip", playerId, name, status, description, iconId, notifyLogin,
           std::vector<int>(groups.begin(), groups.end()));
 }
+// The server's messages that Game only hands on.
+using IdNames = std::vector<std::tuple<int, std::string>>;
+inline void onPlayerHelpersUpdate(uint16_t helpers) { raise("onPlayerHelpersUpdate", int(helpers)); }
+inline void onTextMessage(uint8_t mode, const std::string& text) { raise("onTextMessage", int(mode), text); }
+inline void onTalk(const std::string& name, uint16_t level, uint8_t mode, const std::string& text, uint16_t channelId,
+                   const Position& position)
+{
+    raise("onTalk", name, int(level), int(mode), text, int(channelId), position);
+}
+inline void onChannelList(const IdNames& channels) { raise("onChannelList", channels); }
+inline void onOpenChannel(uint16_t channelId, const std::string& name) { raise("onOpenChannel", int(channelId), name); }
+inline void onOpenPrivateChannel(const std::string& name) { raise("onOpenPrivateChannel", name); }
+inline void onOpenOwnPrivateChannel(uint16_t channelId, const std::string& name)
+{
+    raise("onOpenOwnPrivateChannel", int(channelId), name);
+}
+inline void onCloseChannel(uint16_t channelId) { raise("onCloseChannel", int(channelId)); }
+inline void onRuleViolationChannel(uint16_t channelId) { raise("onRuleViolationChannel", int(channelId)); }
+inline void onRuleViolationRemove(const std::string& name) { raise("onRuleViolationRemove", name); }
+inline void onRuleViolationCancel(const std::string& name) { raise("onRuleViolationCancel", name); }
+inline void onRuleViolationLock() { raise("onRuleViolationLock"); }
+inline void onVipGroupChange(const std::vector<std::tuple<int, std::string, bool>>& groups, uint8_t groupsLeft)
+{
+    raise("onVipGroupChange", groups, int(groupsLeft));
+}
+inline void onTutorialHint(uint8_t hintId) { raise("onTutorialHint", int(hintId)); }
+inline void onAddAutomapFlag(const Position& position, uint8_t icon, const std::string& description)
+{
+    raise("onAddAutomapFlag", position, int(icon), description);
+}
+inline void onRemoveAutomapFlag(const Position& position, uint8_t icon, const std::string& description)
+{
+    raise("onRemoveAutomapFlag", position, int(icon), description);
+}
+inline void onCloseNpcTrade() { raise("onCloseNpcTrade"); }
+inline void onOwnTrade(const std::string& name, const std::vector<ItemPtr>& items) { raise("onOwnTrade", name, items); }
+inline void onCounterTrade(const std::string& name, const std::vector<ItemPtr>& items)
+{
+    raise("onCounterTrade", name, items);
+}
+inline void onCloseTrade() { raise("onCloseTrade"); }
+inline void onEditText(uint32_t windowId, uint16_t itemId, uint16_t maxLength, const std::string& text,
+                       const std::string& writer, const std::string& date)
+{
+    raise("onEditText", windowId, int(itemId), int(maxLength), text, writer, date);
+}
+inline void onEditList(uint32_t windowId, uint8_t doorId, const std::string& text)
+{
+    raise("onEditList", windowId, int(doorId), text);
+}
+inline void onQuestLog(const std::vector<std::tuple<int, std::string, bool>>& quests) { raise("onQuestLog", quests); }
+inline void onQuestLine(uint16_t questId, const std::vector<std::tuple<int, std::string, std::string>>& missions)
+{
+    raise("onQuestLine", int(questId), missions);
+}
+inline void onModalDialog(uint32_t dialogId, const std::string& title, const std::string& message,
+                          const IdNames& buttons, uint8_t enterButton, uint8_t escapeButton, const IdNames& choices,
+                          bool priority)
+{
+    raise("onModalDialog", dialogId, title, message, buttons, int(enterButton), int(escapeButton), choices, priority);
+}
+inline void onInspectionState(uint32_t playerId, uint8_t state) { raise("onInspectionState", playerId, int(state)); }
 inline void onVipStateChange(uint32_t playerId, uint32_t status, const std::vector<uint8_t>& groups)
 {
     raise("onVipStateChange", playerId, status, std::vector<int>(groups.begin(), groups.end()));

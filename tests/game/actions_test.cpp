@@ -812,4 +812,48 @@ TEST_F(ActionsTest, PreyForgeImbuingStashAndTheCyclopedia)
     loose.reset();
 }
 
+// The server's state messages that need the player able to act.
+TEST_F(ActionsTest, ServerStateWhileOnline)
+{
+    static CreaturePtr rat;
+    rat = creature(0x10000001);
+    auto target = [](uint32_t id, uint32_t sequence) { return json{{"creatureId", id}, {"targetSequence", sequence}}; };
+    static UnjustifiedPoints points;
+    points = {1, 2, 3, 4, 5, 6, 7};
+    std::vector<Row> rows = {
+        {"unjustified points", [] { g_game.processUnjustifiedPoints(points); }, nullptr,
+         {"onUnjustifiedPointsChange killsDay=1 killsDayRemaining=2 killsMonth=5 killsMonthRemaining=6 killsWeek=3 "
+          "killsWeekRemaining=4 skullTime=7"}},
+        {"unchanged points", [] { g_game.processUnjustifiedPoints(points); }, nullptr},
+        {"one changed value", [] {
+             UnjustifiedPoints changed = points;
+             changed.skullTime = 8;
+             g_game.processUnjustifiedPoints(changed);
+             EXPECT_EQ(g_game.getUnjustifiedPoints(), changed);
+         }, nullptr,
+         {"onUnjustifiedPointsChange killsDay=1 killsDayRemaining=2 killsMonth=5 killsMonthRemaining=6 killsWeek=3 "
+          "killsWeekRemaining=4 skullTime=8"}},
+        {"pvp situations", [] { g_game.processOpenPvpSituations(2); }, nullptr, {"onOpenPvpSituationsChange 2"}},
+        {"unchanged pvp situations", [] { g_game.processOpenPvpSituations(2); }, nullptr},
+        {"attack", [] { g_game.attack(rat); }, msg("sendAttack", target(0x10000001, 0x10000001)),
+         {"onAttackingCreatureChange #268435457 nil"}},
+        {"cancel of another sequence", [] { g_game.processAttackCancel(7); }, nullptr},
+        {"cancel of the current one", [] { g_game.processAttackCancel(0x10000001); },
+         msg("sendAttack", target(0, 0x10000001)), {"onAttackingCreatureChange nil #268435457"}},
+        {"cancel without an attack", [] { g_game.processAttackCancel(0); }, nullptr},
+        {"attack again", [] { g_game.attack(rat); }, msg("sendAttack", target(0x10000001, 0x10000001)),
+         {"onAttackingCreatureChange #268435457 nil"}},
+        {"cancel with 0", [] { g_game.processAttackCancel(0); }, msg("sendAttack", target(0, 0x10000001)),
+         {"onAttackingCreatureChange nil #268435457"}},
+    };
+    std::vector<Row> withoutFeature = {
+        {"unjustified points", [] {
+             g_game.processUnjustifiedPoints(points);
+             EXPECT_EQ(g_game.getUnjustifiedPoints(), UnjustifiedPoints{});
+         }, nullptr},
+    };
+    run({{1100, {68, TargetSequence}, rows}, {1100, {}, withoutFeature}});
+    rat.reset();
+}
+
 } // namespace

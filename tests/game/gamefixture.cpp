@@ -128,12 +128,22 @@ void catchGameEvents()
     g_lua.bindGlobalFunction("thingIdOf", [](const ThingPtr& thing) { return thing ? thing->getId() : 0u; });
     g_lua.runBuffer(R"(
         gameEventList = {}
-        local function text(v)
+        local text
+        function text(v)
             if type(v) == 'userdata' then return '#' .. thingIdOf(v) end
             if type(v) == 'table' and v.x then return v.x .. ',' .. v.y .. ',' .. v.z end
+            if type(v) == 'table' and #v == 0 and next(v) ~= nil then
+                local keys = {}
+                for k in pairs(v) do keys[#keys + 1] = k end
+                table.sort(keys)
+                for i, k in ipairs(keys) do keys[i] = k .. '=' .. text(v[k]) end
+                return table.concat(keys, ' ')
+            end
             if type(v) == 'table' then
                 local parts = {}
-                for i, x in ipairs(v) do parts[i] = tostring(x) end
+                for i, x in ipairs(v) do
+                    parts[i] = type(x) == 'table' and not x.x and '(' .. text(x) .. ')' or text(x)
+                end
                 return table.concat(parts, ',')
             end
             return tostring(v)
