@@ -18,6 +18,7 @@
 #include "world/creature.h"
 #include "world/item.h"
 #include "world/localplayer.h"
+#include "world/map.h"
 
 using namespace gametest;
 using nlohmann::json;
@@ -60,9 +61,11 @@ protected:
         m_clock.setMillis(50000);
         g_clock.update();
         catchGameEvents();
-        // Item types 100 to 105.
+        // Item types 100 to 105: 103 a ground, 104 a ground that changes the floor, 105 one never walked on.
         dvtest::makeAssets({"things", m_things.dir() + "things.dat", "-"},
-                           R"({"version": 1098, "features": [], "header": [4660, 105, 1, 1, 1], "records": [{}, {}, {}, {}, {}, {}, {"category": 1}, {"category": 2}, {"category": 3}]})");
+                           R"({"version": 1098, "features": [], "header": [4660, 105, 1, 1, 1], "records": [{}, {}, {}, )"
+                           R"({"attrs": [["ground", 100]]}, {"attrs": [["ground", 100], ["floorChange"]]}, )"
+                           R"({"attrs": [["ground", 100], ["notWalkable"]]}, {"category": 1}, {"category": 2}, {"category": 3}]})");
         setGame(1098, {}); // the layout the types are written in
         ASSERT_TRUE(g_resources.addSearchPath(m_things.string(), true));
         ASSERT_TRUE(g_things.loadDat("/things"));
@@ -854,6 +857,60 @@ TEST_F(ActionsTest, ServerStateWhileOnline)
     };
     run({{1100, {68, TargetSequence}, rows}, {1100, {}, withoutFeature}});
     rat.reset();
+}
+
+// Grounds: 103 plain, 104 changing the floor, 105 never walkable.
+class FloorChangeTest : public ActionsTest
+{
+protected:
+    void SetUp() override
+    {
+        ActionsTest::SetUp();
+        ground({100, 100, 7}, 103); // the player's
+        ground({101, 100, 7}, 103); // east: walkable
+        ground({100, 101, 8}, 104); // south has no tile; below it a floor change
+        ground({99, 100, 7}, 105);  // west is not walkable, and below it
+        ground({99, 100, 8}, 103);  // a plain ground
+    }
+    void TearDown() override
+    {
+        for (const Position& p : m_tiles)
+            g_map.cleanTile(p);
+        ActionsTest::TearDown();
+    }
+    void ground(const Position& at, uint16_t id)
+    {
+        g_map.addThing(Item::create(id), at);
+        m_tiles.push_back(at);
+    }
+    std::vector<Position> m_tiles;
+};
+
+TEST_F(FloorChangeTest, StepsOntoAFloorChangeAreNeverPredicted)
+{
+    struct Case
+    {
+        Plx::Direction direction;
+        bool floorChange;
+    } const cases[] = {
+        {Plx::East, false}, {Plx::South, true}, {Plx::West, false}, {Plx::North, false}, {Plx::SouthWest, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(g_game.isFloorChangeStep(Position(100, 100, 7), c.direction), c.floorChange) << int(c.direction);
+
+    std::vector<Row> rows = {
+        {"onto the floor change", [] {
+             g_game.getLocalPlayer()->setPosition(Position(100, 100, 7), 0);
+             EXPECT_TRUE(g_game.walk(Plx::South));
+             EXPECT_FALSE(g_game.getLocalPlayer()->isPreWalking());
+         }, msg("sendWalkSouth"), {"onWalk 2", "onForceWalk 2"}},
+        {"onto a plain ground", [] {
+             EXPECT_TRUE(g_game.walk(Plx::East));
+             EXPECT_TRUE(g_game.getLocalPlayer()->isPreWalking());
+             EXPECT_EQ(g_game.getLocalPlayer()->getLastPrewalkingPosition(), Position(101, 100, 7));
+         }, msg("sendWalkEast"), {"onWalk 1", "onForceWalk 1"}},
+    };
+    run({{1100, {122}, rows}});
 }
 
 } // namespace
