@@ -459,6 +459,14 @@ public:
                             const IdNames& buttons, uint8_t enterButton, uint8_t escapeButton, const IdNames& choices,
                             bool priority);
     void processInspectionState(uint32_t playerId, uint8_t state);
+    // Outfits as (look type, name, addons, mode), mounts and familiars as
+    // (id, name, mode). Lua gets a preview creature in the current outfit with
+    // the player's attached effects, and with game feature 12 one on the mount.
+    using OutfitList = std::vector<std::tuple<int, std::string, int, int>>;
+    using MountList = std::vector<std::tuple<int, std::string, int>>;
+    void processOpenOutfitWindow(const Outfit& current, const OutfitList& outfits, const MountList& mounts,
+                                 const MountList& familiars, const IdNames& wings, const IdNames& auras,
+                                 const IdNames& effects, const IdNames& shaders);
 
     // The first-frame reveal. Each reset of the run state and each game start
     // begins a new session; the interface notes when its cover is built and

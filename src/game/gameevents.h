@@ -169,6 +169,14 @@ inline void onModalDialog(uint32_t dialogId, const std::string& title, const std
     raise("onModalDialog", dialogId, title, message, buttons, int(enterButton), int(escapeButton), choices, priority);
 }
 inline void onInspectionState(uint32_t playerId, uint8_t state) { raise("onInspectionState", playerId, int(state)); }
+inline void onOpenOutfitWindow(const CreaturePtr& preview,
+                               const std::vector<std::tuple<int, std::string, int, int>>& outfits,
+                               const CreaturePtr& mountPreview, const std::vector<std::tuple<int, std::string, int>>& mounts,
+                               const std::vector<std::tuple<int, std::string, int>>& familiars, const IdNames& wings,
+                               const IdNames& auras, const IdNames& effects, const IdNames& shaders)
+{
+    raise("onOpenOutfitWindow", preview, outfits, mountPreview, mounts, familiars, wings, auras, effects, shaders);
+}
 inline void onVipStateChange(uint32_t playerId, uint32_t status, const std::vector<uint8_t>& groups)
 {
     raise("onVipStateChange", playerId, status, std::vector<int>(groups.begin(), groups.end()));

@@ -4,10 +4,21 @@
 #include "game/game.h"
 #include "game/gameevents.h"
 #include "game/protocolgame.h"
+#include "world/attachedeffect.h"
 
 namespace {
 constexpr uint8_t FeatureUnjustifiedPoints = 68;
+constexpr uint8_t FeatureMounts = 12;
+
+// A creature that only shows a look in the outfit window.
+CreaturePtr previewOf(const Outfit& outfit)
+{
+    auto creature = std::make_shared<Creature>();
+    creature->setDirection(Plx::South);
+    creature->setOutfit(outfit, true);
+    return creature;
 }
+} // namespace
 
 void Game::processGMActions(const std::vector<uint8_t>& actions)
 {
@@ -64,4 +75,22 @@ void Game::processVipStateChange(uint32_t playerId, uint32_t status)
     Vip& vip = m_vips[playerId];
     vip.status = status;
     gameevents::onVipStateChange(playerId, status, vip.groups);
+}
+
+void Game::processOpenOutfitWindow(const Outfit& current, const OutfitList& outfits, const MountList& mounts,
+                                   const MountList& familiars, const IdNames& wings, const IdNames& auras,
+                                   const IdNames& effects, const IdNames& shaders)
+{
+    const CreaturePtr preview = previewOf(current);
+    // The preview wears what the player wears, the player's effects kept.
+    if (m_localPlayer)
+        for (const AttachedEffectPtr& effect : m_localPlayer->getAttachedEffects())
+            preview->attachEffect(effect->clone());
+    CreaturePtr mountPreview;
+    if (getFeature(FeatureMounts)) {
+        Outfit mount;
+        mount.setId(current.getMount());
+        mountPreview = previewOf(mount);
+    }
+    gameevents::onOpenOutfitWindow(preview, outfits, mountPreview, mounts, familiars, wings, auras, effects, shaders);
 }

@@ -7,6 +7,7 @@
 #include "base/core/clock.h"
 #include "base/core/dispatcher.h"
 #include "game/game.h"
+#include "game/gameeventtap.h"
 #include "game/messagemodes.h"
 #include "assets/thingtypemanager.h"
 #include "base/resources/resourcemanager.h"
@@ -911,6 +912,40 @@ TEST_F(FloorChangeTest, StepsOntoAFloorChangeAreNeverPredicted)
          }, msg("sendWalkEast"), {"onWalk 1", "onForceWalk 1"}},
     };
     run({{1100, {122}, rows}});
+}
+
+// The previews need the creature types: made from the loaded things.
+TEST_F(ActionsTest, OutfitWindowPreviewsTheOutfitAndWithMountsTheMount)
+{
+    Outfit current;
+    current.setCategory(1);
+    current.setId(1); // the one creature type
+    current.setMount(1);
+    const Game::OutfitList outfits = {{128, "Citizen", 3, 0}, {129, "Hunter", 0, 1}};
+    const Game::MountList mounts = {{370, "Horse", 0}};
+    for (const bool withMounts : {false, true}) {
+        SCOPED_TRACE(withMounts);
+        setGame(1098, withMounts ? std::vector<int>{12} : std::vector<int>{});
+        gameEvents();
+        GameEventTap tap;
+        g_game.processOpenOutfitWindow(current, outfits, mounts, {}, {{1, "Wings"}}, {}, {}, {{2, "Glow"}});
+        EXPECT_EQ(gameEvents(), Events{std::string("onOpenOutfitWindow #0 (128,Citizen,3,0),(129,Hunter,0,1) ") +
+                                       (withMounts ? "#0" : "nil") + " (370,Horse,0)  (1,Wings)   (2,Glow)"});
+        ASSERT_EQ(tap.events().size(), 1u);
+        const auto& args = tap.events()[0].args;
+        ASSERT_EQ(args.size(), 9u);
+        const CreaturePtr preview = std::any_cast<CreaturePtr>(args[0]);
+        ASSERT_TRUE(preview);
+        EXPECT_EQ(preview->getOutfit(), current);
+        EXPECT_EQ(preview->getDirection(), Plx::South);
+        const CreaturePtr mount = std::any_cast<CreaturePtr>(args[2]);
+        EXPECT_EQ(bool(mount), withMounts);
+        if (mount) {
+            EXPECT_EQ(mount->getOutfit().getId(), 1);
+            EXPECT_EQ(mount->getOutfit().getMount(), 0);
+            EXPECT_EQ(mount->getDirection(), Plx::South);
+        }
+    }
 }
 
 } // namespace
