@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/core/dispatcher.h"
+#include "base/window/platformwindow.h"
 #include "lua/luainterface.h"
 #include "ui/uiwidget.h"
 #include "world/gameconfig.h"
+#include "world/creature.h"
 #include "world/item.h"
+#include "world/mapviewbase.h"
+#include "world/minimap.h"
 #include "world/missile.h"
 #include "world/tile.h"
 
@@ -20,52 +25,75 @@ const TilePtr& nullTile()
 }
 } // namespace
 
-const TilePtr& Map::getTile(const Position& position) const
+bool Map::hasFloor(uint8_t z) { return z < FLOORS && z <= g_gameConfig.getMapMaxZ(); }
+
+const Map::TileBlock* Map::findBlock(const Position& position) const
 {
-    if (!position.isValid() || position.z >= m_floors.size())
-        return nullTile();
+    if (!position.isValid() || !hasFloor(position.z))
+        return nullptr;
     const auto& blocks = m_floors[position.z].tileBlocks;
     const auto it = blocks.find(blockKey(position));
-    return it == blocks.end() ? nullTile() : it->second[slotIndex(position)];
+    return it == blocks.end() ? nullptr : &it->second;
 }
 
-TilePtr& Map::slot(const Position& position)
+Map::TileBlock& Map::block(const Position& position) { return m_floors[position.z].tileBlocks[blockKey(position)]; }
+
+void Map::dropTile(const Position& position, TileBlock& block)
 {
-    if (m_floors.size() <= position.z)
-        m_floors.resize(std::max<size_t>(size_t(position.z) + 1, size_t(g_gameConfig.getMapMaxZ()) + 1));
-    return m_floors[position.z].tileBlocks[blockKey(position)][slotIndex(position)];
+    const size_t index = slotIndex(position);
+    TilePtr& tile = block.slots[index];
+    if (!tile)
+        return;
+    tile.reset();
+    block.empty(index);
+    if (block.used == 0)
+        m_floors[position.z].tileBlocks.erase(blockKey(position));
+}
+
+const TilePtr& Map::getTile(const Position& position) const
+{
+    const TileBlock* found = findBlock(position);
+    return found ? found->slots[slotIndex(position)] : nullTile();
 }
 
 TilePtr Map::createTile(const Position& position)
 {
-    if (!position.isValid())
+    if (!position.isValid() || !hasFloor(position.z))
         return nullTile();
-    TilePtr& tile = slot(position);
+    TileBlock& into = block(position);
+    const size_t index = slotIndex(position);
+    TilePtr& tile = into.slots[index];
+    if (!tile)
+        into.fill(index);
     tile = std::make_shared<Tile>(position);
     return tile;
 }
 
 TilePtr Map::getOrCreateTile(const Position& position)
 {
-    if (!position.isValid())
+    if (!position.isValid() || !hasFloor(position.z))
         return nullTile();
-    TilePtr& tile = slot(position);
-    if (!tile)
+    TileBlock& into = block(position);
+    const size_t index = slotIndex(position);
+    TilePtr& tile = into.slots[index];
+    if (!tile) {
+        into.fill(index);
         tile = std::make_shared<Tile>(position);
+    }
     return tile;
 }
 
 std::vector<TilePtr> Map::getTiles(int floor) const
 {
     std::vector<TilePtr> tiles;
-    const int maxZ = g_gameConfig.getMapMaxZ();
+    const int maxZ = std::min<int>(g_gameConfig.getMapMaxZ(), FLOORS - 1);
     if (floor > maxZ)
         return tiles;
     const int first = floor < 0 ? 0 : floor;
     const int last = floor < 0 ? maxZ : floor;
-    for (int z = first; z <= last && size_t(z) < m_floors.size(); ++z)
+    for (int z = first; z <= last; ++z)
         for (const auto& [key, block] : m_floors[size_t(z)].tileBlocks)
-            for (const auto& tile : block)
+            for (const auto& tile : block.slots)
                 if (tile)
                     tiles.push_back(tile);
     return tiles;
@@ -83,7 +111,10 @@ void Map::addThing(const ThingPtr& thing, const Position& position, int16_t stac
     const TilePtr tile = thing->isCreature() ? getTile(position) : getOrCreateTile(position);
     if (!tile)
         return;
+    if (thing->isEffect() && !m_floatingEffect && !tile->getGround())
+        return;
     tile->addThing(thing, stackPos);
+    notifyTileUpdate(position, thing, MapViewBase::TileAdded);
 }
 
 ThingPtr Map::getThing(const Position& position, int16_t stackPos) const
@@ -98,8 +129,12 @@ bool Map::removeThing(const ThingPtr& thing)
         return false;
     if (thing->isMissile())
         return removeMissile(std::static_pointer_cast<Missile>(thing));
-    const TilePtr& tile = thing->getTile();
-    return tile && tile->removeThing(thing);
+    // Held: the tile may drop its last reference to the thing.
+    const TilePtr tile = thing->getTile();
+    if (!tile || !tile->removeThing(thing))
+        return false;
+    notifyTileUpdate(thing->getPosition(), thing, MapViewBase::TileRemoved);
+    return true;
 }
 
 bool Map::removeThingByPos(const Position& position, int16_t stackPos)
@@ -110,19 +145,56 @@ bool Map::removeThingByPos(const Position& position, int16_t stackPos)
 
 void Map::cleanTile(const Position& position)
 {
-    if (!position.isValid() || position.z >= m_floors.size())
+    if (!position.isValid())
         return;
-    auto& blocks = m_floors[position.z].tileBlocks;
-    const auto it = blocks.find(blockKey(position));
-    if (it == blocks.end())
-        return;
-    TilePtr& tile = it->second[slotIndex(position)];
-    if (!tile)
-        return;
-    tile->clean();
-    if (tile->isEmpty() && tile->getWalkingCreatures().empty() && !tile->hasEffects() &&
-        !tile->hasAttachedEffects())
-        tile.reset();
+    if (TileBlock* found = findBlock(position)) {
+        if (const TilePtr tile = found->slots[slotIndex(position)]) {
+            tile->clean();
+            if (tile->isEmpty() && tile->getWalkingCreatures().empty() && !tile->hasEffects() &&
+                !tile->hasAttachedEffects())
+                dropTile(position, *found);
+            notifyTileUpdate(position, nullptr, MapViewBase::TileCleaned);
+        } else {
+            g_minimap.updateTile(position, nullptr);
+        }
+    }
+    // Plain speech over the square goes with what stood there.
+    g_mapTextDispatcher.addEvent([position] { g_map.sweepStaticTexts(position); });
+}
+
+bool Map::isLookPossible(const Position& position) const
+{
+    const TilePtr& tile = getTile(position);
+    return tile && tile->isLookPossible();
+}
+
+int Map::getMinimapColor(const Position& position) const
+{
+    if (const TilePtr& tile = getTile(position))
+        if (const uint8_t color = tile->getMinimapColorByte(); color != 0)
+            return color;
+    return g_minimap.getTile(position).color;
+}
+
+std::unordered_map<Position, ItemPtr, PositionHasher> Map::findItemsById(uint16_t id, uint32_t max) const
+{
+    std::unordered_map<Position, ItemPtr, PositionHasher> found;
+    uint32_t count = 0;
+    for (int z = 0; z <= std::min<int>(g_gameConfig.getMapMaxZ(), FLOORS - 1); ++z)
+        for (const auto& [key, block] : m_floors[size_t(z)].tileBlocks)
+            for (const TilePtr& tile : block.slots) {
+                if (!tile || tile->isEmpty())
+                    continue;
+                for (const ThingPtr& thing : tile->getThings()) {
+                    if (!thing->isItem() || thing->getId() != id)
+                        continue;
+                    found.try_emplace(tile->getPosition(), std::static_pointer_cast<Item>(thing));
+                    // Max 0 still ends after the first match.
+                    if (++count >= max)
+                        return found;
+                }
+            }
+    return found;
 }
 
 namespace {
@@ -175,9 +247,9 @@ bool Map::removeAttachedWidget(const UIWidgetPtr& widget)
 void Map::addMissile(const MissilePtr& missile, const Position& position)
 {
     // Only floors the map keeps.
-    if (position.z >= FLOORS || position.z > g_gameConfig.getMapMaxZ())
+    if (!hasFloor(position.z))
         return;
-    m_floorMissiles[position.z].push_back(missile);
+    m_floors[position.z].missiles.push_back(missile);
     missile->setPosition(position);
     missile->onAppear();
 }
@@ -185,9 +257,9 @@ void Map::addMissile(const MissilePtr& missile, const Position& position)
 bool Map::removeMissile(const MissilePtr& missile)
 {
     const uint8_t z = missile->getPosition().z;
-    if (z >= FLOORS || z > g_gameConfig.getMapMaxZ())
+    if (!hasFloor(z))
         return false;
-    auto& missiles = m_floorMissiles[z];
+    auto& missiles = m_floors[z].missiles;
     const auto it = std::find(missiles.begin(), missiles.end(), missile);
     if (it == missiles.end())
         return false;
@@ -198,7 +270,7 @@ bool Map::removeMissile(const MissilePtr& missile)
 const std::vector<MissilePtr>& Map::getFloorMissiles(uint8_t z) const
 {
     static const std::vector<MissilePtr> none;
-    return z < FLOORS ? m_floorMissiles[z] : none;
+    return z < FLOORS ? m_floors[z].missiles : none;
 }
 
 void Map::resetAwareRange()
@@ -207,8 +279,48 @@ void Map::resetAwareRange()
     setAwareRange({uint8_t(half.width()), uint8_t(half.height()), uint8_t(half.width() + 1), uint8_t(half.height() + 1)});
 }
 
+void Map::init()
+{
+    // The views follow the shift key for their hover; the window's listeners
+    // run on the main thread.
+    g_window.addKeyEventListener([](const InputEvent& event) {
+        std::vector<MapViewBasePtr> views;
+        {
+            const std::lock_guard lock(g_map.m_mapViewsMutex);
+            views = g_map.m_mapViews;
+        }
+        for (const MapViewBasePtr& view : views)
+            view->onKeyEvent(event);
+    });
+    // Records above max-z go: no floor beyond it is kept.
+    for (size_t z = 0; z < FLOORS; ++z)
+        if (!hasFloor(uint8_t(z)))
+            m_floors[z] = FloorRecord();
+    resetAwareRange();
+}
+
+void Map::clean()
+{
+    setDescriptionReady(false);
+    cleanDynamicThings();
+    for (FloorRecord& floor : m_floors)
+        floor.tileBlocks.clear();
+}
+
 void Map::cleanDynamicThings()
 {
+    for (const MapViewBasePtr& view : m_mapViews)
+        view->followCreature(nullptr);
+    // Copied: a creature's removal may reach the table.
+    std::vector<CreaturePtr> creatures;
+    creatures.reserve(m_knownCreatures.size());
+    for (const auto& [id, creature] : m_knownCreatures)
+        creatures.push_back(creature);
+    for (const CreaturePtr& creature : creatures) {
+        creature->setWidgetInformation(nullptr);
+        removeThing(creature);
+    }
+    m_knownCreatures.clear();
     // Collected first: destroying a widget comes back to the table.
     std::vector<UIWidgetPtr> widgets;
     widgets.reserve(m_attachedWidgets.size());
@@ -218,6 +330,11 @@ void Map::cleanDynamicThings()
         if (!widget->isDestroyed())
             widget->destroy();
     m_attachedWidgets.clear();
+    for (FloorRecord& floor : m_floors) {
+        floor.missiles.clear();
+        floor.tileBlocks.clear();
+    }
+    cleanTexts();
     if (g_lua.hasState())
         g_lua.collectGarbage();
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -19,17 +20,26 @@
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 
+#include "base/core/light.h"
 #include "base/core/position.h"
 #include "base/stdext/color.h"
+#include "base/stdext/geometry.h"
 #include "ui/declarations.h"
 #include "world/attachableobject.h"
 #include "world/awarerange.h"
 #include "world/declarations.h"
 #include "world/pathfinding.h"
+#include "world/positionhasher.h"
 
 class Map
 {
 public:
+    // Client start: the key listener for the views, the floors 0 to max-z,
+    // the configured aware range.
+    void init();
+    // Client end and Lua: not ready, the dynamic things dropped, every tile gone.
+    void clean();
+
     // Tiles and the things on them.
     // A reference to the slot; the shared null tile for an invalid position
     // or a square without a tile.
@@ -42,6 +52,8 @@ public:
     // One floor's tiles in block then slot order; a negative floor: every
     // floor; above max-z: none.
     std::vector<TilePtr> getTiles(int floor = -1) const;
+    // The floor's blocks of 32 x 32 squares that hold a tile.
+    size_t getTileBlockCount(uint8_t z) const { return hasFloor(z) ? m_floors[z].tileBlocks.size() : 0; }
     // A missile joins the list of its floor and appears: it reaches no tile
     // and no view. A creature goes only onto an existing tile; an item of
     // id 0 never.
@@ -50,8 +62,11 @@ public:
     // False for a thing the map does not hold.
     bool removeThing(const ThingPtr& thing);
     bool removeThingByPos(const Position& position, int16_t stackPos);
-    // Cleans the tile and drops it when nothing is left on it.
+    // Cleans the tile and drops it when nothing is left on it; the square's
+    // plain speech goes with it.
     void cleanTile(const Position& position);
+    // Up to max tiles' first item of that id (max 0: one), by position.
+    std::unordered_map<Position, ItemPtr, PositionHasher> findItemsById(uint16_t id, uint32_t max) const;
     // An item takes the colour; a creature's tile's top thing does.
     void colorizeThing(const ThingPtr& thing, const Color& color);
     // White again on the thing colorizeThing would choose.
@@ -74,8 +89,41 @@ public:
     bool removeAttachedWidget(const UIWidgetPtr& widget);
     const std::unordered_map<UIWidgetPtr, AttachableObjectPtr>& getAttachedWidgets() const { return m_attachedWidgets; }
 
-    // The centre of the aware area, normally the player's position.
-    void setCentralPosition(const Position& position) { m_centralPosition = position; }
+    // False without a tile or on one that stops projectiles.
+    bool isLookPossible(const Position& position) const;
+    // The tile's minimap colour when it has one, else the minimap's stored byte.
+    int getMinimapColor(const Position& position) const;
+
+    // The world light; every view hears of a change.
+    void setLight(const Light& light);
+    const Light& getLight() const { return m_light; }
+    // As Lua sets them; nothing in the map reads them.
+    void setWidth(uint16_t width) { m_width = width; }
+    void setHeight(uint16_t height) { m_height = height; }
+    Size getSize() const { return Size(m_width, m_height); }
+
+    // Effects may stand on squares without ground.
+    void setFloatingEffect(bool enable) { m_floatingEffect = enable; }
+    bool isDrawingFloatingEffects() const { return m_floatingEffect; }
+
+    // The views of the live map widgets, in the order they came.
+    void addMapView(const MapViewBasePtr& view);
+    void removeMapView(const MapViewBasePtr& view);
+    // The first view, none without one.
+    MapViewBasePtr getMapView() const { return m_mapViews.empty() ? nullptr : m_mapViews.front(); }
+    const std::vector<MapViewBasePtr>& getMapViews() const { return m_mapViews; }
+    // Every view forgets the camera it drew last.
+    void resetLastCamera();
+    // Every view hears of the change (operation: MapViewBase::TileOperation);
+    // an item's square is also redrawn on the minimap.
+    void notifyTileUpdate(const Position& position, const ThingPtr& thing, uint8_t operation);
+    // Moves the attached widgets over their owners as the view draws them;
+    // the interface pool is repainted when one moved.
+    void updateAttachedWidgets(const MapViewBasePtr& view);
+
+    // The centre of the aware area, normally the player's position. A new
+    // one drops what falls out of the area and checks the player is on it.
+    void setCentralPosition(const Position& position);
     const Position& getCentralPosition() const { return m_centralPosition; }
     // The missiles in flight over a floor (none above the highest floor).
     const std::vector<MissilePtr>& getFloorMissiles(uint8_t z) const;
@@ -120,9 +168,8 @@ public:
     // map's view to update its visible tiles.
     void refreshViews();
 
-    // The aware area, in its least form: the range is stored as given
-    // (nothing is dropped); the tests follow the full rule.
-    void setAwareRange(const AwareRange& range) { m_awareRange = range; }
+    // The aware area: a new range drops what falls out of it.
+    void setAwareRange(const AwareRange& range);
     const AwareRange& getAwareRange() const { return m_awareRange; }
     // The configured viewport half-sizes w, h as w, h, w + 1, h + 1.
     void resetAwareRange();
@@ -131,12 +178,17 @@ public:
     bool isAwareOfPosition(const Position& position) const { return isAwareOfPosition(position, m_awareRange); }
     uint8_t getFirstAwareFloor() const;
     uint8_t getLastAwareFloor() const;
+    // Known creatures outside the area leave their tiles (they stay known);
+    // tiles outside it and outside the cache area are dropped, unless the
+    // game keeps every tile.
+    void removeUnawareThings();
 
-    // Read by the drawing thread's first-frame reveal.
-    void setDescriptionReady(bool ready) { m_descriptionReady.store(ready, std::memory_order_release); }
+    // Read by the drawing thread's first-frame reveal; the first ready is logged.
+    void setDescriptionReady(bool ready);
     bool isDescriptionReady() const { return m_descriptionReady.load(std::memory_order_acquire); }
-    // Drops what a game run put on the map: the attached widgets, then a full
-    // Lua collection.
+    // Drops what a game run put on the map: the views' followed creature,
+    // the known creatures, the attached widgets, missiles and tiles, the
+    // texts; then a full Lua collection.
     void cleanDynamicThings();
 
     // Path finding, on one floor over the eight neighbours of a square: the
@@ -167,35 +219,70 @@ private:
     bool removeMissile(const MissilePtr& missile);
     void placeStaticText(const StaticTextPtr& text, const Position& position);
     void placeAnimatedText(const AnimatedTextPtr& text, const Position& position);
+    // On g_mapTextDispatcher: the plain (mode 0) speech at a cleaned square,
+    // and the plain speech out of the aware area.
+    void sweepStaticTexts(const Position& position);
+    void sweepUnawareTexts();
+    // On g_dispatcher after a new centre: the local player back on it.
+    void recentrePlayer();
     // Appends the square's creatures whose ids are not yet seen.
     void gatherCreatures(const Position& position, std::vector<CreaturePtr>& out,
                          absl::flat_hash_set<uint32_t>& seen) const;
 
     // Tiles.
     static constexpr int BlockSize = 32;
-    using TileBlock = std::array<TilePtr, BlockSize * BlockSize>;
+    struct TileBlock
+    {
+        std::array<TilePtr, BlockSize * BlockSize> slots;
+        // A bit per filled slot and their count: the aware-area sort visits
+        // only the tiles, and an emptied block is erased without a scan.
+        std::array<uint64_t, BlockSize * BlockSize / 64> filled{};
+        uint16_t used = 0;
+
+        void fill(size_t i) { filled[i / 64] |= uint64_t(1) << (i % 64); ++used; }
+        void empty(size_t i) { filled[i / 64] &= ~(uint64_t(1) << (i % 64)); --used; }
+    };
+    // Floors 0 to 15; a configured max-z above that has no records.
+    static constexpr size_t FLOORS = 16;
     struct FloorRecord
     {
+        std::vector<MissilePtr> missiles;
+        // Node based: a block is 1024 slots and must not move on a rehash.
         std::unordered_map<uint32_t, TileBlock> tileBlocks;
     };
     static uint32_t blockKey(const Position& p) { return uint32_t(p.y / BlockSize) * 2048u + uint32_t(p.x / BlockSize); }
     static size_t slotIndex(const Position& p) { return size_t(p.y % BlockSize) * BlockSize + size_t(p.x % BlockSize); }
-    // The slot of a valid position, its block made on demand.
-    TilePtr& slot(const Position& position);
+    // Whether the map keeps a record for the floor (missiles and tiles).
+    static bool hasFloor(uint8_t z);
+    // The block of a valid position, none when it is missing or the position
+    // is not; getTile and cleanTile both look up through it.
+    const TileBlock* findBlock(const Position& position) const;
+    TileBlock* findBlock(const Position& position)
+    {
+        return const_cast<TileBlock*>(static_cast<const Map&>(*this).findBlock(position));
+    }
+    // The block of a valid position, made on demand.
+    TileBlock& block(const Position& position);
+    // The slot emptied; the block erased once it holds no tile.
+    void dropTile(const Position& position, TileBlock& block);
 
-    std::vector<FloorRecord> m_floors;
+    std::array<FloorRecord, FLOORS> m_floors;
+    // Changed on the logic thread, which reads it freely; the key listener
+    // copies it under the lock on the main thread.
+    std::vector<MapViewBasePtr> m_mapViews;
+    mutable std::mutex m_mapViewsMutex;
 
     absl::flat_hash_map<uint32_t, CreaturePtr> m_knownCreatures;
 
     std::unordered_map<UIWidgetPtr, AttachableObjectPtr> m_attachedWidgets;
 
-    // Floors 0 to 15.
-    static constexpr size_t FLOORS = 16;
     Position m_centralPosition;
-    std::array<std::vector<MissilePtr>, FLOORS> m_floorMissiles;
     std::vector<StaticTextPtr> m_staticTexts;
     std::vector<AnimatedTextPtr> m_animatedTexts;
     AwareRange m_awareRange{8, 6, 9, 7};
+    bool m_floatingEffect = true;
+    Light m_light;
+    uint16_t m_width = 0, m_height = 0;
     std::atomic<bool> m_descriptionReady{false};
 };
 

@@ -1,10 +1,7 @@
-// The map's table of known creatures, the spectator searches and the
-// refresh of its views.
-#include "graphics/drawpoolmanager.h"
+// The map's table of known creatures and the spectator searches.
 #include "base/log/logger.h"
 #include "world/creature.h"
 #include "world/map.h"
-#include "world/mapviewbase.h"
 #include "world/tile.h"
 #include "world/worldhost.h"
 
@@ -20,17 +17,6 @@ void Map::removeCreatureById(uint32_t id)
 {
     if (id != 0)
         m_knownCreatures.erase(id);
-}
-
-void Map::refreshViews()
-{
-    for (const DrawPoolType type : {DrawPoolType::CREATURE_OVERLAY, DrawPoolType::FOREGROUND_MAP})
-        if (DrawPool* pool = g_drawPool.get(type))
-            pool->repaint();
-    // The map's own list of views comes with them; until then the one the
-    // client shows.
-    if (const MapViewBasePtr view = worldHost().getMapView())
-        view->requestVisibleTilesUpdate();
 }
 
 void Map::gatherCreatures(const Position& position, std::vector<CreaturePtr>& out,

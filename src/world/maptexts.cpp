@@ -76,6 +76,20 @@ void Map::placeAnimatedText(const AnimatedTextPtr& text, const Position& positio
     text->onAppear();
 }
 
+void Map::sweepStaticTexts(const Position& position)
+{
+    std::erase_if(m_staticTexts, [&](const StaticTextPtr& text) {
+        return text->getPosition() == position && text->getMessageMode() == Plx::MessageMode(0);
+    });
+}
+
+void Map::sweepUnawareTexts()
+{
+    std::erase_if(m_staticTexts, [&](const StaticTextPtr& text) {
+        return text->getMessageMode() == Plx::MessageMode(0) && !isAwareOfPosition(text->getPosition());
+    });
+}
+
 StaticTextPtr Map::getStaticText(const Position& position) const
 {
     for (const StaticTextPtr& text : m_staticTexts)

@@ -61,6 +61,8 @@ public:
     uint8_t getFloorViewMode() const { return m_floorViewMode; }
     uint16_t getFloorFading() const { return m_floorFading; }
     const Position& getLastCameraPosition() const { return m_lastCameraPosition; }
+    // The next frame draws as if the camera had moved.
+    void resetLastCamera() { m_lastCameraPosition = Position(); }
     // The fade timer of a floor, none above max-z.
     const Stopwatch* getFloorFadeTimer(uint8_t z) const { return z < m_floorFadeTimers.size() ? &m_floorFadeTimers[z] : nullptr; }
 

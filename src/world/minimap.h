@@ -27,6 +27,9 @@ enum MinimapTileFlag : uint8_t
     MinimapTileWasSeen = 1,
     MinimapTileNotPathable = 2,
     MinimapTileNotWalkable = 4,
+    // Written by no one here; a square that carries it is never entered by
+    // the asynchronous search unless it is the goal.
+    MinimapTileNoEntry = 8,
 };
 
 // Three bytes, stored in this order in QVMM files. {0, 255, 10} is a square

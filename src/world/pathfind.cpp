@@ -22,12 +22,12 @@ struct Square
 
 Square minimapSquare(const Position& position)
 {
-    const MinimapTile tile = g_minimap.getTile(position);
+    const MinimapSquare read = readMinimapSquare(position);
     Square square;
-    square.seen = tile.flags & (MinimapTileWasSeen | MinimapTileNotPathable | MinimapTileNotWalkable);
-    square.notPathable = tile.hasFlag(MinimapTileNotPathable);
-    square.notWalkable = tile.hasFlag(MinimapTileNotWalkable);
-    square.speed = tile.speed * 10;
+    square.seen = read.seen;
+    square.notPathable = read.notPathable;
+    square.notWalkable = read.notWalkable;
+    square.speed = read.speed;
     return square;
 }
 

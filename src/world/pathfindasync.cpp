@@ -124,7 +124,7 @@ PathFindResultPtr Map::findPath(const Position& start, const Position& goal, con
             auto [it, inserted] = table.try_emplace(next, nullptr);
             if (inserted) {
                 const MinimapTile square = g_minimap.getTileAndBlock(next).second;
-                if (!(square.flags & (MinimapTileNotPathable | MinimapTileNotWalkable | 8)) || next == goal) {
+                if (!(square.flags & (MinimapTileNotPathable | MinimapTileNotWalkable | MinimapTileNoEntry)) || next == goal) {
                     const bool seen = square.hasFlag(MinimapTileWasSeen);
                     Node* node = it->second = nodes.emplace_back(std::make_unique<Node>()).get();
                     node->cost = seen ? float(square.speed * 10) : UnseenCost;

@@ -120,12 +120,12 @@ Map::EveryPath Map::findEveryPath(const Position& start, int maxDistance, const 
                 square.cost = float(tile->getGroundSpeed());
             }
         } else if (!terms.allowOnlyVisibleTiles) {
-            const MinimapTile tile = g_minimap.getTile(position);
-            square.seen = tile.flags & (MinimapTileWasSeen | MinimapTileNotPathable | MinimapTileNotWalkable);
-            square.notPathable = tile.hasFlag(MinimapTileNotPathable);
-            square.notWalkable = tile.hasFlag(MinimapTileNotWalkable);
-            square.color = tile.color;
-            square.cost = float(tile.speed * 10);
+            const MinimapSquare read = readMinimapSquare(position);
+            square.seen = read.seen;
+            square.notPathable = read.notPathable;
+            square.notWalkable = read.notWalkable;
+            square.color = read.color;
+            square.cost = float(read.speed);
         }
         return square;
     };
@@ -163,15 +163,15 @@ Map::EveryPath Map::findEveryPath(const Position& start, int maxDistance, const 
             auto [it, inserted] = table.try_emplace(next, nullptr);
             if (inserted) {
                 const Square square = squareAt(next);
-                if (blocks(square, next)) {
-                } else if (!square.hasCreature || terms.ignoreCreatures) {
+                if (blocks(square, next))
+                    return;
+                if (!square.hasCreature || terms.ignoreCreatures) {
                     Node* node = it->second = &nodes.emplace_back();
                     node->cost = square.cost;
                     node->totalCost = Node::Unreached;
                     node->pos = next;
                     node->prev = here;
                     node->steps = here->steps + 1;
-                    node->unseenRun = square.seen ? 0 : 1;
                 } else if (terms.ignoreLastCreature) {
                     // A creature's square ends a route: reported, never entered.
                     result[next.toString()] = {int(here->totalCost + 100.0), here->steps + 1,
@@ -186,8 +186,6 @@ Map::EveryPath Map::findEveryPath(const Position& start, int maxDistance, const 
             if (cost < node->totalCost) {
                 node->totalCost = cost;
                 node->prev = here;
-                if (node->unseenRun != 0)
-                    node->unseenRun = here->unseenRun + 1;
                 node->steps = here->steps + 1;
                 open.push(node, cost);
             }

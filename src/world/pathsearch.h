@@ -2,14 +2,15 @@
 // What the three path searches share: the node tables (position to node, an
 // entry without a node being a blocked square; findPath and the asynchronous
 // search use an open-addressing table over the mixed hash, findEveryPath a
-// chained table over the plain one), the direction of a step and the
-// straight-line distance.
+// chained table over the plain one), the direction of a step, the
+// straight-line distance and what they read of a minimap square.
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
 
 #include <absl/container/flat_hash_map.h>
 
+#include "world/minimap.h"
 #include "world/pathfinding.h"
 #include "world/positionhasher.h"
 
@@ -53,4 +54,22 @@ inline double straightDistance(const Position& a, const Position& b)
 {
     const double dx = double(a.x) - b.x, dy = double(a.y) - b.y;
     return std::sqrt(dy * dy + dx * dx);
+}
+
+// A minimap square as the searches read it outside the aware area; seen
+// when any of the seen, not-pathable and not-walkable bits is set.
+struct MinimapSquare
+{
+    bool seen = false;
+    bool notPathable = false;
+    bool notWalkable = false;
+    uint8_t color = MinimapTile::NO_COLOR;
+    int speed = 100; // the stored speed byte times 10
+};
+
+inline MinimapSquare readMinimapSquare(const Position& position)
+{
+    const MinimapTile tile = g_minimap.getTile(position);
+    return {bool(tile.flags & (MinimapTileWasSeen | MinimapTileNotPathable | MinimapTileNotWalkable)),
+            tile.hasFlag(MinimapTileNotPathable), tile.hasFlag(MinimapTileNotWalkable), tile.color, tile.speed * 10};
 }

@@ -3,6 +3,7 @@
 #include "world/tile.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/core/dispatcher.h"
 #include "base/core/gameinfo.h"
@@ -137,6 +138,20 @@ void Tile::clean()
     if (hasAttachedEffects())
         clearAttachedEffects();
     m_selectedThing = NoSelection;
+    if (!hasCreatures() && !worldHost().isTileThingLuaCallbackEnabled()) {
+        // No handler sees the stack between two removals, and no item reacts
+        // to the tile: everything leaves at once, without a flag rebuild per
+        // thing (the parsers clean every square they describe).
+        const std::vector<ThingPtr> things = std::exchange(m_things, {});
+        for (const ThingPtr& thing : things) {
+            thing->setStackPos(-1);
+            if (thing->isMarked())
+                thing->setMarked("white");
+            thing->onDisappear();
+        }
+        m_elevation = 0;
+        recalculateFlags();
+    }
     while (!m_things.empty()) {
         // A handler of the event may put things back; what it put back stays.
         const ThingPtr front = m_things.front();

@@ -203,6 +203,9 @@ public:
     const Color& getFill() const { return m_fill; }
 
 private:
+    // Whether a creature of the stack passes the test, without a copy of the list.
+    template<typename Test>
+    bool anyCreature(Test test) const;
     // One thing's contribution to the flags word (and the elevated count).
     void setThingFlag(const ThingPtr& thing);
     void updateCreatureRange();

@@ -9,6 +9,19 @@
 #include "world/tile.h"
 #include "world/worldhost.h"
 
+template<typename Test>
+bool Tile::anyCreature(Test test) const
+{
+    if (m_firstCreature < 0)
+        return false;
+    for (int i = m_firstCreature; i <= m_lastCreature; ++i) {
+        const ThingPtr& thing = m_things[size_t(i)];
+        if (thing->isCreature() && test(static_cast<const Creature&>(*thing)))
+            return true;
+    }
+    return false;
+}
+
 std::vector<CreaturePtr> Tile::getCreatures() const
 {
     std::vector<CreaturePtr> creatures;
@@ -63,18 +76,15 @@ bool Tile::isWalkable(bool ignoreCreatures) const
         return false;
     if (ignoreCreatures || !hasCreatures())
         return true;
-    for (const auto& creature : getCreatures())
-        if (!creature->isPassable() && (!creature->isInvisible() || creature->isPlayer()))
-            return false;
-    return true;
+    // In place: path searches ask this for every square they reach.
+    return !anyCreature([](const Creature& creature) {
+        return !creature.isPassable() && (!creature.isInvisible() || creature.isPlayer());
+    });
 }
 
 bool Tile::hasBlockingCreature() const
 {
-    for (const auto& creature : getCreatures())
-        if (!creature->isPassable() && !creature->isLocalPlayer())
-            return true;
-    return false;
+    return anyCreature([](const Creature& creature) { return !creature.isPassable() && !creature.isLocalPlayer(); });
 }
 
 bool Tile::canShoot(int distance) const

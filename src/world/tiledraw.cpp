@@ -208,12 +208,15 @@ bool Tile::filterDrawFlags(uint32_t& drawFlags, const Position& camera, uint32_t
     const bool elevated = m_elevatedThings > 0 && hasFlag(TileElevated);
     const bool walked = !m_walkingCreatures.empty();
 
+    // What may reach past the right or the bottom edge of the view.
+    constexpr uint32_t ReachesRight = TileHasWideThings | TileHasDisplacement;
+    constexpr uint32_t ReachesDown = TileHasWideThings2 | TileHasTallThings | TileHasDisplacement;
     const auto isIn = [&] {
-        if (camera.x - px > left || (px - camera.x == right && !hasFlag(0x820) && !elevated && !walked))
+        if (camera.x - px > left || (px - camera.x == right && !hasFlag(ReachesRight) && !elevated && !walked))
             return false;
-        if (camera.y - py > top || (py - camera.y == bottom && !hasFlag(0x2420) && !elevated && !walked))
+        if (camera.y - py > top || (py - camera.y == bottom && !hasFlag(ReachesDown) && !elevated && !walked))
             return false;
-        if ((px - camera.x <= right || ((m_flags & 0x820) == 0x820 && elevated)) && py - camera.y <= bottom)
+        if ((px - camera.x <= right || ((m_flags & ReachesRight) == ReachesRight && elevated)) && py - camera.y <= bottom)
             return true;
         return hasFlag(TileHasTallThings2);
     };

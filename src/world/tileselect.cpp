@@ -40,8 +40,12 @@ void Tile::markSelected(const Color& color)
 {
     if (m_selectedThing >= m_things.size())
         return;
-    // Thing takes its mark as a colour text.
-    m_things[m_selectedThing]->setMarked(color == Color::white ? "white" : "#ffff00");
+    const ThingPtr& thing = m_things[m_selectedThing];
+    // Unmarking an unmarked thing changes nothing; it runs on every removal,
+    // and the mark is parsed from a colour text.
+    if (color == Color::white && !thing->isMarked())
+        return;
+    thing->setMarked(color == Color::white ? "white" : "#ffff00");
 }
 
 void Tile::selectThing(TileSelectType mode)

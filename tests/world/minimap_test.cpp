@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "minimapkit.h"
@@ -34,15 +35,6 @@ protected:
         MinimapsOn::SetUp();
         ASSERT_TRUE(loadThings({106, 1, 2, 1}, TileRecords));
     }
-    static TilePtr tileOf(const Position& position, const std::vector<int>& items, bool withCreature = false)
-    {
-        auto tile = std::make_shared<Tile>(position);
-        for (const int id : items)
-            tile->addThing(item(uint16_t(id)), -1);
-        if (withCreature)
-            tile->addThing(creature(7), -1);
-        return tile;
-    }
 };
 
 } // namespace
@@ -70,7 +62,12 @@ TEST_F(MinimapSquares, ATileStoresItsColourWalkFlagsAndSpeed)
         const Case& c = cases[i];
         const Position p(int(100 + 70 * i), int(200 + i), 7);
         EXPECT_EQ(g_minimap.getTile(p), MinimapTile{}) << "never seen before";
-        g_minimap.updateTile(p, tileOf(p, c.items, c.creature));
+        std::vector<ThingPtr> things;
+        for (const int id : c.items)
+            things.push_back(item(uint16_t(id)));
+        if (c.creature)
+            things.push_back(creature(7));
+        g_minimap.updateTile(p, tileWith(things, p));
         EXPECT_EQ(g_minimap.getTile(p), c.stored) << "case " << i;
         const MinimapBlockPtr block = g_minimap.getBlock(p);
         EXPECT_TRUE(block->wasSeen());
@@ -84,7 +81,7 @@ TEST_F(MinimapSquares, BlocksByFloorAndKey)
 {
     const Position p(65535, 65535, 15);
     EXPECT_EQ(g_minimap.getTileAndBlock(p), std::pair(MinimapBlockPtr(), MinimapTile{}));
-    g_minimap.updateTile(p, tileOf(p, {101}));
+    g_minimap.updateTile(p, tileWith({item(101)}, p));
     const auto [block, tile] = g_minimap.getTileAndBlock(p);
     EXPECT_EQ(block, g_minimap.getBlock({65472, 65472, 15}));
     EXPECT_EQ(tile, (MinimapTile{1, 210, 16}));
@@ -95,7 +92,7 @@ TEST_F(MinimapSquares, BlocksByFloorAndKey)
 
     // Squares no block can hold are not stored.
     for (const Position& outside : {Position(-1, 5, 7), Position(5, -64, 7), Position(65536, 0, 7), Position(0, 0, 16)}) {
-        g_minimap.updateTile(outside, tileOf(outside, {100}));
+        g_minimap.updateTile(outside, tileWith({item(100)}, outside));
         EXPECT_FALSE(g_minimap.getBlock(outside)) << outside.toString();
         EXPECT_FALSE(g_minimap.hasBlock(outside)) << outside.toString();
         EXPECT_EQ(g_minimap.getTile(outside), MinimapTile{}) << outside.toString();
@@ -124,7 +121,7 @@ TEST_F(MinimapSquares, APathFinderReadsWhileTheLogicThreadWrites)
                           {{{"x", 64}, {"y", 64}, {"z", 7}, {"tiles", {{0, 1, 40, 15}, {65, 1, 40, 15}}}}}}});
     dvtest::sh("/usr/bin/python3 -c \"from PIL import Image; Image.new('RGBA', (8, 8), (255, 0, 0, 255)).save('" +
                (dir / "red.png").string() + "')\"");
-    const TilePtr ground = tileOf(first, {100});
+    const TilePtr ground = tileWith({item(100)}, first);
     const MinimapTile allowed[] = {{}, {1, 40, 15}, {6, 255, 10}, {0, 180, 10}};
 
     std::atomic<bool> stop{false};
@@ -142,7 +139,10 @@ TEST_F(MinimapSquares, APathFinderReadsWhileTheLogicThreadWrites)
             }
         }
     });
-    for (int round = 0; round < 40; ++round) {
+    // At least 40 rounds, and on until the reader has read some blocks (a
+    // busy machine may start it late).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int round = 0; round < 40 || (reads.load() == 0 && std::chrono::steady_clock::now() < end); ++round) {
         for (int dy = 0; dy < 8; ++dy)
             for (int dx = 0; dx < 8; ++dx)
                 g_minimap.updateTile(first.translated(dx, dy), (dx + dy + round) % 2 ? ground : nullptr);

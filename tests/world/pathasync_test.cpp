@@ -310,13 +310,14 @@ TEST_F(FindPathAsync, SearchesWhileTheLogicThreadChangesTheMap)
     build(grid, grid.at(10, 20), {10, 20, 10, 19}); // the right half from the minimap
     std::uniform_int_distribution<int> p(0, 39);
     int answered = 0, asked = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (int round = 0; round < 5; ++round) {
         for (int i = 0; i < 4; ++i, ++asked)
             g_map.findPathAsync(grid.at(p(rng), p(rng)), grid.at(p(rng), p(rng)), [&](PathFindResultPtr r) {
                 EXPECT_LE(int(r->status), int(Plx::PathFindNoWay));
                 ++answered;
             });
-        while (answered < asked) {
+        while (answered < asked && std::chrono::steady_clock::now() < end) {
             const Position at = grid.at(p(rng), p(rng));
             const TilePtr tile = g_map.getOrCreateTile(at);
             if (tile->getThingCount() > 2)
@@ -326,6 +327,6 @@ TEST_F(FindPathAsync, SearchesWhileTheLogicThreadChangesTheMap)
             g_minimap.updateTile(at, rng() % 5 ? tile : nullptr);
             g_dispatcher.poll();
         }
+        ASSERT_EQ(answered, asked) << "no answer within 60 s";
     }
-    EXPECT_EQ(answered, asked);
 }

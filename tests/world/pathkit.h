@@ -25,6 +25,7 @@
 #include "world/creature.h"
 #include "world/gameconfig.h"
 #include "world/item.h"
+#include "thingkit.h"
 #include "world/map.h"
 #include "world/minimap.h"
 #include "world/tile.h"
@@ -98,10 +99,7 @@ protected:
     }
     static void clearWorld()
     {
-        for (const TilePtr& tile : g_map.getTiles(-1)) {
-            tile->clean();
-            g_map.cleanTile(tile->getPosition());
-        }
+        thingkit::clearMap();
         g_minimap.clean();
         g_map.setCentralPosition(Position());
         g_map.setAwareRange(AwareRange());

@@ -27,11 +27,22 @@
 #include "support/support.h"
 #include "ui/uiwidget.h"
 #include "world/attachedeffect.h"
+#include "world/map.h"
 #include "world/standinworldhost.h"
 #include "world/thing.h"
 #include "world/tile.h"
 
 namespace thingkit {
+
+// Every tile off the map, each replaced by an empty one first so its things
+// raise no events on the way out.
+inline void clearMap()
+{
+    for (const TilePtr& tile : g_map.getTiles(-1)) {
+        g_map.createTile(tile->getPosition());
+        g_map.cleanTile(tile->getPosition());
+    }
+}
 
 // A thing of any kind over the types of one category.
 class TestThing : public Thing

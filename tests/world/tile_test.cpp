@@ -358,6 +358,40 @@ TEST_F(TileTest, CleanRemovesEveryThingWithItsEvent)
     EXPECT_EQ(tile->getFill(), Color::red) << "the fill stays";
 }
 
+TEST_F(TileTest, CleanLeavesTheSameTileWithOrWithoutHandlers)
+{
+    // With a handler listening or a creature on the stack the things leave
+    // one by one; otherwise all at once. Both end the same.
+    struct Case
+    {
+        bool listened, withCreature;
+    };
+    for (const Case c : {Case{false, false}, {true, false}, {false, true}}) {
+        auto tile = std::make_shared<Tile>(Position(100, 100, 7));
+        if (c.listened)
+            listen(*tile);
+        std::vector<ThingPtr> things{item(Ground), item(Elevated), item(Lamp), item(Plain)};
+        if (c.withCreature)
+            things.push_back(creature(3));
+        for (const ThingPtr& thing : things)
+            tile->addThing(thing, -1);
+        tile->select(TileSelectAny);
+        const ThingPtr selected = tile->getSelectedThing();
+        ASSERT_TRUE(selected && selected->isMarked());
+        ASSERT_GT(tile->getElevation(), 0);
+        takeEvents();
+        tile->clean();
+        EXPECT_TRUE(tile->isEmpty());
+        EXPECT_EQ(tile->getFlags(), 0u);
+        EXPECT_EQ(tile->getElevation(), 0);
+        EXPECT_EQ(tile->getElevatedThingCount(), 0);
+        EXPECT_FALSE(tile->getSelectedThing());
+        EXPECT_FALSE(selected->isMarked()) << "the mark goes with it";
+        EXPECT_EQ(takeEvents().size(), c.listened ? things.size() : 0u);
+        standInWorldHost().tileThingLuaCallback = false;
+    }
+}
+
 TEST_F(TileTest, TopThingQueries)
 {
     // Stacks written bottom first (appended as given); 'C' a monster, 'L'
@@ -793,23 +827,38 @@ TEST_F(TileTest, TimersTextsAndTheirForegroundTasks)
 
 TEST_F(TileTest, CoveringCachesKeepEachFirstFloorApart)
 {
-    // Nothing lies above the tile: every answer is false, whatever was asked
-    // before for another first floor.
-    auto tile = tileWith({item(Ground)}, Position(100, 100, 7));
-    for (int first = 15; first >= 0; --first) {
-        EXPECT_FALSE(tile->isCovered(int8_t(first))) << first;
-        EXPECT_FALSE(tile->isCompletelyCovered(uint8_t(first), false)) << first;
-    }
-    for (int first = 0; first <= 15; ++first) {
-        EXPECT_FALSE(tile->isCovered(int8_t(first))) << first;
-        EXPECT_FALSE(tile->isCompletelyCovered(uint8_t(first), false)) << first;
-    }
-    // A first floor below 0 asks as floor 0 does, without another floor's bits.
-    EXPECT_FALSE(tile->isCovered(-1));
-    EXPECT_FALSE(tile->isCovered(-17));
+    // Over (100, 100, 7), which holds a thing reaching beyond its square: one
+    // full ground on floor 6 along the diagonal, and the four from (102, 102)
+    // on floor 5. Covered from first floors 0 to 6, completely only from 0 to
+    // 5; never from the tile's own floor or below.
+    const Position at(100, 100, 7);
+    g_map.addThing(item(Ground), at);
+    g_map.addThing(item(Tall), at);
+    g_map.addThing(item(FullGround), Position(101, 101, 6));
+    for (const Position& p : {Position(102, 102, 5), Position(103, 102, 5), Position(102, 103, 5), Position(103, 103, 5)})
+        g_map.addThing(item(FullGround), p);
+    const TilePtr tile = g_map.getTile(at);
+    const auto check = [&](int first) {
+        EXPECT_EQ(tile->isCovered(int8_t(first)), first <= 6) << first;
+        EXPECT_EQ(tile->isCompletelyCovered(uint8_t(first), false), first <= 5) << first;
+    };
+    // Each order of asking fills the caches differently; the answers stay.
+    for (int first = 15; first >= 0; --first)
+        check(first);
+    tile->isCompletelyCovered(0, true);
     for (int first = 0; first <= 15; ++first)
-        EXPECT_FALSE(tile->isCovered(int8_t(first))) << first;
-    // Floor 0 and the tile's own floor are never covered.
+        check(first);
+    tile->isCompletelyCovered(0, true);
+    for (int first : {6, 5, 7, 0, 6, 3})
+        check(first);
+    // A first floor below 0 asks as floor 0 does, without another floor's bits.
+    tile->isCompletelyCovered(0, true);
+    EXPECT_FALSE(tile->isCovered(7));
+    EXPECT_TRUE(tile->isCovered(-1));
+    EXPECT_TRUE(tile->isCovered(-17));
+    for (int first = 0; first <= 15; ++first)
+        check(first);
+    // Floor 0 is never covered.
     EXPECT_FALSE(tileWith({item(Ground)}, Position(100, 100, 0))->isCovered(-1));
 }
 

@@ -168,10 +168,7 @@ protected:
         // Steps that ended just now finish a beat later.
         at(1'000'001'000);
         g_dispatcher.poll();
-        for (const TilePtr& tile : g_map.getTiles(-1)) {
-            g_map.createTile(tile->getPosition());
-            g_map.cleanTile(tile->getPosition());
-        }
+        thingkit::clearMap();
         drawLog().clear();
         DrawWorld::TearDown();
     }
