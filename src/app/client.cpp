@@ -14,6 +14,7 @@
 #include "mapview/uimap.h"
 #include "ui/uimanager.h"
 #include "world/gameconfig.h"
+#include "world/map.h"
 #include "world/minimap.h"
 #include "world/paperdollmanager.h"
 
@@ -25,6 +26,7 @@ void Client::init()
     g_gameConfig.loadSetup();
     // The pools were made with the default before the setup was read.
     g_drawPool.setSpriteSize(g_gameConfig.getSpriteSize());
+    g_map.init();
     g_minimap.init();
     g_game.init();
     g_drawPool.setPoolFramebufferFilledCallback(
@@ -40,6 +42,7 @@ void Client::terminate()
     dropMapWidget();
     g_drawPool.setPoolFramebufferFilledCallback(nullptr);
     g_game.terminate();
+    g_map.clean();
     g_minimap.terminate();
     g_things.terminate();
     g_sprites.unload();
