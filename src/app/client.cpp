@@ -87,7 +87,7 @@ void Client::draw(DrawPoolType type)
         if (const UIWidgetPtr& root = g_ui.getRootWidget())
             map = std::dynamic_pointer_cast<UIMap>(root->recursiveGetChildById("gameMapPanel"));
         if (map)
-            m_mapWidget.store(map, std::memory_order_release);
+            setMapWidget(map);
     }
     if (!map || type == DrawPoolType::FOREGROUND_UI)
         return;
