@@ -554,21 +554,22 @@ void ThingTypeManager::readStaticData(const std::string& file)
         add(creature, true);
 }
 
-void ThingTypeManager::resolveProficienciesFile(const std::string& file)
+bool ThingTypeManager::resolveProficienciesFile(const std::string& file)
 {
     m_proficienciesFile.clear();
     if (!assets::feature(assets::FeatureProficiency))
-        return;
+        return false;
     try {
         const std::string name = lastFileOf(getCatalog(file), "proficiencies");
         if (name.empty())
-            return;
+            return false;
         const std::string path = fmt::format("{}{}", file, name);
         if (g_resources.fileExists(path))
             m_proficienciesFile = path;
     } catch (const std::exception&) {
         // Without the file the modules go on without proficiencies.
     }
+    return !m_proficienciesFile.empty();
 }
 
 std::string ThingTypeManager::getProficienciesFile() const

@@ -29,7 +29,8 @@ public:
     bool loadQvml(std::string file);
     bool loadAppearances(const std::string& file);
     bool loadStaticData(const std::string& file);
-    void resolveProficienciesFile(const std::string& file);
+    // Whether the catalog names a proficiencies file that exists.
+    bool resolveProficienciesFile(const std::string& file);
     // The parsed catalog-content.json of the folder, read once per folder.
     const nlohmann::json& getCatalog(const std::string& file);
 

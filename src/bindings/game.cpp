@@ -5,6 +5,7 @@ namespace bindings {
 
 void registerGame()
 {
+    registerAssetSingletons();
     registerGameGlobals();
     registerProtocolGame();
     registerThings();

@@ -43,8 +43,10 @@ void registerParticles();
 void registerNetwork();
 void registerSound();
 
-// The game's areas, in registerGame's order: the global functions, then each
-// class with its base before it, its members and create right after its row.
+// The game's areas, in registerGame's order: the singleton tables, the global
+// functions, then each class with its base before it, its members and create
+// right after its row.
+void registerAssetSingletons();
 void registerGameGlobals();
 void registerProtocolGame();
 void registerThings();

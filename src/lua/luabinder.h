@@ -109,10 +109,17 @@ int pushResult(Call&& call)
 template<typename R>
 int pushDefault()
 {
-    if constexpr (std::is_void_v<R>)
+    using T = std::remove_cvref_t<R>;
+    if constexpr (std::is_void_v<R>) {
         return 0;
-    else
-        return pushResult<R>([] { return std::remove_cvref_t<R>{}; });
+    } else if constexpr (std::is_reference_v<R>) {
+        // A result given by reference has one default for the whole run,
+        // which nothing changes.
+        static const T shared{};
+        return pushResult<R>([]() -> const T& { return shared; });
+    } else {
+        return pushResult<R>([] { return T{}; });
+    }
 }
 
 // The slot of one of our object userdata at the index, null for any other

@@ -251,17 +251,17 @@ TEST_F(Things, ProficienciesFile)
 {
     const std::string f = folder("p", R"({"catalog": [{"type": "proficiencies", "file": "prof.json"}],
                                           "files": {"prof.json": "[]"}})");
-    g_things.resolveProficienciesFile(f);
+    EXPECT_FALSE(g_things.resolveProficienciesFile(f));
     EXPECT_EQ(g_things.getProficienciesFile(), ""); // feature 135 off
     standInGameInfo().setFeature(assets::FeatureProficiency, true);
-    g_things.resolveProficienciesFile(f);
+    EXPECT_TRUE(g_things.resolveProficienciesFile(f));
     EXPECT_EQ(g_things.getProficienciesFile(), "/p/prof.json");
     standInGameInfo().setFeature(assets::FeatureProficiency, false);
     EXPECT_EQ(g_things.getProficienciesFile(), "");
     standInGameInfo().setFeature(assets::FeatureProficiency, true);
     std::filesystem::remove(dir.path("p/prof.json"));
     EXPECT_EQ(g_things.getProficienciesFile(), "");
-    g_things.resolveProficienciesFile("/nowhere/"); // silent
+    EXPECT_FALSE(g_things.resolveProficienciesFile("/nowhere/")); // silent
     EXPECT_EQ(g_things.getProficienciesFile(), "");
     poll();
     EXPECT_TRUE(errors.empty());

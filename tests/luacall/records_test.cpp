@@ -4,6 +4,9 @@
 #include <cstdint>
 
 #include "base/core/gameinfo.h"
+#include "game/records/bestiary.h"
+#include "game/records/bosstiary.h"
+#include "game/records/unjustifiedpoints.h"
 
 class RecordTest : public LuaCallTest
 {
