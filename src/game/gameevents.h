@@ -4,7 +4,6 @@
 // Lua layer refuses other threads.
 #include <any>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -90,16 +89,7 @@ inline void onGMActions(const std::vector<uint8_t>& actions)
 {
     raise("onGMActions", std::vector<int>(actions.begin(), actions.end()));
 }
-inline void onUnjustifiedPointsChange(const UnjustifiedPoints& p)
-{
-    const std::map<std::string, int> record = {
-        {"killsDay", p.killsDay},     {"killsDayRemaining", p.killsDayRemaining},
-        {"killsWeek", p.killsWeek},   {"killsWeekRemaining", p.killsWeekRemaining},
-        {"killsMonth", p.killsMonth}, {"killsMonthRemaining", p.killsMonthRemaining},
-        {"skullTime", p.skullTime},
-    };
-    raise("onUnjustifiedPointsChange", record);
-}
+inline void onUnjustifiedPointsChange(const UnjustifiedPoints& points) { raise("onUnjustifiedPointsChange", points); }
 inline void onOpenPvpSituationsChange(uint8_t count) { raise("onOpenPvpSituationsChange", int(count)); }
 inline void onAddVip(uint32_t playerId, const std::string& name, uint32_t status, const std::string& description,
                      uint32_t iconId, bool notifyLogin, const std::vector<uint8_t>& groups)
