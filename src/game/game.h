@@ -26,6 +26,18 @@
 
 class Outfit;
 class ProtocolGame;
+struct BestiaryCharmsData;
+struct BestiaryMonsterData;
+struct BestiaryOverviewMonster;
+struct BestiaryRace;
+struct BosstiaryEntry;
+struct BosstiarySlots;
+struct CharacterInspection;
+struct CyclopediaCharacterDefenceStats;
+struct CyclopediaCharacterMiscStats;
+struct CyclopediaCharacterOffenceStats;
+struct CyclopediaItemSummary;
+struct ItemDetail;
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;
 
 class Game : public GameInfo
@@ -459,6 +471,26 @@ public:
                             const IdNames& buttons, uint8_t enterButton, uint8_t escapeButton, const IdNames& choices,
                             bool priority);
     void processInspectionState(uint32_t playerId, uint8_t state);
+    // Records, in their Lua forms.
+    void processItemDetail(const ItemDetail& detail);
+    void processCharacterInspection(const CharacterInspection& inspection);
+    void processCyclopediaOffenceStats(const CyclopediaCharacterOffenceStats& stats);
+    void processCyclopediaDefenceStats(const CyclopediaCharacterDefenceStats& stats);
+    void processCyclopediaMiscStats(const CyclopediaCharacterMiscStats& stats);
+    void processCyclopediaItemSummary(const CyclopediaItemSummary& summary);
+    void processBestiaryRaces(const std::vector<BestiaryRace>& races);
+    void processBestiaryOverview(const std::string& name, const std::vector<BestiaryOverviewMonster>& monsters,
+                                 uint16_t value);
+    void processBestiaryMonsterData(const BestiaryMonsterData& data);
+    void processBestiaryCharmsData(const BestiaryCharmsData& data);
+    void processSendBosstiary(const std::vector<BosstiaryEntry>& entries);
+    void processBosstiarySlots(const BosstiarySlots& slots);
+    // NPC offers as (item id, sub type, name, and the offer's three numbers).
+    using NpcTradeList = std::vector<std::tuple<int, int, std::string, uint32_t, uint32_t, uint32_t>>;
+    void processOpenNpcTrade(const NpcTradeList& items);
+    // Goods as (item id, amount).
+    void processPlayerGoods(uint64_t money, const std::vector<std::tuple<int, int>>& goods);
+
     // Outfits as (look type, name, addons, mode), mounts and familiars as
     // (id, name, mode). Lua gets a preview creature in the current outfit with
     // the player's attached effects, and with game feature 12 one on the mount.

@@ -15,7 +15,10 @@
 #include "world/localplayer.h"
 
 #include "game/gameeventtap.h"
+#include "game/records/bestiary.h"
+#include "game/records/bosstiary.h"
 #include "game/records/unjustifiedpoints.h"
+#include "lua/luacallrecords.h"
 #include "lua/luacallfield.h"
 #include "lua/luagamevalues.h"
 
@@ -166,6 +169,46 @@ inline void onOpenOutfitWindow(const CreaturePtr& preview,
                                const IdNames& auras, const IdNames& effects, const IdNames& shaders)
 {
     raise("onOpenOutfitWindow", preview, outfits, mountPreview, mounts, familiars, wings, auras, effects, shaders);
+}
+// The server's records, in their Lua forms.
+inline void onParseItemDetail(const ItemDetail& detail) { raise("onParseItemDetail", detail); }
+inline void onParseCyclopediaCharacterInspection(const CharacterInspection& inspection)
+{
+    raise("onParseCyclopediaCharacterInspection", inspection);
+}
+inline void onCyclopediaCharacterOffenceStats(const CyclopediaCharacterOffenceStats& stats)
+{
+    raise("onCyclopediaCharacterOffenceStats", stats);
+}
+inline void onCyclopediaCharacterDefenceStats(const CyclopediaCharacterDefenceStats& stats)
+{
+    raise("onCyclopediaCharacterDefenceStats", stats);
+}
+inline void onCyclopediaCharacterMiscStats(const CyclopediaCharacterMiscStats& stats)
+{
+    raise("onCyclopediaCharacterMiscStats", stats);
+}
+inline void onUpdateCyclopediaCharacterItemSummary(const CyclopediaItemSummary& summary)
+{
+    raise("onUpdateCyclopediaCharacterItemSummary", summary);
+}
+inline void onParseBestiaryRaces(const std::vector<BestiaryRace>& races) { raise("onParseBestiaryRaces", races); }
+inline void onParseBestiaryOverview(const std::string& name, const std::vector<BestiaryOverviewMonster>& monsters,
+                                    uint16_t value)
+{
+    raise("onParseBestiaryOverview", name, monsters, int(value));
+}
+inline void onUpdateBestiaryMonsterData(const BestiaryMonsterData& data) { raise("onUpdateBestiaryMonsterData", data); }
+inline void onUpdateBestiaryCharmsData(const BestiaryCharmsData& data) { raise("onUpdateBestiaryCharmsData", data); }
+inline void onParseSendBosstiary(const std::vector<BosstiaryEntry>& entries) { raise("onParseSendBosstiary", entries); }
+inline void onParseBosstiarySlots(const BosstiarySlots& slots) { raise("onParseBosstiarySlots", slots); }
+inline void onOpenNpcTrade(const std::vector<std::tuple<int, int, std::string, uint32_t, uint32_t, uint32_t>>& items)
+{
+    raise("onOpenNpcTrade", items);
+}
+inline void onPlayerGoods(uint64_t money, const std::vector<std::tuple<int, int>>& goods)
+{
+    raise("onPlayerGoods", money, goods);
 }
 inline void onVipStateChange(uint32_t playerId, uint32_t status, const std::vector<uint8_t>& groups)
 {

@@ -5,6 +5,9 @@
 
 #include "game/game.h"
 #include "game/gameeventtap.h"
+#include "game/records/bestiary.h"
+#include "game/records/bosstiary.h"
+#include "lua/luacallrecords.h"
 #include "world/item.h"
 
 using namespace gametest;
@@ -127,6 +130,65 @@ TEST_F(ServerEventsTest, StateWithoutARun)
     EXPECT_EQ(gameEvents(), Events{});
     EXPECT_EQ(g_game.getUnjustifiedPoints(), before);
     EXPECT_EQ(g_game.getOpenPvpSituations(), situations);
+}
+
+// Records reach Lua as tables of their forms: each line names the event and
+// carries the record's distinctive values.
+TEST_F(ServerEventsTest, RecordsForwardedInTheirForms)
+{
+    ItemDetail detail;
+    detail.name = "Sword";
+    detail.creatureId = 4711;
+    CharacterInspection inspection;
+    inspection.playerName = "Knight Rho";
+    CyclopediaItemSummary summary;
+    BestiaryRace race;
+    race.bestClass = "Rodents";
+    race.count = 31;
+    BestiaryOverviewMonster monster;
+    monster.id = 4712;
+    BestiaryMonsterData monsterData;
+    BestiaryCharmsData charms;
+    BosstiaryEntry boss;
+    boss.raceId = 4713;
+    BosstiarySlots slots;
+    struct Row
+    {
+        std::function<void()> call;
+        std::string event;
+        std::vector<std::string> values; // found in the Lua line
+        size_t arguments;
+    };
+    const std::vector<Row> rows = {
+        {[&] { g_game.processItemDetail(detail); }, "onParseItemDetail", {"Sword", "4711"}, 1},
+        {[&] { g_game.processCharacterInspection(inspection); }, "onParseCyclopediaCharacterInspection", {"Knight Rho"}, 1},
+        {[] { g_game.processCyclopediaOffenceStats({}); }, "onCyclopediaCharacterOffenceStats", {}, 1},
+        {[] { g_game.processCyclopediaDefenceStats({}); }, "onCyclopediaCharacterDefenceStats", {}, 1},
+        {[] { g_game.processCyclopediaMiscStats({}); }, "onCyclopediaCharacterMiscStats", {}, 1},
+        {[&] { g_game.processCyclopediaItemSummary(summary); }, "onUpdateCyclopediaCharacterItemSummary", {}, 1},
+        {[&] { g_game.processBestiaryRaces({race}); }, "onParseBestiaryRaces", {"Rodents", "31"}, 1},
+        {[&] { g_game.processBestiaryOverview("Rats", {monster}, 7); }, "onParseBestiaryOverview", {"Rats", "4712", " 7"}, 3},
+        {[&] { g_game.processBestiaryMonsterData(monsterData); }, "onUpdateBestiaryMonsterData", {}, 1},
+        {[&] { g_game.processBestiaryCharmsData(charms); }, "onUpdateBestiaryCharmsData", {}, 1},
+        {[&] { g_game.processSendBosstiary({boss}); }, "onParseSendBosstiary", {"4713"}, 1},
+        {[&] { g_game.processBosstiarySlots(slots); }, "onParseBosstiarySlots", {}, 1},
+        {[] { g_game.processOpenNpcTrade({{3031, 0, "gold coin", 10, 1, 2}}); }, "onOpenNpcTrade",
+         {"(3031,0,gold coin,10,1,2)"}, 1},
+        {[] { g_game.processPlayerGoods(5000000000ull, {{3031, 100}}); }, "onPlayerGoods", {"5000000000", "(3031,100)"}, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.event);
+        GameEventTap tap;
+        row.call();
+        const Events lines = gameEvents();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].substr(0, lines[0].find(' ')), row.event);
+        for (const std::string& value : row.values)
+            EXPECT_NE(lines[0].find(value), std::string::npos) << value << " in " << lines[0];
+        ASSERT_EQ(tap.events().size(), 1u);
+        EXPECT_EQ(tap.events()[0].name, row.event);
+        EXPECT_EQ(tap.events()[0].args.size(), row.arguments);
+    }
 }
 
 } // namespace

@@ -1,0 +1,66 @@
+// The server's messages that Game hands on to Lua as records: item details,
+// inspections, cyclopedia pages, bestiary and bosstiary, NPC trade.
+#include "game/game.h"
+#include "game/gameevents.h"
+
+void Game::processItemDetail(const ItemDetail& detail) { gameevents::onParseItemDetail(detail); }
+
+void Game::processCharacterInspection(const CharacterInspection& inspection)
+{
+    gameevents::onParseCyclopediaCharacterInspection(inspection);
+}
+
+void Game::processCyclopediaOffenceStats(const CyclopediaCharacterOffenceStats& stats)
+{
+    gameevents::onCyclopediaCharacterOffenceStats(stats);
+}
+
+void Game::processCyclopediaDefenceStats(const CyclopediaCharacterDefenceStats& stats)
+{
+    gameevents::onCyclopediaCharacterDefenceStats(stats);
+}
+
+void Game::processCyclopediaMiscStats(const CyclopediaCharacterMiscStats& stats)
+{
+    gameevents::onCyclopediaCharacterMiscStats(stats);
+}
+
+void Game::processCyclopediaItemSummary(const CyclopediaItemSummary& summary)
+{
+    gameevents::onUpdateCyclopediaCharacterItemSummary(summary);
+}
+
+void Game::processBestiaryRaces(const std::vector<BestiaryRace>& races)
+{
+    gameevents::onParseBestiaryRaces(races);
+}
+
+void Game::processBestiaryOverview(const std::string& name, const std::vector<BestiaryOverviewMonster>& monsters,
+                                   uint16_t value)
+{
+    gameevents::onParseBestiaryOverview(name, monsters, value);
+}
+
+void Game::processBestiaryMonsterData(const BestiaryMonsterData& data)
+{
+    gameevents::onUpdateBestiaryMonsterData(data);
+}
+
+void Game::processBestiaryCharmsData(const BestiaryCharmsData& data)
+{
+    gameevents::onUpdateBestiaryCharmsData(data);
+}
+
+void Game::processSendBosstiary(const std::vector<BosstiaryEntry>& entries)
+{
+    gameevents::onParseSendBosstiary(entries);
+}
+
+void Game::processBosstiarySlots(const BosstiarySlots& slots) { gameevents::onParseBosstiarySlots(slots); }
+
+void Game::processOpenNpcTrade(const NpcTradeList& items) { gameevents::onOpenNpcTrade(items); }
+
+void Game::processPlayerGoods(uint64_t money, const std::vector<std::tuple<int, int>>& goods)
+{
+    gameevents::onPlayerGoods(money, goods);
+}
