@@ -864,14 +864,19 @@ TEST_F(ActionsTest, ServerStateWhileOnline)
 class FloorChangeTest : public ActionsTest
 {
 protected:
-    void SetUp() override
+    // A run's start cleans the map: placed again once logged in.
+    void placeGrounds()
     {
-        ActionsTest::SetUp();
         ground({100, 100, 7}, 103); // the player's
         ground({101, 100, 7}, 103); // east: walkable
         ground({100, 101, 8}, 104); // south has no tile; below it a floor change
         ground({99, 100, 7}, 105);  // west is not walkable, and below it
         ground({99, 100, 8}, 103);  // a plain ground
+    }
+    void SetUp() override
+    {
+        ActionsTest::SetUp();
+        placeGrounds();
     }
     void TearDown() override
     {
@@ -900,7 +905,8 @@ TEST_F(FloorChangeTest, StepsOntoAFloorChangeAreNeverPredicted)
         EXPECT_EQ(g_game.isFloorChangeStep(Position(100, 100, 7), c.direction), c.floorChange) << int(c.direction);
 
     std::vector<Row> rows = {
-        {"onto the floor change", [] {
+        {"onto the floor change", [this] {
+             placeGrounds();
              g_game.getLocalPlayer()->setPosition(Position(100, 100, 7), 0);
              EXPECT_TRUE(g_game.walk(Plx::South));
              EXPECT_FALSE(g_game.getLocalPlayer()->isPreWalking());
