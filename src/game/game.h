@@ -488,6 +488,12 @@ public:
     // NPC offers as (item id, sub type, name, and the offer's three numbers).
     using NpcTradeList = std::vector<std::tuple<int, int, std::string, uint32_t, uint32_t, uint32_t>>;
     void processOpenNpcTrade(const NpcTradeList& items);
+    // The two lists as (number, text), each entry its eight fields in the
+    // message's order.
+    using HighscoreEntries = std::vector<std::tuple<uint32_t, std::string, std::string, int, std::string, int, int, uint64_t>>;
+    void processHighscores(const std::string& serverName, const std::string& world, uint8_t worldType, uint8_t battlEye,
+                           const std::vector<std::tuple<uint32_t, std::string>>& vocations, const IdNames& categories,
+                           uint16_t page, uint16_t pageCount, const HighscoreEntries& entries, uint32_t timestamp);
     // Goods as (item id, amount).
     void processPlayerGoods(uint64_t money, const std::vector<std::tuple<int, int>>& goods);
 

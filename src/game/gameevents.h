@@ -210,6 +210,16 @@ inline void onPlayerGoods(uint64_t money, const std::vector<std::tuple<int, int>
 {
     raise("onPlayerGoods", money, goods);
 }
+inline void onProcessHighscores(
+    const std::string& serverName, const std::string& world, uint8_t worldType, uint8_t battlEye,
+    const std::vector<std::tuple<uint32_t, std::string>>& vocations, const std::vector<std::tuple<int, std::string>>& categories,
+    uint16_t page, uint16_t pageCount,
+    const std::vector<std::tuple<uint32_t, std::string, std::string, int, std::string, int, int, uint64_t>>& entries,
+    uint32_t timestamp)
+{
+    raise("onProcessHighscores", serverName, world, int(worldType), int(battlEye), vocations, categories, int(page),
+          int(pageCount), entries, timestamp);
+}
 inline void onVipStateChange(uint32_t playerId, uint32_t status, const std::vector<uint8_t>& groups)
 {
     raise("onVipStateChange", playerId, status, std::vector<int>(groups.begin(), groups.end()));

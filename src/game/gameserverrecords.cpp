@@ -64,3 +64,12 @@ void Game::processPlayerGoods(uint64_t money, const std::vector<std::tuple<int, 
 {
     gameevents::onPlayerGoods(money, goods);
 }
+
+void Game::processHighscores(const std::string& serverName, const std::string& world, uint8_t worldType,
+                             uint8_t battlEye, const std::vector<std::tuple<uint32_t, std::string>>& vocations,
+                             const IdNames& categories, uint16_t page, uint16_t pageCount,
+                             const HighscoreEntries& entries, uint32_t timestamp)
+{
+    gameevents::onProcessHighscores(serverName, world, worldType, battlEye, vocations, categories, page, pageCount,
+                                    entries, timestamp);
+}

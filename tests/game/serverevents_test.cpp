@@ -69,6 +69,13 @@ TEST_F(ServerEventsTest, ForwardedInOrder)
         {[] { g_game.processModalDialog(9, "Title", "Message", {{1, "Ok"}, {2, "Cancel"}}, 1, 2, {{4, "A"}}, true); },
          "onModalDialog 9 Title Message (1,Ok),(2,Cancel) 1 2 (4,A) true", 8},
         {[] { g_game.processInspectionState(44, 1); }, "onInspectionState 44 1", 2},
+        {[] {
+             g_game.processHighscores("Server", "Testworld", 1, 0, {{4, "Knight"}}, {{6, "Experience"}}, 2, 9,
+                                      {{1, "Ann", "", 4, "Testworld", 300, 0, 5000000000ull}}, 1700000000);
+         },
+         "onProcessHighscores Server Testworld 1 0 (4,Knight) (6,Experience) 2 9 (1,Ann,,4,Testworld,300,0,5000000000) "
+         "1700000000",
+         10},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.lua);
