@@ -26,6 +26,10 @@
 
 class Outfit;
 class ProtocolGame;
+struct AppearanceColors;
+struct AppearanceFamiliarEntry;
+struct AppearanceMountEntry;
+struct AppearanceOutfitEntry;
 struct BestiaryCharmsData;
 struct BestiaryMonsterData;
 struct BestiaryOverviewMonster;
@@ -33,11 +37,15 @@ struct BestiaryRace;
 struct BosstiaryEntry;
 struct BosstiarySlots;
 struct CharacterInspection;
+struct CyclopediaCharacterCombatStats;
 struct CyclopediaCharacterDefenceStats;
+struct CyclopediaCharacterGeneralStats;
 struct CyclopediaCharacterMiscStats;
 struct CyclopediaCharacterOffenceStats;
 struct CyclopediaItemSummary;
 struct ItemDetail;
+struct RecentDeathEntry;
+struct RecentKillEntry;
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;
 
 class Game : public GameInfo
@@ -478,6 +486,22 @@ public:
     void processCyclopediaDefenceStats(const CyclopediaCharacterDefenceStats& stats);
     void processCyclopediaMiscStats(const CyclopediaCharacterMiscStats& stats);
     void processCyclopediaItemSummary(const CyclopediaItemSummary& summary);
+    // The page's record, then the values the message adds, in its order.
+    void processCyclopediaGeneralStats(const CyclopediaCharacterGeneralStats& stats,
+                                       const std::vector<std::vector<uint16_t>>& skills,
+                                       const std::vector<std::tuple<int, int>>& extra);
+    void processCyclopediaCombatStats(const CyclopediaCharacterCombatStats& stats, double value,
+                                      const std::vector<std::vector<uint16_t>>& first,
+                                      const std::vector<std::vector<uint16_t>>& second,
+                                      const std::vector<uint16_t>& third, const std::vector<std::tuple<int, int>>& fourth,
+                                      const std::vector<std::tuple<int, int>>& fifth);
+    void processCyclopediaBadges(uint8_t first, uint8_t second, uint8_t third, const std::string& text,
+                                 const std::vector<std::tuple<uint32_t, std::string>>& badges);
+    void processCyclopediaAppearances(const AppearanceColors& colors, const std::vector<AppearanceOutfitEntry>& outfits,
+                                      const std::vector<AppearanceMountEntry>& mounts,
+                                      const std::vector<AppearanceFamiliarEntry>& familiars);
+    void processCyclopediaRecentDeaths(const std::vector<RecentDeathEntry>& deaths);
+    void processCyclopediaRecentKills(const std::vector<RecentKillEntry>& kills);
     void processBestiaryRaces(const std::vector<BestiaryRace>& races);
     void processBestiaryOverview(const std::string& name, const std::vector<BestiaryOverviewMonster>& monsters,
                                  uint16_t value);

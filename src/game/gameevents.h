@@ -220,6 +220,40 @@ inline void onProcessHighscores(
     raise("onProcessHighscores", serverName, world, int(worldType), int(battlEye), vocations, categories, int(page),
           int(pageCount), entries, timestamp);
 }
+using Pairs = std::vector<std::tuple<int, int>>;
+using Rows = std::vector<std::vector<uint16_t>>;
+inline void onParseCyclopediaCharacterGeneralStats(const CyclopediaCharacterGeneralStats& stats, const Rows& skills,
+                                                   const Pairs& extra)
+{
+    raise("onParseCyclopediaCharacterGeneralStats", stats, skills, extra);
+}
+inline void onParseCyclopediaCharacterCombatStats(const CyclopediaCharacterCombatStats& stats, double value,
+                                                  const Rows& first, const Rows& second,
+                                                  const std::vector<uint16_t>& third, const Pairs& fourth,
+                                                  const Pairs& fifth)
+{
+    raise("onParseCyclopediaCharacterCombatStats", stats, value, first, second, third, fourth, fifth);
+}
+inline void onParseCyclopediaCharacterBadges(uint8_t first, uint8_t second, uint8_t third, const std::string& text,
+                                             const std::vector<std::tuple<uint32_t, std::string>>& badges)
+{
+    raise("onParseCyclopediaCharacterBadges", int(first), int(second), int(third), text, badges);
+}
+inline void onParseCyclopediaCharacterAppearances(const AppearanceColors& colors,
+                                                  const std::vector<AppearanceOutfitEntry>& outfits,
+                                                  const std::vector<AppearanceMountEntry>& mounts,
+                                                  const std::vector<AppearanceFamiliarEntry>& familiars)
+{
+    raise("onParseCyclopediaCharacterAppearances", colors, outfits, mounts, familiars);
+}
+inline void onCyclopediaCharacterRecentDeaths(const std::vector<RecentDeathEntry>& deaths)
+{
+    raise("onCyclopediaCharacterRecentDeaths", deaths);
+}
+inline void onCyclopediaCharacterRecentKills(const std::vector<RecentKillEntry>& kills)
+{
+    raise("onCyclopediaCharacterRecentKills", kills);
+}
 inline void onVipStateChange(uint32_t playerId, uint32_t status, const std::vector<uint8_t>& groups)
 {
     raise("onVipStateChange", playerId, status, std::vector<int>(groups.begin(), groups.end()));

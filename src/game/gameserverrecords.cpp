@@ -30,6 +30,47 @@ void Game::processCyclopediaItemSummary(const CyclopediaItemSummary& summary)
     gameevents::onUpdateCyclopediaCharacterItemSummary(summary);
 }
 
+void Game::processCyclopediaGeneralStats(const CyclopediaCharacterGeneralStats& stats,
+                                         const std::vector<std::vector<uint16_t>>& skills,
+                                         const std::vector<std::tuple<int, int>>& extra)
+{
+    gameevents::onParseCyclopediaCharacterGeneralStats(stats, skills, extra);
+}
+
+void Game::processCyclopediaCombatStats(const CyclopediaCharacterCombatStats& stats, double value,
+                                        const std::vector<std::vector<uint16_t>>& first,
+                                        const std::vector<std::vector<uint16_t>>& second,
+                                        const std::vector<uint16_t>& third,
+                                        const std::vector<std::tuple<int, int>>& fourth,
+                                        const std::vector<std::tuple<int, int>>& fifth)
+{
+    gameevents::onParseCyclopediaCharacterCombatStats(stats, value, first, second, third, fourth, fifth);
+}
+
+void Game::processCyclopediaBadges(uint8_t first, uint8_t second, uint8_t third, const std::string& text,
+                                   const std::vector<std::tuple<uint32_t, std::string>>& badges)
+{
+    gameevents::onParseCyclopediaCharacterBadges(first, second, third, text, badges);
+}
+
+void Game::processCyclopediaAppearances(const AppearanceColors& colors,
+                                        const std::vector<AppearanceOutfitEntry>& outfits,
+                                        const std::vector<AppearanceMountEntry>& mounts,
+                                        const std::vector<AppearanceFamiliarEntry>& familiars)
+{
+    gameevents::onParseCyclopediaCharacterAppearances(colors, outfits, mounts, familiars);
+}
+
+void Game::processCyclopediaRecentDeaths(const std::vector<RecentDeathEntry>& deaths)
+{
+    gameevents::onCyclopediaCharacterRecentDeaths(deaths);
+}
+
+void Game::processCyclopediaRecentKills(const std::vector<RecentKillEntry>& kills)
+{
+    gameevents::onCyclopediaCharacterRecentKills(kills);
+}
+
 void Game::processBestiaryRaces(const std::vector<BestiaryRace>& races)
 {
     gameevents::onParseBestiaryRaces(races);

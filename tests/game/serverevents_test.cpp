@@ -159,6 +159,12 @@ TEST_F(ServerEventsTest, RecordsForwardedInTheirForms)
     BosstiaryEntry boss;
     boss.raceId = 4713;
     BosstiarySlots slots;
+    RecentDeathEntry death;
+    death.timestamp = 4714;
+    death.cause = "drowned";
+    RecentKillEntry kill;
+    kill.timestamp = 4715;
+    kill.description = "a rat";
     struct Row
     {
         std::function<void()> call;
@@ -182,6 +188,15 @@ TEST_F(ServerEventsTest, RecordsForwardedInTheirForms)
         {[] { g_game.processOpenNpcTrade({{3031, 0, "gold coin", 10, 1, 2}}); }, "onOpenNpcTrade",
          {"(3031,0,gold coin,10,1,2)"}, 1},
         {[] { g_game.processPlayerGoods(5000000000ull, {{3031, 100}}); }, "onPlayerGoods", {"5000000000", "(3031,100)"}, 2},
+        {[] { g_game.processCyclopediaGeneralStats({}, {{1, 2}, {3}}, {{4, 5}}); }, "onParseCyclopediaCharacterGeneralStats",
+         {" (1,2),(3) (4,5)"}, 3},
+        {[] { g_game.processCyclopediaCombatStats({}, 0.5, {{6}}, {{7, 8}}, {9, 10}, {{11, 12}}, {{13, 14}}); },
+         "onParseCyclopediaCharacterCombatStats", {" 0.5 (6) (7,8) 9,10 (11,12) (13,14)"}, 7},
+        {[] { g_game.processCyclopediaBadges(1, 0, 1, "Rho", {{70000, "Badge"}}); }, "onParseCyclopediaCharacterBadges",
+         {"onParseCyclopediaCharacterBadges 1 0 1 Rho (70000,Badge)"}, 5},
+        {[] { g_game.processCyclopediaAppearances({}, {}, {}, {}); }, "onParseCyclopediaCharacterAppearances", {}, 4},
+        {[&] { g_game.processCyclopediaRecentDeaths({death}); }, "onCyclopediaCharacterRecentDeaths", {"drowned", "4714"}, 1},
+        {[&] { g_game.processCyclopediaRecentKills({kill}); }, "onCyclopediaCharacterRecentKills", {"a rat", "4715"}, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.event);
