@@ -14,6 +14,7 @@
 #include "mapview/uimap.h"
 #include "ui/uimanager.h"
 #include "world/gameconfig.h"
+#include "world/map.h"
 #include "world/minimap.h"
 #include "world/paperdollmanager.h"
 
@@ -25,6 +26,7 @@ void Client::init()
     g_gameConfig.loadSetup();
     // The pools were made with the default before the setup was read.
     g_drawPool.setSpriteSize(g_gameConfig.getSpriteSize());
+    g_map.init();
     g_minimap.init();
     g_game.init();
     g_drawPool.setPoolFramebufferFilledCallback(
@@ -40,6 +42,7 @@ void Client::terminate()
     dropMapWidget();
     g_drawPool.setPoolFramebufferFilledCallback(nullptr);
     g_game.terminate();
+    g_map.clean();
     g_minimap.terminate();
     g_things.terminate();
     g_sprites.unload();
@@ -51,6 +54,12 @@ void Client::terminate()
 
 void Client::preLoad()
 {
+    // The application records no game pool while offline, so only this pass
+    // lets go of the last run's widget.
+    if (!g_game.isOnline()) {
+        dropMapWidget();
+        return;
+    }
     const std::shared_ptr<UIMap> map = getMapWidget();
     if (!map)
         return;
@@ -66,12 +75,7 @@ void Client::draw(DrawPoolType type)
 {
     // Only pool 0 (the logic thread) looks the widget up; the drops are
     // atomic, so any pool may make them, and each draws with its own copy.
-    if (type == DrawPoolType::FOREGROUND_UI) {
-        g_ui.render(type);
-        if (!g_game.isOnline())
-            dropMapWidget();
-        return;
-    }
+    // The application records the interface pool itself.
     if (!g_game.isOnline()) {
         dropMapWidget();
         return;
@@ -83,9 +87,9 @@ void Client::draw(DrawPoolType type)
         if (const UIWidgetPtr& root = g_ui.getRootWidget())
             map = std::dynamic_pointer_cast<UIMap>(root->recursiveGetChildById("gameMapPanel"));
         if (map)
-            m_mapWidget.store(map, std::memory_order_release);
+            setMapWidget(map);
     }
-    if (!map)
+    if (!map || type == DrawPoolType::FOREGROUND_UI)
         return;
     if (type == DrawPoolType::FOREGROUND_MAP) {
         g_mapTextDispatcher.poll();

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "app/graphicalapplication.h"
@@ -20,8 +21,8 @@ public:
     // The game layer's Lua API (defined by the bindings).
     static void registerLuaFunctions();
 
-    // Logic thread, before the pools of a pass: drops a destroyed map widget
-    // or lets it prepare its view.
+    // Logic thread, before the pools of every pass: drops a destroyed map
+    // widget, or any while offline, or lets it prepare its view.
     void preLoad() override;
     // Records pool type; pool 0 looks for the map widget while there is none.
     void draw(DrawPoolType type) override;
@@ -34,7 +35,11 @@ public:
     // Saves pool 0's frame buffer without its border; nothing without a map widget.
     void doMapScreenshot(std::string fileName) override;
 
-    std::shared_ptr<UIMap> getMapWidget() const { return m_mapWidget.load(std::memory_order_acquire); }
+    std::shared_ptr<UIMap> getMapWidget() const
+    {
+        const std::lock_guard lock(m_mapWidgetMutex);
+        return m_mapWidget;
+    }
 
     // Slot 0 the rest, 1 own spells, 2 other players', 3 creatures', 4 boss
     // area; slots past 4 read 1.0.
@@ -51,16 +56,27 @@ public:
     void setMissileAlpha(float alpha) { m_missileAlpha.store(alpha, std::memory_order_relaxed); }
 
 private:
-    void dropMapWidget() { m_mapWidget.store(nullptr, std::memory_order_release); }
-    // Drops the destroyed one only: pool 0 may have found its successor meanwhile.
-    void dropDestroyedMapWidget(std::shared_ptr<UIMap> destroyed)
+    void setMapWidget(std::shared_ptr<UIMap> map)
     {
-        m_mapWidget.compare_exchange_strong(destroyed, nullptr, std::memory_order_acq_rel);
+        const std::lock_guard lock(m_mapWidgetMutex);
+        m_mapWidget = std::move(map);
+    }
+    void dropMapWidget() { setMapWidget(nullptr); }
+    // Drops the destroyed one only: pool 0 may have found its successor meanwhile.
+    void dropDestroyedMapWidget(const std::shared_ptr<UIMap>& destroyed)
+    {
+        const std::lock_guard lock(m_mapWidgetMutex);
+        if (m_mapWidget == destroyed)
+            m_mapWidget.reset();
     }
 
     // Found on the logic thread (pool 0) while workers record pools 2 to 4:
-    // every reader loads its own copy, so a drop never frees one in use.
-    std::atomic<std::shared_ptr<UIMap>> m_mapWidget;
+    // every reader takes its own copy, so a drop never frees one in use. A
+    // mutex, not std::atomic<std::shared_ptr>: libstdc++ 12's load unlocks
+    // with a relaxed order, so a later store is not ordered after its read
+    // (ThreadSanitizer reports the race).
+    mutable std::mutex m_mapWidgetMutex;
+    std::shared_ptr<UIMap> m_mapWidget;
     // Lua writes them on the logic thread while workers draw effects.
     std::array<std::atomic<float>, 5> m_effectAlpha{1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     std::atomic<float> m_missileAlpha{1.0f};

@@ -270,9 +270,13 @@ bool GraphicalApplication::canRecordFrame() const
 void GraphicalApplication::recordFrame()
 {
     const bool online = g_game.isOnline();
-    if (online && m_drawEvents) {
-        ScopedStat s(2, "DrawPreload");
-        m_drawEvents->preLoad();
+    if (m_drawEvents) {
+        if (online) {
+            ScopedStat s(2, "DrawPreload");
+            m_drawEvents->preLoad();
+        } else {
+            m_drawEvents->preLoad(); // only lets go of the last run's map widget
+        }
     }
 
     bool interfaceNeedsRecording;

@@ -101,7 +101,11 @@ int main(int argc, char** argv)
 
     setWorldHost(&appWorldHost());
     std::shared_ptr<ApplicationDrawEvents> drawEvents(&g_client, [](ApplicationDrawEvents*) {});
-    g_app.init(args, new GraphicalApplicationContext(g_gameConfig.getSpriteSize(), drawEvents));
+    // The setup is read only by Client::init, which needs the application's
+    // resources: the pools start at the configuration's default sprite size
+    // and Client::init hands them the setup's.
+    const uint8_t defaultSpriteSize = GameConfig().getSpriteSize();
+    g_app.init(args, new GraphicalApplicationContext(defaultSpriteSize, drawEvents));
     g_client.init();
     g_http.init();
 

@@ -20,6 +20,10 @@ LocalPlayerPtr AppWorldHost::getLocalPlayer() const { return g_game.getLocalPlay
 uint16_t AppWorldHost::getServerBeat() const { return g_game.getServerBeat(); }
 uint8_t AppWorldHost::getWalkMaxSteps() const { return g_game.getWalkMaxSteps(); }
 int AppWorldHost::getPing() const { return g_game.getPing(); }
+CreaturePtr AppWorldHost::getAttackingCreature() const { return g_game.getAttackingCreature(); }
+CreaturePtr AppWorldHost::getFollowingCreature() const { return g_game.getFollowingCreature(); }
+ContainerPtr AppWorldHost::getContainer(int id) const { return g_game.getContainer(id); }
+bool AppWorldHost::isTileThingLuaCallbackEnabled() const { return g_game.isTileThingLuaCallbackEnabled(); }
 void AppWorldHost::attack(const CreaturePtr& creature) { g_game.attack(creature); }
 void AppWorldHost::follow(const CreaturePtr& creature) { g_game.follow(creature); }
 bool AppWorldHost::takeKeyboardWalkStop() { return g_game.takeKeyboardWalkStop(); }

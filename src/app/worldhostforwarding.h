@@ -21,11 +21,11 @@ public:
     LocalPlayerPtr getLocalPlayer() const override;
     uint16_t getServerBeat() const override;
     SpeedCoefficients getSpeedCoefficients() const override;
-    CreaturePtr getAttackingCreature() const override { return nullptr; }
-    CreaturePtr getFollowingCreature() const override { return nullptr; }
+    CreaturePtr getAttackingCreature() const override;
+    CreaturePtr getFollowingCreature() const override;
     void attack(const CreaturePtr& creature) override;
     void follow(const CreaturePtr& creature) override;
-    ContainerPtr getContainer(int) const override { return nullptr; }
+    ContainerPtr getContainer(int id) const override;
     uint8_t getWalkMaxSteps() const override;
     int getPing() const override;
     bool takeKeyboardWalkStop() override;
@@ -34,7 +34,7 @@ public:
     void stop() override;
     void sendTyping(bool typing) override;
     void resetStepAnswerTime() override {}
-    bool isTileThingLuaCallbackEnabled() const override { return false; }
+    bool isTileThingLuaCallbackEnabled() const override;
 
     UIWidgetPtr getMapWidget() const override;
     MapViewBasePtr getMapView() const override;

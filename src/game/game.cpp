@@ -8,6 +8,7 @@
 #include "game/gameevents.h"
 #include "game/messagemodes.h"
 #include "game/protocolgame.h"
+#include "world/container.h"
 #include "world/gameconfig.h"
 #include "world/map.h"
 
@@ -55,7 +56,6 @@ void Game::resetRunState()
     m_online.store(false, std::memory_order_release);
     m_dead = false;
     m_attackSequence = 0;
-    m_keyboardStopRequested = false;
     m_keyboardStopDeadline = 0;
     m_serverTimeOffset = 0;
     m_serverBeat = 50;
@@ -73,8 +73,7 @@ void Game::resetRunState()
     m_localPlayer.reset();
 
     m_unjustifiedPoints = {};
-    m_pingsSent = 0;
-    m_pingsAnswered = 0;
+    m_pingOutstanding = false;
 
     for (const auto& [id, container] : m_containers)
         if (container)

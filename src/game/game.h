@@ -8,22 +8,44 @@
 #include <atomic>
 #include <bitset>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "base/core/event.h"
 #include "base/core/gameinfo.h"
+#include "base/core/position.h"
 #include "game/records/unjustifiedpoints.h"
 #include "game/records/vip.h"
 #include "graphics/drawpooltype.h"
-#include "world/container.h"
 #include "world/declarations.h"
-#include "world/localplayer.h"
 
+class Outfit;
 class ProtocolGame;
+struct AppearanceColors;
+struct AppearanceFamiliarEntry;
+struct AppearanceMountEntry;
+struct AppearanceOutfitEntry;
+struct BestiaryCharmsData;
+struct BestiaryMonsterData;
+struct BestiaryOverviewMonster;
+struct BestiaryRace;
+struct BosstiaryEntry;
+struct BosstiarySlots;
+struct CharacterInspection;
+struct CyclopediaCharacterCombatStats;
+struct CyclopediaCharacterDefenceStats;
+struct CyclopediaCharacterGeneralStats;
+struct CyclopediaCharacterMiscStats;
+struct CyclopediaCharacterOffenceStats;
+struct CyclopediaItemSummary;
+struct ItemDetail;
+struct RecentDeathEntry;
+struct RecentKillEntry;
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;
 
 class Game : public GameInfo
@@ -219,6 +241,181 @@ public:
     ItemPtr findItemInContainers(uint32_t itemId, int subType, uint8_t tier) const;
     // The item in inventory slots 1 to 15, else in an open container.
     ItemPtr findInventoryItem(uint16_t itemId) const;
+    void rotate(const ThingPtr& thing);
+    void wrap(const ThingPtr& thing);
+    // Item ids 1 to the last item type.
+    void useInventoryItem(uint16_t itemId);
+    // On a creature by its id, on anything else by its place.
+    void useWith(const ItemPtr& item, const ThingPtr& target);
+    // Below client 780 an item found in the inventory is used from where it is.
+    void useInventoryItemWith(uint16_t itemId, const ThingPtr& target);
+    void browseField(const Position& position);
+    // With game feature 86 a classified item goes by its tier, else by its count.
+    void equipItem(const ItemPtr& item);
+    void equipItemId(uint16_t itemId, uint8_t tier);
+    void requestItemInfo(const ItemPtr& item, uint8_t index);
+    void mount(bool mounted);
+
+    // Talk and channels: nothing for an empty message or name.
+    void talk(const std::string& message);
+    void talkChannel(uint8_t mode, uint16_t channelId, const std::string& message);
+    void talkPrivate(uint8_t mode, const std::string& receiver, const std::string& message);
+    void openPrivateChannel(const std::string& receiver);
+    void requestChannels();
+    void joinChannel(uint16_t channelId);
+    void leaveChannel(uint16_t channelId);
+    void closeNpcChannel();
+    void openOwnChannel();
+    void inviteToOwnChannel(const std::string& name);
+    void excludeFromOwnChannel(const std::string& name);
+
+    // Party.
+    void partyInvite(uint32_t creatureId);
+    void partyJoin(uint32_t creatureId);
+    void partyRevokeInvitation(uint32_t creatureId);
+    void partyPassLeadership(uint32_t creatureId);
+    void partyLeave();
+    void partyShareExperience(bool active);
+    void sendPartyAnalyzerReset() { sendPartyAnalyzerAction(0); }
+    void sendPartyAnalyzerPriceType() { sendPartyAnalyzerAction(1); }
+    void sendPartyAnalyzerPriceValue() { sendPartyAnalyzerAction(2); }
+
+    // Outfit and the VIP list. An added VIP comes with the server's answer;
+    // only known ids are removed or edited, and an edit reaches the server
+    // with game feature 52 (its groups with 96).
+    void requestOutfit();
+    void changeOutfit(const Outfit& outfit);
+    void addVip(const std::string& name);
+    void removeVip(uint32_t playerId);
+    void editVip(uint32_t playerId, const std::string& description, uint32_t iconId, bool notifyLogin,
+                 const std::vector<uint8_t>& groups);
+    void editVipGroups(uint8_t action, uint8_t groupId, const std::string& name);
+
+    // Trade with NPCs and players.
+    void inspectNpcTrade(const ItemPtr& item);
+    void buyItem(const ItemPtr& item, uint16_t amount, bool firstFlag, bool secondFlag);
+    void sellItem(const ItemPtr& item, uint16_t amount, bool flag);
+    void closeNpcTrade();
+    void requestTrade(const ItemPtr& item, const CreaturePtr& creature);
+    void inspectTrade(bool counterOffer, uint8_t index);
+    void acceptTrade();
+    void rejectTrade();
+
+    // Texts, reports, quests and dialogs.
+    void editText(uint32_t windowId, const std::string& text);
+    void editList(uint32_t windowId, uint8_t listKind, const std::string& text);
+    void openRuleViolation(const std::string& reporter);
+    void closeRuleViolation(const std::string& reporter);
+    void cancelRuleViolation();
+    void reportBug(const std::string& comment);
+    void reportRuleViolation(const std::string& target, uint8_t reason, uint8_t action, const std::string& comment,
+                             const std::string& statement, uint16_t statementId, bool ipBanishment);
+    void debugReport(const std::string& a, const std::string& b, const std::string& c, const std::string& d);
+    void requestQuestLog();
+    void requestQuestLine(uint16_t questId);
+    void sendRequestTrackerQuestLog(const std::vector<uint16_t>& missionIds, bool first, bool second, uint8_t third);
+    void answerModalDialog(uint32_t dialogId, uint8_t button, uint8_t choice);
+    void changeMapAwareRange(uint8_t xRange, uint8_t yRange);
+
+    // Store and market.
+    void buyStoreOffer(uint32_t offerId, uint8_t productType, const std::string& name, uint8_t type,
+                       const std::string& location);
+    void requestTransactionHistory(uint32_t page, uint32_t entriesPerPage);
+    void requestStoreOffers(const std::string& category, const std::string& subCategory, uint8_t sortOrder,
+                            uint8_t serviceType);
+    void sendRequestStoreHome();
+    void sendRequestStorePremiumBoost();
+    void sendRequestUsefulThings(uint8_t offerId);
+    void sendRequestStoreOfferById(uint32_t offerId, uint8_t sortOrder, uint8_t serviceType);
+    void sendRequestStoreSearch(const std::string& text, uint8_t sortOrder, uint8_t serviceType);
+    void openStore(uint8_t serviceType, const std::string& category);
+    void transferCoins(const std::string& recipient, uint32_t amount);
+    void openTransactionHistory(uint8_t entriesPerPage);
+    void leaveMarket();
+    void browseMarket(uint8_t browseId, uint16_t itemId, uint8_t tier);
+    void createMarketOffer(uint8_t type, uint16_t itemId, uint8_t tier, uint16_t amount, uint64_t price,
+                           bool anonymous);
+    void cancelMarketOffer(uint32_t timestamp, uint16_t counter);
+    void acceptMarketOffer(uint32_t timestamp, uint16_t counter, uint16_t amount);
+
+    // Prey, the task board, training, forge, imbuing and the stash. The task
+    // board's actions map the interface's numbers onto the server's options;
+    // an unknown one is logged and sends nothing.
+    void preyAction(uint8_t slot, uint8_t action, uint16_t index);
+    void preyRequest();
+    void bountyTaskAction(uint8_t action, uint16_t value);
+    void weeklyTaskAction(uint8_t action, uint16_t value);
+    void taskHuntingShopRequest();
+    void taskHuntingShopPurchase(uint8_t offerIndex);
+    // Paths 0 to 3.
+    void bountyTalismanUpgrade(uint8_t pathIndex);
+    void bountyPreferredAction(uint8_t action, uint16_t raceId, uint16_t value);
+    void soulsealFightAction(uint16_t id);
+    void sendStartOfflineTraining(uint8_t skill);
+    void sendTutorialChangeVocation(uint8_t vocation);
+    void openPortableForgeRequest();
+    void forgeRequest(uint8_t action, bool convergence, uint16_t firstItemId, uint8_t tier, uint16_t secondItemId,
+                      bool core, bool reduceLoss);
+    // Pages past 255 ask for the last one the message can name.
+    void sendForgeBrowseHistoryRequest(uint16_t page);
+    // Only when the server allows it.
+    void sendExivaOptions(bool allowAll, bool allowMembers, bool allowVips, bool allowParty, bool allowGuild,
+                          bool allowMembersList, const std::vector<std::string>& allowedPlayers,
+                          const std::vector<std::string>& allowedGuilds, const std::vector<std::string>& blockedPlayers,
+                          const std::vector<std::string>& blockedGuilds);
+    void applyImbuement(uint8_t slot, uint32_t imbuementId, bool protectionCharm);
+    void clearImbuement(uint8_t slot);
+    void closeImbuingWindow();
+    void selectImbuementItem(uint16_t itemId, const Position& position, uint8_t stackPos);
+    void selectImbuementScroll();
+    void imbuementDurations(bool open);
+    void stashWithdraw(uint16_t itemId, uint32_t count, uint8_t stackPos);
+    void stashStowItem(const Position& position, uint16_t itemId, uint32_t count, uint8_t stackPos, uint8_t stowType);
+
+    // Quick loot, inspection, cyclopedia, rewards, the wheel, the team finder,
+    // weapon proficiency and the game master's teleport.
+    // An item off the map loots at (0, 0, 0).
+    void sendQuickLoot(uint8_t variant, const ItemPtr& item);
+    void requestQuickLootBlackWhiteList(uint8_t filter, uint16_t size, const std::vector<uint16_t>& itemIds);
+    void openContainerQuickLoot(uint8_t action, uint8_t category, const Position& position, uint16_t itemId,
+                                uint8_t stackPos, bool useMainAsFallback);
+    void sendGmTeleport(const Position& position);
+    void inspectionNormalObject(const Position& position);
+    void inspectionObject(uint8_t type, uint16_t itemId, uint8_t countOrTier);
+    // Nothing for player id 0.
+    void inspectCharacter(uint32_t playerId, uint8_t type);
+    void requestCharacterInfo(uint32_t playerId, uint8_t infoType, uint16_t entriesPerPage, uint16_t page);
+    void sendCyclopediaHouseAuction(uint8_t type, uint32_t houseId, uint32_t timestamp, uint64_t bid,
+                                    const std::string& name);
+    void requestBestiary();
+    void requestBestiaryOverview(const std::string& category, bool search, const std::vector<uint16_t>& raceIds);
+    void requestBestiarySearch(uint16_t raceId);
+    void buyCharmRune(uint8_t runeId, uint8_t action, uint16_t raceId);
+    void sendStatusTrackerBestiary(uint16_t raceId, bool status);
+    void requestBosstiaryInfo();
+    void requestBossSlootInfo();
+    void requestBossSlotAction(uint8_t slot, uint32_t bossId);
+    void requestBless();
+    void sendOpenRewardWall();
+    void requestOpenRewardHistory();
+    void requestGetRewardDaily(uint8_t bonusShrine, const std::map<uint16_t, uint8_t>& items);
+    void requestHighscore(uint8_t action, uint8_t category, uint32_t vocation, const std::string& world,
+                          uint8_t worldType, uint8_t battlEye, uint16_t page, uint8_t entriesPerPage);
+    void openWheel(uint32_t playerId);
+    void sendApplyWheelPoints(const std::vector<uint16_t>& points, uint16_t greenGem, uint16_t redGem,
+                              uint16_t aquaGem, uint16_t purpleGem);
+    void gemAction(uint8_t action, uint16_t parameter, uint8_t gemIndex);
+    void requestTeamFinderList();
+    void joinTeamFinder(uint32_t leaderId);
+    void leaveTeamFinder(uint32_t leaderId);
+    void requestTeamFinderLeader(bool leader);
+    void sendTeamFinderMemberStatus(uint32_t memberId, uint8_t status);
+    void assembleTeamFinder(uint16_t minLevel, uint16_t maxLevel, uint8_t vocations, uint16_t slots,
+                            uint16_t freeSlots, bool partyOnly, uint32_t timestamp, uint8_t activityType,
+                            uint16_t first, uint16_t second);
+    void sendWeaponProficiencyAction(uint8_t type, uint16_t itemId);
+    void sendWeaponProficiencyApply(uint16_t itemId, const std::vector<uint8_t>& first,
+                                    const std::vector<uint8_t>& second);
 
     // From the container and inventory parsers.
     void processOpenContainer(uint8_t containerId, const ItemPtr& containerItem, const std::string& name,
@@ -229,6 +426,109 @@ public:
     void processContainerUpdateItem(uint8_t containerId, uint16_t slot, const ItemPtr& item);
     void processContainerRemoveItem(uint8_t containerId, uint16_t slot, const ItemPtr& lastItem);
     void processInventoryChange(uint8_t slot, const ItemPtr& item);
+
+    // From the parsers of the server's state: each stores, then raises its event.
+    void processGMActions(const std::vector<uint8_t>& actions);
+    // All four raised, changed or not.
+    void processPlayerModes(uint8_t fightMode, uint8_t chaseMode, bool safeFight, uint8_t pvpMode);
+    // Online with game feature 68, and only a change.
+    void processUnjustifiedPoints(const UnjustifiedPoints& points);
+    // Online, and only a change.
+    void processOpenPvpSituations(uint8_t count);
+    // Stops the attack for sequence 0 or the current one.
+    void processAttackCancel(uint32_t sequence);
+    // Replaces any entry of the id.
+    void processVipAdd(uint32_t playerId, const std::string& name, uint32_t status, const std::string& description,
+                       uint32_t iconId, bool notifyLogin, const std::vector<uint8_t>& groups);
+    // An unknown id gets a nameless entry.
+    void processVipStateChange(uint32_t playerId, uint32_t status);
+
+    // From the parsers of messages Game only hands on to Lua.
+    using IdNames = std::vector<std::tuple<int, std::string>>;
+    void processPlayerHelpers(uint16_t helpers);
+    void processTextMessage(uint8_t mode, const std::string& text);
+    void processTalk(const std::string& name, uint16_t level, uint8_t mode, const std::string& text,
+                     uint16_t channelId, const Position& position);
+    void processChannelList(const IdNames& channels);
+    void processOpenChannel(uint16_t channelId, const std::string& name);
+    void processOpenPrivateChannel(const std::string& name);
+    void processOpenOwnPrivateChannel(uint16_t channelId, const std::string& name);
+    void processCloseChannel(uint16_t channelId);
+    void processRuleViolationChannel(uint16_t channelId);
+    void processRuleViolationRemove(const std::string& name);
+    void processRuleViolationCancel(const std::string& name);
+    void processRuleViolationLock();
+    // Groups as (id, name, editable).
+    void processVipGroupChange(const std::vector<std::tuple<int, std::string, bool>>& groups, uint8_t groupsLeft);
+    void processTutorialHint(uint8_t hintId);
+    void processAddAutomapFlag(const Position& position, uint8_t icon, const std::string& description);
+    void processRemoveAutomapFlag(const Position& position, uint8_t icon, const std::string& description);
+    void processCloseNpcTrade();
+    void processOwnTrade(const std::string& name, const std::vector<ItemPtr>& items);
+    void processCounterTrade(const std::string& name, const std::vector<ItemPtr>& items);
+    void processCloseTrade();
+    void processEditText(uint32_t windowId, uint16_t itemId, uint16_t maxLength, const std::string& text,
+                         const std::string& writer, const std::string& date);
+    void processEditList(uint32_t windowId, uint8_t doorId, const std::string& text);
+    // Quests as (id, name, completed).
+    void processQuestLog(const std::vector<std::tuple<int, std::string, bool>>& quests);
+    // Missions as (id, name, description).
+    void processQuestLine(uint16_t questId, const std::vector<std::tuple<int, std::string, std::string>>& missions);
+    // Buttons and choices as (id, text).
+    void processModalDialog(uint32_t dialogId, const std::string& title, const std::string& message,
+                            const IdNames& buttons, uint8_t enterButton, uint8_t escapeButton, const IdNames& choices,
+                            bool priority);
+    void processInspectionState(uint32_t playerId, uint8_t state);
+    // Records, in their Lua forms.
+    void processItemDetail(const ItemDetail& detail);
+    void processCharacterInspection(const CharacterInspection& inspection);
+    void processCyclopediaOffenceStats(const CyclopediaCharacterOffenceStats& stats);
+    void processCyclopediaDefenceStats(const CyclopediaCharacterDefenceStats& stats);
+    void processCyclopediaMiscStats(const CyclopediaCharacterMiscStats& stats);
+    void processCyclopediaItemSummary(const CyclopediaItemSummary& summary);
+    // The page's record, then the values the message adds, in its order.
+    void processCyclopediaGeneralStats(const CyclopediaCharacterGeneralStats& stats,
+                                       const std::vector<std::vector<uint16_t>>& skills,
+                                       const std::vector<std::tuple<int, int>>& extra);
+    void processCyclopediaCombatStats(const CyclopediaCharacterCombatStats& stats, double value,
+                                      const std::vector<std::vector<uint16_t>>& first,
+                                      const std::vector<std::vector<uint16_t>>& second,
+                                      const std::vector<uint16_t>& third, const std::vector<std::tuple<int, int>>& fourth,
+                                      const std::vector<std::tuple<int, int>>& fifth);
+    void processCyclopediaBadges(uint8_t first, uint8_t second, uint8_t third, const std::string& text,
+                                 const std::vector<std::tuple<uint32_t, std::string>>& badges);
+    void processCyclopediaAppearances(const AppearanceColors& colors, const std::vector<AppearanceOutfitEntry>& outfits,
+                                      const std::vector<AppearanceMountEntry>& mounts,
+                                      const std::vector<AppearanceFamiliarEntry>& familiars);
+    void processCyclopediaRecentDeaths(const std::vector<RecentDeathEntry>& deaths);
+    void processCyclopediaRecentKills(const std::vector<RecentKillEntry>& kills);
+    void processBestiaryRaces(const std::vector<BestiaryRace>& races);
+    void processBestiaryOverview(const std::string& name, const std::vector<BestiaryOverviewMonster>& monsters,
+                                 uint16_t value);
+    void processBestiaryMonsterData(const BestiaryMonsterData& data);
+    void processBestiaryCharmsData(const BestiaryCharmsData& data);
+    void processSendBosstiary(const std::vector<BosstiaryEntry>& entries);
+    void processBosstiarySlots(const BosstiarySlots& slots);
+    // NPC offers as (item id, sub type, name, and the offer's three numbers).
+    using NpcTradeList = std::vector<std::tuple<int, int, std::string, uint32_t, uint32_t, uint32_t>>;
+    void processOpenNpcTrade(const NpcTradeList& items);
+    // The two lists as (number, text), each entry its eight fields in the
+    // message's order.
+    using HighscoreEntries = std::vector<std::tuple<uint32_t, std::string, std::string, int, std::string, int, int, uint64_t>>;
+    void processHighscores(const std::string& serverName, const std::string& world, uint8_t worldType, uint8_t battlEye,
+                           const std::vector<std::tuple<uint32_t, std::string>>& vocations, const IdNames& categories,
+                           uint16_t page, uint16_t pageCount, const HighscoreEntries& entries, uint32_t timestamp);
+    // Goods as (item id, amount).
+    void processPlayerGoods(uint64_t money, const std::vector<std::tuple<int, int>>& goods);
+
+    // Outfits as (look type, name, addons, mode), mounts and familiars as
+    // (id, name, mode). Lua gets a preview creature in the current outfit with
+    // the player's attached effects, and with game feature 12 one on the mount.
+    using OutfitList = std::vector<std::tuple<int, std::string, int, int>>;
+    using MountList = std::vector<std::tuple<int, std::string, int>>;
+    void processOpenOutfitWindow(const Outfit& current, const OutfitList& outfits, const MountList& mounts,
+                                 const MountList& familiars, const IdNames& wings, const IdNames& auras,
+                                 const IdNames& effects, const IdNames& shaders);
 
     // The first-frame reveal. Each reset of the run state and each game start
     // begins a new session; the interface notes when its cover is built and
@@ -244,6 +544,8 @@ public:
 
 private:
     void checkLoginAllowed() const;
+    // A new local player and protocol for a run; the login's player raises "onCreate".
+    void startRun(const std::string& characterName, const std::string& worldName, bool announcePlayer);
     void resetRunState();
     void processGameEnd();
     void checkConnection();
@@ -253,9 +555,12 @@ private:
     void tryDispatchFirstMapFrameRendered(uint32_t session);
     void setAttackingCreature(const CreaturePtr& creature);
     void setFollowingCreature(const CreaturePtr& creature);
-    // Step 6 of attack and follow: one sequence for both.
+    // One counter numbers the attack and the follow requests alike.
     uint32_t nextAttackSequence(const CreaturePtr& creature);
     void sendFightModes();
+    void sendPartyAnalyzerAction(uint8_t action);
+    // The message and event of a use with: the item is at `position`.
+    void sendUseWith(const Position& position, uint16_t itemId, int stackPos, const ThingPtr& target);
 
     LocalPlayerPtr m_localPlayer;
     CreaturePtr m_attackingCreature;
@@ -282,12 +587,12 @@ private:
     uint16_t m_pingDelay = 1000;
     uint16_t m_protocolVersion = 0;
     uint16_t m_clientVersion = 0;
-    uint32_t m_pingsSent = 0;
-    uint32_t m_pingsAnswered = 0;
+    bool m_pingOutstanding = false; // one ping at a time
     uint32_t m_attackSequence = 0;
     int32_t m_serverTimeOffset = 0;
-    bool m_keyboardStopRequested = false;
-    int64_t m_keyboardStopDeadline = 0; // g_clock milliseconds
+    // g_clock milliseconds; 0 while no keyboard stop is recorded (a deadline
+    // is always a second past some clock reading, so never 0 itself).
+    int64_t m_keyboardStopDeadline = 0;
     std::string m_characterName;
     std::string m_worldName;
     std::vector<uint8_t> m_gmActions;

@@ -15,7 +15,6 @@ bool Game::walk(Plx::Direction direction)
 {
     if (!isActionPossible() || direction == Plx::InvalidDirection || !m_localPlayer->canWalk())
         return false;
-    m_keyboardStopRequested = false;
     m_keyboardStopDeadline = 0;
     gameevents::onWalk(direction);
     forceWalk(direction);
@@ -96,16 +95,13 @@ void Game::stopKeyboardWalkAppend()
         return;
     if (isFollowing())
         follow(nullptr);
-    m_keyboardStopRequested = true;
     m_keyboardStopDeadline = g_clock.millis() + 1000;
     m_protocol->sendStop();
 }
 
 bool Game::takeKeyboardWalkStop()
 {
-    const bool due = m_keyboardStopRequested &&
-                     (m_keyboardStopDeadline == 0 || m_keyboardStopDeadline >= g_clock.millis());
-    m_keyboardStopRequested = false;
+    const bool due = m_keyboardStopDeadline != 0 && m_keyboardStopDeadline >= g_clock.millis();
     m_keyboardStopDeadline = 0;
     return due;
 }

@@ -1,6 +1,6 @@
 // A game run from login (or playback) to its end: the connection's errors,
-// game start and end, the connection watch, the pings and the lifecycle
-// messages of the login server part.
+// game start and end, the connection watch, the pings, and the world
+// server's answers to the login before the game starts.
 #include <asio/error.hpp>
 
 #include "base/core/clock.h"
@@ -38,6 +38,18 @@ void Game::checkLoginAllowed() const
         throw stdext::exception("Must set a valid game protocol version before logging.");
 }
 
+void Game::startRun(const std::string& characterName, const std::string& worldName, bool announcePlayer)
+{
+    resetRunState();
+    m_localPlayer = std::make_shared<LocalPlayer>();
+    if (announcePlayer)
+        m_localPlayer->callLuaField("onCreate");
+    m_localPlayer->setName(characterName);
+    m_protocol = std::make_shared<ProtocolGame>();
+    m_characterName = characterName;
+    m_worldName = worldName;
+}
+
 void Game::loginWorld(const std::string& account, const std::string& password, const std::string& worldName,
                       const std::string& worldHost, int worldPort, const std::string& characterName,
                       const std::string& authenticatorToken, const std::string& loginKey,
@@ -47,16 +59,10 @@ void Game::loginWorld(const std::string& account, const std::string& password, c
     // Cut to 16 bits, 70000 would connect to 4464.
     if (worldPort < 1 || worldPort > 65535)
         throw stdext::exception("Invalid world port {}", worldPort);
-    resetRunState();
-    m_localPlayer = std::make_shared<LocalPlayer>();
-    m_localPlayer->callLuaField("onCreate");
-    m_localPlayer->setName(characterName);
-    m_protocol = std::make_shared<ProtocolGame>();
+    // The world name goes out first on the new connection, so it is stored first.
+    startRun(characterName, worldName, true);
     if (!recordFile.empty())
         m_protocol->setRecorder(std::make_shared<PacketRecorder>(recordFile));
-    // The world name goes out first on the new connection, so it is stored first.
-    m_characterName = characterName;
-    m_worldName = worldName;
     m_protocol->login(account, password, worldHost, uint16_t(worldPort), characterName, authenticatorToken,
                       loginKey);
 }
@@ -67,12 +73,8 @@ void Game::playRecord(const std::string& file)
     const auto player = std::make_shared<PacketPlayer>(file);
     if (!player->isOpen())
         throw stdext::exception("Invalid record file.");
-    resetRunState();
-    m_localPlayer = std::make_shared<LocalPlayer>();
-    m_localPlayer->setName("Player");
-    m_protocol = std::make_shared<ProtocolGame>();
-    m_characterName = "Player";
-    m_worldName = "Record";
+    // A played record is nobody's character: its player is not announced.
+    startRun("Player", "Record", false);
     m_protocol->playRecord(player);
 }
 
@@ -124,7 +126,7 @@ void Game::processGameStart()
     worldHost().setTargetFps(0);
     // A protocol of its own (not the run's) may start a game in tests of the dispatch.
     if (m_protocol)
-        m_protocol->sendChangeFightModes(m_fightMode, m_chaseMode, m_safeFight, m_pvpMode);
+        sendFightModes();
     if (m_features.test(FeaturePing) || m_features.test(FeatureExtendedPing))
         schedulePing();
     // A start without an end between (a protocol of its own) must not leave
@@ -168,10 +170,10 @@ void Game::checkConnection()
 
 void Game::ping()
 {
-    if (!m_protocol || !m_protocol->isConnected() || m_pingsSent != m_pingsAnswered)
+    if (!m_protocol || !m_protocol->isConnected() || m_pingOutstanding)
         return;
     m_protocol->sendPing();
-    ++m_pingsSent;
+    m_pingOutstanding = true;
     m_pingSentAt = g_clock.realMicros();
 }
 
@@ -184,12 +186,11 @@ void Game::schedulePing()
 
 void Game::processPingBack()
 {
-    // An answer with none outstanding is not counted: counted, it would
-    // leave the counters unequal for ever and no ping would go out again.
-    if (m_pingsAnswered == m_pingsSent) {
+    // An answer with none outstanding measures nothing.
+    if (!m_pingOutstanding) {
         g_logger.error("Got an invalid ping from server");
     } else {
-        ++m_pingsAnswered;
+        m_pingOutstanding = false;
         const int64_t ping = (g_clock.realMicros() - m_pingSentAt) / 1000;
         if (ping != m_ping) {
             m_ping = ping;

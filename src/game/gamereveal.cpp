@@ -33,12 +33,8 @@ bool claim(std::atomic<uint32_t>& flag, uint32_t session)
 
 void Game::resetGameReveal()
 {
-    m_interfaceReadyTag.store(0);
-    m_foregroundArmedTag.store(0);
-    m_mapFrameSeen.store(0);
-    m_coverCommitted.store(0);
-    m_mapRevealDispatched.store(0);
-    m_foregroundRevealDispatched.store(0);
+    // Every tag and flag holds the session it was set for, so the new session
+    // alone leaves them all unset: nothing to clear.
     const uint32_t session = m_revealSession.fetch_add(1) + 1;
     g_logger.info("[GameReveal] reset session={}", session);
 }

@@ -1,6 +1,8 @@
 // The server's container and inventory messages: Game owns the open containers.
 #include "game/game.h"
+#include "world/container.h"
 #include "world/item.h"
+#include "world/localplayer.h"
 
 void Game::processOpenContainer(uint8_t containerId, const ItemPtr& containerItem, const std::string& name,
                                 uint8_t capacity, bool hasParent, const std::vector<ItemPtr>& items, bool unlocked,

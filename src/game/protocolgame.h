@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/core/position.h"
-#include "world/localplayer.h"
+#include "world/declarations.h"
 #include "net/protocol.h"
 
 class Outfit;

@@ -8,6 +8,9 @@
 #include "app/worldhostforwarding.h"
 #include "base/core/dispatcher.h"
 #include "game/game.h"
+#include "graphics/drawpoolmanager.h"
+#include "graphics/framebuffer.h"
+#include "graphics/poolrecorders.h"
 #include "lua/luainterface.h"
 #include "mapview/uimap.h"
 #include "ui/uimanager.h"
@@ -63,7 +66,7 @@ TEST(ClientAsyncTexture, AnswersTheProtobufAssets)
         uint16_t protocol;
         bool protobufOff;
         bool async;
-    } const rows[] = {{1280, false, false}, {1281, false, true}, {1281, true, false}, {1340, false, true}, {860, false, false}};
+    } const rows[] = {{1280, false, false}, {1281, false, true}, {1281, true, false}}; // the rule's own table is Game's
     g_lua.init();
     const uint16_t lastSupported = g_gameConfig.getLastSupportedVersion();
     g_gameConfig.setLastSupportedVersion(1340);
@@ -98,7 +101,7 @@ protected:
     {
         if (g_game.isOnline())
             g_game.processDisconnect();
-        client.draw(DrawPoolType::MAP); // offline: drops the widget
+        client.preLoad(); // offline: drops the widget
         g_dispatcher.poll();
         g_ui.terminate();
         g_dispatcher.poll();
@@ -157,9 +160,19 @@ TEST_F(ClientMapWidget, FoundLazilyByPoolZeroAndDroppedWhenDestroyedOrOffline)
     client.draw(DrawPoolType::MAP);
     ASSERT_EQ(client.getMapWidget(), third);
     g_game.processDisconnect();
-    client.draw(DrawPoolType::LIGHT);
-    EXPECT_EQ(client.getMapWidget(), nullptr) << "offline drops it";
+    // Offline the application records no game pool: its pre-load drops the widget.
+    client.preLoad();
+    EXPECT_EQ(client.getMapWidget(), nullptr) << "an offline preLoad drops it";
     EXPECT_EQ(appWorldHost().getMapView(), nullptr);
+    client.draw(DrawPoolType::MAP);
+    EXPECT_EQ(client.getMapWidget(), nullptr) << "no lookup while offline";
+
+    g_game.processGameStart();
+    client.draw(DrawPoolType::MAP);
+    ASSERT_EQ(client.getMapWidget(), third);
+    g_game.processDisconnect();
+    client.draw(DrawPoolType::LIGHT);
+    EXPECT_EQ(client.getMapWidget(), nullptr) << "an offline draw drops it too";
 }
 
 TEST_F(ClientMapWidget, PreLoadHandsTheWidgetsRectangleToItsView)
@@ -199,4 +212,51 @@ TEST_F(ClientMapWidget, CanDrawWithoutARepaintDue)
             EXPECT_EQ(client.canDraw(DrawPoolType(type)), row.pools[type])
                 << "online " << row.online << " lights " << row.lights << " pool " << int(type);
     }
+}
+
+// With the draw pools: pools 1, 3 and 4 follow their repaint due, 4 whether
+// online or not; 0 follows the online flag and 2 the map widget's lights.
+TEST_F(ClientMapWidget, CanDrawFollowsTheRepaintDue)
+{
+    struct Row
+    {
+        bool online, repaintDue, lights;
+        std::array<bool, 5> pools; // types 0 to 4
+    } const rows[] = {
+        {false, false, false, {false, false, false, false, false}},
+        {false, true, false, {false, false, false, false, true}},
+        {false, true, true, {false, false, false, false, true}},
+        {true, false, false, {true, false, false, false, false}},
+        {true, false, true, {true, false, true, false, false}},
+        {true, true, false, {true, true, false, true, true}},
+        {true, true, true, {true, true, true, true, true}},
+    };
+    // Pools over a recording painter and frame buffers: no GL needed.
+    RecordingPainter painter;
+    std::vector<std::string> frameBufferLog;
+    DrawPool::setFrameBufferFactory([&] { return std::make_shared<RecordingFrameBuffer>(frameBufferLog, 0); });
+    g_drawPool.setPainterTarget(&painter);
+    g_drawPool.setAtlasLayerFactory([](bool, int, int) { return std::unique_ptr<FrameBuffer>(); });
+    const auto map = add<UIMap>(root, "gameMapPanel");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "online " << row.online << " repaint " << row.repaintDue << " lights "
+                                        << row.lights);
+        // Fresh pools: none due until asked to repaint.
+        g_drawPool.init(0);
+        if (row.online && !g_game.isOnline())
+            g_game.processGameStart();
+        if (!row.online && g_game.isOnline())
+            g_game.processDisconnect();
+        map->setDrawLights(row.lights);
+        client.draw(DrawPoolType::MAP);
+        if (row.repaintDue)
+            for (uint8_t type = 0; type < 5; ++type)
+                g_drawPool.get(DrawPoolType(type))->repaint();
+        for (uint8_t type = 0; type < row.pools.size(); ++type)
+            EXPECT_EQ(client.canDraw(DrawPoolType(type)), row.pools[type]) << "pool " << int(type);
+        g_drawPool.terminate();
+    }
+    g_drawPool.setAtlasLayerFactory({});
+    g_drawPool.setPainterTarget(nullptr);
+    DrawPool::setFrameBufferFactory({});
 }

@@ -12,6 +12,7 @@
 #include "support/files.h"
 #include "support/tempdir.h"
 #include "world/gameconfig.h"
+#include "world/map.h"
 
 namespace {
 
@@ -37,7 +38,14 @@ TEST(ClientStart, ReadsTheSetupRegistersTheGameAndReadiesThingTypes)
     bindings::registerFramework();
     ASSERT_FALSE(luaHasFunction("getOutfitColor"));
 
+    // The map starts at the configured aware range and ends with no tile.
+    const AwareRange configured = g_map.getAwareRange();
+    g_map.setAwareRange({1, 1, 2, 2});
     g_client.init();
+    EXPECT_EQ(g_map.getAwareRange(), configured);
+    const Position square(100, 100, 7);
+    g_map.getOrCreateTile(square);
+    ASSERT_TRUE(g_map.getTile(square));
     EXPECT_EQ(g_gameConfig.getSpriteSize(), 64);
     // The pools learnt the default before the setup was read.
     EXPECT_EQ(g_drawPool.getSpriteSize(), 64);
@@ -46,6 +54,7 @@ TEST(ClientStart, ReadsTheSetupRegistersTheGameAndReadiesThingTypes)
 
     g_client.terminate();
     EXPECT_EQ(g_things.getNullThingType(), nullptr);
+    EXPECT_FALSE(g_map.getTile(square));
 
     g_lua.terminate();
     g_resources.terminate();

@@ -6,6 +6,8 @@
 #include "app/optimize.h"
 #include "app/worldhostforwarding.h"
 #include "game/game.h"
+#include "world/container.h"
+#include "world/item.h"
 
 TEST(MustOptimize, RateBelowTheCapAndBelow58)
 {
@@ -75,4 +77,22 @@ TEST(AppWorldHost, AnswersWithTheGamesValues)
     g_game.setServerBeat(50);
     g_game.setWalkMaxSteps(1);
     g_game.setSpeedCoefficients({});
+}
+
+TEST(AppWorldHost, AsksTheGameForContainersTargetsAndTheTileCallback)
+{
+    WorldHost& host = appWorldHost();
+    EXPECT_EQ(host.getAttackingCreature(), nullptr);
+    EXPECT_EQ(host.getFollowingCreature(), nullptr);
+    g_game.processOpenContainer(4, Item::create(1), "bag", 8, false, {}, true, false, 0, 0);
+    const ContainerPtr bag = g_game.getContainer(4);
+    ASSERT_TRUE(bag);
+    EXPECT_EQ(host.getContainer(4), bag);
+    EXPECT_EQ(host.getContainer(3), nullptr);
+    g_game.processCloseContainer(4);
+    EXPECT_EQ(host.getContainer(4), nullptr);
+    for (const bool on : {true, false}) {
+        g_game.enableTileThingLuaCallback(on);
+        EXPECT_EQ(host.isTileThingLuaCallbackEnabled(), on);
+    }
 }

@@ -5,6 +5,9 @@
 
 #include "parserkit.h"
 
+#include "world/creature.h"
+#include "world/localplayer.h"
+
 #include "base/core/dispatcher.h"
 #include "base/stdext/color.h"
 #include "game/game.h"

@@ -7,7 +7,6 @@
 #include "base/core/dispatcher.h"
 #include "base/resources/resourcemanager.h"
 #include "game/game.h"
-#include "graphics/png.h"
 #include "lua/luabinder.h"
 #include "lua/luainterface.h"
 #include "net/authcode.h"
@@ -17,7 +16,10 @@
 #include "net/outputmessage.h"
 #include "support/files.h"
 #include "support/tempdir.h"
+#include "support/thingclasses.h"
+#include "world/container.h"
 #include "world/gameconfig.h"
+#include "world/localplayer.h"
 
 namespace gametest {
 
@@ -42,16 +44,6 @@ void loadTestKey()
     g_crypt.rsaSetPrivateKey(p, q, d);
 }
 
-// Every creature, the local player too, loads the typing icon as it is made.
-void addTypingIcon(const std::filesystem::path& dir)
-{
-    const uint8_t pixel[4] = {255, 255, 255, 255};
-    std::ostringstream png;
-    encodePNG(png, 1, 1, pixel);
-    std::filesystem::create_directories(dir / "images/game/console");
-    dvtest::writeFile(dir / "images/game/console/typing.png", png.str());
-}
-
 class GameEnvironment : public testing::Environment
 {
 public:
@@ -59,7 +51,7 @@ public:
     void SetUp() override
     {
         g_resources.init("test_game");
-        addTypingIcon(m_dir);
+        dvtest::writeTypingIcon(m_dir / "images/game/console/typing.png");
         ASSERT_TRUE(g_resources.addSearchPath(m_dir.string()));
         g_lua.init();
         g_lua.registerClass<InputMessage>("InputMessage");
@@ -68,12 +60,7 @@ public:
         g_lua.registerClass<ProtocolGame, Protocol>("ProtocolGame");
         g_lua.registerClass<TestProtocolGame, ProtocolGame>("TestProtocolGame");
         // The local player raises its events as it is named.
-        g_lua.registerClass<AttachableObject>("AttachableObject");
-        g_lua.registerClass<Thing, AttachableObject>("Thing");
-        g_lua.registerClass<Creature, Thing>("Creature");
-        g_lua.registerClass<Player, Creature>("Player");
-        g_lua.registerClass<LocalPlayer, Player>("LocalPlayer");
-        g_lua.registerClass<Container>("Container");
+        dvtest::registerThingClasses();
         g_lua.bindClassMethod<InputMessage, &InputMessage::getU8>("getU8");
         g_lua.bindClassMethod<InputMessage, &InputMessage::getU16>("getU16");
         setAuthSettings(testAuth());
@@ -138,20 +125,36 @@ void setGame(uint16_t version, const std::vector<int>& features)
 
 void catchGameEvents()
 {
+    g_lua.bindGlobalFunction("thingIdOf", [](const ThingPtr& thing) { return thing ? thing->getId() : 0u; });
     g_lua.runBuffer(R"(
         gameEventList = {}
-        g_game = {}
-        for _, name in ipairs({'onGameStart', 'onGameEnd', 'onLogin', 'onPendingGame', 'onEnterGame',
-                               'onConnectionError', 'onConnectionFailing', 'onUpdateNeeded', 'onLoginError',
-                               'onLoginAdvice', 'onLoginWait', 'onSessionEnd', 'onDeath', 'onPing', 'onPingBack',
-                               'onProtocolVersionChange', 'onClientVersionChange', 'onFirstMapFrameRendered',
-                               'onFirstForegroundFrameRendered'}) do
-            g_game[name] = function(...)
+        local text
+        function text(v)
+            if type(v) == 'userdata' then return '#' .. thingIdOf(v) end
+            if type(v) == 'table' and v.x then return v.x .. ',' .. v.y .. ',' .. v.z end
+            if type(v) == 'table' and #v == 0 and next(v) ~= nil then
+                local keys = {}
+                for k in pairs(v) do keys[#keys + 1] = k end
+                table.sort(keys)
+                for i, k in ipairs(keys) do keys[i] = k .. '=' .. text(v[k]) end
+                return table.concat(keys, ' ')
+            end
+            if type(v) == 'table' then
+                local parts = {}
+                for i, x in ipairs(v) do
+                    parts[i] = type(x) == 'table' and not x.x and '(' .. text(x) .. ')' or text(x)
+                end
+                return table.concat(parts, ',')
+            end
+            return tostring(v)
+        end
+        g_game = setmetatable({}, {__index = function(_, name)
+            return function(...)
                 local line = name
-                for i = 1, select('#', ...) do line = line .. ' ' .. tostring((select(i, ...))) end
+                for i = 1, select('#', ...) do line = line .. ' ' .. text((select(i, ...))) end
                 gameEventList[#gameEventList + 1] = line
             end
-        end
+        end})
     )", "=catchGameEvents");
 }
 

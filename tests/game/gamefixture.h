@@ -30,8 +30,10 @@ bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 // Game's client and protocol version (both `version`) and exactly these features.
 void setGame(uint16_t version, const std::vector<int>& features);
 
-// Sets g_game to a table whose every lifecycle event appends "name arg ..."
-// (arguments through tostring) to a list.
+// Sets g_game to a table whose every event appends "name arg ..." to a list:
+// things as "#id", positions as "x,y,z", lists joined by "," (a list in a
+// list in parentheses), records as sorted "key=value" pairs, the rest through
+// tostring.
 void catchGameEvents();
 // The list so far; emptied when `take`.
 std::vector<std::string> gameEvents(bool take = true);

@@ -16,6 +16,7 @@
 #include "lua/luabinder.h"
 #include "lua/luainterface.h"
 #include "net/neterror.h"
+#include "world/localplayer.h"
 #include "world/map.h"
 #include "world/standinworldhost.h"
 
@@ -575,7 +576,16 @@ TEST_F(LifecycleTest, PlaybackOfOurRecordAndThePeersRaisesTheRunsEvents)
     ASSERT_NE(peer.port(), 0) << peer.output();
     setGame(1100, {});
     gameEvents();
+    // A login's player is announced to Lua as it is made; a played record's is not.
+    g_lua.runBuffer("playersCreated = 0 function LocalPlayer.onCreate() playersCreated = playersCreated + 1 end",
+                    "=onCreate");
+    auto playersCreated = [] {
+        g_lua.getGlobal("playersCreated");
+        const int n = g_lua.popInteger();
+        return n;
+    };
     login(peer, 0, "ours.rec");
+    EXPECT_EQ(playersCreated(), 1);
     ASSERT_TRUE(ended()) << peer.output();
     const Events live = gameEvents();
     ASSERT_EQ(live, (Events{"onGameStart", "onDeath 0 100", "onGameEnd"}));
@@ -593,6 +603,7 @@ TEST_F(LifecycleTest, PlaybackOfOurRecordAndThePeersRaisesTheRunsEvents)
         g_game.playRecord(record);
         hookProtocol();
         EXPECT_EQ(g_game.getLocalPlayer()->getName(), "Player");
+        EXPECT_EQ(playersCreated(), 1);
         advance(49);
         EXPECT_FALSE(g_game.isOnline()) << "nothing before 50 ms";
         advance(1);

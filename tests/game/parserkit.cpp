@@ -1,5 +1,8 @@
 #include "parserkit.h"
 
+#include "world/creature.h"
+#include "world/localplayer.h"
+
 #include <fmt/format.h>
 
 #include "assets/thingtypemanager.h"

@@ -5,6 +5,9 @@
 
 #include "parserkit.h"
 
+#include "world/creature.h"
+#include "world/localplayer.h"
+
 #include "game/game.h"
 #include "lua/luainterface.h"
 #include "world/attachedeffect.h"

@@ -83,7 +83,9 @@ async def do_login(ctx, step, reader, writer):
     ctx.after_login(fields.get('xteaKey'))
 
 
-async def send_frame(ctx, writer, messages, step):
+def frame_body(ctx, messages, step):
+    """The bytes of one frame of a "send" step as the client's parser sees
+    them: the messages, and before the session's first frame its prefix."""
     if not isinstance(messages, list):
         messages = [messages]
     body = b''.join(server_messages.encode(ctx, m) for m in messages)
@@ -93,6 +95,11 @@ async def send_frame(ctx, writer, messages, step):
         elif 61 in ctx.features:
             body = struct.pack('<H', step.get('size', len(body))) + body
     ctx.first_sent = True
+    return body
+
+
+async def send_frame(ctx, writer, messages, step):
+    body = frame_body(ctx, messages, step)
     compressed = bool(ctx.compress) and ctx.outbound.sequence
     if compressed:
         body = ctx.compress(body)
