@@ -1,0 +1,225 @@
+// The map messages read by the real message parser, their bytes written by
+// our game peer's own world model: after every message the aware area and
+// the centre must be the model's. Then the floor changes, the aware range,
+// the events and hostile bodies.
+#include <fmt/format.h>
+
+#include "parserkit.h"
+
+#include "base/core/dispatcher.h"
+#include "game/game.h"
+#include "game/opcodetable.h"
+#include "net/inputmessage.h"
+#include "support/command.h"
+#include "support/files.h"
+#include "world/creature.h"
+#include "world/gameconfig.h"
+#include "world/item.h"
+#include "world/localplayer.h"
+#include "world/map.h"
+#include "world/tile.h"
+
+using namespace gametest;
+using nlohmann::json;
+using parserkit::Context;
+using parserkit::Kit;
+
+namespace {
+
+constexpr uint16_t Ground = 100;
+constexpr uint16_t Plain = 101;
+constexpr uint16_t Other = 102;
+
+json assets()
+{
+    json items = json::array();
+    items.push_back({{"attrs", json::array({json::array({"ground", 100})})}});
+    items.push_back({{"attrs", json::array()}});
+    items.push_back({{"attrs", json::array()}});
+    return parserkit::thingsDescription({items.begin(), items.end()});
+}
+
+std::string fromHex(const std::string& hex)
+{
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+// The names the peer's view uses for a tile's things.
+std::vector<std::string> names(const TilePtr& tile)
+{
+    std::vector<std::string> out;
+    if (!tile)
+        return out;
+    for (const ThingPtr& thing : tile->getThings())
+        out.push_back(thing->isCreature() ? fmt::format("c{}", thing->getId()) : fmt::format("i{}", thing->getId()));
+    return out;
+}
+
+const parserkit::Decoder NoDecoder = [](ProtocolGame&, const Protocol::InputMessagePtr&, parserkit::Outcome&) {};
+
+class MapMessagesTest : public GameTest
+{
+protected:
+    void SetUp() override
+    {
+        kit = std::make_unique<Kit>(Context{1098, {}, 10}, assets());
+        g_map.setAwareRange({8, 6, 9, 7});
+        g_map.setCentralPosition(Position(1000, 1000, 7));
+    }
+    void TearDown() override
+    {
+        g_map.cleanDynamicThings();
+        for (int z = 0; z <= 15; ++z)
+            for (const TilePtr& tile : g_map.getTiles(z))
+                g_map.cleanTile(tile->getPosition());
+        g_map.setAwareRange({8, 6, 9, 7});
+        g_gameConfig.setMapUndergroundFloor(2);
+        kit.reset();
+        GameTest::TearDown();
+    }
+
+    // Runs the peer's model over a script; each step's message and view.
+    std::vector<json> script(const json& desc)
+    {
+        const std::string file = dir.dir() + "script.json";
+        dvtest::writeFile(file, desc.dump());
+        dvtest::RunOptions options;
+        options.env["PYTHONPATH"] = DV_SOURCE_DIR "/tools";
+        options.env["PYTHONDONTWRITEBYTECODE"] = "1";
+        const dvtest::CommandResult done =
+            dvtest::runProgram({"/usr/bin/python3", "-m", "gamepeer", "map-script", "--table", file}, options);
+        EXPECT_TRUE(done.ok()) << done.err;
+        std::vector<json> out;
+        for (const std::string& line : dvtest::lines(done.out))
+            out.push_back(json::parse(line));
+        return out;
+    }
+
+    parserkit::Outcome feed(const std::string& body, bool sentinel = true)
+    {
+        return kit->feedBody(body, uint8_t(body[0]), NoDecoder, sentinel);
+    }
+
+    // Our map against the model's view: the centre, the range and every told tile.
+    void expectView(const json& view)
+    {
+        const json& c = view["centre"];
+        EXPECT_EQ(g_map.getCentralPosition(), Position(c[0].get<int>(), c[1].get<int>(), c[2].get<uint8_t>()));
+        const AwareRange& range = g_map.getAwareRange();
+        EXPECT_EQ((std::vector<int>{range.left, range.top, range.right, range.bottom}),
+                  view["aware"].get<std::vector<int>>());
+        int wrong = 0;
+        for (const json& tile : view["tiles"]) {
+            const Position pos(tile[0].get<int>(), tile[1].get<int>(), tile[2].get<uint8_t>());
+            const auto want = tile[3].get<std::vector<std::string>>();
+            const auto got = names(g_map.getTile(pos));
+            if (got != want && ++wrong <= 5)
+                ADD_FAILURE() << "tile " << pos.toString() << ": " << fmt::format("{}", fmt::join(got, " "))
+                              << " where the peer has " << fmt::format("{}", fmt::join(want, " "));
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+
+    std::unique_ptr<Kit> kit;
+    dvtest::TempDir dir{"mapmessages"};
+};
+
+// A world of grounds with things on them on the floors the session sees,
+// and two creatures.
+json world(int cx, int cy)
+{
+    json tiles = json::object();
+    for (int z : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
+        for (int x = cx - 40; x <= cx + 40; ++x) {
+            for (int y = cy - 30; y <= cy + 30; ++y) {
+                const int h = (x * 7 + y * 13 + z * 5) % 11;
+                if (h == 0)
+                    continue; // runs of empty tiles
+                json things = json::array({{{"item", Ground}}});
+                if (h % 3 == 0)
+                    things.push_back({{"item", Plain}});
+                if (h % 4 == 1)
+                    things.push_back({{"item", Other}});
+                tiles[fmt::format("{},{},{}", x, y, z)] = things;
+            }
+        }
+    }
+    tiles[fmt::format("{},{},7", cx + 1, cy)] = json::array({{{"item", Ground}}, {{"creature", 5001}, {"name", "Rat"}}});
+    tiles[fmt::format("{},{},7", cx - 2, cy + 1)] =
+        json::array({{{"item", Ground}}, {{"creature", 5002}, {"name", "Wolf"}}, {{"item", Plain}}});
+    return tiles;
+}
+
+TEST_F(MapMessagesTest, ScriptedSessionLeavesTheModelsAwareArea)
+{
+    for (const Context& context : {Context{1098, {}, 10}, Context{1098, {31, 124}, 10}}) {
+        SCOPED_TRACE(fmt::format("features {}", fmt::join(context.features, ",")));
+        Kit::apply(context);
+        Kit::resetMap();
+        g_map.setAwareRange({8, 6, 9, 7});
+        json steps = json::array({json::array({"describe"})});
+        // 50 steps: east, south, west and north runs.
+        for (int i = 0; i < 50; ++i) {
+            const char* dirs[] = {"east", "south", "west", "north"};
+            steps.push_back(json::array({"move", dirs[(i / 6) % 4]}));
+        }
+        // The tile messages, then the creatures move (both onto grounds).
+        steps.push_back(json::array({"update_tile", {1000, 1000, 7}, json::array({{{"item", Ground}}, {{"item", Other}}})}));
+        steps.push_back(json::array({"add_thing", {1000, 1000, 7}, {{"item", Plain}}, 1}));
+        steps.push_back(json::array({"transform", {1000, 1000, 7}, 1, {{"item", Other}}}));
+        steps.push_back(json::array({"remove", {1000, 1000, 7}, 2}));
+        steps.push_back(json::array({"move_creature", 5001, {1000, 1000, 7}}));
+        steps.push_back(json::array({"move_creature", 5002, {1001, 1001, 7}}));
+        // Down to the first underground floor and further, then back up.
+        for (const char* op : {"floor_down", "floor_down", "floor_down", "floor_up", "floor_up", "floor_up"})
+            steps.push_back(json::array({op}));
+        steps.push_back(json::array({"move", "east"}));
+        steps.push_back(json::array({"aware_range", 15, 11}));
+        steps.push_back(json::array({"describe"}));
+        steps.push_back(json::array({"move", "south"}));
+        // The creature described anew on another tile.
+        steps.push_back(json::array({"update_tile", {1002, 1002, 7},
+                                     json::array({{{"item", Ground}}, {{"creature", 5001}, {"name", "Rat"}}})}));
+        steps.push_back(json::array({"remove", {1000, 1000, 7}, 1}));
+
+        // The floors of a real world: the first underground floor is 8.
+        json ctx = parserkit::contextJson(context);
+        ctx["underground-floor"] = 8;
+        g_gameConfig.setMapUndergroundFloor(8);
+        const std::vector<json> out =
+            script({{"context", ctx}, {"assets", kit->assets()}, {"centre", {1000, 1000, 7}}, {"tiles", world(1000, 1000)},
+                    {"steps", steps}});
+        ASSERT_EQ(out.size(), steps.size());
+        for (size_t i = 0; i < out.size(); ++i) {
+            SCOPED_TRACE(fmt::format("step {} {}", i, steps[i].dump()));
+            const parserkit::Outcome outcome = feed(fromHex(out[i]["message"]));
+            ASSERT_TRUE(outcome.passed) << outcome.why;
+            expectView(out[i]["view"]);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// A known creature described again elsewhere is on the new tile only.
+TEST_F(MapMessagesTest, ACreatureDescribedAgainLeavesItsOldTile)
+{
+    const json steps = json::array({
+        json::array({"update_tile", {1000, 1000, 7}, json::array({{{"item", Ground}}, {{"creature", 77}, {"name", "Bat"}}})}),
+        json::array({"update_tile", {1003, 1000, 7}, json::array({{{"item", Ground}}, {{"creature", 77}, {"name", "Bat"}}})}),
+    });
+    const std::vector<json> out =
+        script({{"context", parserkit::contextJson(kit->context())}, {"assets", kit->assets()},
+                {"centre", {1000, 1000, 7}}, {"tiles", json::object()}, {"steps", steps}});
+    ASSERT_EQ(out.size(), 2u);
+    ASSERT_TRUE(feed(fromHex(out[0]["message"])).passed);
+    ASSERT_TRUE(feed(fromHex(out[1]["message"])).passed);
+    EXPECT_EQ(names(g_map.getTile(Position(1000, 1000, 7))), std::vector<std::string>{"i100"});
+    EXPECT_EQ(names(g_map.getTile(Position(1003, 1000, 7))), (std::vector<std::string>{"i100", "c77"}));
+    EXPECT_EQ(g_map.getCreatureById(77)->getPosition(), Position(1003, 1000, 7));
+}
+
+} // namespace
