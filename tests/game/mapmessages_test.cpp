@@ -223,3 +223,133 @@ TEST_F(MapMessagesTest, ACreatureDescribedAgainLeavesItsOldTile)
 }
 
 } // namespace
+
+namespace {
+
+// A ground on every tile of every floor around the centre: what a message
+// reads shows as the tiles our map then has.
+json everywhere(int cx, int cy)
+{
+    json tiles = json::object();
+    for (int z = 0; z <= 15; ++z)
+        for (int x = cx - 14; x <= cx + 14; ++x)
+            for (int y = cy - 14; y <= cy + 14; ++y)
+                tiles[fmt::format("{},{},{}", x, y, z)] = json::array({{{"item", Ground}}});
+    return tiles;
+}
+
+std::string hexOf(const std::string& bytes)
+{
+    std::string out;
+    for (unsigned char c : bytes)
+        out += fmt::format("{:02x}", c);
+    return out;
+}
+
+// Little-endian fields of a hand-made body.
+struct Body
+{
+    std::string bytes;
+    Body& u8(int v)
+    {
+        bytes.push_back(char(v));
+        return *this;
+    }
+    Body& u16(int v) { return u8(v & 0xFF).u8((v >> 8) & 0xFF); }
+    Body& u32(uint32_t v) { return u16(int(v & 0xFFFF)).u16(int(v >> 16)); }
+    Body& pos(int x, int y, int z) { return u16(x).u16(y).u8(z); }
+};
+
+} // namespace
+
+struct FloorRow
+{
+    const char* name;
+    const char* op;
+    Position centre;
+    std::vector<int> features;
+    int maxZ, seaFloor, underground, range;
+    Position wantCentre;
+    // The floors read, each with its offset from the base's area corner.
+    std::vector<std::pair<int, int>> floors;
+};
+
+// The floors and offsets each description and floor change reads, from the
+// message tables; the peer writes the bytes and our map must hold just those floors.
+TEST_F(MapMessagesTest, EachDescriptionReadsItsFloorsAtTheirOffsets)
+{
+    g_map.setAwareRange({1, 1, 1, 1});
+    const std::vector<FloorRow> rows = {
+        {"a description on floor 7 reads 7 down to 0", "describe", {1000, 1000, 7}, {}, 15, 7, 8, 2, {1000, 1000, 7},
+         {{7, 0}, {6, 1}, {5, 2}, {4, 3}, {3, 4}, {2, 5}, {1, 6}, {0, 7}}},
+        {"a description on floor 8 reads 6 to 10", "describe", {1000, 1000, 8}, {}, 15, 7, 8, 2, {1000, 1000, 8},
+         {{6, 2}, {7, 1}, {8, 0}, {9, -1}, {10, -2}}},
+        {"a description on floor 14 stops at max-z 15", "describe", {1000, 1000, 14}, {}, 15, 7, 8, 2, {1000, 1000, 14},
+         {{12, 2}, {13, 1}, {14, 0}, {15, -1}}},
+        {"up from 8 to 7 reads floors 5 to 0", "floor_up", {1000, 1000, 8}, {}, 15, 7, 8, 2, {1001, 1001, 7},
+         {{5, 3}, {4, 4}, {3, 5}, {2, 6}, {1, 7}, {0, 8}}},
+        {"up from 12 to 11 reads floor 9", "floor_up", {1000, 1000, 12}, {}, 15, 7, 8, 2, {1001, 1001, 11}, {{9, 3}}},
+        {"up from 7 to 6 reads nothing", "floor_up", {1000, 1000, 7}, {}, 15, 7, 8, 2, {1001, 1001, 6}, {}},
+        {"up with feature 31 starts from the message's position", "floor_up", {1200, 900, 8}, {31}, 15, 7, 8, 2,
+         {1201, 901, 7}, {{5, 3}, {4, 4}, {3, 5}, {2, 6}, {1, 7}, {0, 8}}},
+        {"down from 7 to 8 reads 8 to 10", "floor_down", {1000, 1000, 7}, {}, 15, 7, 8, 2, {999, 999, 8},
+         {{8, -1}, {9, -2}, {10, -3}}},
+        {"down from 9 to 10 reads floor 12", "floor_down", {1000, 1000, 9}, {}, 15, 7, 8, 2, {999, 999, 10}, {{12, -3}}},
+        {"down from 13 to 14 reads nothing", "floor_down", {1000, 1000, 13}, {}, 15, 7, 8, 2, {999, 999, 14}, {}},
+        {"down with the default first underground floor 2", "floor_down", {1000, 1000, 1}, {}, 15, 7, 2, 2,
+         {999, 999, 2}, {{2, -1}, {3, -2}, {4, -3}}},
+    };
+    for (const FloorRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        Kit::resetMap();
+        for (int z = 0; z <= 15; ++z)
+            for (const TilePtr& tile : g_map.getTiles(z))
+                g_map.cleanTile(tile->getPosition());
+        Kit::apply({1098, row.features, 10});
+        g_gameConfig.setMapMaxZ(uint8_t(row.maxZ));
+        g_gameConfig.setMapSeaFloor(uint8_t(row.seaFloor));
+        g_gameConfig.setMapUndergroundFloor(uint8_t(row.underground));
+        g_gameConfig.setMapAwareUndergroundFloorRange(uint8_t(row.range));
+        // Without feature 31 the map's centre is the base.
+        g_map.setCentralPosition(row.features.empty() ? row.centre : Position(1, 1, 3));
+        json ctx = parserkit::contextJson({1098, row.features, 10});
+        ctx["max-z"] = row.maxZ;
+        ctx["sea-floor"] = row.seaFloor;
+        ctx["underground-floor"] = row.underground;
+        ctx["aware-underground-floor-range"] = row.range;
+        ctx["aware"] = {1, 1, 1, 1};
+        const std::vector<json> out =
+            script({{"context", ctx}, {"assets", kit->assets()},
+                    {"centre", {row.centre.x, row.centre.y, row.centre.z}},
+                    {"tiles", everywhere(row.centre.x, row.centre.y)}, {"steps", json::array({json::array({row.op})})}});
+        ASSERT_EQ(out.size(), 1u);
+        const parserkit::Outcome outcome = feed(fromHex(out[0]["message"]));
+        ASSERT_TRUE(outcome.passed) << outcome.why;
+        EXPECT_EQ(g_map.getCentralPosition(), row.wantCentre);
+        std::vector<std::pair<int, int>> got;
+        for (int z = 0; z <= 15; ++z) {
+            const std::vector<TilePtr> tiles = g_map.getTiles(z);
+            if (tiles.empty())
+                continue;
+            int minX = 65535;
+            for (const TilePtr& tile : tiles)
+                minX = std::min(minX, tile->getPosition().x);
+            EXPECT_EQ(tiles.size(), 9u) << "floor " << z;
+            got.emplace_back(z, minX - (row.centre.x - 1));
+        }
+        std::vector<std::pair<int, int>> want = row.floors;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+        // Every one of them raises onTeleport while it is parsed.
+        ASSERT_FALSE(outcome.events.empty());
+        EXPECT_EQ(outcome.events[0].name, "onTeleport");
+        if (std::string(row.op) != "describe") {
+            EXPECT_EQ(std::any_cast<Position>(outcome.events[0].args[1]), row.wantCentre);
+            EXPECT_EQ(std::any_cast<Position>(outcome.events[0].args[2]),
+                      Position(row.centre.x, row.centre.y, row.wantCentre.z));
+        }
+    }
+    g_gameConfig.setMapMaxZ(15);
+    g_gameConfig.setMapSeaFloor(7);
+    g_gameConfig.setMapAwareUndergroundFloorRange(2);
+}

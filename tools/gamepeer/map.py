@@ -89,6 +89,16 @@ class Model:
         self._stream(w, area.map_positions(self.floors, x - left, y - top, z, left + right + 1, top + bottom + 1))
         return w.bytes()
 
+    def describe_floor(self, floor):
+        """0x4B: one floor of the aware area, shifted by its height from the centre."""
+        x, y, z = self.centre
+        left, top = self.floors.aware[0], self.floors.aware[1]
+        w = Writer().u8(0x4B)
+        things.position(w, self.centre)
+        w.u8(floor)
+        self._stream(w, self._floor(x - left, y - top, floor, z - floor))
+        return w.bytes()
+
     def move(self, direction):
         opcode = {'north': 0x65, 'east': 0x66, 'south': 0x67, 'west': 0x68}[direction]
         (dx, dy), strip = area.MOVES[opcode]
