@@ -29,6 +29,8 @@ namespace {
 constexpr uint16_t Ground = 100;
 constexpr uint16_t Plain = 101;
 constexpr uint16_t Other = 102;
+// The game starts at enter-game: the map messages alone start nothing.
+constexpr uint8_t FeatureGameStartOnEnter = 35;
 
 json assets()
 {
@@ -352,4 +354,225 @@ TEST_F(MapMessagesTest, EachDescriptionReadsItsFloorsAtTheirOffsets)
     g_gameConfig.setMapMaxZ(15);
     g_gameConfig.setMapSeaFloor(7);
     g_gameConfig.setMapAwareUndergroundFloorRange(2);
+}
+
+namespace {
+std::vector<std::string> eventNames(const parserkit::Outcome& outcome)
+{
+    std::vector<std::string> out;
+    for (const GameEventTap::Event& event : outcome.events)
+        out.push_back(event.name);
+    return out;
+}
+} // namespace
+
+// onTeleport comes while the message is parsed, onMapKnown (once per
+// connection) and onMapDescription at the dispatcher's next poll.
+TEST_F(MapMessagesTest, DescriptionEventsAndTheirOrder)
+{
+    g_map.setAwareRange({1, 1, 1, 1});
+    json ctx = parserkit::contextJson(kit->context());
+    ctx["aware"] = {1, 1, 1, 1};
+    // The game's own player, offline: the login made it.
+    g_game.loginWorld("acc", "pw", "Testworld", "127.0.0.1", 9, "Knight Rho", "", "");
+    g_game.processDisconnect();
+    g_map.setAwareRange({1, 1, 1, 1});
+    const LocalPlayerPtr player = g_game.getLocalPlayer();
+    ASSERT_TRUE(player);
+    player->setPosition(Position(500, 500, 7));
+    const std::vector<json> out = script(
+        {{"context", ctx}, {"assets", kit->assets()}, {"centre", {1000, 1000, 7}}, {"tiles", everywhere(1000, 1000)},
+         {"steps", json::array({json::array({"describe"}), json::array({"describe_floor", 6}),
+                                json::array({"describe_floor", 7}), json::array({"describe"})})}});
+    ASSERT_EQ(out.size(), 4u);
+
+    g_map.setDescriptionReady(false);
+    const parserkit::Outcome first = feed(fromHex(out[0]["message"]));
+    ASSERT_TRUE(first.passed) << first.why;
+    EXPECT_EQ(eventNames(first), (std::vector<std::string>{"onTeleport", "onMapKnown", "onMapDescription"}));
+    EXPECT_EQ(std::any_cast<LocalPlayerPtr>(first.events[0].args[0]), player);
+    EXPECT_EQ(std::any_cast<Position>(first.events[0].args[1]), Position(1000, 1000, 7));
+    EXPECT_EQ(std::any_cast<Position>(first.events[0].args[2]), Position(500, 500, 7));
+    EXPECT_EQ(player->getPosition(), Position(1000, 1000, 7));
+    EXPECT_TRUE(g_map.isDescriptionReady());
+
+    // Another floor: tiles only, but the map is ready.
+    g_map.setDescriptionReady(false);
+    g_map.setCentralPosition(Position(1, 2, 3));
+    const parserkit::Outcome other = feed(fromHex(out[1]["message"]));
+    ASSERT_TRUE(other.passed) << other.why;
+    EXPECT_TRUE(eventNames(other).empty());
+    EXPECT_EQ(g_map.getCentralPosition(), Position(1, 2, 3));
+    EXPECT_TRUE(g_map.isDescriptionReady());
+
+    // The central floor: a description, but the map is known already.
+    const parserkit::Outcome central = feed(fromHex(out[2]["message"]));
+    ASSERT_TRUE(central.passed) << central.why;
+    EXPECT_EQ(eventNames(central), (std::vector<std::string>{"onTeleport", "onMapDescription"}));
+    EXPECT_EQ(g_map.getCentralPosition(), Position(1000, 1000, 7));
+
+    player->setPosition(Position(600, 600, 7));
+    const parserkit::Outcome again = feed(fromHex(out[3]["message"]));
+    ASSERT_TRUE(again.passed) << again.why;
+    EXPECT_EQ(eventNames(again), (std::vector<std::string>{"onTeleport", "onMapDescription"}));
+    // A known map leaves the player where it stands.
+    EXPECT_EQ(player->getPosition(), Position(600, 600, 7));
+    EXPECT_EQ(std::any_cast<Position>(again.events[0].args[2]), Position(600, 600, 7));
+
+    // A new connection knows no map yet.
+    const auto fresh = std::make_shared<TestProtocolGame>();
+    const auto message = std::make_shared<InputMessage>();
+    message->setBuffer(fromHex(out[3]["message"]));
+    message->setReadPos(message->getHeaderPos());
+    std::vector<std::string> names;
+    {
+        GameEventTap tap;
+        const bool startOnEnter = g_game.getFeature(FeatureGameStartOnEnter);
+        g_game.enableFeature(FeatureGameStartOnEnter);
+        fresh->parseMessage(message);
+        g_game.setFeature(FeatureGameStartOnEnter, startOnEnter);
+        g_dispatcher.poll();
+        for (const GameEventTap::Event& event : tap.events())
+            names.push_back(event.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"onTeleport", "onMapKnown", "onMapDescription"}));
+}
+
+struct RangeRow
+{
+    int width, height;
+    AwareRange want; // or the range kept
+    bool refused = false;
+};
+
+TEST_F(MapMessagesTest, AwareRangeChangeAndItsRefusedSizes)
+{
+    const std::vector<RangeRow> rows = {
+        {1, 1, {0, 0, 0, 0}},
+        {18, 14, {8, 6, 9, 7}},
+        {17, 17, {8, 8, 8, 8}},
+        {2, 255, {0, 127, 1, 127}},
+        {0, 5, {8, 6, 9, 7}, true},
+        {5, 0, {8, 6, 9, 7}, true},
+        {0, 0, {8, 6, 9, 7}, true},
+    };
+    for (const RangeRow& row : rows) {
+        SCOPED_TRACE(fmt::format("{}x{}", row.width, row.height));
+        g_map.setAwareRange({8, 6, 9, 7});
+        const parserkit::Outcome out = feed(Body().u8(0x33).u8(row.width).u8(row.height).bytes);
+        ASSERT_TRUE(out.passed) << out.why;
+        EXPECT_EQ(g_map.getAwareRange(), row.want);
+        if (row.refused) {
+            EXPECT_TRUE(out.logged(Fw::LogError, fmt::format("ProtocolGame::parseChangeMapAwareRange: invalid size {}x{}",
+                                                             row.width, row.height)));
+            EXPECT_TRUE(out.events.empty());
+        } else {
+            ASSERT_EQ(eventNames(out), std::vector<std::string>{"onMapChangeAwareRange"});
+            EXPECT_EQ(std::any_cast<int>(out.events[0].args[0]), row.width);
+            EXPECT_EQ(std::any_cast<int>(out.events[0].args[1]), row.height);
+        }
+    }
+}
+
+struct RefusedRow
+{
+    const char* name;
+    std::vector<int> features;
+    Position centre; // the map's
+    std::string body;
+    std::string error;
+};
+
+// A floor change that would leave floors 0 to max-z is refused before any
+// tile is read, and the centre stays.
+TEST_F(MapMessagesTest, FloorChangesOffTheFloorsAreRefused)
+{
+    const std::vector<RefusedRow> rows = {
+        {"up from floor 0", {}, {1000, 1000, 0}, Body().u8(0xBE).bytes, "ProtocolGame::parseFloorChangeUp: floor -1 out of range"},
+        {"down from max-z", {}, {1000, 1000, 15}, Body().u8(0xBF).bytes,
+         "ProtocolGame::parseFloorChangeDown: floor 16 out of range"},
+        {"up from floor 200 of the message", {31}, {1000, 1000, 7}, Body().u8(0xBE).pos(1000, 1000, 200).bytes,
+         "ProtocolGame::parseFloorChangeUp: floor 199 out of range"},
+        {"down from floor 255 of the message", {31}, {1000, 1000, 7}, Body().u8(0xBF).pos(1000, 1000, 255).bytes,
+         "ProtocolGame::parseFloorChangeDown: floor 256 out of range"},
+    };
+    for (const RefusedRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        Kit::apply({1098, row.features, 10});
+        g_map.setCentralPosition(row.centre);
+        // A tile follows that must not be read.
+        const parserkit::Outcome out = feed(row.body + Body().u16(Ground).u16(0xFF00).bytes, false);
+        EXPECT_TRUE(out.logged(Fw::LogError, "ProtocolGame parse message exception"));
+        bool named = false;
+        for (const std::string& line : out.lines(Fw::LogError))
+            named = named || line.find(row.error) != std::string::npos;
+        EXPECT_TRUE(named) << row.error;
+        EXPECT_EQ(g_map.getCentralPosition(), row.centre);
+        EXPECT_TRUE(out.events.empty());
+        EXPECT_TRUE(g_map.getTiles(-1).empty());
+    }
+}
+
+struct NothingRow
+{
+    const char* name;
+    std::string body;
+    std::string text;
+};
+
+// References to what the map does not hold: logged, read in full, nothing changes.
+TEST_F(MapMessagesTest, ReferencesToNothingGiveTheirTexts)
+{
+    g_map.addThing(Item::create(Ground), Position(1000, 1000, 7), 0);
+    const std::vector<NothingRow> rows = {
+        {"transform of an empty stack place", Body().u8(0x6B).pos(1000, 1000, 7).u8(3).u16(Plain).bytes,
+         "ProtocolGame::parseTileTransformThing: no thing"},
+        {"transform of an unknown creature", Body().u8(0x6B).u16(0xFFFF).u32(4242).u16(Plain).bytes,
+         "ProtocolGame::parseTileTransformThing: no thing"},
+        {"remove of an empty tile", Body().u8(0x6C).pos(1001, 1000, 7).u8(0).bytes,
+         "ProtocolGame::parseTileRemoveThing: no thing"},
+        {"remove of an unknown creature", Body().u8(0x6C).u16(0xFFFF).u32(4242).bytes,
+         "ProtocolGame::parseTileRemoveThing: no thing"},
+        {"move of an unknown creature", Body().u8(0x6D).u16(0xFFFF).u32(4242).pos(1000, 1001, 7).bytes,
+         "ProtocolGame::parseCreatureMove: no creature found to move"},
+        {"move of an item", Body().u8(0x6D).pos(1000, 1000, 7).u8(0).pos(1000, 1001, 7).bytes,
+         "ProtocolGame::parseCreatureMove: no creature found to move"},
+    };
+    for (const NothingRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const parserkit::Outcome out = feed(row.body);
+        ASSERT_TRUE(out.passed) << out.why;
+        EXPECT_TRUE(out.logged(Fw::LogError, row.text) || [&] {
+            for (const std::string& line : out.lines(Fw::LogError))
+                if (line.find(row.text) != std::string::npos)
+                    return true;
+            return false;
+        }()) << row.text;
+        EXPECT_EQ(names(g_map.getTile(Position(1000, 1000, 7))), std::vector<std::string>{"i100"});
+        EXPECT_FALSE(g_map.getTile(Position(1000, 1001, 7)));
+    }
+}
+
+// Tiles off the map's floors or edges are refused by the map; the messages are
+// still read to their end.
+TEST_F(MapMessagesTest, PositionsOffTheMapAreReadAndRefused)
+{
+    const std::vector<std::pair<const char*, std::string>> rows = {
+        {"a tile on floor 16", Body().u8(0x69).pos(1000, 1000, 16).u16(Ground).u16(0xFF00).bytes},
+        {"a tile on floor 255", Body().u8(0x69).pos(1000, 1000, 255).u16(Ground).u16(0xFF00).bytes},
+        {"a tile at x 65535", Body().u8(0x69).pos(65535, 1000, 7).u16(Ground).u16(0xFF00).bytes},
+        {"a tile at y 65535", Body().u8(0x69).pos(1000, 65535, 7).u16(Ground).u16(0xFF00).bytes},
+        {"an added thing on floor 200", Body().u8(0x6A).pos(1000, 1000, 200).u16(Plain).bytes},
+        {"a floor of a floor description at 16", Body().u8(0x4B).pos(1000, 1000, 7).u8(16).u16(Ground).u16(0xFFFF).bytes},
+        // Its first tile lies at negative x; the runs of 255 cover the rest.
+        {"a description at x 0", Body().u8(0x64).pos(0, 1000, 7).u16(Ground).u16(0xFFFF).u16(0xFFFF).u16(0xFFFF).u16(0xFFFF).u16(0xFFFF).u16(0xFFFF).u16(0xFFFF).u16(0xFFFF).bytes},
+        {"a description on floor 200 keeps no floor", Body().u8(0x64).pos(1000, 1000, 200).bytes},
+    };
+    for (const auto& [name, body] : rows) {
+        SCOPED_TRACE(name);
+        const parserkit::Outcome out = feed(body);
+        ASSERT_TRUE(out.passed) << out.why;
+    }
+    for (const TilePtr& tile : g_map.getTiles(-1))
+        EXPECT_TRUE(tile->getPosition().isValid()) << tile->getPosition().toString();
 }
