@@ -576,3 +576,53 @@ TEST_F(MapMessagesTest, PositionsOffTheMapAreReadAndRefused)
     for (const TilePtr& tile : g_map.getTiles(-1))
         EXPECT_TRUE(tile->getPosition().isValid()) << tile->getPosition().toString();
 }
+
+// Each message of a small session cut at every byte: the parser throws the
+// short-message error, the centre stays, and the whole message then read
+// leaves the model's aware area.
+TEST_F(MapMessagesTest, EveryCutOfEveryMapMessageIsRefused)
+{
+    g_map.setAwareRange({1, 1, 1, 1});
+    json ctx = parserkit::contextJson(kit->context());
+    ctx["aware"] = {1, 1, 1, 1};
+    ctx["underground-floor"] = 8;
+    g_gameConfig.setMapUndergroundFloor(8);
+    json tiles = everywhere(1000, 1000);
+    // No creature: a creature record cut short leaves a half-made creature
+    // that is never freed (see the creature records).
+    tiles["1001,1000,7"] = json::array({{{"item", Ground}}, {{"item", Other}}, {{"item", Plain}}});
+    const json steps = json::array({
+        json::array({"describe"}),
+        json::array({"describe_floor", 5}),
+        json::array({"move", "east"}),
+        json::array({"update_tile", {1001, 1000, 7}, json::array({{{"item", Ground}}, {{"item", Other}}})}),
+        json::array({"add_thing", {1001, 1000, 7}, {{"item", Plain}}}),
+        json::array({"transform", {1001, 1000, 7}, 1, {{"item", Plain}}}),
+        json::array({"remove", {1001, 1000, 7}, 0}),
+        json::array({"floor_down"}),
+        json::array({"floor_up"}),
+        json::array({"aware_range", 3, 5}),
+    });
+    const std::vector<json> out = script(
+        {{"context", ctx}, {"assets", kit->assets()}, {"centre", {1000, 1000, 7}}, {"tiles", tiles}, {"steps", steps}});
+    ASSERT_EQ(out.size(), steps.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        SCOPED_TRACE(steps[i].dump());
+        const std::string message = fromHex(out[i]["message"]);
+        const Position centre = g_map.getCentralPosition();
+        const AwareRange range = g_map.getAwareRange();
+        for (size_t cut = 1; cut < message.size(); ++cut) {
+            const parserkit::Outcome o = feed(message.substr(0, cut), false);
+            EXPECT_FALSE(o.readPastEnd);
+            bool eof = false;
+            for (const std::string& line : o.lines(Fw::LogError))
+                eof = eof || line.find("InputMessage eof reached") != std::string::npos;
+            EXPECT_TRUE(eof) << "cut at " << cut;
+            EXPECT_EQ(g_map.getCentralPosition(), centre) << "cut at " << cut;
+            EXPECT_EQ(g_map.getAwareRange(), range);
+        }
+        const parserkit::Outcome whole = feed(message);
+        ASSERT_TRUE(whole.passed) << whole.why;
+        expectView(out[i]["view"]);
+    }
+}
