@@ -12,6 +12,7 @@
 #include "net/inputmessage.h"
 #include "support/command.h"
 #include "support/files.h"
+#include "support/gamepeer.h"
 #include "world/creature.h"
 #include "world/gameconfig.h"
 #include "world/item.h"
@@ -625,4 +626,48 @@ TEST_F(MapMessagesTest, EveryCutOfEveryMapMessageIsRefused)
         ASSERT_TRUE(whole.passed) << whole.why;
         expectView(out[i]["view"]);
     }
+}
+
+// The same kind of session once over a real connection to the peer's
+// loopback server: the map then holds the model's last aware area.
+TEST_F(MapMessagesTest, ScriptedSessionOverTheLoopbackServer)
+{
+    g_gameConfig.setMapUndergroundFloor(8);
+    json ctx = parserkit::contextJson(kit->context());
+    ctx["underground-floor"] = 8;
+    json steps = json::array({json::array({"describe"})});
+    for (int i = 0; i < 50; ++i) {
+        const char* dirs[] = {"north", "west", "south", "east"};
+        steps.push_back(json::array({"move", dirs[(i / 5) % 4]}));
+    }
+    steps.push_back(json::array({"add_thing", {1000, 1000, 7}, {{"item", Plain}}}));
+    steps.push_back(json::array({"move_creature", 5001, {1000, 1000, 7}}));
+    steps.push_back(json::array({"floor_down"}));
+    steps.push_back(json::array({"floor_up"}));
+    steps.push_back(json::array({"aware_range", 13, 9}));
+    steps.push_back(json::array({"move", "west"}));
+    const std::vector<json> out = script(
+        {{"context", ctx}, {"assets", kit->assets()}, {"centre", {1000, 1000, 7}}, {"tiles", world(1000, 1000)},
+         {"steps", steps}});
+    ASSERT_EQ(out.size(), steps.size());
+
+    json session = {{"client", kit->context().client}, {"features", json::array()}};
+    json frames = json::array({{{"login", json::object()}}});
+    for (const json& step : out)
+        frames.push_back({{"send", step["message"]}});
+    session["steps"] = frames;
+    dvtest::GamePeer peer(json::array({session}), authText());
+    g_map.setAwareRange({8, 6, 9, 7});
+    LogCapture log;
+    const auto protocol = std::make_shared<TestProtocolGame>();
+    protocol->login("acc", "pw", "127.0.0.1", peer.port(), "Knight", "", "");
+    const bool all = pumpUntil([&] { return protocol->getReceivedMessageCount() >= out.size(); });
+    g_dispatcher.poll();
+    protocol->disconnect();
+    ASSERT_TRUE(all) << peer.output();
+    EXPECT_TRUE(log.lines(Fw::LogError).empty()) << fmt::format("{}", fmt::join(log.lines(Fw::LogError), "\n"));
+    expectView(out.back()["view"]);
+    // The moved creature's step ends before the test does: its timer holds it.
+    if (const CreaturePtr rat = g_map.getCreatureById(5001))
+        EXPECT_TRUE(pumpUntil([&] { return !rat->isWalking(); }));
 }
