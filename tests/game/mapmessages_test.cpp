@@ -589,8 +589,8 @@ TEST_F(MapMessagesTest, EveryCutOfEveryMapMessageIsRefused)
     ctx["underground-floor"] = 8;
     g_gameConfig.setMapUndergroundFloor(8);
     json tiles = everywhere(1000, 1000);
-    // No creature: a creature record cut short leaves a half-made creature
-    // that is never freed (see the creature records).
+    // Items only: with a creature among the cut tiles the leak checker
+    // reports a creature never freed, which is left to the creature records.
     tiles["1001,1000,7"] = json::array({{{"item", Ground}}, {{"item", Other}}, {{"item", Plain}}});
     const json steps = json::array({
         json::array({"describe"}),

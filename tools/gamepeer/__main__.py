@@ -3,7 +3,8 @@ import asyncio
 import json
 import sys
 
-from . import login, map, opcodes, record, records, rsa, selftest, server
+from . import login, opcodes, record, records, rsa, selftest, server
+from . import map as world_map
 
 
 def load_sessions(text):
@@ -51,7 +52,7 @@ def main(argv):
             print(line)
         return 0
     if args.command == 'map-script':
-        for line in map.script(load_sessions(args.table)[0]):
+        for line in world_map.script(load_sessions(args.table)[0]):
             print(json.dumps(line))
         return 0
     if args.command == 'selftest':
