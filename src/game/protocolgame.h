@@ -104,6 +104,28 @@ public:
     // A feature number outside the set throws "invalid bitset position";
     // the pairs before it stay applied.
     void parseFeatures(const InputMessagePtr& msg);
+    // The map messages. The area walks read tiles column by column; the skip
+    // count of empty tiles carries from tile to tile and floor to floor.
+    void setMapDescription(const InputMessagePtr& msg, int x, int y, int z, int width, int height);
+    // Returns the skip count left over.
+    int setFloorDescription(const InputMessagePtr& msg, int x, int y, int z, int width, int height, int offset,
+                            int skip);
+    void parseMapDescription(const InputMessagePtr& msg);
+    void parseFloorDescription(const InputMessagePtr& msg);
+    void parseMapMoveNorth(const InputMessagePtr& msg);
+    void parseMapMoveEast(const InputMessagePtr& msg);
+    void parseMapMoveSouth(const InputMessagePtr& msg);
+    void parseMapMoveWest(const InputMessagePtr& msg);
+    void parseUpdateTile(const InputMessagePtr& msg);
+    void parseTileAddThing(const InputMessagePtr& msg);
+    void parseTileTransformThing(const InputMessagePtr& msg);
+    void parseTileRemoveThing(const InputMessagePtr& msg);
+    void parseCreatureMove(const InputMessagePtr& msg);
+    // A change that would leave the floors throws: centre kept, no tile read.
+    void parseFloorChangeUp(const InputMessagePtr& msg);
+    void parseFloorChangeDown(const InputMessagePtr& msg);
+    // A width or height of 0 is refused with an error: the range is kept.
+    void parseChangeMapAwareRange(const InputMessagePtr& msg);
 
     // The client messages. Each builds one message and sends it, or sends
     // nothing when its guard fails; a string over 65,536 bytes throws and
@@ -317,6 +339,7 @@ private:
     // The parts of the records.
     void getContainerExtras(const InputMessagePtr& msg, const ItemPtr& item);
     void skipPodiumLook(const InputMessagePtr& msg);
+    void parseMapMove(const InputMessagePtr& msg, int dx, int dy);
     CreaturePtr getCreatureHead(const InputMessagePtr& msg, uint16_t kind);
     CreaturePtr getCreatureTurn(const InputMessagePtr& msg);
     void getCreatureBody(const InputMessagePtr& msg, const CreaturePtr& creature, uint16_t kind);

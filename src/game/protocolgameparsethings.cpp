@@ -211,6 +211,9 @@ int ProtocolGame::setTileDescription(const InputMessagePtr& msg, const Position&
         // The server's position replaces any step predicted ahead of it.
         if (thing->isLocalPlayer())
             std::static_pointer_cast<LocalPlayer>(thing)->resetPreWalk();
+        // A known creature described elsewhere leaves the tile it stood on.
+        if (thing->isCreature() && thing->getServerPosition() != position)
+            g_map.removeThing(thing);
         g_map.addThing(thing, position, int16_t(stackPos));
     }
     return 0;

@@ -23,7 +23,7 @@
 namespace parserkit {
 
 // The opcode whose body the kit's decoder reads: one with a row and no parser yet.
-constexpr uint8_t KitOpcode = 0x69;
+constexpr uint8_t KitOpcode = 0x5E;
 
 struct Context
 {

@@ -4,6 +4,7 @@ import json
 import sys
 
 from . import login, opcodes, record, records, rsa, selftest, server
+from . import map as world_map
 
 
 def load_sessions(text):
@@ -27,6 +28,8 @@ def main(argv):
     rec.add_argument('--out', required=True, help='the record file to write')
     enc = commands.add_parser('encode', help='records of a case table, one hex line each (see records.encode_table)')
     enc.add_argument('--table', required=True, help='JSON text or file')
+    session = commands.add_parser('map-script', help="a map script's messages and views, one JSON line each (see map.script)")
+    session.add_argument('--table', required=True, help='JSON text or file')
     commands.add_parser('selftest', help='check the peer against published vectors')
     table = commands.add_parser('opcodes', help='the parser of every opcode 0 to 255 as lines "client features opcode parser"')
     table.add_argument('--client', required=True, help='comma-separated client versions')
@@ -47,6 +50,10 @@ def main(argv):
     if args.command == 'encode':
         for line in records.encode_table(load_sessions(args.table)[0]):
             print(line)
+        return 0
+    if args.command == 'map-script':
+        for line in world_map.script(load_sessions(args.table)[0]):
+            print(json.dumps(line))
         return 0
     if args.command == 'selftest':
         return selftest.run()

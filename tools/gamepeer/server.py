@@ -29,6 +29,7 @@ import socket
 import struct
 
 from . import area, client_messages, framing, login, server_messages
+from . import map as world_map
 
 
 class Context:
@@ -120,16 +121,15 @@ async def expect(ctx, count, reader, answer=None):
 
 async def echo_walks(ctx, step, reader, writer):
     player = int(step.get('player', 0))
-    where = {'position': tuple(step.get('position', (100, 100, 7)))}
+    model = world_map.Model(ctx, step.get('position', (100, 100, 7)))
 
     async def answer(name, fields):
         if name not in client_messages.WALK_NAMES:
             return
         opcode = {v: k for k, v in client_messages.WALKS.items()}[client_messages.WALK_NAMES[name]]
-        move, centre = area.map_move(ctx, opcode, where['position'], {})
-        step_message = area.creature_move(ctx, player, centre)
+        move = model.move({0x65: 'north', 0x66: 'east', 0x67: 'south', 0x68: 'west'}[opcode])
+        step_message = area.creature_move(ctx, player, model.centre)
         await send_frame(ctx, writer, [step_message.hex(), move.hex()], {'prefix': False})
-        where['position'] = centre
 
     try:
         await asyncio.wait_for(expect(ctx, 1 << 30, reader, answer), float(step.get('seconds', 10)))

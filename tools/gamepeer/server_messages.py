@@ -2,6 +2,7 @@
 version and features and the step's fields. Every message starts with its
 opcode; bodies follow the client's reading order."""
 from . import area, update_messages
+from . import map as world_map
 from .reader import Writer
 
 
@@ -83,12 +84,11 @@ def ping_back(ctx, **_):
 
 def map_description(ctx, center=(100, 100, 7), world=None, **_):
     """0x64: every aware floor around the centre; world: {"x,y,z": [things]}."""
-    return area.map_description(ctx, tuple(center), area.world_of(world or {}))
+    return world_map.Model(ctx, center, area.world_of(world or {})).describe()
 
 
 def map_move(ctx, direction='north', position=(100, 100, 7), world=None, **_):
-    opcode = {'north': 0x65, 'east': 0x66, 'south': 0x67, 'west': 0x68}[direction]
-    return area.map_move(ctx, opcode, tuple(position), area.world_of(world or {}))[0]
+    return world_map.Model(ctx, position, area.world_of(world or {})).move(direction)
 
 
 def creature_move(ctx, creature=0, to=(100, 100, 7), **_):
