@@ -286,8 +286,11 @@ void MapView::updateVisibleTilesParallel(uint8_t firstFloor, bool checkCovered)
     for (int i = 0; i < n; ++i) {
         std::vector<FloorCache>& target = m_threadFloors[size_t(i)];
         target.assign(m_floors.size(), FloorCache());
-        futures.push_back(g_threadPool.submit([this, i, chunk, firstFloor, checkCovered, &target, &ranges] {
-            collectRange(i * chunk, (i + 1) * chunk, firstFloor, checkCovered, target, ranges[size_t(i)]);
+        // The diagonal just past the last still starts inside the row below
+        // the view (at its last column): the last chunk stops short of it.
+        const int first = std::min(i * chunk, diagonals), end = std::min((i + 1) * chunk, diagonals);
+        futures.push_back(g_threadPool.submit([this, i, first, end, firstFloor, checkCovered, &target, &ranges] {
+            collectRange(first, end, firstFloor, checkCovered, target, ranges[size_t(i)]);
         }));
     }
     for (auto& future : futures)

@@ -73,6 +73,8 @@ public:
     uint8_t floorMin() const { return m_floorMin; }
     uint8_t floorMax() const { return m_floorMax; }
     uint8_t lastVisibleFloor() const { return m_cachedLastVisibleFloor; }
+    // The update as in a view of at most 115 tiles a side.
+    void setLargeView(bool large) { m_largeView = large; }
     // The parallel update's task count (0: the pool's worker count).
     void setUpdateWorkers(size_t n) { m_updateWorkers = n; }
 
