@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/core/clock.h"
@@ -114,6 +115,15 @@ public:
     void unlockFirstVisibleFloor();
     void onTileUpdate(const Position& position, const ThingPtr& thing, TileOperation operation) override;
 
+    // The frame.
+    // Records the cached floors into the calling thread's pool (the map pool).
+    void drawFloor();
+    // Records the texts over the map into the current pool (the foreground map
+    // pool); rect is the widget's rectangle on the screen.
+    void drawForeground(const Rect& rect);
+    // Empty: none.
+    void setCrosshairTexture(const std::string& path);
+
     void requestVisibleTilesUpdate() override { m_mustUpdateVisibleTilesCache = true; }
     void resetLastCamera() { m_lastCameraPosition = Position(); }
 
@@ -178,6 +188,22 @@ protected:
                       std::vector<FloorCache>& target, FloorRange& range) const;
     void updateVisibleTilesParallel(uint8_t firstFloor, bool checkCovered);
 
+    // An upper floor drawn see-through in ALWAYS_WITH_TRANSPARENCY.
+    struct TransparentFloor
+    {
+        bool enabled = false;
+        Position reference; // the camera's projection onto the floor
+    };
+    // Frame-buffer point of a square relative to the camera.
+    Point tilePoint(const Position& position, const Position& camera) const;
+    // Screen point of a square in the widget's rectangle.
+    Point screenPoint(const Position& position, const Rect& rect) const;
+    void drawFloorTiles(DrawPool& pool, const std::vector<TilePtr>& tiles, uint32_t baseFlags,
+                        const Position& camera, const TransparentFloor& transparent);
+    void drawQueuedTile(DrawPool& pool, const TilePtr& tile, uint32_t flags, const Position& camera,
+                        const TransparentFloor& transparent);
+    void drawCrosshair(const Position& camera);
+
     PlatformWindow& window() const;
     // The driver's largest texture side; -1 before the graphics start.
     virtual int getMaxTextureSize() const;
@@ -224,6 +250,8 @@ protected:
     int m_fadeType = 0;
     uint8_t m_antiAliasingMode = Plx::ANTIALIASING_DISABLED;
     std::vector<FloorCache> m_floors;
+    // drawFloor's walking queue, kept to reuse its storage.
+    std::vector<TilePtr> m_walkingQueue;
     std::vector<std::vector<FloorCache>> m_threadFloors;
     std::shared_ptr<PainterShaderProgram> m_shader, m_nextShader;
     std::unique_ptr<MapLightView> m_lightView;
