@@ -49,8 +49,6 @@ MapView::~MapView()
     m_floors.clear();
 }
 
-void MapView::preLoad() {}
-
 void MapView::drawMap(DrawPoolType) {}
 
 PlatformWindow& MapView::window() const { return m_window ? *m_window : g_window; }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/core/clock.h"
@@ -101,6 +102,28 @@ public:
     // another one is given.
     void setWindow(PlatformWindow* window) { m_window = window; }
 
+    // Visible floors and the tile cache.
+    // Rebuilds the cache when asked; runs on the pool for a large view.
+    void updateVisibleTiles();
+    // checkLimits: a roof over the camera or its open neighbours hides the floors above.
+    uint8_t calcFirstVisibleFloor(bool checkLimits) const;
+    uint8_t calcLastVisibleFloor() const;
+    // 0..1; below 1 only while a floor fades in mode FADE.
+    float getFadeLevel(uint8_t z) const;
+    // Holds until unlockFirstVisibleFloor, whatever the floor view mode.
+    void lockFirstVisibleFloor(uint8_t floor);
+    void unlockFirstVisibleFloor();
+    void onTileUpdate(const Position& position, const ThingPtr& thing, TileOperation operation) override;
+
+    // The frame.
+    // Records the cached floors into the calling thread's pool (the map pool).
+    void drawFloor();
+    // Records the texts over the map into the current pool (the foreground map
+    // pool); rect is the widget's rectangle on the screen.
+    void drawForeground(const Rect& rect);
+    // Empty: none.
+    void setCrosshairTexture(const std::string& path);
+
     void requestVisibleTilesUpdate() override { m_mustUpdateVisibleTilesCache = true; }
     void resetLastCamera() { m_lastCameraPosition = Position(); }
 
@@ -117,7 +140,8 @@ public:
     void setShadowFloorIntensity(float intensity);
     // Clears the visible dimension so that the next setVisibleDimension runs.
     void setDrawViewportEdge(bool enable);
-    void setFloorViewMode(Plx::FloorViewMode mode) { m_floorViewMode = mode; }
+    // Forgets the last camera and asks for a tile update.
+    void setFloorViewMode(Plx::FloorViewMode mode);
 
     bool isDrawingNames() const { return m_drawNames; }
     bool isDrawingHealthBars() const { return m_drawHealthBars; }
@@ -153,11 +177,42 @@ public:
     const MapLightView* getLightView() const { return m_lightView.get(); }
 
 protected:
+    struct FloorRange
+    {
+        uint8_t min, max;
+    };
+    void updateFadeTimers(const Position& camera, uint8_t previousFirst, uint8_t firstToCollect);
+    // Diagonals [firstDiagonal, endDiagonal) of every floor from the last
+    // visible one up to firstFloor, widening range; reads the map only.
+    void collectRange(int firstDiagonal, int endDiagonal, uint8_t firstFloor, bool checkCovered,
+                      std::vector<FloorCache>& target, FloorRange& range) const;
+    void updateVisibleTilesParallel(uint8_t firstFloor, bool checkCovered);
+
+    // An upper floor drawn see-through in ALWAYS_WITH_TRANSPARENCY.
+    struct TransparentFloor
+    {
+        bool enabled = false;
+        Position reference; // the camera's projection onto the floor
+    };
+    // Frame-buffer point of a square relative to the camera.
+    Point tilePoint(const Position& position, const Position& camera) const;
+    // Screen point of a square in the widget's rectangle.
+    Point screenPoint(const Position& position, const Rect& rect) const;
+    void drawFloorTiles(DrawPool& pool, const std::vector<TilePtr>& tiles, uint32_t baseFlags,
+                        const Position& camera, const TransparentFloor& transparent);
+    void drawQueuedTile(DrawPool& pool, const TilePtr& tile, uint32_t flags, const Position& camera,
+                        const TransparentFloor& transparent);
+    void drawCrosshair(const Position& camera);
+
     PlatformWindow& window() const;
     // The driver's largest texture side; -1 before the graphics start.
     virtual int getMaxTextureSize() const;
 
     uint8_t m_lockedFirstVisibleFloor = 255;
+    // The lock asked for with lockFirstVisibleFloor; 255 for none.
+    uint8_t m_explicitLockedFloor = 255;
+    // Tasks of the parallel update: the pool's worker count, read on first use.
+    size_t m_updateWorkers = 0;
     uint8_t m_cachedLastVisibleFloor = 0;
     uint8_t m_floorMin = 0;
     uint8_t m_floorMax = 0;
@@ -195,6 +250,8 @@ protected:
     int m_fadeType = 0;
     uint8_t m_antiAliasingMode = Plx::ANTIALIASING_DISABLED;
     std::vector<FloorCache> m_floors;
+    // drawFloor's walking queue, kept to reuse its storage.
+    std::vector<TilePtr> m_walkingQueue;
     std::vector<std::vector<FloorCache>> m_threadFloors;
     std::shared_ptr<PainterShaderProgram> m_shader, m_nextShader;
     std::unique_ptr<MapLightView> m_lightView;

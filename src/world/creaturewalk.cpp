@@ -72,10 +72,13 @@ void Creature::terminateWalk()
     m_walkedPixels = 0;
     m_walkOffset = Point();
     m_walking = false;
+    // The walk's events hold the creature weakly: the creature holds them.
     m_walkFinishEvent = g_dispatcher.scheduleEvent(
-        [self = self()] {
-            self->m_walkAnimationPhase = 0;
-            self->m_walkFinishEvent = nullptr;
+        [weak = std::weak_ptr<Creature>(self())] {
+            if (const CreaturePtr self = weak.lock()) {
+                self->m_walkAnimationPhase = 0;
+                self->m_walkFinishEvent = nullptr;
+            }
         },
         worldHost().getServerBeat());
 }
@@ -90,9 +93,11 @@ void Creature::nextWalkUpdate()
     onWalkStep();
     if (!m_walking || isPreWalkPending())
         return;
-    auto next = [self = self()] {
-        self->m_walkUpdateEvent = nullptr;
-        self->nextWalkUpdate();
+    auto next = [weak = std::weak_ptr<Creature>(self())] {
+        if (const CreaturePtr self = weak.lock()) {
+            self->m_walkUpdateEvent = nullptr;
+            self->nextWalkUpdate();
+        }
     };
     // The followed creature glides every pass; others at the update interval.
     if (m_cameraFollowed)

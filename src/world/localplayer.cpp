@@ -151,13 +151,27 @@ void LocalPlayer::registerAdjustInvalidPosEvent()
     const int duration = getStepDuration(true);
     const int ping = worldHost().getPing();
     const int delay = std::min(1000, std::max(duration, ping > 0 ? ping : 200) + 100);
-    m_adjustInvalidPosEvent = g_dispatcher.scheduleEvent([self = self()] { self->dropPreWalks(); }, delay);
+    // Held weakly, as by the retries below: the player holds the event.
+    m_adjustInvalidPosEvent = g_dispatcher.scheduleEvent(
+        [weak = std::weak_ptr<LocalPlayer>(self())] {
+            if (const LocalPlayerPtr self = weak.lock())
+                self->dropPreWalks();
+        },
+        delay);
 }
 
 void LocalPlayer::cancelAdjustInvalidPosEvent()
 {
     if (const ScheduledEventPtr event = std::exchange(m_adjustInvalidPosEvent, nullptr))
         event->cancel();
+}
+
+std::function<void()> LocalPlayer::retryEvent()
+{
+    return [weak = std::weak_ptr<LocalPlayer>(self()), destination = m_autoWalkDestination] {
+        if (const LocalPlayerPtr self = weak.lock())
+            self->autoWalk(destination, true);
+    };
 }
 
 void LocalPlayer::dropPreWalks()
@@ -231,8 +245,7 @@ bool LocalPlayer::retryAutoWalk()
     if (m_autoWalkRetries <= 3) {
         if (m_autoWalkRetryEvent)
             m_autoWalkRetryEvent->cancel();
-        m_autoWalkRetryEvent = g_dispatcher.scheduleEvent(
-            [self = self(), destination = m_autoWalkDestination] { self->autoWalk(destination, true); }, 200);
+        m_autoWalkRetryEvent = g_dispatcher.scheduleEvent(retryEvent(), 200);
         ++m_autoWalkRetries;
         return true;
     }
@@ -273,9 +286,7 @@ void LocalPlayer::onAutoWalkPath(const PathFindResultPtr& result)
         return;
     if (result->status != Plx::PathFindFound) {
         if (m_autoWalkRetries >= 1 && m_autoWalkRetries <= 3) {
-            m_autoWalkRetryEvent = g_dispatcher.scheduleEvent(
-                [self = self(), destination = m_autoWalkDestination] { self->autoWalk(destination, true); },
-                100 * m_autoWalkRetries + 200);
+            m_autoWalkRetryEvent = g_dispatcher.scheduleEvent(retryEvent(), 100 * m_autoWalkRetries + 200);
             return;
         }
     } else if (!result->path.empty()) {

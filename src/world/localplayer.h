@@ -3,6 +3,7 @@
 // confirmation, hold and time-out, the walk lock, auto-walks over the
 // asynchronous path finder, and the values the server reports about the own
 // character, each setter with its Lua event on the object.
+#include <functional>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -183,6 +184,8 @@ public:
 
 private:
     LocalPlayerPtr self() { return std::static_pointer_cast<LocalPlayer>(shared_from_this()); }
+    // The auto-walk's next try at the stored destination.
+    std::function<void()> retryEvent();
     // The path finder's answer for an auto-walk.
     void onAutoWalkPath(const PathFindResultPtr& result);
     // The time-out: unconfirmed steps are forgotten.

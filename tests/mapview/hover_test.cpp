@@ -53,9 +53,9 @@ TEST_F(Hover, TopTileSearchesTheFloorsAlongTheDiagonal)
 TEST_F(Hover, TransparentFloorsTakeTheTileUnderTheMouse)
 {
     const auto view = makeView();
+    view->setFloorViewMode(Plx::ALWAYS_WITH_TRANSPARENCY);
     view->setVisibleFloors(5, 7);
     view->setLastCamera(Position(100, 100, 7));
-    view->setFloorViewMode(Plx::ALWAYS_WITH_TRANSPARENCY);
     place(Position(104, 102, 5), {item(Ground)});
     place(Position(102, 100, 7), {item(GhostGround)});
     place(Position(105, 102, 5), {item(Ground)});

@@ -33,7 +33,9 @@ enum ItemId : uint16_t {
     Plain,         // a common item
     GhostGround,   // ground that looks through: not clickable
     Veil,          // a common item looked through: only an any-thing selection picks it
-    LastItem = Veil,
+    Lamp,          // a common item that gives light
+    FullGround,    // a ground that fills its square
+    LastItem = FullGround,
 };
 
 inline const char* Records = R"([
@@ -45,6 +47,8 @@ inline const char* Records = R"([
   {},
   {"attrs": [["ground", 100], ["ignoreLook"]]},
   {"attrs": [["ignoreLook"]]},
+  {"attrs": [["light", 5, 100]]},
+  {"attrs": [["ground", 100], ["fullGround"]]},
   {"category": 1},
   {"category": 2},
   {"category": 3}
@@ -64,6 +68,15 @@ public:
     void clearUpdateFlags() { m_mustUpdateVisibleTilesCache = m_mustUpdateVisibleCreaturesCache = false; }
     std::vector<FloorCache>& floors() { return m_floors; }
     std::vector<std::vector<FloorCache>>& threadFloors() { return m_threadFloors; }
+    int fadeType() const { return m_fadeType; }
+    bool fadeFinished() const { return m_fadeFinished; }
+    uint8_t floorMin() const { return m_floorMin; }
+    uint8_t floorMax() const { return m_floorMax; }
+    uint8_t lastVisibleFloor() const { return m_cachedLastVisibleFloor; }
+    // The update as in a view of at most 115 tiles a side.
+    void setLargeView(bool large) { m_largeView = large; }
+    // The parallel update's task count (0: the pool's worker count).
+    void setUpdateWorkers(size_t n) { m_updateWorkers = n; }
 
     int textureLimit = -1;
 };
