@@ -23,7 +23,8 @@ def types_of(ctx):
 
 def encode(ctx, case):
     """One record as bytes: {"record": "position" | "thing" | "item" |
-    "mapped" | "tile" | "creature" | "outfit" | "paperdoll" | "icons", its
+    "mapped" | "tile" | "creature" | "outfit" | "paperdoll" | "icons" |
+    "message" (a server message by its encoder's name), its
     fields...}; "outfit" takes "look" and "mount" (the mount part, default
     true), "position" and "icons" take "value"."""
     from . import creatures, items, tiles
@@ -46,6 +47,11 @@ def encode(ctx, case):
         creatures.paperdoll(ctx, w, case)
     elif kind == 'icons':
         creatures.icons(ctx, w, case['value'])
+    elif kind == 'message':
+        # A whole server message, opcode first: {"record": "message", "message": name, fields...}.
+        from ..server_messages import encode as message
+        fields = {k: v for k, v in case.items() if k not in ('record', 'context')}
+        w.raw(message(ctx, fields))
     else:
         raise ValueError('no record named %r' % kind)
     return w.bytes()
