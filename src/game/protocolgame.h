@@ -62,6 +62,23 @@ public:
     // Skips the unread rest, as for an unknown opcode: for a layout that
     // cannot be read on.
     void dropRest(const InputMessagePtr& msg);
+    // The local player's state.
+    void parseRemoveInventoryItem(const InputMessagePtr& msg);
+    void parseIgnoredByteVector(const InputMessagePtr& msg);
+    void parsePlayerInfo(const InputMessagePtr& msg);
+    void parsePlayerStats(const InputMessagePtr& msg);
+    void parsePlayerSkills(const InputMessagePtr& msg);
+    void parsePlayerState(const InputMessagePtr& msg);
+    void parseSpellCooldown(const InputMessagePtr& msg);
+    void parseSpellGroupCooldown(const InputMessagePtr& msg);
+    void parseMultiUseCooldown(const InputMessagePtr& msg);
+    void parseCancelWalk(const InputMessagePtr& msg);
+    void parseWalkWait(const InputMessagePtr& msg);
+    // More than 10000 entries: a warning, and the rest of the message is dropped.
+    void parsePlayerInventory(const InputMessagePtr& msg);
+    // Below 64 one byte; to 127 two, the first minus 64 as the high byte;
+    // from 128 three more bytes, big-endian.
+    uint32_t readCompactCount(const InputMessagePtr& msg);
 
     // The thing records of the map messages. Each reads exactly its record;
     // a short message throws "InputMessage eof reached", an invalid record
