@@ -79,6 +79,13 @@ public:
     // Below 64 one byte; to 127 two, the first minus 64 as the high byte;
     // from 128 three more bytes, big-endian.
     uint32_t readCompactCount(const InputMessagePtr& msg);
+    // Containers and inventory slots.
+    void parseOpenContainer(const InputMessagePtr& msg);
+    void parseCloseContainer(const InputMessagePtr& msg);
+    void parseContainerAddItem(const InputMessagePtr& msg);
+    void parseContainerUpdateItem(const InputMessagePtr& msg);
+    void parseContainerRemoveItem(const InputMessagePtr& msg);
+    void parseAddInventoryItem(const InputMessagePtr& msg);
 
     // The thing records of the map messages. Each reads exactly its record;
     // a short message throws "InputMessage eof reached", an invalid record
