@@ -50,6 +50,51 @@ public:
     // The parser of the opcodes that have no body.
     void parseNothing(const InputMessagePtr&) {}
 
+    // Login and connection.
+    void parseLogin(const InputMessagePtr& msg);
+    void parsePendingGame(const InputMessagePtr& msg);
+    void parseEnterGame(const InputMessagePtr& msg);
+    void parseUpdateNeeded(const InputMessagePtr& msg);
+    void parseLoginError(const InputMessagePtr& msg);
+    void parseLoginAdvice(const InputMessagePtr& msg);
+    void parseLoginWait(const InputMessagePtr& msg);
+    void parseSessionEnd(const InputMessagePtr& msg);
+    void parseIgnoredFlags(const InputMessagePtr& msg);
+    void parseBugReportFlag(const InputMessagePtr& msg);
+    void parseOfflineTrainingDialog(const InputMessagePtr& msg);
+    void parsePing(const InputMessagePtr& msg);
+    void parsePingBack(const InputMessagePtr& msg);
+    // Sends the login message with the challenge's values.
+    void parseChallenge(const InputMessagePtr& msg);
+    void parseDeath(const InputMessagePtr& msg);
+    // Skips the unread rest, as for an unknown opcode: for a layout that
+    // cannot be read on.
+    void dropRest(const InputMessagePtr& msg);
+    // The local player's state.
+    void parseRemoveInventoryItem(const InputMessagePtr& msg);
+    void parseIgnoredByteVector(const InputMessagePtr& msg);
+    void parsePlayerInfo(const InputMessagePtr& msg);
+    void parsePlayerStats(const InputMessagePtr& msg);
+    void parsePlayerSkills(const InputMessagePtr& msg);
+    void parsePlayerState(const InputMessagePtr& msg);
+    void parseSpellCooldown(const InputMessagePtr& msg);
+    void parseSpellGroupCooldown(const InputMessagePtr& msg);
+    void parseMultiUseCooldown(const InputMessagePtr& msg);
+    void parseCancelWalk(const InputMessagePtr& msg);
+    void parseWalkWait(const InputMessagePtr& msg);
+    // More than 10000 entries: a warning, and the rest of the message is dropped.
+    void parsePlayerInventory(const InputMessagePtr& msg);
+    // Below 64 one byte; to 127 two, the first minus 64 as the high byte;
+    // from 128 three more bytes, big-endian.
+    uint32_t readCompactCount(const InputMessagePtr& msg);
+    // Containers and inventory slots.
+    void parseOpenContainer(const InputMessagePtr& msg);
+    void parseCloseContainer(const InputMessagePtr& msg);
+    void parseContainerAddItem(const InputMessagePtr& msg);
+    void parseContainerUpdateItem(const InputMessagePtr& msg);
+    void parseContainerRemoveItem(const InputMessagePtr& msg);
+    void parseAddInventoryItem(const InputMessagePtr& msg);
+
     // The thing records of the map messages. Each reads exactly its record;
     // a short message throws "InputMessage eof reached", an invalid record
     // throws, and the message parser catches both.
@@ -330,6 +375,8 @@ protected:
     // An opcode whose parser is not built yet: false takes the unknown path.
     // Tests put a parser of their own here.
     virtual bool parseUnbuilt(uint8_t /*opcode*/, const InputMessagePtr& /*message*/) { return false; }
+    // The player a connection takes from Game on connect; tests give one without connecting.
+    void setLocalPlayer(const LocalPlayerPtr& player) { m_localPlayer = player; }
 
 private:
     void dispatch(int opcode, int previousOpcode, const InputMessagePtr& message);

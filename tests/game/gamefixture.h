@@ -56,6 +56,7 @@ class TestProtocolGame : public ProtocolGame
 {
 public:
     std::function<bool(uint8_t, const Protocol::InputMessagePtr&)> unbuilt;
+    void usePlayer(const LocalPlayerPtr& player) { setLocalPlayer(player); }
 
 protected:
     bool parseUnbuilt(uint8_t opcode, const Protocol::InputMessagePtr& message) override

@@ -140,11 +140,7 @@ TEST_F(LifecycleTest, EventOrderOfARun)
 {
     const std::vector<RunCase> cases = {
         {"a refused login, then the server closes", {}, {send({{"message", "login_error"}, {"text", "Wrong password"}}), {{"close", json::object()}}},
-         [&] {
-             // The refusal's parser comes later; it will make this call.
-             g_game.processLoginError("Wrong password");
-             ASSERT_TRUE(ended());
-         },
+         [&] { ASSERT_TRUE(ended()); },
          {"onLoginError Wrong password"}, {}},
         {"game start at the first opcode above 0x32, the server closes", {}, {send("9a"), expect(1), {{"close", json::object()}}},
          [&] { ASSERT_TRUE(ended()); }, {"onGameStart", "onGameEnd"}, {"sendChangeFightModes"}},

@@ -89,6 +89,9 @@ public:
     std::vector<std::string> cutFailures(const std::string& record, const Decoder& decoder,
                                          const std::function<void()>& before = {});
 
+    // The protocol the bodies are fed to.
+    gametest::TestProtocolGame& protocol() { return *m_protocol; }
+
     // Forgets every known creature and cleans the tiles of the positions.
     static void resetMap(const std::vector<Position>& tiles = {});
 

@@ -1,7 +1,7 @@
 """Encoders of server messages, each a function of the session's client
 version and features and the step's fields. Every message starts with its
 opcode; bodies follow the client's reading order."""
-from . import area, update_messages
+from . import area, player_messages, update_messages
 from . import map as world_map
 from .reader import Writer
 
@@ -12,12 +12,12 @@ def _decimal(w, value, precision=0):
 
 
 def login_answer(ctx, playerId=1, serverBeat=50, canReportBugs=True, exivaOptions=False,
-                 storeUrl='', coinPackageSize=25, opcode=0x17, **_):
+                 storeUrl='', coinPackageSize=25, opcode=0x17, coefficients=(1.0, 1.0, 1.0), **_):
     """The accepted login (0x17, or 0x0A without game feature 35)."""
     f, client = ctx.features, ctx.client
     w = Writer().u8(opcode).u32(playerId).u16(serverBeat)
     if 36 in f:
-        for value in (1.0, 1.0, 1.0):
+        for value in coefficients:
             _decimal(w, value, 3)
     if 111 not in f:
         w.u8(1 if canReportBugs else 0)
@@ -112,6 +112,7 @@ ENCODERS = {
     'ping_back': ping_back,
 }
 ENCODERS.update(update_messages.ENCODERS)
+ENCODERS.update(player_messages.ENCODERS)
 
 
 def encode(ctx, desc):
