@@ -437,6 +437,8 @@ public:
     void processOpenPvpSituations(uint8_t count);
     // Stops the attack for sequence 0 or the current one.
     void processAttackCancel(uint32_t sequence);
+    // The server refused the step: the local player gives it up.
+    void processWalkCancel(Plx::Direction direction);
     // Replaces any entry of the id.
     void processVipAdd(uint32_t playerId, const std::string& name, uint32_t status, const std::string& description,
                        uint32_t iconId, bool notifyLogin, const std::vector<uint8_t>& groups);

@@ -79,6 +79,7 @@ inline void onUseWith(const Position& position, uint16_t itemId, const ThingPtr&
     raise("onUseWith", position, int(itemId), target, stackPos);
 }
 inline void onMarketLeave() { raise("onMarketLeave"); }
+inline void onMultiUseCooldown(uint32_t ms) { raise("onMultiUseCooldown", ms); }
 inline void onGMActions(const std::vector<uint8_t>& actions)
 {
     raise("onGMActions", std::vector<int>(actions.begin(), actions.end()));

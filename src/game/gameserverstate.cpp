@@ -62,6 +62,12 @@ void Game::processAttackCancel(uint32_t sequence)
         attack(nullptr);
 }
 
+void Game::processWalkCancel(Plx::Direction direction)
+{
+    if (m_localPlayer)
+        m_localPlayer->cancelWalk(direction);
+}
+
 void Game::processVipAdd(uint32_t playerId, const std::string& name, uint32_t status, const std::string& description,
                          uint32_t iconId, bool notifyLogin, const std::vector<uint8_t>& groups)
 {

@@ -12,7 +12,7 @@ namespace {
 // dispatcher. The other opcodes of the range have no row.
 constexpr Row Rows[] = {
     {0x0A, When::Feature, 35, "parsePendingGame", "parseLogin", &ProtocolGame::parsePendingGame, &ProtocolGame::parseLogin},
-    {0x0B, When::Always, 0, "parseGMActions", ""},
+    {0x0B, When::Always, 0, "parseGMActions", "", &ProtocolGame::parseGMActions},
     {0x0F, When::Always, 0, "parseEnterGame", "", &ProtocolGame::parseEnterGame},
     {0x11, When::Always, 0, "parseUpdateNeeded", "", &ProtocolGame::parseUpdateNeeded},
     {0x14, When::Always, 0, "parseLoginError", "", &ProtocolGame::parseLoginError},
@@ -113,11 +113,11 @@ constexpr Row Rows[] = {
     {0xA0, When::Always, 0, "parsePlayerStats", "", &ProtocolGame::parsePlayerStats},
     {0xA1, When::Always, 0, "parsePlayerSkills", "", &ProtocolGame::parsePlayerSkills},
     {0xA2, When::Always, 0, "parsePlayerState", "", &ProtocolGame::parsePlayerState},
-    {0xA3, When::Always, 0, "parsePlayerCancelAttack", ""},
+    {0xA3, When::Always, 0, "parsePlayerCancelAttack", "", &ProtocolGame::parsePlayerCancelAttack},
     {0xA4, When::Always, 0, "parseSpellCooldown", "", &ProtocolGame::parseSpellCooldown},
     {0xA5, When::Always, 0, "parseSpellGroupCooldown", "", &ProtocolGame::parseSpellGroupCooldown},
     {0xA6, When::Always, 0, "parseMultiUseCooldown", "", &ProtocolGame::parseMultiUseCooldown},
-    {0xA7, When::Always, 0, "parsePlayerModes", ""},
+    {0xA7, When::Always, 0, "parsePlayerModes", "", &ProtocolGame::parsePlayerModes},
     {0xA8, When::Always, 0, "parseIgnoredByte", ""},
     {0xA9, When::Always, 0, "parseRestingAreaState", ""},
     {0xAA, When::Always, 0, "parseTalk", ""},

@@ -81,6 +81,9 @@ public:
     void parseSpellGroupCooldown(const InputMessagePtr& msg);
     void parseMultiUseCooldown(const InputMessagePtr& msg);
     void parseCancelWalk(const InputMessagePtr& msg);
+    void parseGMActions(const InputMessagePtr& msg);
+    void parsePlayerCancelAttack(const InputMessagePtr& msg);
+    void parsePlayerModes(const InputMessagePtr& msg);
     void parseWalkWait(const InputMessagePtr& msg);
     // More than 10000 entries: a warning, and the rest of the message is dropped.
     void parsePlayerInventory(const InputMessagePtr& msg);

@@ -21,7 +21,9 @@ enum : uint8_t {
     FeatureOfflineTrainingTime = 20,
     FeatureDoubleHealth = 28,
     FeatureDoubleSkills = 29,
+    FeatureAttackSequence = 32,
     FeatureStamina = 43,
+    FeaturePvpMode = 50,
     FeaturePlayerStateU16 = 48,
     FeatureBaseSkillU16 = 53,
     FeaturePremiumExpiry = 57,
@@ -38,6 +40,7 @@ enum : uint8_t {
     FeatureCombatDetails = 127,
     FeatureDefenseExtra = 130,
     FeatureDoubleLevelPercent = 131,
+    FeatureNoFightMode = 136,
 };
 
 // More entries than any inventory holds: the count is taken as garbage.
@@ -303,26 +306,53 @@ void ProtocolGame::parseSpellCooldown(const InputMessagePtr& msg)
 {
     const uint16_t spell = readSpellId(msg);
     const uint32_t ms = msg->getU32();
-    gameevents::tapOnly("onSpellCooldown", int(spell), ms);
+    gameevents::onSpellCooldown(spell, ms);
 }
 
 void ProtocolGame::parseSpellGroupCooldown(const InputMessagePtr& msg)
 {
     const uint8_t group = msg->getU8();
     const uint32_t ms = msg->getU32();
-    gameevents::tapOnly("onSpellGroupCooldown", int(group), ms);
+    gameevents::onSpellGroupCooldown(group, ms);
 }
 
 void ProtocolGame::parseMultiUseCooldown(const InputMessagePtr& msg)
 {
-    gameevents::tapOnly("onMultiUseCooldown", msg->getU32());
+    gameevents::onMultiUseCooldown(msg->getU32());
 }
 
 void ProtocolGame::parseCancelWalk(const InputMessagePtr& msg)
 {
-    const auto direction = Plx::Direction(msg->getU8());
-    if (m_localPlayer)
-        m_localPlayer->cancelWalk(direction);
+    g_game.processWalkCancel(Plx::Direction(msg->getU8()));
+}
+
+void ProtocolGame::parseGMActions(const InputMessagePtr& msg)
+{
+    const uint16_t client = g_game.getClientVersion();
+    if (client >= 1200) {
+        msg->getString(); // no flags from then on
+        return;
+    }
+    const size_t count = client < 840 ? 32 : client < 850 ? 23 : 20;
+    std::vector<uint8_t> actions(count);
+    for (uint8_t& action : actions)
+        action = msg->getU8();
+    g_game.processGMActions(actions);
+}
+
+void ProtocolGame::parsePlayerCancelAttack(const InputMessagePtr& msg)
+{
+    g_game.processAttackCancel(g_game.getFeature(FeatureAttackSequence) ? msg->getU32() : 0);
+}
+
+void ProtocolGame::parsePlayerModes(const InputMessagePtr& msg)
+{
+    // Without fight modes the server sends none: the current one stays.
+    const uint8_t fight = g_game.getFeature(FeatureNoFightMode) ? g_game.getFightMode() : msg->getU8();
+    const uint8_t chase = msg->getU8();
+    const bool safe = msg->getU8() != 0;
+    const uint8_t pvp = g_game.getFeature(FeatureNoFightMode) || g_game.getFeature(FeaturePvpMode) ? msg->getU8() : 0;
+    g_game.processPlayerModes(fight, chase, safe, pvp);
 }
 
 void ProtocolGame::parseWalkWait(const InputMessagePtr& msg)

@@ -222,6 +222,48 @@ TEST_F(PlayerMessagesTest, InfoStatesAndWalks)
     EXPECT_TRUE(out.passed) << out.why;
 }
 
+TEST_F(PlayerMessagesTest, GmActionsModesAndCancels)
+{
+    struct GmRow
+    {
+        uint16_t client;
+        size_t flags; // 0: a string, dropped
+    };
+    for (const GmRow& row : {GmRow{839, 32}, {840, 23}, {849, 23}, {850, 20}, {1199, 20}, {1200, 0}}) {
+        SCOPED_TRACE(row.client);
+        g_game.processGMActions({});
+        const Outcome out = feed({row.client, {}}, "gm_actions", {{"flags", {1, 0, 1}}, {"text", "gm"}});
+        EXPECT_TRUE(out.passed) << out.why;
+        EXPECT_EQ(g_game.getGMActions().size(), row.flags);
+        EXPECT_EQ(eventTexts(out.events).size(), row.flags ? 1u : 0u);
+        if (row.flags)
+            EXPECT_EQ(g_game.getGMActions()[2], 1);
+    }
+
+    struct ModeRow
+    {
+        Context context;
+        std::vector<std::string> events;
+    };
+    const ModeRow modes[] = {
+        {{1098, {}}, {"onFightModeChange 2", "onChaseModeChange 1", "onSafeFightChange true", "onPVPModeChange 0"}},
+        {{1098, {50}}, {"onFightModeChange 2", "onChaseModeChange 1", "onSafeFightChange true", "onPVPModeChange 3"}},
+        // Without fight modes on the wire the current one is passed on.
+        {{1098, {136}}, {"onFightModeChange 5", "onChaseModeChange 1", "onSafeFightChange true", "onPVPModeChange 3"}},
+    };
+    for (const ModeRow& row : modes) {
+        SCOPED_TRACE(row.context.features.size());
+        g_game.processPlayerModes(5, 0, false, 0);
+        const Outcome out = feed(row.context, "player_modes", {{"fight", 2}, {"chase", 1}, {"safe", true}, {"pvp", 3}});
+        EXPECT_TRUE(out.passed) << out.why;
+        EXPECT_EQ(eventTexts(out.events), row.events);
+    }
+
+    // The sequence is read only with its feature; the sentinel checks the width.
+    EXPECT_TRUE(feed({1098, {}}, "player_cancel_attack", {{"sequence", 9}}).passed);
+    EXPECT_TRUE(feed({1098, {32}}, "player_cancel_attack", {{"sequence", 9}}).passed);
+}
+
 TEST_F(PlayerMessagesTest, CooldownsReachTheTap)
 {
     struct Row
