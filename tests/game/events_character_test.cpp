@@ -2,7 +2,7 @@
 // supply-stash and passive-data events: what each raise hands its Lua handler.
 #include <functional>
 
-#include "eventkit.h"
+#include "eventrows.h"
 
 #include "assets/thingtypemanager.h"
 #include "base/core/clock.h"
@@ -20,28 +20,10 @@ using namespace gametest;
 
 namespace {
 
-struct Row
-{
-    const char* name;
-    std::function<void()> raise;
-    const char* event;
-    const char* expected;
-};
+using eventkit::Row;
 
-class CharacterEvents : public eventkit::EventTest
+class CharacterEvents : public eventkit::RowTest
 {
-protected:
-    void check(const std::vector<Row>& rows)
-    {
-        for (const Row& row : rows) {
-            SCOPED_TRACE(row.name);
-            run("eventCalls = {}");
-            catchEvent(row.event);
-            row.raise();
-            EXPECT_EQ(calls(row.event), 1);
-            EXPECT_EQ(callDiffers(row.event, row.expected), "");
-        }
-    }
 };
 
 TEST_F(CharacterEvents, EachRaiseHandsItsArguments)

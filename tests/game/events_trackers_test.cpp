@@ -2,7 +2,7 @@
 // offer-description events: what each raise hands its Lua handler.
 #include <functional>
 
-#include "eventkit.h"
+#include "eventrows.h"
 
 #include "base/core/outfit.h"
 #include "game/gameevents.h"
@@ -13,28 +13,10 @@ using namespace gametest;
 
 namespace {
 
-struct Row
-{
-    const char* name;
-    std::function<void()> raise;
-    const char* event;
-    const char* expected;
-};
+using eventkit::Row;
 
-class TrackerEvents : public eventkit::EventTest
+class TrackerEvents : public eventkit::RowTest
 {
-protected:
-    void check(const std::vector<Row>& rows)
-    {
-        for (const Row& row : rows) {
-            SCOPED_TRACE(row.name);
-            run("eventCalls = {}");
-            catchEvent(row.event);
-            row.raise();
-            EXPECT_EQ(calls(row.event), 1);
-            EXPECT_EQ(callDiffers(row.event, row.expected), "");
-        }
-    }
 };
 
 TEST_F(TrackerEvents, EachRaiseHandsItsArguments)
