@@ -124,15 +124,15 @@ TEST_F(GameStateTest, EveryDispatchedOpcodeIsTimed)
         message->setReadPos(message->getReadPos() - uint32_t(body.size()));
         protocol->parseMessage(message);
     };
-    parse("\x0b\x0b\x9a");
+    parse("\x29\x29\x9a");
     std::string stats = g_stats.get(6, 100, false);
-    EXPECT_NE(stats.find("11 (0x0B)"), std::string::npos) << stats;
+    EXPECT_NE(stats.find("41 (0x29)"), std::string::npos) << stats;
     // A failing opcode leaves no record.
     g_stats.clear(6);
     fail = true;
-    parse("\x0b");
+    parse("\x29");
     stats = g_stats.get(6, 100, false);
-    EXPECT_EQ(stats.find("11 (0x0B)"), std::string::npos) << stats;
+    EXPECT_EQ(stats.find("41 (0x29)"), std::string::npos) << stats;
     pumpOnce();
 }
 
