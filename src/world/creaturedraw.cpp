@@ -15,6 +15,7 @@
 #include "graphics/shadermanager.h"
 #include "world/creature.h"
 #include "world/gameconfig.h"
+#include "world/map.h"
 #include "world/paperdoll.h"
 #include "world/worldhost.h"
 
@@ -219,10 +220,9 @@ void Creature::drawLight(const Point& dest, LightView* lightView)
         return;
     Light light = getLight();
     if (isLocalPlayer()) {
-        // The own character always shows a little light below the sea
-        // floor; the map's ambient light is not kept by the world yet, so
-        // the floor alone decides.
-        if (m_position.z > g_gameConfig.getMapSeaFloor()) {
+        // The own character always shows a little light where the world is
+        // dark: a dim ambient light, or below the sea floor.
+        if (g_map.getLight().intensity < 64 || m_position.z > g_gameConfig.getMapSeaFloor()) {
             if (light.intensity == 0)
                 light.intensity = 2;
         } else if (light.color == 0 || light.color > 215) {

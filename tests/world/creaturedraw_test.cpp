@@ -286,19 +286,24 @@ TEST_F(CreatureDraw, TheOwnCharactersLightBelowAndAboveTheSeaFloor)
         const char* name;
         bool local;
         uint8_t z;
+        uint8_t ambient; // the world light's intensity
         Light light;
         std::vector<Light> added;
     };
     const Case cases[] = {
-        {"surface, dark", true, 7, {0, 0}, {}},
-        {"surface, colour 216", true, 7, {3, 216}, {{3, 215}}},
-        {"surface, colour 100", true, 7, {3, 100}, {{3, 100}}},
-        {"underground, dark", true, 8, {0, 100}, {{2, 100}}},
-        {"underground, lit", true, 8, {5, 100}, {{5, 100}}},
-        {"a monster underground", false, 8, {0, 100}, {}},
+        {"surface by day, dark", true, 7, 250, {0, 0}, {}},
+        {"surface by day, colour 216", true, 7, 250, {3, 216}, {{3, 215}}},
+        {"surface by day, colour 100", true, 7, 250, {3, 100}, {{3, 100}}},
+        {"surface at 64, colour 216", true, 7, 64, {3, 216}, {{3, 215}}},
+        {"surface at night, dark", true, 7, 63, {0, 100}, {{2, 100}}},
+        {"surface at night, colour 216 kept", true, 7, 40, {3, 216}, {{3, 216}}},
+        {"underground by day, dark", true, 8, 250, {0, 100}, {{2, 100}}},
+        {"underground, lit", true, 8, 250, {5, 100}, {{5, 100}}},
+        {"a monster underground at night", false, 8, 0, {0, 100}, {}},
     };
     select(DrawPoolType::MAP);
     for (const Case& c : cases) {
+        g_map.setLight(Light{c.ambient, 215});
         CreaturePtr creature = c.local ? CreaturePtr(make<LocalPlayer>()) : CreaturePtr(make());
         creature->setPosition(Position(100, 100, c.z));
         creature->setLight(c.light);
@@ -312,6 +317,7 @@ TEST_F(CreatureDraw, TheOwnCharactersLightBelowAndAboveTheSeaFloor)
         EXPECT_EQ(added, c.added) << c.name;
         g_map.removeThing(creature);
     }
+    g_map.setLight(Light{});
 }
 
 TEST_F(CreatureDraw, TheWidgetPictureSitsInItsFrameBuffer)
