@@ -11,6 +11,7 @@
 #include "world/attachedeffectmanager.h"
 #include "world/creature.h"
 #include "world/map.h"
+#include "world/mapviewbase.h"
 #include "world/paperdoll.h"
 
 namespace {
@@ -60,9 +61,9 @@ void ProtocolGame::parseCreatureShader(const InputMessagePtr& msg)
 
 void ProtocolGame::parseMapShader(const InputMessagePtr& msg)
 {
-    // The map view takes no shader from here yet: the name is read so the
-    // message stays in step.
-    msg->getString();
+    const std::string name = msg->getString();
+    if (const MapViewBasePtr view = g_map.getMapView())
+        view->setShader(name, 0, 0);
 }
 
 void ProtocolGame::parseCreatureTyping(const InputMessagePtr& msg)

@@ -12,6 +12,7 @@ void MapViewBase::updateLight() {}
 void MapViewBase::onKeyEvent(const InputEvent&) {}
 void MapViewBase::requestVisibleTilesUpdate() {}
 void MapViewBase::followCreature(const CreaturePtr&) {}
+void MapViewBase::setShader(const std::string&, float, float) {}
 
 void MapViewBase::addForegroundTile(const TilePtr& tile)
 {

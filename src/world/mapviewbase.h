@@ -4,6 +4,7 @@
 // tiles drawn in the view's foreground pass (those showing a text or a
 // timer). The map view derives from it and overrides the notifications.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/core/clock.h"
@@ -45,6 +46,8 @@ public:
     virtual void requestVisibleTilesUpdate();
     // None: the camera stays where the followed creature stood.
     virtual void followCreature(const CreaturePtr& creature);
+    // The map's shader by name, faded in and out over the times (ms).
+    virtual void setShader(const std::string& name, float fadeIn, float fadeOut);
 
     // Appended unless already listed; the first equal entry removed.
     void addForegroundTile(const TilePtr& tile);

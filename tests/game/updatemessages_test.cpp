@@ -22,6 +22,7 @@
 #include "world/effect.h"
 #include "world/gameconfig.h"
 #include "world/map.h"
+#include "world/mapviewbase.h"
 #include "world/missile.h"
 #include "world/paperdoll.h"
 #include "world/paperdollmanager.h"
@@ -711,6 +712,18 @@ std::function<void(const Outcome&)> ratHas(const std::string& effects, const std
     };
 }
 
+// A view that keeps the shaders it is given.
+struct ShaderView : MapViewBase
+{
+    std::vector<std::string> shaders;
+    void setShader(const std::string& name, float fadeIn, float fadeOut) override
+    {
+        shaders.push_back(fmt::format("{} {} {}", name, fadeIn, fadeOut));
+    }
+};
+
+std::shared_ptr<ShaderView> g_shaderView;
+
 TEST_F(AttachmentMessagesTest, EffectsShadersAndTyping)
 {
     const auto attach = [](uint32_t id, int effect) {
@@ -745,6 +758,17 @@ TEST_F(AttachmentMessagesTest, EffectsShadersAndTyping)
          missing("parseCreatureShader")},
         {"0x37 without a map view reads the name", {1098, {}}, message("map_shader", {{"shader", "fog"}}), {},
          [](const Outcome& out) { EXPECT_TRUE(out.lines(Fw::LogError).empty()); }},
+        {"0x37 hands the name to the map's first view, without fades", {1098, {}},
+         message("map_shader", {{"shader", "fog"}}),
+         [] {
+             g_shaderView = std::make_shared<ShaderView>();
+             g_map.addMapView(g_shaderView);
+         },
+         [](const Outcome&) {
+             EXPECT_EQ(g_shaderView->shaders, (std::vector<std::string>{"fog 0 0"}));
+             g_map.removeMapView(g_shaderView);
+             g_shaderView.reset();
+         }},
         {"0x38 typing 1", {1098, {}}, message("creature_typing", {{"creature", RatId}, {"typing", 1}}), ratKnown,
          typing(true)},
         {"0x38 typing 7 is on", {1098, {}}, message("creature_typing", {{"creature", RatId}, {"typing", 7}}), ratKnown,
