@@ -9,7 +9,7 @@ namespace gameevents {
 void onTakeScreenshot(const LocalPlayerPtr& player, uint8_t type)
 {
     if (player)
-        player->callLuaField("onTakeScreenshot", type);
+        player->takeScreenshot(type);
 }
 
 void onWeaponProficiencyExperience(uint16_t itemId, uint32_t experience, bool flag)
