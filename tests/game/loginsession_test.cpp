@@ -15,6 +15,7 @@
 #include "support/command.h"
 #include "support/files.h"
 #include "world/localplayer.h"
+#include "world/map.h"
 
 using namespace gametest;
 using nlohmann::json;
@@ -104,6 +105,11 @@ TEST_F(LoginSessionTest, FromTheChallengeToTheDeath)
         EXPECT_FALSE(player->isWalking()) << "death stops the walk";
         EXPECT_EQ(ofInterest(tap.events()), wanted[i]);
         EXPECT_EQ(tap.named("onGameStart").size(), 1u);
+        // The map description centres the world and says so.
+        const auto teleports = tap.named("onTeleport");
+        ASSERT_EQ(teleports.size(), 1u);
+        EXPECT_EQ(std::any_cast<Position>(teleports[0].args[1]), Position(100, 100, 7));
+        EXPECT_EQ(g_map.getCentralPosition(), Position(100, 100, 7));
 
         g_game.forceLogout();
         m_clock.advanceMillis(2000);
