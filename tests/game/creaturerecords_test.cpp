@@ -234,13 +234,7 @@ TEST_F(CreatureRecordsTest, TheObjectEachRecordFindsOrMakes)
          },
          "onCreate"},
     };
-    std::vector<json> records;
-    for (const Row& row : rows) {
-        json record = row.record;
-        record["context"] = parserkit::contextJson(row.context);
-        records.push_back(record);
-    }
-    const auto bodies = kit->encode(records);
+    const auto bodies = kit->encodeRows(rows);
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         SCOPED_TRACE(row.name);
@@ -333,13 +327,7 @@ TEST_F(CreatureRecordsTest, BodyFieldsOfAKnownCreature)
          },
          "onIconsChange 1, onIconsChange 4, onHealthPercentChange 50, onOutfitChange, onSpeedChange 220"},
     };
-    std::vector<json> records;
-    for (const Row& row : rows) {
-        json record = row.record;
-        record["context"] = parserkit::contextJson(row.context);
-        records.push_back(record);
-    }
-    const auto bodies = kit->encode(records);
+    const auto bodies = kit->encodeRows(rows);
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         SCOPED_TRACE(row.name);

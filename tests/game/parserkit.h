@@ -72,6 +72,9 @@ public:
     // The records of the peer's case table ({"record": kind, fields...}),
     // encoded in one run of `python3 -m gamepeer encode`, as raw bytes.
     std::vector<std::string> encode(const std::vector<nlohmann::json>& records) const;
+    // A case table's rows, each a `record` in its own `context`, in one run.
+    template<typename Rows>
+    std::vector<std::string> encodeRows(const Rows& rows) const;
 
     // The decoder of a record kind: "position", "thing", "item", "mapped",
     // "tile" (position, then the thing list), "creature", "outfit",
@@ -104,6 +107,18 @@ private:
 
 // A context as a case's "context" for the peer.
 nlohmann::json contextJson(const Context& context);
+
+template<typename Rows>
+std::vector<std::string> Kit::encodeRows(const Rows& rows) const
+{
+    std::vector<nlohmann::json> records;
+    for (const auto& row : rows) {
+        nlohmann::json record = row.record;
+        record["context"] = contextJson(row.context);
+        records.push_back(std::move(record));
+    }
+    return encode(records);
+}
 
 // The things description of `items` item records (ids 100 on), and enough
 // creature and effect types for the records' ids.

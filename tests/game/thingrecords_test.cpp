@@ -175,13 +175,7 @@ TEST_F(ThingRecordsTest, EachItemFieldOnAndOffAtItsBoundary)
                            {"charges", 8}, {"deco", 3}, {"shader", ""}, {"tooltip", "all"}}),
          300, 2, 8, 9, "all"},
     };
-    std::vector<json> records;
-    for (const ItemRow& row : rows) {
-        json record = row.record;
-        record["context"] = parserkit::contextJson(row.context);
-        records.push_back(record);
-    }
-    const auto bodies = kit->encode(records);
+    const auto bodies = kit->encodeRows(rows);
     for (size_t i = 0; i < rows.size(); ++i) {
         const ItemRow& row = rows[i];
         SCOPED_TRACE(row.name);
@@ -358,13 +352,7 @@ TEST_F(ThingRecordsTest, TileThingLists)
         {"the local player ends its pre-walk", {1098, {}},
          tile({{{"item", Plain}}, {{"creature", 0x10000001}, {"kind", "known"}}}), 0, {Plain, 0}, -1, false},
     };
-    std::vector<json> records;
-    for (const Row& row : rows) {
-        json record = row.record;
-        record["context"] = parserkit::contextJson(row.context);
-        records.push_back(record);
-    }
-    const auto bodies = kit->encode(records);
+    const auto bodies = kit->encodeRows(rows);
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         SCOPED_TRACE(row.name);
