@@ -70,6 +70,8 @@ trap 'rm -rf "$work"' EXIT
 t1=$(date +%s)
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:allocator_may_return_null=1"
+# Leaks of system libraries that are not ours to fix (as in the tests).
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 mkdir -p "$build/crashes"
 
