@@ -152,6 +152,16 @@ public:
     // A feature number outside the set throws "invalid bitset position";
     // the pairs before it stay applied.
     void parseFeatures(const InputMessagePtr& msg);
+    // The forge window (0x86, 0x87 and 0x8A from client 1281), weapon
+    // proficiency and the wheel of destiny, whose trailing bytes it consumes.
+    void parseForgeData(const InputMessagePtr& msg);
+    void parseOpenForge(const InputMessagePtr& msg);
+    void parseForgeHistory(const InputMessagePtr& msg);
+    void parseCloseForgeWindow(const InputMessagePtr& msg);
+    void parseForgeResult(const InputMessagePtr& msg);
+    void parseWeaponProficiencyExperience(const InputMessagePtr& msg);
+    void parseWeaponProficiency(const InputMessagePtr& msg);
+    void parseOpenWheelWindow(const InputMessagePtr& msg);
     // The map messages. The area walks read tiles column by column; the skip
     // count of empty tiles carries from tile to tile and floor to floor.
     void setMapDescription(const InputMessagePtr& msg, int x, int y, int z, int width, int height);

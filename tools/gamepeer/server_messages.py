@@ -3,6 +3,7 @@ version and features and the step's fields. Every message starts with its
 opcode; bodies follow the client's reading order."""
 from . import area, player_messages, update_messages
 from . import map as world_map
+from . import forge_messages
 from .reader import Writer
 
 
@@ -113,6 +114,7 @@ ENCODERS = {
 }
 ENCODERS.update(update_messages.ENCODERS)
 ENCODERS.update(player_messages.ENCODERS)
+ENCODERS.update(forge_messages.ENCODERS)
 
 
 def encode(ctx, desc):
