@@ -59,18 +59,6 @@ const CatalogFiles& files()
     return made;
 }
 
-// A class that a later registration area binds, registered bare when that
-// area has not done it yet, so its objects can reach scripts.
-template<typename C, typename Base>
-void ensureClass(const char* name)
-{
-    g_lua.getGlobal(name);
-    const bool registered = g_lua.isTable();
-    g_lua.pop(1);
-    if (!registered)
-        g_lua.registerClass<C, Base>(name);
-}
-
 } // namespace
 
 class GameThings : public BindingTest
@@ -79,10 +67,7 @@ protected:
     void SetUp() override
     {
         BindingTest::SetUp();
-        ensureClass<Item, Thing>("Item");
-        ensureClass<Effect, Thing>("Effect");
-        ensureClass<Player, Creature>("Player");
-        ensureClass<LocalPlayer, Player>("LocalPlayer");
+        registerLaterThingClasses();
         ASSERT_TRUE(g_resources.addSearchPath(files().dir.string()));
         g_things.init();
         ASSERT_EQ(eval("g_things.loadAppearances('/cat/')"), "true");
