@@ -270,3 +270,26 @@ TEST_F(GameThings, MarksHighlightsAndTheCreaturesOwnVocation)
         EXPECT_EQ(eval("tostring(i:isMarked()) .. ' ' .. tostring(i:isHighlighted())"), s.state) << s.call;
     }
 }
+
+TEST_F(GameThings, PositionsTheServersAndThePreWalkedOne)
+{
+    const auto player = std::make_shared<LocalPlayer>();
+    player->setPosition(Position(100, 100, 7));
+    setGlobal("lp", player);
+    player->preWalk(Plx::East);
+    expectTrue("lp:getPosition().x == 101 and lp:getServerPosition().x == 100 and lp:getServerPosition().y == 100");
+    player->resetPreWalk();
+    expectTrue("lp:getPosition().x == 100 and lp:getServerPosition().x == 100");
+
+    // A position that differs runs the class's hook; the stack position may be omitted.
+    run("c = Creature.create() moves = {} "
+        "c.onPositionChange = function(self, new, old) moves[#moves + 1] = new.x .. ' ' .. tostring(old and old.x) end");
+    run("c:setPosition({x = 5, y = 6, z = 7}) c:setPosition({x = 5, y = 6, z = 7}, 2) c:setPosition({x = 8, y = 6, z = 7})");
+    expectTrue("#moves == 2 and moves[1] == '5 nil' and moves[2] == '8 5'");
+    expectTrue("c:getPosition().x == 8 and c:getServerPosition().x == 8");
+    expectTrue("c:getTile() == nil and c:getParentContainer() == nil");
+
+    run("c:setScaleFactor(2.5) s = c:getScaleFactor()");
+    expectTrue("s == 2.5");
+    EXPECT_NE(errorOf("c:setPosition(5)").find("C++ call failed"), std::string::npos);
+}
