@@ -27,7 +27,7 @@ void addAuthTrailer(const std::shared_ptr<OutputMessage>& msg, uint32_t value, u
 {
     if (!msg)
         return;
-    if (OutputMessage::BUFFER_MAXSIZE - msg->getWritePos() < AuthTrailerSize)
+    if (msg->getWritePos() > OutputMessage::BUFFER_MAXSIZE - AuthTrailerSize)
         throw stdext::exception("OutputMessage max buffer size reached");
     const auto code = computeAuthTrailer(value, byte, first, second);
     msg->addU8(authSettings().tag[0]);
