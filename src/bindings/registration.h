@@ -50,6 +50,7 @@ void registerAssetSingletons();
 void registerGameGlobals();
 void registerProtocolGame();
 void registerThings();
+void registerCreatures(); // from registerThings, right after Thing
 void registerThingType();
 void registerThingKinds();
 void registerTiles();

@@ -12,6 +12,9 @@
 #include "base/resources/resourcemanager.h"
 #include "markup/configmanager.h"
 #include "support/luachunks.h"
+#include "world/effect.h"
+#include "world/item.h"
+#include "world/localplayer.h"
 
 namespace {
 
@@ -44,6 +47,26 @@ std::string BindingTest::logged()
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+namespace {
+template<typename C, typename Base>
+void registerUnlessThere(const char* name)
+{
+    g_lua.getGlobal(name);
+    const bool registered = g_lua.isTable();
+    g_lua.pop(1);
+    if (!registered)
+        g_lua.registerClass<C, Base>(name);
+}
+} // namespace
+
+void BindingTest::registerLaterThingClasses()
+{
+    registerUnlessThere<Item, Thing>("Item");
+    registerUnlessThere<Effect, Thing>("Effect");
+    registerUnlessThere<Player, Creature>("Player");
+    registerUnlessThere<LocalPlayer, Player>("LocalPlayer");
 }
 
 void BindingTest::SetUp()
