@@ -121,11 +121,7 @@ TEST_F(GameTables, TemplateRegistries)
     g_game.setProtocolVersion(1098);
     ASSERT_TRUE(g_things.loadDat("/things"));
     std::ofstream(dir / "aura.png") << "png"; // only its presence counts at registration
-    // The paperdoll class comes with the thing classes; the registry needs it to hand one out.
-    g_lua.getGlobal("Paperdoll_mt");
-    if (g_lua.isNil())
-        g_lua.registerClass<Paperdoll, LuaObject>("Paperdoll");
-    g_lua.pop(1);
+    registerPendingGameClasses();
     g_lua.bindGlobalFunction("templateOf", [](const LuaObjectPtr& object) -> std::string {
         if (const auto effect = std::dynamic_pointer_cast<AttachedEffect>(object))
             return fmt::format("{} {} {}", effect->getId(), effect->getName(), effect->getThingId());
