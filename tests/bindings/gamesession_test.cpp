@@ -41,6 +41,7 @@ struct Row
     std::string want = {};
     json message = nullptr;            // {"builder": name, fields...}; null when nothing is sent
     std::vector<std::string> events = {};
+    std::function<void()> native = {}; // run before the code: what the server would have said
 };
 
 json msg(const char* builder, json fields = json::object())
@@ -74,7 +75,10 @@ const char* LUA_SETUP = R"(
         if type(name) ~= 'string' or name:sub(1, 2) ~= 'on' then return nil end
         return function(...)
             local line = name
-            for i = 1, select('#', ...) do line = line .. ' ' .. tostring((select(i, ...))) end
+            for i = 1, select('#', ...) do
+                local v = select(i, ...)
+                line = line .. ' ' .. (type(v) == 'table' and '{' .. table.concat(v, ',') .. '}' or tostring(v))
+            end
             gameEventList[#gameEventList + 1] = line
         end
     end})
@@ -155,6 +159,8 @@ void GameSession::play(const std::vector<Row>& rows)
     takeEvents();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        if (row.native)
+            row.native();
         run(row.code);
         if (!row.expression.empty())
             EXPECT_EQ(eval(row.expression), row.want);
@@ -226,6 +232,17 @@ TEST_F(GameSession, RequestsReachTheServerAsConverted)
          msg("sendQuickLootBlackWhitelist", {{"listType", 1}, {"count", 2}, {"itemIds", {5, 7}}})},
         {"daily reward in key order", "g_game.requestGetRewardDaily(1, {[7] = 1, [3] = 2})", "", "",
          msg("sendGetRewardDaily", {{"value", 1}, {"items", {{3, 2}, {7, 1}}}})},
+        {"a VIP as its six values", "vip = g_game.getVips()[7]",
+         "#vip .. ' ' .. vip[1] .. ' ' .. vip[2] .. ' ' .. vip[3] .. ' ' .. vip[4] .. ' ' .. tostring(vip[5]) .. ' ' "
+         ".. table.concat(vip[6], ',')",
+         "6 Ann 1 friend 3 true 1,2", nullptr, {"onAddVip 7 Ann 1 friend 3 true {1,2}"},
+         [] { g_game.processVipAdd(7, "Ann", 1, "friend", 3, true, {1, 2}); }},
+        {"a known VIP removed", "g_game.removeVip(7)", "next(g_game.getVips())", "nil",
+         msg("sendRemoveVip", {{"playerId", 7}})},
+        {"an unknown VIP left alone", "g_game.removeVip(8)"},
+        {"the connection is alive", "", "tostring(g_game.isConnectionOk()) .. ' ' .. tostring(g_game.isLogging())",
+         "true false"},
+        {"open without an item", "", "g_game.open(nil, nil)", "-1"},
         {"walk steps cut to 8 bits", "g_game.setWalkMaxSteps(300)", "g_game.getWalkMaxSteps()", "44"},
         {"team finder for a boss", "g_game.assembleTeamFinder(10, 200, 3, 5, 4, true, 1700000000, 1, 11, 12, 13, 14)",
          "", "", msg("sendAssembleTeamFinder", {{"activityType", 1}, {"activity", {11}}})},
