@@ -199,6 +199,7 @@ TEST_F(GameSession, RequestsReachTheServerAsConverted)
         {"the error's prefix", "",
          "select(2, pcall(g_game.loginWorld, 'a', 'b', 'c', 'd', 1, 'e', '', '', '')):sub(1, 17)",
          "C++ call failed: "},
+        {"walk without a direction", "", "g_game.walk(8)", "false"},
         {"talk of the empty text", "g_game.talk('')"},
         {"talk without a text", "g_game.talk()"},
         {"talk of a number", "g_game.talk(42)", "", "", msg("sendTalk", {{"mode", 1}, {"message", "42"}})},

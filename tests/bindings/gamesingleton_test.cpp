@@ -121,6 +121,11 @@ TEST_F(GameTables, TemplateRegistries)
     g_game.setProtocolVersion(1098);
     ASSERT_TRUE(g_things.loadDat("/things"));
     std::ofstream(dir / "aura.png") << "png"; // only its presence counts at registration
+    std::filesystem::create_directories(dir / "sub");
+    std::ofstream(dir / "sub" / "halo.png") << "png";
+    // Not a tail call: that would hide the script's own frame from the path lookup.
+    std::ofstream(dir / "sub" / "register.lua")
+        << "local effect = g_attachedEffects.registerByImage(10, 'near', 'halo', false) return effect";
     registerPendingGameClasses();
     g_lua.bindGlobalFunction("templateOf", [](const LuaObjectPtr& object) -> std::string {
         if (const auto effect = std::dynamic_pointer_cast<AttachedEffect>(object))
