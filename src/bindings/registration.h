@@ -47,6 +47,8 @@ void registerSound();
 // functions, then each class with its base before it, its members and create
 // right after its row.
 void registerAssetSingletons();
+void registerGameSingleton();
+void registerGameCompanions();
 void registerGameGlobals();
 void registerProtocolGame();
 void registerThings();

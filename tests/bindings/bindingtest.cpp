@@ -12,9 +12,11 @@
 #include "base/resources/resourcemanager.h"
 #include "markup/configmanager.h"
 #include "support/luachunks.h"
+#include "world/container.h"
 #include "world/effect.h"
 #include "world/item.h"
 #include "world/localplayer.h"
+#include "world/paperdoll.h"
 
 namespace {
 
@@ -50,23 +52,28 @@ std::string BindingTest::logged()
 }
 
 namespace {
-template<typename C, typename Base>
-void registerUnlessThere(const char* name)
+
+template<typename C, typename Base = LuaObject>
+void registerIfMissing(const std::string& name)
 {
-    g_lua.getGlobal(name);
-    const bool registered = g_lua.isTable();
+    g_lua.getGlobal(name + "_mt");
+    const bool missing = g_lua.isNil();
     g_lua.pop(1);
-    if (!registered)
+    if (missing)
         g_lua.registerClass<C, Base>(name);
 }
+
 } // namespace
 
-void BindingTest::registerLaterThingClasses()
+void BindingTest::registerPendingGameClasses()
 {
-    registerUnlessThere<Item, Thing>("Item");
-    registerUnlessThere<Effect, Thing>("Effect");
-    registerUnlessThere<Player, Creature>("Player");
-    registerUnlessThere<LocalPlayer, Player>("LocalPlayer");
+    registerIfMissing<Container>("Container");
+    registerIfMissing<Creature, Thing>("Creature");
+    registerIfMissing<Item, Thing>("Item");
+    registerIfMissing<Effect, Thing>("Effect");
+    registerIfMissing<Paperdoll>("Paperdoll");
+    registerIfMissing<Player, Creature>("Player");
+    registerIfMissing<LocalPlayer, Player>("LocalPlayer");
 }
 
 void BindingTest::SetUp()

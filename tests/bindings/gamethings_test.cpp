@@ -67,7 +67,7 @@ protected:
     void SetUp() override
     {
         BindingTest::SetUp();
-        registerLaterThingClasses();
+        registerPendingGameClasses();
         ASSERT_TRUE(g_resources.addSearchPath(files().dir.string()));
         g_things.init();
         ASSERT_EQ(eval("g_things.loadAppearances('/cat/')"), "true");

@@ -235,7 +235,9 @@ std::string luaTypeOf(const std::string& t, const std::vector<ManifestRow>& rows
                                                   "double", "float", "Fw::LogLevel", "DeviceType", "OperatingSystem",
                                                   "Fw::FocusReason", "Fw::AutoFocusPolicy", "Fw::AnchorEdge", "DisplayType",
                                                   // the game's enumerations
-                                                  "ThingCategory", "ThingAttr", "Plx::Direction"};
+                                                  "ThingCategory", "ThingAttr", "Plx::Direction",
+                                                  "Plx::ChaseModes", "Plx::FightModes", "Plx::PVPModes",
+                                                  "Plx::OperatingSystem_t"};
     // Objects of classes registered by a later area.
     static const std::set<std::string> objects = {"UILayout", "UIAnchorLayout"};
     if (t == "-")

@@ -54,7 +54,7 @@ protected:
     void SetUp() override
     {
         BindingTest::SetUp();
-        registerLaterThingClasses();
+        registerPendingGameClasses();
         for (size_t i = 0; i < m_auth.key.size(); ++i)
             m_auth.key[i] = uint8_t(0x40 + i);
         m_auth.tag = {0x9B, 0x21, 0x6E};

@@ -872,7 +872,7 @@ TEST_F(ActionsTest, PreyForgeImbuingStashAndTheCyclopedia)
         {"team leader", [] { g_game.requestTeamFinderLeader(true); }, msg("sendRequestTeamFinderLeader", {{"value", 1}})},
         {"member status", [] { g_game.sendTeamFinderMemberStatus(45, 1); },
          msg("sendTeamFinderMemberStatus", {{"playerId", 45}, {"status", 1}})},
-        {"assemble", [] { g_game.assembleTeamFinder(10, 200, 3, 5, 4, true, 1700000000, 2, 7, 8); },
+        {"assemble", [] { g_game.assembleTeamFinder(10, 200, 3, 5, 4, true, 1700000000, 2, 6, 7, 8, 9); },
          msg("sendAssembleTeamFinder", {{"values", {10, 200, 3, 5, 4, 1, 1700000000}}, {"activityType", 2}, {"activity", {7, 8}}})},
         {"proficiency", [] { g_game.sendWeaponProficiencyAction(0, 101); },
          msg("sendWeaponProficiencyAction", {{"action", 0}, {"value", 101}})},
