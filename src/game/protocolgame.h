@@ -16,6 +16,7 @@
 #include "net/protocol.h"
 
 class Outfit;
+struct Imbuement;
 
 class ProtocolGame : public Protocol
 {
@@ -195,6 +196,11 @@ public:
     void parseItemInfo(const InputMessagePtr& msg);
     // The two button ids swap places from client 971.
     void parseModalDialog(const InputMessagePtr& msg);
+    // Window types 0 to 2; another one is logged and the rest dropped.
+    void parseImbuementWindow(const InputMessagePtr& msg);
+    void parseCloseImbuementWindow(const InputMessagePtr& msg);
+    // One imbuement record with its source items.
+    Imbuement getImbuementInfo(const InputMessagePtr& msg);
 
     // The client messages. Each builds one message and sends it, or sends
     // nothing when its guard fails; a string over 65,536 bytes throws and

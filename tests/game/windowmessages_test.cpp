@@ -56,30 +56,14 @@ protected:
         Kit::apply(context);
         return kit->feedBody(body, uint8_t(body[0]), messagecases::noRecord());
     }
-    // The arguments of the only event raised, which must be `name`.
     static std::vector<std::any> only(const Outcome& out, const std::string& name)
     {
-        EXPECT_TRUE(out.passed) << out.why;
-        if (out.events.size() != 1 || out.events[0].name != name) {
-            ADD_FAILURE() << "wanted the one event " << name << ", got: "
-                          << fmt::format("{}", fmt::join(messagecases::eventTexts(out.events), " | "));
-            return {};
-        }
-        return out.events[0].args;
+        return messagecases::onlyEvent(out, name);
     }
     template<typename T>
     static T arg(const std::vector<std::any>& args, size_t index)
     {
-        if (index >= args.size()) {
-            ADD_FAILURE() << "no argument " << index;
-            return T{};
-        }
-        const T* value = std::any_cast<T>(&args[index]);
-        if (!value) {
-            ADD_FAILURE() << "argument " << index << " is a " << args[index].type().name();
-            return T{};
-        }
-        return *value;
+        return messagecases::eventArg<T>(args, index);
     }
     static std::vector<IdCount> idCounts(const std::vector<ItemPtr>& items)
     {
