@@ -514,8 +514,8 @@ public:
     void processBestiaryCharmsData(const BestiaryCharmsData& data);
     void processSendBosstiary(const std::vector<BosstiaryEntry>& entries);
     void processBosstiarySlots(const BosstiarySlots& slots);
-    // NPC offers as (item id, sub type, name, and the offer's three numbers).
-    using NpcTradeList = std::vector<std::tuple<int, int, std::string, uint32_t, uint32_t, uint32_t>>;
+    // NPC offers as (item with its sub type, name, and the offer's three numbers).
+    using NpcTradeList = std::vector<std::tuple<ItemPtr, std::string, uint32_t, uint32_t, uint32_t>>;
     void processOpenNpcTrade(const NpcTradeList& items);
     // The two lists as (number, text), each entry its eight fields in the
     // message's order.
@@ -523,8 +523,9 @@ public:
     void processHighscores(const std::string& serverName, const std::string& world, uint8_t worldType, uint8_t battlEye,
                            const std::vector<std::tuple<uint32_t, std::string>>& vocations, const IdNames& categories,
                            uint16_t page, uint16_t pageCount, const HighscoreEntries& entries, uint32_t timestamp);
-    // Goods as (item id, amount).
-    void processPlayerGoods(uint64_t money, const std::vector<std::tuple<int, int>>& goods);
+    // Goods as (item, amount).
+    using GoodsList = std::vector<std::tuple<ItemPtr, int>>;
+    void processPlayerGoods(uint64_t money, const GoodsList& goods);
 
     // Outfits as (look type, name, addons, mode), mounts and familiars as
     // (id, name, mode). Lua gets a preview creature in the current outfit with
