@@ -44,7 +44,7 @@ void Map::placeStaticText(const StaticTextPtr& text, const Position& position)
 {
     for (const StaticTextPtr& listed : m_staticTexts)
         if (listed->getPosition() == position &&
-            listed->addMessage(text->getName(), text->getMessageMode(), text->getLastMessage()))
+            listed->addMessage(text->getName(), text->getMessageMode(), text->getFirstMessage()))
             return;
     text->setPosition(position);
     m_staticTexts.push_back(text);
@@ -60,23 +60,18 @@ void Map::addAnimatedText(const AnimatedTextPtr& text, const Position& position)
 void Map::placeAnimatedText(const AnimatedTextPtr& text, const Position& position)
 {
     AnimatedTextPtr previous;
-    bool merged = false;
     for (const AnimatedTextPtr& listed : m_animatedTexts) {
         if (listed->getPosition() != position)
             continue;
         previous = listed;
-        if (listed->merge(text)) {
-            merged = true;
-            break;
-        }
+        // Merged into the number there: the new one is never shown.
+        if (listed->merge(text))
+            return;
     }
-    if (!merged) {
-        if (previous) {
-            text->setOffset(stackedOffset(previous->getOffset(), previous->getTimer().elapsed(),
-                                          g_gameConfig.getAnimatedTextDuration()));
-        }
-        m_animatedTexts.push_back(text);
-    }
+    if (previous)
+        text->setOffset(stackedOffset(previous->getOffset(), previous->getTimer().elapsed(),
+                                      g_gameConfig.getAnimatedTextDuration()));
+    m_animatedTexts.push_back(text);
     text->setPosition(position);
     text->onAppear();
 }

@@ -164,6 +164,13 @@ TEST_F(TextTest, AnotherSpeakerOrModeIsRefused)
     EXPECT_EQ(text->getText(), "Ann says:\none\ntwo\nthree");
     EXPECT_EQ(g_map.getStaticTexts()[1]->getText(), "Bob says:\nfour");
     EXPECT_EQ(g_map.getStaticTexts()[2]->getPosition(), Position(50, 61, 7));
+    // A text that arrives with two messages offers the older one.
+    const StaticTextPtr both = said("Ann", Plx::MessageSay, "older");
+    ASSERT_TRUE(both->addMessage("Ann", Plx::MessageSay, "newer"));
+    g_map.addStaticText(both, at);
+    pollAll();
+    EXPECT_EQ(g_map.getStaticTexts().size(), 3u);
+    EXPECT_EQ(text->getText(), "Ann says:\none\ntwo\nthree\nolder");
 
     standInWorldHost().drawTexts = false;
     g_map.addStaticText(said("Cid", Plx::MessageSay, "six"), at);
@@ -383,11 +390,13 @@ TEST_F(TextTest, TheMapMergesStacksAndRemovesAnimatedTexts)
     ASSERT_EQ(g_map.getAnimatedTexts().size(), 1u);
     EXPECT_EQ(damage->getPosition(), square);
     at(100);
+    const size_t timers = g_mapTextDispatcher.scheduledCount();
     g_map.addAnimatedText(std::make_shared<AnimatedText>("15", 180), square);
     const auto heal = std::make_shared<AnimatedText>("5", 30);
     g_map.addAnimatedText(heal, square);
     pollAll();
     ASSERT_EQ(g_map.getAnimatedTexts().size(), 2u) << "the 15 went into the 20";
+    EXPECT_EQ(g_mapTextDispatcher.scheduledCount(), timers + 1) << "only the text shown was started";
     EXPECT_EQ(damage->getText(), "35");
     EXPECT_EQ(heal->getOffset(), Point(0, 7)) << "int(12 - 100 * 48 / 1000) above the first";
     at(999);
