@@ -27,14 +27,16 @@ void painterLine(const float* vertices, int count, int width, const Color& color
 
 UIGraph::LineDrawer s_lineDrawer = painterLine;
 
-// Records a line strip; the action owns its copy of the points.
+// Records a line strip; the action owns its copy of the points. A point
+// names a pixel: the strip runs through the pixels' centres, so its ends
+// cover the first and last pixel as a rectangle of the pool covers its own.
 void addLine(const std::vector<Point>& points, int width, const Color& color)
 {
     std::vector<float> vertices;
     vertices.reserve(points.size() * 2);
     for (const Point& p : points) {
-        vertices.push_back(float(p.x));
-        vertices.push_back(float(p.y));
+        vertices.push_back(float(p.x) + 0.5f);
+        vertices.push_back(float(p.y) + 0.5f);
     }
     g_drawPool.getCurrentPool()->addAction([vertices = std::move(vertices), width, color] {
         s_lineDrawer(vertices.data(), int(vertices.size() / 2), width, color);

@@ -41,7 +41,7 @@ void recordLine(const float* vertices, int count, int width, const Color& color)
 {
     Line line{{}, width, color.rgba()};
     for (int i = 0; i < count; ++i)
-        line.points.emplace_back(int(vertices[2 * i]), int(vertices[2 * i + 1]));
+        line.points.emplace_back(int(std::floor(vertices[2 * i])), int(std::floor(vertices[2 * i + 1])));
     g_lines.push_back(std::move(line));
 }
 
