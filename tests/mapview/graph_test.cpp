@@ -529,3 +529,44 @@ TEST_F(Graphs, LabelsAreDrawnNineTimesRotatedAboutTheLeftEdge)
     // Each label popped what it pushed: the next drawing starts unrotated.
     EXPECT_EQ(uiPool().getCurrentState().transform, Matrix3());
 }
+
+TEST_F(Graphs, AHoveredDrawingRecordsMarksBoxesTextAndTitle)
+{
+    graph->setShowLabels(false);
+    graph->setTitle("Ping");
+    addGraph({0, 50, 100});
+    graph->setLineColor(1, Color::red);
+    graph->setTextBackground(1, Color(10, 20, 30, 40));
+    graph->setState(Fw::HoverState, true);
+    window.setMouse(Point(100, 10));
+    const std::vector<Drawn> drawn = recordObjects(graph);
+    const UIGraph::Graph& g = at(1);
+
+    std::vector<std::pair<Rect, uint32_t>> fills;
+    std::vector<Drawn> glyphs;
+    for (const Drawn& d : drawn)
+        if (d.tex)
+            glyphs.push_back(d);
+        else
+            fills.emplace_back(d.dest, d.color);
+    EXPECT_EQ(fills, (std::vector<std::pair<Rect, uint32_t>>{
+                         {Rect(Point(96, 46), Point(102, 52)), Color::white.rgba()},
+                         {Rect(Point(97, 47), Point(101, 51)), Color::red.rgba()},
+                         {g.box, Color(10, 20, 30, 40).rgba()},
+                         {g.swatch, Color::red.rgba()},
+                     }));
+    const uint32_t grey = Color(192, 192, 192, 255).rgba();
+    // The information text from the left of its rectangle, then the title
+    // centred at the top of the padding rectangle.
+    ASSERT_GE(glyphs.size(), 4u + 4u);
+    const Drawn& firstInfo = glyphs.front();
+    EXPECT_EQ(firstInfo.dest.left(), g.textRect.left());
+    EXPECT_EQ(firstInfo.dest.top(), g.textRect.top());
+    const std::vector<Drawn> title(glyphs.end() - 4, glyphs.end());
+    const int titleWidth = textSize("Ping").width();
+    EXPECT_EQ(title.front().dest.left(), (200 - titleWidth) / 2);
+    for (const Drawn& d : glyphs)
+        EXPECT_EQ(d.color, grey);
+    for (const Drawn& d : title)
+        EXPECT_EQ(d.dest.top(), 0);
+}

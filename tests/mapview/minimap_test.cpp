@@ -113,7 +113,9 @@ TEST_F(Minimaps, WithoutACameraItOnlyFillsAndPlacesNothing)
         EXPECT_EQ(minimap->getTilePoint(Position(1000, 1000, uint8_t(z))), Point(-1, -1)) << z;
     EXPECT_TRUE(minimap->getTileRect(Position(1000, 1000, 7)).isEmpty());
 
+    ASSERT_FALSE(minimap->getLayout());
     const std::vector<Drawn> drawn = recordObjects(minimap);
+    EXPECT_FALSE(minimap->getLayout()) << "drawing changes nothing of the widget";
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0].dest, minimap->getPaddingRect());
     EXPECT_EQ(drawn[0].color, Color(0, 128, 0, 255).rgba());
@@ -235,6 +237,10 @@ TEST_F(Minimaps, EveryEdgeOnThePositionAndOffTheFloorAtZero)
     const UIWidgetPtr mark = child("mark", Size(3, 3));
     minimap->fillPosition(mark, Position(1000, 1001, 7));
     EXPECT_EQ(mark->getRect(), Rect(Point(84, 85), Point(115, 116))) << "the square's 32 px rectangle";
+    // The square under a point, on the camera's floor.
+    EXPECT_EQ(minimap->getTilePosition(Point(104, 99)), Position(1005, 1000, 7));
+    EXPECT_EQ(minimap->getTilePosition(Point(0, 199)), Position(901, 1100, 7));
+    EXPECT_EQ(minimap->getTilePoint(Position(1005, 1000, 7)), Point(104, 99));
     minimap->fillPosition(mark, Position(1000, 1001, 6));
     EXPECT_EQ(mark->getRect(), Rect(Point(0, 0), Point(0, 0)));
 
