@@ -19,8 +19,8 @@ public:
 
     // Hooks the widget's edge to an edge of the position's square and lays
     // out at once; nothing for a null widget.
-    void addPositionAnchor(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge anchoredEdge, const Position& hookedPosition,
-                           Fw::AnchorEdge hookedEdge);
+    void addPositionAnchor(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge anchoredEdge,
+                           const Position& hookedPosition, Fw::AnchorEdge hookedEdge);
     // Both centres on the square's centre.
     void centerInPosition(const UIWidgetPtr& anchoredWidget, const Position& hookedPosition);
     // The four edges on the square's edges.

@@ -447,7 +447,8 @@ TEST_F(Graphs, RecordedLinesKeepTheirPoints)
 
     painter.calls.clear();
     uiPool().repaint();
-    g_drawPool.preDraw(DrawPoolType::FOREGROUND_UI, [&] { graph->draw(graph->getRect(), DrawPoolType::FOREGROUND_UI); });
+    g_drawPool.preDraw(DrawPoolType::FOREGROUND_UI,
+                       [&] { graph->draw(graph->getRect(), DrawPoolType::FOREGROUND_UI); });
     // Changed after the recording, before the replay: the graphs it drew are gone.
     graph->setLineColor(1, Color::blue);
     graph->setLineWidth(2, 7);
@@ -470,7 +471,8 @@ TEST_F(Graphs, TheCursorLineIsRecordedWithTheLines)
     uiPool().repaint();
     graph->setState(Fw::HoverState, true);
     window.setMouse(Point(100, 10));
-    g_drawPool.preDraw(DrawPoolType::FOREGROUND_UI, [&] { graph->draw(graph->getRect(), DrawPoolType::FOREGROUND_UI); });
+    g_drawPool.preDraw(DrawPoolType::FOREGROUND_UI,
+                       [&] { graph->draw(graph->getRect(), DrawPoolType::FOREGROUND_UI); });
     g_drawPool.draw();
     ASSERT_EQ(g_lines.size(), 3u);
     EXPECT_EQ(g_lines[0].points.size(), 3u);
