@@ -35,6 +35,7 @@ inline const char* Records = R"([
   {"groups": [{"width": 2, "height": 2, "exact": 64, "sprites": [1, 2, 3, 4]}]},
   {"groups": [{"sprites": [3]}]},
   {"category": 1, "groups": [{"px": 4, "sprites": [1, 2, 3, 4]}]},
+  {"category": 1, "groups": [{"px": 4, "sprites": [4, 3, 2, 1]}]},
   {"category": 2, "groups": [{"sprites": [3]}]},
   {"category": 3, "groups": [{"px": 3, "py": 3, "sprites": [1, 2, 3, 4, 1, 2, 3, 4, 1]}]}
 ])";
@@ -62,7 +63,7 @@ class Widgets : public creaturekit::CreaturesOver<thingkit::DrawWorld>
 {
 protected:
     std::string thingRecords() const override { return Records; }
-    std::array<int, 4> thingLastIds() const override { return {Other, 1, 1, 1}; }
+    std::array<int, 4> thingLastIds() const override { return {Other, 2, 1, 1}; }
     void SetUp() override
     {
         CreaturesOver::SetUp();
