@@ -23,11 +23,6 @@ TEST_F(WidgetThreads, AWorkerDrawsTheWidgetsWhileTheMapDrawsTheirThings)
     creature->setId(9);
     creature->setOutfit(look(1, 0, ThingCategoryCreature), false);
     creature->setHealthPercent(100);
-    // The textures are built here: a worker's request would only queue them.
-    select(DrawPoolType::MAP);
-    item->draw(Point(100, 100));
-    creature->draw(Point(200, 200));
-    DrawPoolManager::resetCurrentType();
 
     auto itemWidget = std::make_shared<UIItem>();
     itemWidget->setRect(Rect(0, 0, 64, 64));
@@ -39,6 +34,11 @@ TEST_F(WidgetThreads, AWorkerDrawsTheWidgetsWhileTheMapDrawsTheirThings)
     creatureWidget->setImageColor(Color(0, 255, 0, 255));
     // The widget shows another look than the one the game just gave it.
     creature->setOutfit(look(2, 0, ThingCategoryCreature), false);
+    // The textures are built here: a worker's request would only queue them.
+    select(DrawPoolType::MAP);
+    item->draw(Point(100, 100));
+    creature->draw(Point(200, 200));
+    DrawPoolManager::resetCurrentType();
     g_dispatcher.poll();
     takeAdded();
 
