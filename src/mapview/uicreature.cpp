@@ -116,7 +116,8 @@ void UICreature::drawSelf(DrawPoolType drawPane)
         return;
     // The map may be drawing this same creature on the logic thread: it is
     // drawn as it stands, and dressed in the widget's outfit and mark there.
-    const bool outfitDiffers = m_creature->getOutfit() != m_outfit && !(m_refusedOutfit && *m_refusedOutfit == m_outfit);
+    const bool refused = m_refusedOutfit && *m_refusedOutfit == m_outfit;
+    const bool outfitDiffers = m_creature->getOutfit() != m_outfit && !refused;
     if (outfitDiffers || !sameMark(getImageColor(), m_creature->getMarkedColor()))
         syncCreatureLater();
     m_creature->drawInWidget(getPaddingRect(), m_creatureSize, m_center);

@@ -122,7 +122,8 @@ protected:
                 if (object.action)
                     object.action();
         if (pool.getFrameBufferCount() > 0)
-            if (auto* fb = dynamic_cast<RecordingFrameBuffer*>(pool.getFrameBuffer(0).get()); fb && fb->prepared.isValid()) {
+            if (auto* fb = dynamic_cast<RecordingFrameBuffer*>(pool.getFrameBuffer(0).get());
+                fb && fb->prepared.isValid()) {
                 frame.passes.push_back({fb->getSize(), fb->prepared, fb->flip});
                 fb->prepared = Rect();
                 fb->flip = FlipDirection::NONE;
