@@ -5,6 +5,7 @@
 // cuts and unknown event types leave.
 #include "messagecases.h"
 
+#include "base/core/clock.h"
 #include "game/game.h"
 #include "game/records/bosstiary.h"
 #include "game/records/inspection.h"
@@ -261,6 +262,15 @@ TEST_F(StateMessagesTest, CharacterInspection)
         EXPECT_EQ(inspection.outfit.getShader(), row.shader);
         EXPECT_EQ(pairsText(inspection.playerDescriptions), "Level=8;Vocation=Knight;");
     }
+    // The record reaches Lua in its table form.
+    catchGameEvents();
+    gameEvents();
+    EXPECT_TRUE(feed({1300, {}}, "inspection", fields).passed);
+    const std::vector<std::string> lua = gameEvents();
+    ASSERT_EQ(lua.size(), 1u);
+    EXPECT_EQ(lua[0].rfind("onParseCharacterInspection ", 0), 0u) << lua[0];
+    EXPECT_NE(lua[0].find("creatureId=99"), std::string::npos) << lua[0];
+    EXPECT_NE(lua[0].find("playerName=Knight Rho"), std::string::npos) << lua[0];
 }
 
 TEST_F(StateMessagesTest, SmallStateMessages)
@@ -293,6 +303,7 @@ TEST_F(StateMessagesTest, SmallStateMessages)
          {{"points", {1, 2, 3, 4, 5, 6, 7}}}, {}, 8},
         {"pvp situations offline", {1300, {}}, "pvp_situations", {{"count", 4}}, {}, 2},
     };
+    const UnjustifiedPoints before = g_game.getUnjustifiedPoints(); // kept from run to run
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(encode(row.context, row.message, row.fields).size(), row.size);
@@ -300,8 +311,13 @@ TEST_F(StateMessagesTest, SmallStateMessages)
         EXPECT_TRUE(out.passed) << out.why;
         EXPECT_EQ(eventTexts(out.events), row.events);
     }
-    EXPECT_EQ(g_game.getUnjustifiedPoints(), UnjustifiedPoints{});
+    EXPECT_EQ(g_game.getUnjustifiedPoints(), before);
     Kit::resetMap();
+    // The world time reaches Lua as two numbers.
+    catchGameEvents();
+    gameEvents();
+    EXPECT_TRUE(feed({1300, {}}, "world_time", {{"hour", 7}, {"minute", 5}}).passed);
+    EXPECT_EQ(gameEvents(), std::vector<std::string>{"onChangeWorldTime 7 5"});
 }
 
 TEST_F(StateMessagesTest, BlessingsOnTheLocalPlayer)
@@ -453,6 +469,73 @@ TEST_F(StateMessagesTest, EveryCutEndsInTheShortMessageError)
                   std::vector<std::string>{});
         EXPECT_EQ(raised, std::vector<std::string>{});
     }
+}
+
+} // namespace
+
+namespace {
+
+// Game hands on unjustified points only online, with game feature 68, and
+// only a change; open PVP situations only online and changed. Played by the
+// peer over a real connection, since only that makes Game able to act.
+class StateWhileOnlineTest : public GameTest
+{
+protected:
+    void SetUp() override { g_clock.setSource(&m_clock); }
+    void TearDown() override
+    {
+        GameTest::TearDown();
+        g_clock.setSource(nullptr);
+    }
+    ManualClock m_clock{1'000'000'000};
+};
+
+TEST_F(StateWhileOnlineTest, UnjustifiedPointsAndPvpSituations)
+{
+    const json steps = {
+        {{"login", json::object()}},
+        {{"send", {{"message", "login_answer"}, {"playerId", 268435557}}}},
+        {{"send", {{"message", "enter_game"}}}},
+        {{"expect", 1}},
+        {{"send",
+          {{{"message", "unjustified_stats"}, {"points", {11, 12, 13, 14, 15, 16, 17}}},
+           {{"message", "unjustified_stats"}, {"points", {11, 12, 13, 14, 15, 16, 17}}},
+           {{"message", "unjustified_stats"}, {"points", {11, 12, 13, 14, 15, 16, 18}}},
+           {{"message", "pvp_situations"}, {"count", 201}},
+           {{"message", "pvp_situations"}, {"count", 201}},
+           {{"message", "pvp_situations"}, {"count", 202}},
+           {{"message", "world_time"}, {"hour", 12}, {"minute", 0}}}}},
+    };
+    const json sessions = {{{"client", 1100}, {"features", {68}}, {"steps", steps}},
+                           {{"client", 1100}, {"features", json::array()}, {"steps", steps}}};
+    // Game keeps the count from run to run: counts no other test sends.
+    const std::vector<std::string> pvp = {"onOpenPvpSituationsChange 201", "onOpenPvpSituationsChange 202"};
+    const std::vector<std::vector<UnjustifiedPoints>> wanted = {
+        {{11, 12, 13, 14, 15, 16, 17}, {11, 12, 13, 14, 15, 16, 18}},
+        {},
+    };
+    dvtest::GamePeer peer(sessions, authText());
+    ASSERT_NE(peer.port(), 0) << peer.output();
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        SCOPED_TRACE(i);
+        setGame(1100, sessions[i].at("features").get<std::vector<int>>());
+        GameEventTap tap;
+        g_game.loginWorld("acc", "pw", "Testworld", "127.0.0.1", peer.port(), "Knight", "", "");
+        ASSERT_TRUE(pumpUntil([&] { return !tap.named("onChangeWorldTime").empty(); })) << peer.output();
+        std::vector<UnjustifiedPoints> points;
+        for (const GameEventTap::Event& event : tap.named("onUnjustifiedPointsChange"))
+            points.push_back(std::any_cast<UnjustifiedPoints>(event.args.at(0)));
+        EXPECT_EQ(points, wanted[i]);
+        if (i == 0)
+            EXPECT_EQ(g_game.getUnjustifiedPoints(), wanted[0].back());
+        EXPECT_EQ(eventTexts(tap.named("onOpenPvpSituationsChange")), pvp);
+        g_game.forceLogout();
+        m_clock.advanceMillis(2000);
+        pumpOnce();
+        ASSERT_FALSE(peer.waitLine("CLOSED " + std::to_string(i), 0, std::chrono::seconds(15), pumpOnce).empty())
+            << peer.output();
+    }
+    EXPECT_EQ(peer.output().find("ERROR"), std::string::npos) << peer.output();
 }
 
 } // namespace
