@@ -13,6 +13,8 @@
 #include "base/core/dispatcher.h"
 #include "base/stdext/color.h"
 #include "game/game.h"
+#include "lua/luabinder.h"
+#include "lua/luainterface.h"
 #include "support/files.h"
 #include "support/luachunks.h"
 #include "support/tempdir.h"
@@ -396,6 +398,21 @@ TEST_F(TalkMessagesTest, TextMessagesAndTheirNumbers)
     const Outcome out = feed(std::string("\xB4\x14\x00\x00", 4));
     EXPECT_TRUE(out.passed) << out.why;
     EXPECT_EQ(texts(out.events), std::vector<std::string>{"onTextMessage 50 "});
+}
+
+TEST_F(TalkMessagesTest, TheNumbersAreUpWhenGameHandsTheTextOn)
+{
+    g_lua.bindGlobalFunction("numbersShown", [] {
+        g_mapTextDispatcher.poll();
+        return int(g_map.getAnimatedTexts().size());
+    });
+    g_lua.runBuffer("shownAtText = -1 g_game = {onTextMessage = function() shownAtText = numbersShown() end}", "=talk");
+    const Outcome out = feed({1098, {}}, "text_message",
+                             {{"mode", 21}, {"position", {Here.x, Here.y, Here.z}}, {"value1", 10}, {"colour1", 1},
+                              {"value2", 20}, {"colour2", 2}, {"text", "hit"}});
+    EXPECT_TRUE(out.passed) << out.why;
+    EXPECT_EQ(dvtest::luaEval("shownAtText"), "2");
+    g_lua.runBuffer("g_game = nil numbersShown = nil", "=talk");
 }
 
 // Runs the body with "packet.log" in a folder of its own: the record it leaves.
