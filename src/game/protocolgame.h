@@ -17,6 +17,7 @@
 
 class Outfit;
 struct Imbuement;
+struct CharacterInspection;
 
 class ProtocolGame : public Protocol
 {
@@ -185,6 +186,42 @@ public:
     void parseFloorChangeDown(const InputMessagePtr& msg);
     // A width or height of 0 is refused with an error: the range is kept.
     void parseChangeMapAwareRange(const InputMessagePtr& msg);
+    // Speech, channels and text messages. Modes are read back from the
+    // server's codes; a mode without a layout throws before Game hears of it.
+    void parseTalk(const InputMessagePtr& msg);
+    void parseChannelList(const InputMessagePtr& msg);
+    void parseOpenChannel(const InputMessagePtr& msg);
+    void parseOpenPrivateChannel(const InputMessagePtr& msg);
+    void parseRuleViolationChannel(const InputMessagePtr& msg);
+    void parseRuleViolationRemove(const InputMessagePtr& msg);
+    void parseRuleViolationCancel(const InputMessagePtr& msg);
+    void parseRuleViolationLock(const InputMessagePtr& msg);
+    void parseOpenOwnPrivateChannel(const InputMessagePtr& msg);
+    void parseCloseChannel(const InputMessagePtr& msg);
+    // Numbers of damage and healing go on the map before Game has the text.
+    void parseTextMessage(const InputMessagePtr& msg);
+    void parseChannelEvent(const InputMessagePtr& msg);
+    // NPC chat, inspections and small state messages.
+    void parseNpcChatWindow(const InputMessagePtr& msg);
+    void parseBosstiaryInfo(const InputMessagePtr& msg);
+    void parseInspection(const InputMessagePtr& msg);
+    void parseInspectionState(const InputMessagePtr& msg);
+    void parsePlayerHelpers(const InputMessagePtr& msg);
+    void parseBlessings(const InputMessagePtr& msg);
+    void parseIgnoredWord32(const InputMessagePtr& msg);
+    void parseIgnoredByte(const InputMessagePtr& msg);
+    void parseIgnoredWordByte(const InputMessagePtr& msg);
+    void parseUnjustifiedStats(const InputMessagePtr& msg);
+    void parsePvpSituations(const InputMessagePtr& msg);
+    void parseResourceBalance(const InputMessagePtr& msg);
+    void parseWorldTime(const InputMessagePtr& msg);
+    // The inspected items (`itemCount` of them), the player's name, look and
+    // descriptions; the record's type is always the character inspection's.
+    CharacterInspection getCharacterInspection(const InputMessagePtr& msg, uint8_t itemCount, uint32_t creatureId);
+    // Client events and server errors. An unknown event type is warned about
+    // and the rest of the message dropped: its layout is unknown.
+    void parseClientEvent(const InputMessagePtr& msg);
+    void parseServerError(const InputMessagePtr& msg);
 
     // Trade, windows and dialogs. Each reads its whole message before it
     // hands anything on, so a short one changes nothing.

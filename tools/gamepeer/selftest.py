@@ -3,7 +3,7 @@ XTEA vectors and the framing examples of the wire format."""
 import struct
 import zlib
 
-from . import area, framing, opcodes, xtea
+from . import area, framing, modecodes, opcodes, talkmodes, xtea
 from .reader import Writer
 
 # Published XTEA vectors (32 cycles; key, plain and cipher text with
@@ -92,8 +92,19 @@ def area_checks(failures):
     check(failures, 'skip runs', w.bytes().hex(), '6400' + 'ffff' + '2cff')
 
 
+def mode_checks(failures):
+    # The committed table and the rules of talkmodes, written apart, agree from 900 on.
+    for version in (900, 1035, 1036, 1040, 1041, 1054, 1055, 1600):
+        for mode in range(57):
+            check(failures, 'mode %d at %d' % (mode, version), modecodes.code_of(version, mode),
+                  talkmodes.code_of(version, mode))
+    check(failures, 'shared code below 900', (modecodes.code_of(760, 4), modecodes.code_of(760, 5)), (4, 4))
+    check(failures, 'no table below 740', modecodes.code_of(739, 1), None)
+
+
 def run():
     failures = []
+    mode_checks(failures)
     xtea_checks(failures)
     frame_checks(failures)
     table_checks(failures)
