@@ -449,7 +449,7 @@ protected:
     void onConnect() override;
     void onRecv(const InputMessagePtr& message) override;
     void onError(const std::error_code& error) override;
-    // An opcode whose parser is not built yet: false takes the unknown path.
+    // An opcode without a parser: false takes the unknown path.
     // Tests put a parser of their own here.
     virtual bool parseUnbuilt(uint8_t /*opcode*/, const InputMessagePtr& /*message*/) { return false; }
     // The player a connection takes from Game on connect; tests give one without connecting.

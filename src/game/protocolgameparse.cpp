@@ -63,7 +63,7 @@ void ProtocolGame::dispatch(int opcode, int previousOpcode, const InputMessagePt
         (this->*choice.parse)(message);
         return;
     }
-    if (!choice.name.empty() && parseUnbuilt(uint8_t(opcode), message))
+    if (parseUnbuilt(uint8_t(opcode), message))
         return;
     skipUnhandled(opcode, previousOpcode, message);
 }

@@ -189,7 +189,8 @@ TEST_F(DispatchTest, FailingParserIsReportedAndTheNextMessageParsed)
         setGame(1100, {});
         LogCapture log;
         connect(peer)->unbuilt = [&](uint8_t opcode, const Protocol::InputMessagePtr& message) {
-            EXPECT_EQ(opcode, 0x29);
+            if (opcode != 0x29)
+                return false;
             row.parse(message);
             return true;
         };

@@ -22,8 +22,8 @@
 
 namespace parserkit {
 
-// The opcode whose body the kit's decoder reads: one with a row and no parser yet.
-constexpr uint8_t KitOpcode = 0x5E;
+// The opcode whose body the kit's decoder reads: one the table has no row for.
+constexpr uint8_t KitOpcode = 0x04;
 
 struct Context
 {
