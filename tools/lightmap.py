@@ -2,8 +2,8 @@
 """The bytes of a light map, written out from the light rules rather than from
 our C++: the ambient colour of the world light, the sources a frame adds (a
 source at the point and in the colour of the one before merges into it, one
-already added in the frame is dropped), the shades that keep the sources
-added so far from a cell, and for each cell, in row-major order, the loop
+already added in the frame is dropped, neither across a shade), the shades
+that keep the sources added so far from a cell, and for each cell, in row-major order, the loop
 over the sources from its start index on.
 
 Reads a scene from the file named as its argument, one statement a line:
@@ -54,6 +54,7 @@ def main(path):
     sources = []  # [x, y, intensity, color]
     seen = set()
     starts = []
+    at_shade = 0  # sources added before the last shade
     for line in open(path):
         words = line.split()
         if not words:
@@ -69,17 +70,19 @@ def main(path):
             x, y, intensity, color = args
             if not dark or intensity == 0:
                 continue
-            if sources and sources[-1][0] == x and sources[-1][1] == y and sources[-1][3] == color:
+            if len(sources) > at_shade and sources[-1][0] == x and sources[-1][1] == y and sources[-1][3] == color:
                 sources[-1][2] = max(sources[-1][2], intensity)
                 continue
-            if (x, y, intensity, color) in seen:
+            key = (x, y, intensity, color, at_shade)
+            if key in seen:
                 continue
-            seen.add((x, y, intensity, color))
+            seen.add(key)
             sources.append([x, y, intensity, color])
         elif op == "shade":
             x, y = args
             if 0 <= x and 0 <= y and x // tile < width and y // tile < height:
                 starts[(y // tile) * width + x // tile] = len(sources)
+                at_shade = len(sources)
         else:
             raise SystemExit("unknown statement: " + op)
 

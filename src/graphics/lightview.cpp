@@ -144,6 +144,7 @@ void LightView::resize(const Size& mapSize, uint16_t tileSize)
     const size_t cells = mapSize.width() > 0 && mapSize.height() > 0 ? size_t(mapSize.width()) * mapSize.height() : 0;
     m_cellSourceStart.resize(cells, 0);
     m_sources.clear();
+    m_sourcesAtShade = 0;
     m_pixels[0].resize(cells * 4, 0);
     // The handed-over buffer may be under upload: the old frame is dropped.
     if (m_pool)
@@ -187,7 +188,9 @@ void LightView::addLightSource(const Point& pos, const Light& light, float brigh
 {
     if (!m_isDark || light.intensity == 0)
         return;
-    if (!m_sources.empty() && m_sources.back().pos == pos && m_sources.back().color == light.color) {
+    // A source added before the last shade may not reach where this one
+    // does (a lamp on a roof above a torch): it neither merges nor repeats.
+    if (m_sources.size() > m_sourcesAtShade && m_sources.back().pos == pos && m_sources.back().color == light.color) {
         m_sources.back().intensity = std::max(m_sources.back().intensity, light.intensity);
         return;
     }
@@ -197,6 +200,8 @@ void LightView::addLightSource(const Point& pos, const Light& light, float brigh
         uint64_t key = uint64_t((int64_t(pos.x) + 105) * 15 + pos.y);
         poolhash::combine(key, light.intensity);
         poolhash::combine(key, light.color);
+        if (m_sourcesAtShade != 0)
+            poolhash::combine(key, uint64_t(m_sourcesAtShade));
         if (opacity < 1.0f) {
             const float o = opacity == 0.0f ? 0.0f : opacity; // -0 hashes as 0
             poolhash::combine(key, o);
@@ -217,11 +222,13 @@ void LightView::markShade(const Point& pos)
     if (x >= m_mapSize.width() || y >= m_mapSize.height())
         return;
     m_cellSourceStart[size_t(y) * size_t(m_mapSize.width()) + size_t(x)] = m_sources.size();
+    m_sourcesAtShade = m_sources.size();
 }
 
 void LightView::clearSources()
 {
     m_sources.clear();
+    m_sourcesAtShade = 0;
     std::fill(m_cellSourceStart.begin(), m_cellSourceStart.end(), 0);
 }
 

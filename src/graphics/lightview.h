@@ -73,7 +73,7 @@ public:
     void setEnabled(bool enabled);
     // Ignored while not dark or for intensity 0; merged into the source
     // before when at its point in its colour; dropped when the pool's frame
-    // hash already holds its key.
+    // hash already holds its key. Neither across a shade.
     void addLightSource(const Point& pos, const Light& light, float brightness = 1.0f);
     // Sources added so far do not reach the cell under the point.
     void markShade(const Point& pos);
@@ -106,6 +106,8 @@ private:
     bool m_computed = false;
     std::vector<size_t> m_cellSourceStart;
     std::vector<LightSource> m_sources;
+    // The source count at the last shade: merging and repeats stop there.
+    size_t m_sourcesAtShade = 0;
     // [0] computed on the recording side; [1] handed over, with its size.
     std::vector<uint8_t> m_pixels[2];
     Size m_handedSize;

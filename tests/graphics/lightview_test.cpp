@@ -133,6 +133,8 @@ TEST_F(LightViewTest, BytesEqualThePythonModel)
          {source(80, 80, 4, 215), shade(80, 80), shade(112, 80)}},
         {"a light on the roof floor reaches it", {5, 5}, 32, {0, 215},
          {source(80, 80, 4, 215), shade(80, 80), source(90, 70, 2, 200)}},
+        {"a lamp on the roof above a torch, in one point and light", {5, 5}, 32, {0, 215},
+         {source(80, 80, 4, 215), shade(80, 80), source(80, 80, 4, 215), source(16, 16, 1, 215), source(80, 80, 4, 215)}},
         {"shades outside the map and past a row's end", {4, 3}, 32, {0, 215},
          {source(64, 48, 3, 215), shade(130, 20), shade(-1, 40), shade(40, 200)}},
         {"edge rows and sources outside the map", {6, 4}, 16, {20, 215},
