@@ -5,8 +5,12 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+#include <thread>
+
 #include "../graphics/poolrecorders.h"
 #include "base/core/clock.h"
+#include "base/core/dispatcher.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/shadermanager.h"
 #include "mapviewkit.h"
@@ -283,4 +287,37 @@ TEST_F(MapShaderTest, AntiAliasingModes)
     view->setAntiAliasingMode(Plx::ANTIALIASING_ENABLED);
     EXPECT_EQ(view->getTileSize(), 32);
     EXPECT_TRUE(frameBuffer->isSmooth());
+}
+
+// The logic thread asks for shaders and reads them while the drawing loop
+// applies the changes and runs the composite callbacks.
+TEST_F(MapShaderTest, ChangesAndCompositesOnTwoThreads)
+{
+    at(0);
+    std::atomic<bool> done{false};
+    std::thread logic([&] {
+        for (int i = 0; i < 5000; ++i) {
+            view->setShader(i % 3 == 0 ? "fade-a" : i % 3 == 1 ? "fade-b" : "", 0.001f * float(i % 5),
+                            0.001f * float(i % 7));
+            const auto shader = view->getShader();
+            EXPECT_TRUE(!shader || shader == a || shader == b);
+            (void)view->isSwitchingShader();
+            (void)view->getNextShader();
+        }
+        done.store(true);
+    });
+    MapShaderFrame frame;
+    frame.rectDimension = Rect(0, 0, 576, 448);
+    frame.tileSize = 32;
+    int64_t ms = 0;
+    while (!done.load()) {
+        g_renderDispatcher.poll();
+        at(ms++);
+        view->getMapShader()->beforeDraw(frame, shaderPainter);
+        EXPECT_GE(shaderPainter.opacity, 0.0f);
+        EXPECT_LE(shaderPainter.opacity, 1.0f);
+        MapShader::afterDraw(shaderPainter);
+    }
+    logic.join();
+    g_renderDispatcher.poll();
 }
