@@ -225,3 +225,7 @@ proto_seed races 1 staticdata 'monsters { raceId: 5 name: "Cave Rat" category: 2
   lookaddons: 259 colors { head: 1 body: 2 legs: 3 feet: 4 } } } monsters { raceId: 6 name: "rat king" outfit {
   lookitem: 3031 looktype: 9 } } bosses { raceId: 7 name: "Ratmother" }'
 rm -f "$dir/proto.body"
+
+# Every server message the game peer encodes, at each version boundary.
+PYTHONPATH="$root/tools" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m gamepeer corpus "$dir/dispatch" \
+  --assets "$root/tests/fuzz/game/assets.json" >/dev/null

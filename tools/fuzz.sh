@@ -6,13 +6,17 @@
 # a failure prints the one command that replays it.
 #
 #   tools/fuzz.sh [target ...]   only these targets (names as in the table)
-#   FUZZ_SECONDS=10              fuzzing time per target (20 targets, two at a
-#                                time: the step stays under 6 minutes on 2 cores)
+#   FUZZ_SECONDS=10              fuzzing time per target (21 targets, two at a
+#                                time: the step stays under 6 minutes on 2 cores,
+#                                beside the game tree's build)
 #   FUZZ_SEED=N                  the seed of every target (default: from the clock)
 #   FUZZ_JOBS=N                  targets fuzzed at once (default: the core count)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
+# The game's message target needs the subsystems' libraries: a clang tree of
+# the whole project builds it.
+game_build="$root/build/fuzz-game"
 corpus="$root/tests/fuzz/corpus"
 seconds="${FUZZ_SECONDS:-10}"
 seed="${FUZZ_SEED:-$(( $(date +%s%N) / 1000 % 2147483647 + 1 ))}"
@@ -41,6 +45,7 @@ table=(
   "dat_fuzz 4096 25 2048"
   "sprites_fuzz 16384 25 2048"
   "appearances_fuzz 4096 25 2048"
+  "dispatch_fuzz 16384 25 2048"
 )
 selected=("$@")
 wanted() {
@@ -61,8 +66,21 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-CC=clang CXX=clang++ cmake -S "$root/tests/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None "${launcher[@]}" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+binary() {
+  if [ "$1" = dispatch_fuzz ]; then echo "$game_build/tests/fuzz/game/$1"; else echo "$build/$1"; fi
+}
+plain=()
+for name in "${targets[@]}"; do [ "$name" = dispatch_fuzz ] || plain+=("$name"); done
+if [ ${#plain[@]} -gt 0 ]; then
+  CC=clang CXX=clang++ cmake -S "$root/tests/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None "${launcher[@]}" >/dev/null
+  cmake --build "$build" -j "$(nproc)" --target "${plain[@]}"
+fi
+if wanted dispatch_fuzz; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$game_build" -G Ninja -DDV_FUZZ=ON -DDV_TESTS=OFF -DDV_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS="-O1 -g1" -DCMAKE_CXX_FLAGS="-O1 -g1" "${launcher[@]}" >/dev/null
+  cmake --build "$game_build" -j "$(nproc)" --target dispatch_fuzz
+fi
+mkdir -p "$build"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -87,12 +105,14 @@ fuzz_one() {
                 -artifact_prefix="$build/crashes/$name-")
   local started
   started=$(date +%s)
-  if ! "$build/$name" "${common[@]}" -runs=0 "${dirs[@]}" >"$log.replay" 2>&1; then
+  local bin
+  bin=$(binary "$name")
+  if ! "$bin" "${common[@]}" -runs=0 "${dirs[@]}" >"$log.replay" 2>&1; then
     cat "$log.replay" >"$log"
     echo "failed replaying the corpus" >"$work/$name.result"
     return
   fi
-  if ! "$build/$name" "${common[@]}" -seed="$seed" -max_total_time="$seconds" "${dirs[@]}" >"$log" 2>&1; then
+  if ! "$bin" "${common[@]}" -seed="$seed" -max_total_time="$seconds" "${dirs[@]}" >"$log" 2>&1; then
     echo "failed" >"$work/$name.result"
     return
   fi
@@ -127,7 +147,7 @@ for name in "${targets[@]}"; do
   artifact=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)
   echo "$name: $result (log in $build/crashes/$name.log)"
   if [ -n "$artifact" ]; then
-    echo "  replay: $build/$name $artifact"
+    echo "  replay: $(binary "$name") $artifact"
   else
     echo "  replay: FUZZ_SEED=$seed FUZZ_SECONDS=$seconds tools/fuzz.sh $name"
   fi

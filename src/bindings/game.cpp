@@ -6,6 +6,8 @@ namespace bindings {
 void registerGame()
 {
     registerAssetSingletons();
+    registerGameSingleton();
+    registerGameCompanions();
     registerGameGlobals();
     registerProtocolGame();
     registerThings();

@@ -47,9 +47,12 @@ void registerSound();
 // functions, then each class with its base before it, its members and create
 // right after its row.
 void registerAssetSingletons();
+void registerGameSingleton();
+void registerGameCompanions();
 void registerGameGlobals();
 void registerProtocolGame();
 void registerThings();
+void registerCreatures(); // from registerThings, right after Thing
 void registerThingType();
 void registerThingKinds();
 void registerTiles();

@@ -333,8 +333,9 @@ public:
     void openTransactionHistory(uint8_t entriesPerPage);
     void leaveMarket();
     void browseMarket(uint8_t browseId, uint16_t itemId, uint8_t tier);
+    // `anonymous` is a byte, as the scripts pass it: 0 is not anonymous.
     void createMarketOffer(uint8_t type, uint16_t itemId, uint8_t tier, uint16_t amount, uint64_t price,
-                           bool anonymous);
+                           uint8_t anonymous);
     void cancelMarketOffer(uint32_t timestamp, uint16_t counter);
     void acceptMarketOffer(uint32_t timestamp, uint16_t counter, uint16_t amount);
 
@@ -410,9 +411,11 @@ public:
     void leaveTeamFinder(uint32_t leaderId);
     void requestTeamFinderLeader(bool leader);
     void sendTeamFinderMemberStatus(uint32_t memberId, uint8_t status);
+    // The activity's values: `boss` for type 1, `hunt` and `huntArea` for 2,
+    // `quest` for 3; the others are not sent.
     void assembleTeamFinder(uint16_t minLevel, uint16_t maxLevel, uint8_t vocations, uint16_t slots,
                             uint16_t freeSlots, bool partyOnly, uint32_t timestamp, uint8_t activityType,
-                            uint16_t first, uint16_t second);
+                            uint16_t boss, uint16_t hunt, uint16_t huntArea, uint16_t quest);
     void sendWeaponProficiencyAction(uint8_t type, uint16_t itemId);
     void sendWeaponProficiencyApply(uint16_t itemId, const std::vector<uint8_t>& first,
                                     const std::vector<uint8_t>& second);
@@ -511,8 +514,8 @@ public:
     void processBestiaryCharmsData(const BestiaryCharmsData& data);
     void processSendBosstiary(const std::vector<BosstiaryEntry>& entries);
     void processBosstiarySlots(const BosstiarySlots& slots);
-    // NPC offers as (item id, sub type, name, and the offer's three numbers).
-    using NpcTradeList = std::vector<std::tuple<int, int, std::string, uint32_t, uint32_t, uint32_t>>;
+    // NPC offers as (item with its sub type, name, and the offer's three numbers).
+    using NpcTradeList = std::vector<std::tuple<ItemPtr, std::string, uint32_t, uint32_t, uint32_t>>;
     void processOpenNpcTrade(const NpcTradeList& items);
     // The two lists as (number, text), each entry its eight fields in the
     // message's order.
@@ -520,8 +523,9 @@ public:
     void processHighscores(const std::string& serverName, const std::string& world, uint8_t worldType, uint8_t battlEye,
                            const std::vector<std::tuple<uint32_t, std::string>>& vocations, const IdNames& categories,
                            uint16_t page, uint16_t pageCount, const HighscoreEntries& entries, uint32_t timestamp);
-    // Goods as (item id, amount).
-    void processPlayerGoods(uint64_t money, const std::vector<std::tuple<int, int>>& goods);
+    // Goods as (item, amount).
+    using GoodsList = std::vector<std::tuple<ItemPtr, int>>;
+    void processPlayerGoods(uint64_t money, const GoodsList& goods);
 
     // Outfits as (look type, name, addons, mode), mounts and familiars as
     // (id, name, mode). Lua gets a preview creature in the current outfit with

@@ -203,11 +203,13 @@ void Game::sendTeamFinderMemberStatus(uint32_t memberId, uint8_t status)
 
 void Game::assembleTeamFinder(uint16_t minLevel, uint16_t maxLevel, uint8_t vocations, uint16_t slots,
                               uint16_t freeSlots, bool partyOnly, uint32_t timestamp, uint8_t activityType,
-                              uint16_t first, uint16_t second)
+                              uint16_t boss, uint16_t hunt, uint16_t huntArea, uint16_t quest)
 {
-    if (isActionPossible())
-        m_protocol->sendAssembleTeamFinder(minLevel, maxLevel, vocations, slots, freeSlots, partyOnly, timestamp,
-                                           activityType, first, second);
+    if (!isActionPossible())
+        return;
+    const uint16_t first = activityType == 1 ? boss : activityType == 2 ? hunt : quest;
+    m_protocol->sendAssembleTeamFinder(minLevel, maxLevel, vocations, slots, freeSlots, partyOnly, timestamp,
+                                       activityType, first, huntArea);
 }
 
 void Game::sendWeaponProficiencyAction(uint8_t type, uint16_t itemId)

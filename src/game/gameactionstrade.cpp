@@ -137,10 +137,10 @@ void Game::browseMarket(uint8_t browseId, uint16_t itemId, uint8_t tier)
 }
 
 void Game::createMarketOffer(uint8_t type, uint16_t itemId, uint8_t tier, uint16_t amount, uint64_t price,
-                             bool anonymous)
+                             uint8_t anonymous)
 {
     if (isActionPossible())
-        m_protocol->sendMarketCreateOffer(type, itemId, tier, amount, price, anonymous);
+        m_protocol->sendMarketCreateOffer(type, itemId, tier, amount, price, anonymous != 0);
 }
 
 void Game::cancelMarketOffer(uint32_t timestamp, uint16_t counter)

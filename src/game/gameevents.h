@@ -194,11 +194,11 @@ inline void onUpdateBestiaryMonsterData(const BestiaryMonsterData& data) { raise
 inline void onUpdateBestiaryCharmsData(const BestiaryCharmsData& data) { raise("onUpdateBestiaryCharmsData", data); }
 inline void onParseSendBosstiary(const std::vector<BosstiaryEntry>& entries) { raise("onParseSendBosstiary", entries); }
 inline void onParseBosstiarySlots(const BosstiarySlots& slots) { raise("onParseBosstiarySlots", slots); }
-inline void onOpenNpcTrade(const std::vector<std::tuple<int, int, std::string, uint32_t, uint32_t, uint32_t>>& items)
+inline void onOpenNpcTrade(const std::vector<std::tuple<ItemPtr, std::string, uint32_t, uint32_t, uint32_t>>& items)
 {
     raise("onOpenNpcTrade", items);
 }
-inline void onPlayerGoods(uint64_t money, const std::vector<std::tuple<int, int>>& goods)
+inline void onPlayerGoods(uint64_t money, const std::vector<std::tuple<ItemPtr, int>>& goods)
 {
     raise("onPlayerGoods", money, goods);
 }

@@ -101,7 +101,7 @@ void Game::processBosstiarySlots(const BosstiarySlots& slots) { gameevents::onPa
 
 void Game::processOpenNpcTrade(const NpcTradeList& items) { gameevents::onOpenNpcTrade(items); }
 
-void Game::processPlayerGoods(uint64_t money, const std::vector<std::tuple<int, int>>& goods)
+void Game::processPlayerGoods(uint64_t money, const GoodsList& goods)
 {
     gameevents::onPlayerGoods(money, goods);
 }

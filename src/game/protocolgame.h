@@ -16,6 +16,7 @@
 #include "net/protocol.h"
 
 class Outfit;
+struct Imbuement;
 
 class ProtocolGame : public Protocol
 {
@@ -152,6 +153,16 @@ public:
     // A feature number outside the set throws "invalid bitset position";
     // the pairs before it stay applied.
     void parseFeatures(const InputMessagePtr& msg);
+    // The forge window (0x86, 0x87 and 0x8A from client 1281), weapon
+    // proficiency and the wheel of destiny, whose trailing bytes it consumes.
+    void parseForgeData(const InputMessagePtr& msg);
+    void parseOpenForge(const InputMessagePtr& msg);
+    void parseForgeHistory(const InputMessagePtr& msg);
+    void parseCloseForgeWindow(const InputMessagePtr& msg);
+    void parseForgeResult(const InputMessagePtr& msg);
+    void parseWeaponProficiencyExperience(const InputMessagePtr& msg);
+    void parseWeaponProficiency(const InputMessagePtr& msg);
+    void parseOpenWheelWindow(const InputMessagePtr& msg);
     // The map messages. The area walks read tiles column by column; the skip
     // count of empty tiles carries from tile to tile and floor to floor.
     void setMapDescription(const InputMessagePtr& msg, int x, int y, int z, int width, int height);
@@ -174,6 +185,32 @@ public:
     void parseFloorChangeDown(const InputMessagePtr& msg);
     // A width or height of 0 is refused with an error: the range is kept.
     void parseChangeMapAwareRange(const InputMessagePtr& msg);
+
+    // Trade, windows and dialogs. Each reads its whole message before it
+    // hands anything on, so a short one changes nothing.
+    void parseExtendedOpcode(const InputMessagePtr& msg);
+    void parseOpenNpcTrade(const InputMessagePtr& msg);
+    // From client 1281 the money is the player's two money balances.
+    void parsePlayerGoods(const InputMessagePtr& msg);
+    void parseCloseNpcTrade(const InputMessagePtr& msg);
+    void parseOwnTrade(const InputMessagePtr& msg);
+    void parseCounterTrade(const InputMessagePtr& msg);
+    void parseCloseTrade(const InputMessagePtr& msg);
+    void parseEditText(const InputMessagePtr& msg);
+    void parseEditList(const InputMessagePtr& msg);
+    void parseOpenOutfitWindow(const InputMessagePtr& msg);
+    void parseExivaOptions(const InputMessagePtr& msg);
+    void parseTutorialHint(const InputMessagePtr& msg);
+    // A cyclopedia map subtype other than 0 throws.
+    void parseAutomapFlag(const InputMessagePtr& msg);
+    void parseItemInfo(const InputMessagePtr& msg);
+    // The two button ids swap places from client 971.
+    void parseModalDialog(const InputMessagePtr& msg);
+    // Window types 0 to 2; another one is logged and the rest dropped.
+    void parseImbuementWindow(const InputMessagePtr& msg);
+    void parseCloseImbuementWindow(const InputMessagePtr& msg);
+    // One imbuement record with its source items.
+    Imbuement getImbuementInfo(const InputMessagePtr& msg);
 
     // The client messages. Each builds one message and sends it, or sends
     // nothing when its guard fails; a string over 65,536 bytes throws and

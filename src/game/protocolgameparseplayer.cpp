@@ -126,7 +126,9 @@ void ProtocolGame::parsePlayerStats(const InputMessagePtr& msg)
                 player->setExperienceRate(rate, value);
         };
         if (client <= 1096) {
-            setRate(0, uint16_t(msg->getDouble() * 100));
+            // A wire double can be anything: held to the rate's range (NaN as 0).
+            const double rate = msg->getDouble() * 100;
+            setRate(0, rate >= 0 && rate <= 65535 ? uint16_t(rate) : rate > 65535 ? 65535 : 0);
         } else {
             setRate(0, msg->getU16());
             if (client < 1281)

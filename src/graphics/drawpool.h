@@ -98,6 +98,14 @@ public:
     void release();
     bool canRepaint();
     bool isTimeToRepaint() const;
+    // Recording side: a value that decides the picture but that the draws do
+    // not show (a widget's item id) goes into the frame hash of a
+    // frame-buffer pool, so a change of it is a changed frame.
+    void putFrameHash(uint64_t value)
+    {
+        if (m_frameBuffer)
+            m_hashTracker.put(value);
+    }
     // Any thread: the next release commits.
     void repaint() { m_repaintRequest.store(true, std::memory_order_release); }
     void setPendingFrameId(uint32_t id) { m_pendingFrameId = id; }

@@ -171,7 +171,7 @@ void TextureManager::reloadChanged()
         if (const ImagePtr image = Image::load(file)) {
             // Decoded here, uploaded on the main thread, where GL runs.
             texture->setLoadTime(stdext::time_seconds());
-            g_renderDispatcher.addEvent([texture, image] { texture->uploadImage(*image, texture->hasFlag(Texture::MIPMAPS), false); });
+            g_renderDispatcher.addEvent([texture = texture, image] { texture->uploadImage(*image, texture->hasFlag(Texture::MIPMAPS), false); });
         }
     }
 }

@@ -92,9 +92,12 @@ public:
     void drawInformation(const MapViewPlacement& view, const Point& dest, uint32_t drawFlags);
     // One pass of the figure in a colour (white: as it is, else a silhouette).
     void internalDraw(Point dest, const Color& color);
-    // The figure in a 2S x 2S frame buffer released into rect, or into the
-    // size x size square at its corner when size is not 0.
-    void drawOutfit(const Rect& rect, uint8_t size = 0, bool center = false);
+    // The figure as a widget shows it: in a 2S x 2S frame buffer released
+    // into rect, or into the size x size square at its corner when size is
+    // not 0. Only reads the creature: a widget draws it on the interface
+    // pool's worker while the map may draw it on the logic thread.
+    void drawInWidget(const Rect& rect, uint8_t size = 0, bool center = false);
+    void drawOutfit(const Rect& rect, uint8_t size = 0, bool center = false) { drawInWidget(rect, size, center); }
     // The frame shown: idle, walking or always-animated phases.
     uint16_t getCurrentAnimationPhase(bool mount = false);
     // A triangle wave lifting the figure between minHeight and minHeight +

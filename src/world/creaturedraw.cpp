@@ -238,7 +238,7 @@ void Creature::drawLight(const Point& dest, LightView* lightView)
         paperdoll->drawLight(dest, m_outfit.hasMount(), lightView);
 }
 
-void Creature::drawOutfit(const Rect& rect, uint8_t size, bool center)
+void Creature::drawInWidget(const Rect& rect, uint8_t size, bool center)
 {
     if (!canDraw() || !DrawPoolManager::isValid())
         return;

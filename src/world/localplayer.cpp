@@ -286,6 +286,10 @@ void LocalPlayer::onAutoWalkPath(const PathFindResultPtr& result)
         return;
     if (result->status != Plx::PathFindFound) {
         if (m_autoWalkRetries >= 1 && m_autoWalkRetries <= 3) {
+            // One retry at a time: a pending one left queued would restart
+            // the walk even after it was stopped.
+            if (const ScheduledEventPtr pending = std::exchange(m_autoWalkRetryEvent, nullptr))
+                pending->cancel();
             m_autoWalkRetryEvent = g_dispatcher.scheduleEvent(retryEvent(), 100 * m_autoWalkRetries + 200);
             return;
         }

@@ -281,16 +281,16 @@ void Map::resetAwareRange()
 
 void Map::init()
 {
-    // The views follow the shift key for their hover; the window's listeners
-    // run on the main thread.
+    // The views follow the shift key for their hover. The window calls its
+    // listeners on the main thread, while the views' hover reads tiles that
+    // the logic thread changes: they hear of the key there.
     g_window.addKeyEventListener([](const InputEvent& event) {
-        std::vector<MapViewBasePtr> views;
-        {
-            const std::lock_guard lock(g_map.m_mapViewsMutex);
-            views = g_map.m_mapViews;
-        }
-        for (const MapViewBasePtr& view : views)
-            view->onKeyEvent(event);
+        g_dispatcher.addEvent([event] {
+            // Copied: a view's answer may change the list.
+            const std::vector<MapViewBasePtr> views = g_map.m_mapViews;
+            for (const MapViewBasePtr& view : views)
+                view->onKeyEvent(event);
+        });
     });
     // Records above max-z go: no floor beyond it is kept.
     for (size_t z = 0; z < FLOORS; ++z)

@@ -4,13 +4,13 @@
 // of widgets that float over map objects, the views, the central position
 // and the aware area around it, the floors' missiles, the texts over the
 // map, the path searches, and the client's start and end. Logic thread
-// only, except the text lists (below), the description-ready flag, the view
-// list's key listener and the asynchronous search's worker half.
+// only, except the text lists (below), the description-ready flag, the
+// window's key listener (it posts to the logic thread) and the asynchronous
+// search's worker half.
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -274,10 +274,7 @@ private:
     void dropTile(const Position& position, TileBlock& block);
 
     std::array<FloorRecord, FLOORS> m_floors;
-    // Changed on the logic thread, which reads it freely; the key listener
-    // copies it under the lock on the main thread.
     std::vector<MapViewBasePtr> m_mapViews;
-    mutable std::mutex m_mapViewsMutex;
 
     absl::flat_hash_map<uint32_t, CreaturePtr> m_knownCreatures;
 

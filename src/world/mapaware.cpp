@@ -9,9 +9,11 @@
 #include "world/creature.h"
 #include "world/gameconfig.h"
 #include "world/gamefeatures.h"
+#include "world/localplayer.h"
 #include "world/map.h"
 #include "world/mapviewbase.h"
 #include "world/tile.h"
+#include "world/worldhost.h"
 
 uint8_t Map::getFirstAwareFloor() const
 {
@@ -68,8 +70,19 @@ void Map::setCentralPosition(const Position& position)
 
 void Map::recentrePlayer()
 {
-    // Putting a strayed local player back on the centre belongs to the
-    // game's deferred tasks; nothing is done here yet.
+    // A player the server moved away without a tile to stand on goes back
+    // onto the centre the map now keeps around it.
+    const LocalPlayerPtr player = worldHost().getLocalPlayer();
+    if (!player || player->getPosition() == m_centralPosition)
+        return;
+    const TilePtr& tile = player->getTile();
+    if (tile && tile->hasThing(player))
+        return;
+    if (!player->isRemoved())
+        player->onDisappear();
+    player->setPosition(m_centralPosition);
+    player->onAppear();
+    g_logger.debug("Forced player position update");
 }
 
 void Map::setAwareRange(const AwareRange& range)

@@ -21,6 +21,16 @@ bool eraseByIdentity(std::vector<T>& list, const T& entry)
     return true;
 }
 
+// Where a text that did not merge goes over the last one at its square,
+// that one at the offset and elapsed ms into the texts' duration.
+Point stackedOffset(const Point& previous, int64_t elapsed, uint16_t duration)
+{
+    // Above a young text at the square; single precision, as the rise is drawn.
+    int y = previous.y;
+    if (duration * 0.25 > double(elapsed))
+        y += int(12.0f - float(elapsed) * 48.0f / float(duration));
+    return Point(previous.x, std::min(y, 12));
+}
 } // namespace
 
 void Map::addStaticText(const StaticTextPtr& text, const Position& position)
@@ -34,7 +44,7 @@ void Map::placeStaticText(const StaticTextPtr& text, const Position& position)
 {
     for (const StaticTextPtr& listed : m_staticTexts)
         if (listed->getPosition() == position &&
-            listed->addMessage(text->getName(), text->getMessageMode(), text->getLastMessage()))
+            listed->addMessage(text->getName(), text->getMessageMode(), text->getFirstMessage()))
             return;
     text->setPosition(position);
     m_staticTexts.push_back(text);
@@ -50,28 +60,18 @@ void Map::addAnimatedText(const AnimatedTextPtr& text, const Position& position)
 void Map::placeAnimatedText(const AnimatedTextPtr& text, const Position& position)
 {
     AnimatedTextPtr previous;
-    bool merged = false;
     for (const AnimatedTextPtr& listed : m_animatedTexts) {
         if (listed->getPosition() != position)
             continue;
         previous = listed;
-        if (listed->merge(text)) {
-            merged = true;
-            break;
-        }
+        // Merged into the number there: the new one is never shown.
+        if (listed->merge(text))
+            return;
     }
-    if (!merged) {
-        if (previous) {
-            // Stacked above a young text at the square.
-            const int64_t t = previous->getTimer().elapsed();
-            const int d = g_gameConfig.getAnimatedTextDuration();
-            int y = previous->getOffset().y;
-            if (double(t) < d * 0.25)
-                y += int(12 - double(t) * 48 / d);
-            text->setOffset(Point(previous->getOffset().x, std::min(y, 12)));
-        }
-        m_animatedTexts.push_back(text);
-    }
+    if (previous)
+        text->setOffset(stackedOffset(previous->getOffset(), previous->getTimer().elapsed(),
+                                      g_gameConfig.getAnimatedTextDuration()));
+    m_animatedTexts.push_back(text);
     text->setPosition(position);
     text->onAppear();
 }

@@ -41,7 +41,7 @@ public:
     virtual void onCameraMove(const Point& offset);
     // The world light changed.
     virtual void updateLight();
-    // On the main thread, for every input event of the window.
+    // On the logic thread, for every key event of the window.
     virtual void onKeyEvent(const InputEvent& event);
     virtual void requestVisibleTilesUpdate();
     // None: the camera stays where the followed creature stood.

@@ -16,13 +16,11 @@
 
 void Map::addMapView(const MapViewBasePtr& view)
 {
-    const std::lock_guard lock(m_mapViewsMutex);
     m_mapViews.push_back(view);
 }
 
 void Map::removeMapView(const MapViewBasePtr& view)
 {
-    const std::lock_guard lock(m_mapViewsMutex);
     const auto it = std::find(m_mapViews.begin(), m_mapViews.end(), view);
     if (it != m_mapViews.end())
         m_mapViews.erase(it);

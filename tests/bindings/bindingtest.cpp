@@ -12,6 +12,11 @@
 #include "base/resources/resourcemanager.h"
 #include "markup/configmanager.h"
 #include "support/luachunks.h"
+#include "world/container.h"
+#include "world/effect.h"
+#include "world/item.h"
+#include "world/localplayer.h"
+#include "world/paperdoll.h"
 
 namespace {
 
@@ -44,6 +49,31 @@ std::string BindingTest::logged()
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+namespace {
+
+template<typename C, typename Base = LuaObject>
+void registerIfMissing(const std::string& name)
+{
+    g_lua.getGlobal(name + "_mt");
+    const bool missing = g_lua.isNil();
+    g_lua.pop(1);
+    if (missing)
+        g_lua.registerClass<C, Base>(name);
+}
+
+} // namespace
+
+void BindingTest::registerPendingGameClasses()
+{
+    registerIfMissing<Container>("Container");
+    registerIfMissing<Creature, Thing>("Creature");
+    registerIfMissing<Item, Thing>("Item");
+    registerIfMissing<Effect, Thing>("Effect");
+    registerIfMissing<Paperdoll>("Paperdoll");
+    registerIfMissing<Player, Creature>("Player");
+    registerIfMissing<LocalPlayer, Player>("LocalPlayer");
 }
 
 void BindingTest::SetUp()

@@ -19,6 +19,9 @@ protected:
     static const std::vector<ManifestRow>& manifest();
     static std::string fixture(std::string_view name); // path under tests/fixtures/bindings
     static std::string logged();                        // the log file so far
+    // The game classes g_game hands out that the registration does not make
+    // yet (the class rows still pending), so their objects can reach Lua.
+    static void registerPendingGameClasses();
 
     // Runs a chunk; a Lua error fails the test with its message.
     void run(std::string_view code);

@@ -1,5 +1,6 @@
 #include "manifestwalk.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -97,9 +98,15 @@ void checkPresence(lua_State* L, const std::vector<ManifestRow>& rows, std::vect
                     problems.push_back(fmt::format("line {}: class table {}{} missing", row.line, row.owner, suffix));
                 lua_pop(L, 1);
             }
-            // The base's names, LuaObject's included, are reached through the class.
+            // The base's names, LuaObject's included, are reached through the
+            // class, but for those the class binds again (they hide the base's).
+            const auto hidden = [&](const std::string& name) {
+                return std::any_of(rows.begin(), rows.end(), [&](const ManifestRow& r) {
+                    return r.owner == row.owner && r.isMember() && r.name == name;
+                });
+            };
             for (const ManifestRow& baseRow : rows)
-                if (baseRow.owner == row.base && baseRow.isMember()) {
+                if (baseRow.owner == row.base && baseRow.isMember() && !hidden(baseRow.name)) {
                     pushEntry(L, row.base, baseRow.name);
                     pushEntry(L, row.owner, baseRow.name);
                     if (lua_isnil(L, -1) || !lua_rawequal(L, -1, -2))
@@ -228,7 +235,9 @@ std::string luaTypeOf(const std::string& t, const std::vector<ManifestRow>& rows
                                                   "double", "float", "Fw::LogLevel", "DeviceType", "OperatingSystem",
                                                   "Fw::FocusReason", "Fw::AutoFocusPolicy", "Fw::AnchorEdge", "DisplayType",
                                                   // the game's enumerations
-                                                  "ThingCategory", "ThingAttr", "Plx::Direction"};
+                                                  "ThingCategory", "ThingAttr", "Plx::Direction",
+                                                  "Plx::ChaseModes", "Plx::FightModes", "Plx::PVPModes",
+                                                  "Plx::OperatingSystem_t"};
     // Objects of classes registered by a later area.
     static const std::set<std::string> objects = {"UILayout", "UIAnchorLayout"};
     if (t == "-")

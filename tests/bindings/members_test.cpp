@@ -25,6 +25,7 @@ std::vector<std::string> othersFor(const std::string& owner)
     static const std::map<std::string, std::vector<std::string>> game = {
         {"ProtocolGame", {"aThingType"}}, {"AttachableObject", {"aThingType"}}, {"Thing", {"aThingType", "aTile"}},
         {"ThingType", {"aTile"}},         {"AttachedEffect", {"aThingType"}},   {"Tile", {"aWidget"}},
+        {"Container", {"aThingType", "aTile"}}, {"Creature", {"aThingType", "aTile"}},
     };
     if (const auto it = game.find(owner); it != game.end())
         return it->second;

@@ -17,6 +17,7 @@
 #include "lua/luainterface.h"
 #include "world/container.h"
 #include "world/creature.h"
+#include "world/attachedeffect.h"
 #include "world/item.h"
 #include "world/localplayer.h"
 #include "world/map.h"
@@ -374,6 +375,71 @@ TEST_F(ActionsTest, RefusedWithoutThePlayerBeingAbleToAct)
          }, nullptr},
     };
     run({{1100, {50}, dead}});
+}
+
+// The other two ways the player cannot act: connected before the game has
+// started, and online once the connection is gone.
+TEST_F(ActionsTest, RefusedOfflineWithAProtocolAndOnceDisconnected)
+{
+    const json script = {{"client", 1100},
+                         {"features", {50, 63}},
+                         {"steps", {{{"login", json::object()}}, {{"expect", 1 << 20}}}}};
+    dvtest::GamePeer peer(json::array({script}), authText());
+    ASSERT_NE(peer.port(), 0) << peer.output();
+    setGame(1100, {50, 63});
+    buildMessageModes(1100);
+    g_game.loginWorld("4711", "pw", "Testworld", "127.0.0.1", peer.port(), "Knight Rho", "", "");
+    ASSERT_FALSE(peer.waitLine("LOGIN ", 0, std::chrono::seconds(15), pumpOnce).empty()) << peer.output();
+    ASSERT_TRUE(pumpUntil([] { return g_game.getProtocolGame() && g_game.getProtocolGame()->isConnected(); }));
+    ASSERT_FALSE(g_game.isOnline());
+    gameEvents();
+    everyAction();
+    EXPECT_EQ(gameEvents(), Events{});
+    // What went first once the game starts is its own fight modes: nothing before them.
+    g_game.processGameStart();
+    const std::string first = peer.waitLine("RECV ", 0, std::chrono::seconds(15), pumpOnce);
+    EXPECT_EQ(first.rfind("RECV sendChangeFightModes {", 0), 0u) << peer.output();
+    gameEvents();
+
+    g_game.getProtocolGame()->disconnect();
+    ASSERT_TRUE(g_game.isOnline());
+    ASSERT_FALSE(peer.waitLine("CLOSED 0", 0, std::chrono::seconds(15), pumpOnce).empty()) << peer.output();
+    everyAction();
+    for (int i = 0; i < 20; ++i)
+        pumpOnce();
+    EXPECT_EQ(gameEvents(), Events{});
+    EXPECT_EQ(peer.waitLine("RECV ", 1, std::chrono::milliseconds(200), pumpOnce), "") << peer.output();
+}
+
+// The preview wears copies of the player's attached effects; the player keeps its own.
+TEST_F(ActionsTest, OutfitWindowPreviewWearsCopiesOfThePlayersEffects)
+{
+    g_lua.registerClass<AttachedEffect>("AttachedEffect"); // attaching raises its Lua event
+    const AttachedEffectPtr glow = AttachedEffect::create(1, ThingCategoryEffect);
+    ASSERT_TRUE(glow);
+    glow->setId(7);
+    const std::vector<Row> rows = {
+        {"preview", [glow] {
+             const LocalPlayerPtr& player = g_game.getLocalPlayer();
+             ASSERT_TRUE(player);
+             player->attachEffect(glow);
+             gameEvents();
+             GameEventTap tap;
+             g_game.processOpenOutfitWindow(player->getOutfit(), {}, {}, {}, {}, {}, {}, {});
+             gameEvents();
+             ASSERT_EQ(tap.events().size(), 1u);
+             const CreaturePtr preview = std::any_cast<CreaturePtr>(tap.events()[0].args[0]);
+             ASSERT_TRUE(preview);
+             ASSERT_EQ(preview->getAttachedEffects().size(), 1u);
+             const AttachedEffectPtr& copy = preview->getAttachedEffects()[0];
+             EXPECT_NE(copy, glow);
+             EXPECT_EQ(copy->getId(), 7);
+             EXPECT_EQ(copy->getThingId(), 1);
+             ASSERT_EQ(player->getAttachedEffects().size(), 1u);
+             EXPECT_EQ(player->getAttachedEffects()[0], glow);
+         }, nullptr},
+    };
+    run({{1098, {}, rows}});
 }
 
 ItemPtr item(uint16_t id, const Position& at = Position(65535, 65535, 255))
@@ -806,7 +872,7 @@ TEST_F(ActionsTest, PreyForgeImbuingStashAndTheCyclopedia)
         {"team leader", [] { g_game.requestTeamFinderLeader(true); }, msg("sendRequestTeamFinderLeader", {{"value", 1}})},
         {"member status", [] { g_game.sendTeamFinderMemberStatus(45, 1); },
          msg("sendTeamFinderMemberStatus", {{"playerId", 45}, {"status", 1}})},
-        {"assemble", [] { g_game.assembleTeamFinder(10, 200, 3, 5, 4, true, 1700000000, 2, 7, 8); },
+        {"assemble", [] { g_game.assembleTeamFinder(10, 200, 3, 5, 4, true, 1700000000, 2, 6, 7, 8, 9); },
          msg("sendAssembleTeamFinder", {{"values", {10, 200, 3, 5, 4, 1, 1700000000}}, {"activityType", 2}, {"activity", {7, 8}}})},
         {"proficiency", [] { g_game.sendWeaponProficiencyAction(0, 101); },
          msg("sendWeaponProficiencyAction", {{"action", 0}, {"value", 101}})},

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <gtest/gtest.h>
 
 #include "parserkit.h"
 
@@ -78,6 +80,35 @@ std::vector<std::string> cutFailures(parserkit::Kit& kit, const std::string& bod
         after(cut, out);
     }
     return failures;
+}
+
+// The arguments of the only event the outcome raised, which must be `name`
+// (a failure, and none, otherwise).
+inline std::vector<std::any> onlyEvent(const parserkit::Outcome& out, const std::string& name)
+{
+    EXPECT_TRUE(out.passed) << out.why;
+    if (out.events.size() != 1 || out.events[0].name != name) {
+        ADD_FAILURE() << "wanted the one event " << name << ", got: "
+                      << fmt::format("{}", fmt::join(eventTexts(out.events), " | "));
+        return {};
+    }
+    return out.events[0].args;
+}
+
+// Argument `index` as the type the raise gave it (a failure, and T{}, otherwise).
+template<typename T>
+T eventArg(const std::vector<std::any>& args, size_t index)
+{
+    if (index >= args.size()) {
+        ADD_FAILURE() << "no argument " << index;
+        return T{};
+    }
+    const T* value = std::any_cast<T>(&args[index]);
+    if (!value) {
+        ADD_FAILURE() << "argument " << index << " is a " << args[index].type().name();
+        return T{};
+    }
+    return *value;
 }
 
 } // namespace messagecases

@@ -105,6 +105,15 @@ TEST_F(PlayerMessagesTest, StatsOfEachLayout)
         const bool late = row.context.client >= 1097;
         EXPECT_EQ(player->getStoreExpBoostTime(), late ? 15 : 0);
     }
+    // The decimal rate of 1096 is any number the wire can hold: kept within 0 to 65535.
+    for (const auto& [rate, want] : {std::pair{-50, 0}, {700000, 65535}, {65535, 65535}}) {
+        fresh();
+        json stats = all;
+        stats["rates"] = {{"0", rate}};
+        const Outcome out = feed({1096, {66}}, "player_stats", stats);
+        EXPECT_TRUE(out.passed) << out.why;
+        EXPECT_EQ(player->getExperienceRate(0), want) << "rate " << rate;
+    }
     // Every field at once: soul, stamina, speed, regeneration and training.
     fresh();
     const Outcome out = feed({1098, {9, 79, 43, 10, 20}}, "player_stats", all);

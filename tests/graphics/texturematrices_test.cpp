@@ -29,6 +29,18 @@ TEST(TextureMatrices, ValuesAndIds)
 
 // Textures are sized on many threads while the painter reads matrices on
 // another: each key gets one id everywhere, and a visible id has its matrix.
+// The identity's key is worked out apart from the hash of values: both must agree.
+TEST(TextureMatrices, TheIdentityKeysAsItsValues)
+{
+    const Matrix3 identity;
+    EXPECT_EQ(identity.key(), Matrix3(1, 0, 0, 0, 1, 0, 0, 0, 1).key());
+    EXPECT_EQ(identity, Matrix3(1, -0.0f, 0, 0, 1, 0, 0, 0, 1));
+    EXPECT_NE(identity, Matrix3(1, 0, 0, 0, 1, 0, 0, 0, 2));
+    Matrix3 changed;
+    changed.setValue(8, 1);
+    EXPECT_EQ(changed.key(), identity.key());
+}
+
 TEST(TextureMatrices, ConcurrentRegistrationAndReads)
 {
     TextureMatrixRegistry registry;

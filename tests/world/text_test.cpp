@@ -11,6 +11,7 @@
 #include "../graphics/fontfixture.h"
 #include "graphics/fontmanager.h"
 #include "graphics/textwrapoptions.h"
+#include "python.h"
 #include "thingkit.h"
 #include "world/animatedtext.h"
 #include "world/gameconfig.h"
@@ -163,6 +164,13 @@ TEST_F(TextTest, AnotherSpeakerOrModeIsRefused)
     EXPECT_EQ(text->getText(), "Ann says:\none\ntwo\nthree");
     EXPECT_EQ(g_map.getStaticTexts()[1]->getText(), "Bob says:\nfour");
     EXPECT_EQ(g_map.getStaticTexts()[2]->getPosition(), Position(50, 61, 7));
+    // A text that arrives with two messages offers the older one.
+    const StaticTextPtr both = said("Ann", Plx::MessageSay, "older");
+    ASSERT_TRUE(both->addMessage("Ann", Plx::MessageSay, "newer"));
+    g_map.addStaticText(both, at);
+    pollAll();
+    EXPECT_EQ(g_map.getStaticTexts().size(), 3u);
+    EXPECT_EQ(text->getText(), "Ann says:\none\ntwo\nthree\nolder");
 
     standInWorldHost().drawTexts = false;
     g_map.addStaticText(said("Cid", Plx::MessageSay, "six"), at);
@@ -382,11 +390,13 @@ TEST_F(TextTest, TheMapMergesStacksAndRemovesAnimatedTexts)
     ASSERT_EQ(g_map.getAnimatedTexts().size(), 1u);
     EXPECT_EQ(damage->getPosition(), square);
     at(100);
+    const size_t timers = g_mapTextDispatcher.scheduledCount();
     g_map.addAnimatedText(std::make_shared<AnimatedText>("15", 180), square);
     const auto heal = std::make_shared<AnimatedText>("5", 30);
     g_map.addAnimatedText(heal, square);
     pollAll();
     ASSERT_EQ(g_map.getAnimatedTexts().size(), 2u) << "the 15 went into the 20";
+    EXPECT_EQ(g_mapTextDispatcher.scheduledCount(), timers + 1) << "only the text shown was started";
     EXPECT_EQ(damage->getText(), "35");
     EXPECT_EQ(heal->getOffset(), Point(0, 7)) << "int(12 - 100 * 48 / 1000) above the first";
     at(999);
@@ -408,6 +418,76 @@ TEST_F(TextTest, TheMapMergesStacksAndRemovesAnimatedTexts)
     pollAll();
     EXPECT_TRUE(g_map.getAnimatedTexts().empty()) << "half the time when optimising";
     EXPECT_FALSE(g_map.removeAnimatedText(heal));
+}
+
+// A text that does not merge goes over the last one at its square, by the
+// rise that one made in single precision; Python's float32 is the reference.
+TEST_F(TextTest, AnUnmergedTextStacksOverTheLastOneAtItsSquare)
+{
+    struct Row
+    {
+        int64_t e;
+        uint16_t d;
+        int py;
+    };
+    const Row rows[] = {{0, 1000, 0},   {0, 1000, -20},   {100, 1000, 0},   {249, 1000, 5},  {250, 1000, 0},
+                        {250, 1000, 30}, {600, 1000, -7}, {250, 1001, 0},   {1, 3, 0},       {3333, 65535, -40},
+                        {16383, 65535, 0}, {16384, 65535, 2}, {7, 29, 11}, {777, 4000, 3},
+                        {21, 1000, 0},  {63, 1000, -2}, {42, 2000, 1},    {1, 5, 0}};
+    std::string script = "import struct\n"
+                         "f = lambda x: struct.unpack('f', struct.pack('f', x))[0]\n"
+                         "for e, d, py in [";
+    for (const Row& row : rows)
+        script += "(" + std::to_string(row.e) + "," + std::to_string(row.d) + "," + std::to_string(row.py) + "),";
+    script += "]:\n"
+              "    y = py + int(f(12.0 - f(f(f(e) * 48.0) / f(d)))) if d * 0.25 > e else py\n"
+              "    print(min(y, 12))\n";
+    const std::vector<std::string> expected = pythonLines(script);
+    ASSERT_EQ(expected.size(), std::size(rows));
+
+    const Position square(10, 20, 7), other(11, 20, 7);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << "e " << row.e << " D " << row.d << " py " << row.py);
+        g_gameConfig.setAnimatedTextDuration(row.d);
+        at(0);
+        // Two at the square: the last one listed there is the one stacked on.
+        const auto older = std::make_shared<AnimatedText>("miss", 180);
+        const auto previous = std::make_shared<AnimatedText>("miss", 180);
+        const auto elsewhere = std::make_shared<AnimatedText>("miss", 180);
+        g_map.addAnimatedText(older, square);
+        g_map.addAnimatedText(previous, square);
+        g_map.addAnimatedText(elsewhere, other);
+        g_mapTextDispatcher.poll();
+        ASSERT_EQ(g_map.getAnimatedTexts().size(), 3u);
+        older->setOffset(Point(-50, -50));
+        previous->setOffset(Point(9, row.py));
+        elsewhere->setOffset(Point(70, 70));
+        at(row.e);
+        const auto text = std::make_shared<AnimatedText>("block", 180);
+        text->setOffset(Point(-3, -3));
+        g_map.addAnimatedText(text, square);
+        g_mapTextDispatcher.poll();
+        ASSERT_EQ(g_map.getAnimatedTexts().size(), 4u);
+        EXPECT_EQ(g_map.getAnimatedTexts().back(), text);
+        EXPECT_EQ(text->getPosition(), square);
+        EXPECT_EQ(text->getOffset(), Point(9, std::stoi(expected[i])));
+        EXPECT_EQ(text->getTimer().elapsed(), 0) << "started as it appeared";
+        g_map.cleanTexts();
+    }
+
+    // Alone at its square, a text keeps its own offset.
+    const auto alone = std::make_shared<AnimatedText>("miss", 180);
+    alone->setOffset(Point(4, -9));
+    g_map.addAnimatedText(alone, square);
+    g_mapTextDispatcher.poll();
+    EXPECT_EQ(alone->getOffset(), Point(4, -9));
+
+    standInWorldHost().drawTexts = false;
+    g_map.addAnimatedText(std::make_shared<AnimatedText>("miss", 180), square);
+    for (int i = 0; i < 3; ++i)
+        g_mapTextDispatcher.poll();
+    EXPECT_EQ(g_map.getAnimatedTexts().size(), 1u) << "no texts while they are not drawn";
 }
 
 // The foreground pass polls the text dispatcher and draws the texts on a

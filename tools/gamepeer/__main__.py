@@ -3,7 +3,7 @@ import asyncio
 import json
 import sys
 
-from . import login, opcodes, record, records, rsa, selftest, server
+from . import corpus, login, opcodes, record, records, rsa, selftest, server
 from . import map as world_map
 
 
@@ -34,6 +34,9 @@ def main(argv):
     table = commands.add_parser('opcodes', help='the parser of every opcode 0 to 255 as lines "client features opcode parser"')
     table.add_argument('--client', required=True, help='comma-separated client versions')
     table.add_argument('--features', default='', help='feature rows: numbers split by commas, rows by semicolons')
+    seeds = commands.add_parser('corpus', help="seed inputs of the client's message fuzz target (see corpus)")
+    seeds.add_argument('dir', help='the folder to write them into')
+    seeds.add_argument('--assets', required=True, help="the fuzz target's make-assets things description")
     numbers = commands.add_parser('rsa-numbers', help='the key as n, e, d, p and q, one decimal a line')
     numbers.add_argument('--key', required=True)
     args = parser.parse_args(argv)
@@ -44,6 +47,9 @@ def main(argv):
             print(value)
         return 0
 
+    if args.command == 'corpus':
+        print('%d inputs' % corpus.write(args.dir, args.assets))
+        return 0
     if args.command == 'record':
         record.write(load_sessions(args.session)[0], args.out)
         return 0

@@ -1,7 +1,7 @@
 """Encoders of server messages, each a function of the session's client
 version and features and the step's fields. Every message starts with its
 opcode; bodies follow the client's reading order."""
-from . import area, player_messages, update_messages
+from . import area, forge_messages, player_messages, update_messages, window_messages
 from . import map as world_map
 from .reader import Writer
 
@@ -113,6 +113,8 @@ ENCODERS = {
 }
 ENCODERS.update(update_messages.ENCODERS)
 ENCODERS.update(player_messages.ENCODERS)
+ENCODERS.update(forge_messages.ENCODERS)
+ENCODERS.update(window_messages.ENCODERS)
 
 
 def encode(ctx, desc):

@@ -29,6 +29,7 @@ struct Imbuement
     uint32_t cost = 0;
     uint8_t successRate = 0;
     uint32_t protectionCost = 0;
+    uint8_t tier = 0; // the group's source from client 1510; Lua does not see it
 };
 
 // One active imbuement; a tracked item holds it under its slot id, which

@@ -1,0 +1,8 @@
+#pragma once
+// The picture of an effect or missile widget: the thing's first frame in a
+// frame buffer at least a sprite square, scaled into a rectangle.
+#include "base/stdext/geometry.h"
+
+class Thing;
+
+void drawThingPicture(Thing& thing, const Rect& dest);
