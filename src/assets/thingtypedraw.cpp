@@ -6,12 +6,12 @@
 
 #include "assets/assetsgame.h"
 #include "assets/drawtracecontext.h"
-#include "assets/lightview.h"
 #include "assets/thingtype.h"
 #include "assets/thingtypedrawoutcome.h"
 #include "base/core/clock.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/drawtrace.h"
+#include "graphics/lightview.h"
 #include "graphics/paintershaderprogram.h"
 #include "graphics/texture.h"
 
@@ -38,19 +38,6 @@ int& appearanceIdSlot()
 
 void setCurrentAppearanceId(int id) { appearanceIdSlot() = id; }
 int currentAppearanceId() { return appearanceIdSlot(); }
-
-void LightView::addLightSource(const Point& pos, const Light& light, float factor)
-{
-    if (!m_enabled || light.intensity == 0)
-        return;
-    if (!m_sources.empty() && m_sources.back().pos == pos && m_sources.back().light.color == light.color) {
-        Source& last = m_sources.back();
-        last.light.intensity = std::max(last.light.intensity, light.intensity);
-        last.factor = std::max(last.factor, factor);
-        return;
-    }
-    m_sources.push_back({pos, light, factor});
-}
 
 namespace {
 

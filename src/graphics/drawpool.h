@@ -62,6 +62,7 @@ public:
 
     void setDrawOrder(uint8_t order) { m_currentDrawOrder = order < DRAW_ORDERS ? order : DRAW_ORDERS - 1; }
     uint8_t getDrawOrder() const { return m_currentDrawOrder; }
+    float getScaleFactor() const { return m_scaleFactor; }
     void setScale(float scale) { m_scale = scale; }
     float getScale() const { return m_scale; }
     void setEnable(bool enable) { m_enabled = enable; }
@@ -151,6 +152,13 @@ public:
     const std::vector<DrawObject>& getObjects(int drawOrder) const { return m_objectsByDrawOrder[drawOrder]; }
     const std::vector<DrawObject>& getFlushedObjects() const { return m_objects; }
     const FrameHashTracker& getHashTracker() const { return m_hashTracker; }
+    // Recording side: what a pool's draws fold into its frame hash beside
+    // the draw calls (the light view's sources).
+    FrameHashTracker& getHashTracker() { return m_hashTracker; }
+    // The one-byte spin lock of the frame hand-over, for data that a pool's
+    // recording side hands to its actions in the same way (the light map).
+    void lockHandOver() { lock(); }
+    void unlockHandOver() { unlock(); }
     int getFrameBufferDepth() const { return m_frameBufferDepth; }
     size_t getFrameBufferCount() const { return m_frameBuffers.size(); }
     size_t getSpareBuffers() const { return m_coordsBufferPool.size(); }

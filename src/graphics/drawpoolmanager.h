@@ -25,6 +25,8 @@ public:
     // their layers (real frame buffers by default); for headless tests.
     void setPainterTarget(PainterTarget* target) { m_target = target; }
     void setAtlasLayerFactory(TextureAtlas::LayerFactory factory) { m_layerFactory = std::move(factory); }
+    // Main thread: what recorded actions draw through (the target above).
+    PainterTarget& getPainterTarget() const { return target(); }
 
     static DrawPoolType getCurrentType() { return t_currentType; }
     static void setCurrentType(DrawPoolType type);

@@ -59,6 +59,7 @@ public:
         m_smooth = smooth;
         m_texture.reset();
     }
+    bool isSmooth() const { return m_smooth; }
     void setAlphaWriting(bool enable) { m_alphaWriting = enable; }
     void disableBlend(bool disable = true) { m_disableBlend = disable; }
     void setPoolOwned(bool owned) { m_poolOwned = owned; }

@@ -31,7 +31,7 @@ AwareRange square(int horizontal, int vertical)
 MapView::MapView()
     : m_floors(size_t(g_gameConfig.getMapMaxZ()) + 1),
       m_threadFloors(g_threadPool.size(), std::vector<FloorCache>(m_floors.size())),
-      m_lightView(std::make_unique<MapLightView>()), m_pool(g_drawPool.get(DrawPoolType::MAP))
+      m_mapShader(std::make_shared<MapShader>()), m_lightView(std::make_shared<LightView>()), m_pool(g_drawPool.get(DrawPoolType::MAP))
 {
     setVisibleDimension(Size(15, 11));
 }
@@ -42,8 +42,7 @@ MapView::~MapView()
     m_selectedTile.reset();
     m_followingCreature.reset();
     m_lightView.reset();
-    m_nextShader.reset();
-    m_shader.reset();
+    m_mapShader.reset();
     m_foregroundTiles.clear();
     m_threadFloors.clear();
     m_floors.clear();
@@ -110,12 +109,8 @@ bool MapView::updateGeometry(const Size& dimension)
     m_rectDimension = Rect(Point(0, 0), Point(frameSize.width() - 1, frameSize.height() - 1));
 
     const AwareRange& mapAware = g_map.getAwareRange();
-    if (m_lightView->isEnabled()) {
-        Size lightSize(2 * mapAware.left + 1, 2 * mapAware.top + 1);
-        if (drawDimension.width() > lightSize.width() || drawDimension.height() > lightSize.height())
-            lightSize = drawDimension;
-        m_lightView->resize(lightSize, tileSize);
-    }
+    if (m_lightView->isEnabled())
+        m_lightView->resize(lightMapSize(), tileSize);
 
     // The pool's frame buffer is the drawing loop's; the pool may be gone by then.
     g_renderDispatcher.addEvent([frameSize] {
@@ -145,6 +140,14 @@ bool MapView::updateGeometry(const Size& dimension)
 void MapView::setAntiAliasingMode(Plx::AntialiasingMode mode)
 {
     m_antiAliasingMode = mode;
+    // Smoothing drops the frame buffer's texture; the resize that the
+    // geometry posts next builds it with the new filtering.
+    const bool smooth = mode != Plx::ANTIALIASING_DISABLED;
+    g_renderDispatcher.addEvent([smooth] {
+        if (DrawPool* pool = g_drawPool.get(DrawPoolType::MAP))
+            if (const FrameBufferPtr& frameBuffer = pool->getPoolFrameBuffer())
+                frameBuffer->setSmooth(smooth);
+    });
     // A dimension cleared for the next setVisibleDimension has no geometry to redo.
     if (m_visibleDimension.width() >= 3 && m_visibleDimension.height() >= 3)
         updateGeometry(m_visibleDimension);

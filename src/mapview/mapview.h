@@ -13,7 +13,8 @@
 #include "base/core/position.h"
 #include "base/stdext/geometry.h"
 #include "graphics/drawpooltype.h"
-#include "mapview/maplightview.h"
+#include "graphics/lightview.h"
+#include "mapview/mapshader.h"
 #include "world/awarerange.h"
 #include "world/declarations.h"
 #include "world/mapviewbase.h"
@@ -57,8 +58,34 @@ public:
     void setVisibleDimension(const Size& dimension);
     // False, changing nothing, when the frame buffer would pass the texture limit.
     bool updateGeometry(const Size& dimension);
-    // 2 doubles the scale; the geometry is recomputed.
+    // 0 a sharp frame buffer, 1 a smooth one, 2 smooth at twice the tile
+    // size; the smoothing is posted to the drawing loop, the geometry redone.
     void setAntiAliasingMode(Plx::AntialiasingMode mode);
+
+    // Shader.
+    // The program of that name (none when unknown) faded in and out over the
+    // times in seconds; the drawing loop applies it. The same program as the
+    // current one posts nothing.
+    void setShader(const std::string& name, float fadeIn, float fadeOut) override;
+    // Adds the map pool's action that installs the composite callbacks with
+    // this frame's camera and source rectangle.
+    void registerEvents();
+    std::shared_ptr<PainterShaderProgram> getShader() const { return m_mapShader->getShader(); }
+    std::shared_ptr<PainterShaderProgram> getNextShader() const { return m_mapShader->getNextShader(); }
+    bool isSwitchingShader() const { return m_mapShader->isSwitching(); }
+    // What the composite callbacks hold.
+    const std::shared_ptr<MapShader>& getMapShader() const { return m_mapShader; }
+
+    // Lights.
+    // The world's light, dark below the sea floor, at least the minimum
+    // ambient light; lights are drawn only while it is dark.
+    void updateLight() override;
+    bool isDrawingLights() const { return m_drawLights && m_lightView->isDark(); }
+    // On: the light view is sized for the view and the tiles collected again.
+    void setDrawLights(bool enable);
+    // Records the light pass into the current pool (the light pool): each
+    // floor from the deepest, its shades, then its lights.
+    void drawLights();
 
     // Camera.
     // The followed creature's position while following, else the free camera.
@@ -148,13 +175,11 @@ public:
     bool isDrawingManaBar() const { return m_drawManaBar; }
     bool isDrawingHarmony() const { return m_drawHarmony; }
     bool isDrawingHighlightTarget() const { return m_drawHighlightTarget; }
-    bool isDrawingLights() const { return m_drawLights; }
     bool isDrawingViewportEdge() const { return m_drawViewportEdge; }
     bool isUsingViewportEdge() const { return m_useViewportEdge; }
     bool isCursorAnimations() const { return m_cursorAnimations; }
     bool isLimitVisibleDimension() const { return m_limitVisibleDimension; }
     bool isLargeView() const { return m_largeView; }
-    bool isSwitchingShader() const { return !m_shaderSwitchDone; }
     bool isShiftPressed() const { return m_shiftPressed; }
     bool mustUpdateVisibleTilesCache() const { return m_mustUpdateVisibleTilesCache; }
     bool mustUpdateVisibleCreaturesCache() const { return m_mustUpdateVisibleCreaturesCache; }
@@ -174,7 +199,7 @@ public:
     uint8_t getLockedFirstVisibleFloor() const { return m_lockedFirstVisibleFloor; }
     const std::vector<FloorCache>& getFloors() const { return m_floors; }
     const std::vector<std::vector<FloorCache>>& getThreadFloors() const { return m_threadFloors; }
-    const MapLightView* getLightView() const { return m_lightView.get(); }
+    const LightViewPtr& getLightView() const { return m_lightView; }
 
 protected:
     struct FloorRange
@@ -203,6 +228,9 @@ protected:
     void drawQueuedTile(DrawPool& pool, const TilePtr& tile, uint32_t flags, const Position& camera,
                         const TransparentFloor& transparent);
     void drawCrosshair(const Position& camera);
+    // Cells of the light map: the map's aware area, or the draw dimension
+    // when that is larger on either side.
+    Size lightMapSize() const;
 
     PlatformWindow& window() const;
     // The driver's largest texture side; -1 before the graphics start.
@@ -217,8 +245,6 @@ protected:
     uint8_t m_floorMin = 0;
     uint8_t m_floorMax = 0;
     float m_minimumAmbientLight = 0;
-    float m_fadeInTime = 0;
-    float m_fadeOutTime = 0;
     float m_shadowFloorIntensity = 0;
     Rect m_rectDimension;
     Size m_drawDimension;
@@ -226,14 +252,12 @@ protected:
     Point m_virtualCenterOffset;
     Position m_customCameraPosition;
     Position m_hoverPosition;
-    Position m_shaderCameraPosition;
     std::array<AwareRange, 9> m_viewportDirection{};
     AwareRange m_viewport;
     bool m_limitVisibleDimension = true;
     bool m_mustUpdateVisibleTilesCache = true;
     bool m_mustUpdateVisibleCreaturesCache = true;
     bool m_resetCoveredCache = true;
-    bool m_shaderSwitchDone = true;
     bool m_drawHealthBars = true;
     bool m_drawManaBar = true;
     bool m_drawNames = true;
@@ -253,10 +277,9 @@ protected:
     // drawFloor's walking queue, kept to reuse its storage.
     std::vector<TilePtr> m_walkingQueue;
     std::vector<std::vector<FloorCache>> m_threadFloors;
-    std::shared_ptr<PainterShaderProgram> m_shader, m_nextShader;
-    std::unique_ptr<MapLightView> m_lightView;
+    std::shared_ptr<MapShader> m_mapShader;
+    LightViewPtr m_lightView;
     CreaturePtr m_followingCreature;
-    Stopwatch m_shaderFadeTimer;
     TilePtr m_selectedTile;
     std::shared_ptr<Texture> m_crosshairTexture;
     DrawPool* m_pool = nullptr;

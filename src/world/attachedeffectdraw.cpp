@@ -3,10 +3,10 @@
 #include <cmath>
 #include <mutex>
 
-#include "assets/lightview.h"
 #include "assets/thingtype.h"
 #include "graphics/animatedtexture.h"
 #include "graphics/drawpoolmanager.h"
+#include "graphics/lightview.h"
 #include "world/attachedeffect.h"
 #include "world/gameconfig.h"
 

@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "assets/animator.h"
-#include "assets/lightview.h"
 #include "assets/thingtypemanager.h"
 #include "base/core/gameinfo.h"
 #include "graphics/drawpoolmanager.h"
+#include "graphics/lightview.h"
 #include "graphics/painter.h"
 #include "graphics/paintershaderprogram.h"
 #include "graphics/shadermanager.h"

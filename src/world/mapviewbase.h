@@ -46,7 +46,7 @@ public:
     virtual void requestVisibleTilesUpdate();
     // None: the camera stays where the followed creature stood.
     virtual void followCreature(const CreaturePtr& creature);
-    // The map's shader by name, faded in and out over the times (ms).
+    // The map's shader by name, faded in and out over the times in seconds.
     virtual void setShader(const std::string& name, float fadeIn, float fadeOut);
 
     // Appended unless already listed; the first equal entry removed.

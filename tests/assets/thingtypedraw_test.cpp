@@ -10,12 +10,12 @@
 #include "../graphics/poolrecorders.h"
 #include "assets/drawprobe.h"
 #include "assets/drawtracecontext.h"
-#include "assets/lightview.h"
 #include "assets/thingtypemanager.h"
 #include "base/core/dispatcher.h"
 #include "base/log/logger.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/drawtrace.h"
+#include "graphics/lightview.h"
 #include "graphics/paintershaderprogram.h"
 #include "graphics/texture.h"
 #include "markup/qvml.h"
@@ -269,7 +269,8 @@ TEST_F(ThingDraw, MagentaOnlyForItemsOfTheMapPool)
 
 TEST_F(ThingDraw, LightsAtTheCentreOfWhatIsDrawn)
 {
-    LightView lights;
+    LightView lights(Size(-1, -1), nullptr); // no pool: no frame hash drops repeats
+    lights.setGlobalLight(Light{0, 215});
     select(DrawPoolType::FOREGROUND_UI);
     item(104).draw(Point(100, 200), 0, 0, 0, 0, 0, Color::white, true, &lights);
     item(104).draw(Point(300, 200), 0, 0, 0, 0, 0, Color::white, false, &lights); // light only
@@ -281,9 +282,9 @@ TEST_F(ThingDraw, LightsAtTheCentreOfWhatIsDrawn)
     ASSERT_EQ(lights.getSources().size(), 2u);
     EXPECT_EQ(lights.getSources()[0].pos, Point(131, 231));
     EXPECT_EQ(lights.getSources()[1].pos, Point(331, 231));
-    EXPECT_EQ(lights.getSources()[0].light.intensity, 5);
-    EXPECT_EQ(lights.getSources()[0].light.color, 100);
-    EXPECT_EQ(lights.getSources()[0].factor, 1.0f);
+    EXPECT_EQ(lights.getSources()[0].intensity, 5);
+    EXPECT_EQ(lights.getSources()[0].color, 100);
+    EXPECT_EQ(lights.getSources()[0].brightness, 1.0f);
 }
 
 TEST_F(ThingDraw, FrameBufferShaderGetsACentredSquare)
@@ -334,12 +335,13 @@ TEST_F(ThingDraw, UntracedDrawsMatchTracedOnes)
     struct Frame
     {
         std::vector<PainterCall> calls;
-        std::vector<LightView::Source> lights;
+        std::vector<LightSource> lights;
     };
     const Color red(1.0f, 0.0f, 0.0f, 1.0f);
     const auto frame = [&](const Case& c, bool traced) {
         drawtrace::hook.store(traced ? collectAdds : nullptr);
-        LightView lights;
+        LightView lights(Size(-1, -1), nullptr);
+        lights.setGlobalLight(Light{0, 215});
         DrawPool& pool = select(DrawPoolType::FOREGROUND_MAP, c.scale);
         for (const Point at : {Point(100, 200), Point(-40, 7)})
             item(c.id).draw(at, 0, c.x, c.y, 0, c.phase, red, c.drawThings, c.lit ? &lights : nullptr);
@@ -367,8 +369,8 @@ TEST_F(ThingDraw, UntracedDrawsMatchTracedOnes)
         ASSERT_EQ(common.lights.size(), full.lights.size()) << label;
         for (size_t i = 0; i < full.lights.size(); ++i) {
             EXPECT_EQ(common.lights[i].pos, full.lights[i].pos) << label;
-            EXPECT_EQ(common.lights[i].light.intensity, full.lights[i].light.intensity) << label;
-            EXPECT_EQ(common.lights[i].factor, full.lights[i].factor) << label;
+            EXPECT_EQ(common.lights[i].intensity, full.lights[i].intensity) << label;
+            EXPECT_EQ(common.lights[i].brightness, full.lights[i].brightness) << label;
         }
     }
     // The table reaches both kinds of outcome.

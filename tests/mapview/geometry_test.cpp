@@ -72,7 +72,8 @@ TEST_F(Geometry, ConstructionEndsWithTheFifteenByElevenView)
     EXPECT_TRUE(view->mustUpdateVisibleTilesCache());
     EXPECT_TRUE(view->mustUpdateVisibleCreaturesCache());
     EXPECT_TRUE(view->isDrawingNames() && view->isDrawingHealthBars() && view->isDrawingManaBar());
-    EXPECT_TRUE(view->isDrawingLights() && view->isDrawingHarmony() && view->isCursorAnimations());
+    EXPECT_TRUE(view->isDrawingHarmony() && view->isCursorAnimations());
+    EXPECT_FALSE(view->isDrawingLights()) << "lights are drawn in the dark only; the light view starts in daylight";
     EXPECT_FALSE(view->isDrawingViewportEdge() || view->isDrawingHighlightTarget() || view->isShiftPressed());
     EXPECT_FALSE(view->isSwitchingShader());
     EXPECT_EQ(view->getAntiAliasingMode(), Plx::ANTIALIASING_DISABLED);

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "../graphics/poolrecorders.h"
-#include "assets/lightview.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/drawtrace.h"
+#include "graphics/lightview.h"
 #include "graphics/texturemanager.h"
 #include "thingkit.h"
 #include "world/attachedeffectmanager.h"
@@ -310,7 +310,7 @@ TEST_F(Effects, DrawLightAddsTheLightsOfAnEffectAndItsChildren)
         const char* name;
         std::function<AttachedEffectPtr()> make;
         bool withView;
-        std::vector<LightView::Source> sources;
+        std::vector<std::pair<Point, Light>> sources;
     };
     const auto lit = [this](uint16_t id, const Light& light) {
         auto e = image(id, 4, 4);
@@ -341,14 +341,15 @@ TEST_F(Effects, DrawLightAddsTheLightsOfAnEffectAndItsChildren)
         SCOPED_TRACE(c.name);
         const AttachedEffectPtr e = c.make();
         ASSERT_TRUE(e);
-        LightView view;
+        LightView view(Size(-1, -1), nullptr);
+        view.setGlobalLight(Light{0, 215});
         select(DrawPoolType::MAP);
         e->drawLight(dest, c.withView ? &view : nullptr);
         ASSERT_EQ(view.getSources().size(), c.sources.size());
         for (size_t i = 0; i < c.sources.size(); ++i) {
-            EXPECT_EQ(view.getSources()[i].pos, c.sources[i].pos);
-            EXPECT_EQ(view.getSources()[i].light.intensity, c.sources[i].light.intensity);
-            EXPECT_EQ(view.getSources()[i].light.color, c.sources[i].light.color);
+            EXPECT_EQ(view.getSources()[i].pos, c.sources[i].first);
+            EXPECT_EQ(view.getSources()[i].intensity, c.sources[i].second.intensity);
+            EXPECT_EQ(view.getSources()[i].color, c.sources[i].second.color);
         }
         EXPECT_TRUE(g_rects.empty()) << "only lights";
         g_attachedEffects.clear();
@@ -367,7 +368,8 @@ TEST_F(Effects, DrawLightCountsTheLoop)
     std::vector<int> lit;
     for (int64_t t = 0; t <= 400; t += 25) {
         at(t);
-        LightView view;
+        LightView view(Size(-1, -1), nullptr);
+        view.setGlobalLight(Light{0, 215});
         select(DrawPoolType::MAP);
         e->drawLight(Point(1, 1), &view);
         if (!view.getSources().empty())

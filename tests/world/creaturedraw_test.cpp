@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <thread>
 
-#include "assets/lightview.h"
 #include "assets/spritemanager.h"
 #include "creaturekit.h"
 #include "graphics/fontmanager.h"
+#include "graphics/lightview.h"
 #include "graphics/painter.h"
 #include "world/gamefeatures.h"
 #include "world/mapviewbase.h"
@@ -307,11 +307,12 @@ TEST_F(CreatureDraw, TheOwnCharactersLightBelowAndAboveTheSeaFloor)
         CreaturePtr creature = c.local ? CreaturePtr(make<LocalPlayer>()) : CreaturePtr(make());
         creature->setPosition(Position(100, 100, c.z));
         creature->setLight(c.light);
-        LightView view;
+        LightView view(Size(-1, -1), nullptr);
+        view.setGlobalLight(Light{0, 215});
         creature->drawLight(Point(64, 64), &view);
         std::vector<Light> added;
         for (const auto& source : view.getSources()) {
-            added.push_back(source.light);
+            added.push_back(Light{source.intensity, source.color});
             EXPECT_EQ(source.pos, Point(80, 80)) << c.name;
         }
         EXPECT_EQ(added, c.added) << c.name;

@@ -6,7 +6,7 @@
 
 #include "assets/drawprobe.h"
 #include "assets/drawtracecontext.h"
-#include "assets/lightview.h"
+#include "graphics/lightview.h"
 #include "thingkit.h"
 #include "world/gameconfig.h"
 #include "world/item.h"
@@ -331,11 +331,12 @@ TEST_F(ItemTest, LightOnlyIntoALightView)
     const ItemPtr item = Item::create(Lit);
     select(DrawPoolType::MAP);
     item->drawLight(Point(0, 0), nullptr);
-    LightView lights;
+    LightView lights(Size(-1, -1), nullptr);
+    lights.setGlobalLight(Light{0, 215});
     item->drawLight(Point(32, 64), &lights);
     ASSERT_EQ(lights.getSources().size(), 1u);
-    EXPECT_EQ(lights.getSources()[0].light.intensity, 5);
-    EXPECT_EQ(lights.getSources()[0].light.color, 100);
+    EXPECT_EQ(lights.getSources()[0].intensity, 5);
+    EXPECT_EQ(lights.getSources()[0].color, 100);
     EXPECT_TRUE(takeAdded().empty()) << "the light draws no sprite";
 }
 
