@@ -1,0 +1,258 @@
+// A full map description (18 x 14 tiles of eight floors, a ground and an item
+// each, 20 creatures) read by the game's message parser into a cleaned map.
+// The bytes are our game peer's, committed (tools/make-bench-game.py).
+// Against it: a bare getU8/getU16 walk of the same bytes by the same layout
+// (the baseline), and the same tiles, items and creatures made through Map,
+// Tile and Item without reading anything (the floor: what the map needs).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "assets/thingtypemanager.h"
+#include "base/core/outfit.h"
+#include "base/resources/resourcemanager.h"
+#include "game/game.h"
+#include "game/protocolgame.h"
+#include "graphics/png.h"
+#include "lua/luainterface.h"
+#include "net/inputmessage.h"
+#include "world/creature.h"
+#include "world/gameconfig.h"
+#include "world/item.h"
+#include "world/localplayer.h"
+#include "world/map.h"
+#include "world/tile.h"
+
+namespace {
+
+constexpr uint16_t Version = 1098;
+const Position Centre(1000, 1000, 7);
+constexpr int Left = 8, Top = 6, Width = 18, Height = 14;
+
+// Items 100 (ground) and 101; creature look type 1.
+std::string datBytes()
+{
+    std::string out;
+    const auto u16 = [&](uint16_t v) { out.push_back(char(v & 0xFF)); out.push_back(char(v >> 8)); };
+    u16(0x1234);
+    u16(0x5678);
+    u16(101);
+    u16(1);
+    u16(0);
+    u16(0);
+    for (int i = 0; i < 2; ++i) {
+        if (i == 0) {
+            out.push_back(char(0x00)); // ground, speed 150
+            u16(150);
+        }
+        out.push_back(char(0xFF));
+        for (char b : {1, 1, 1, 1, 1, 1, 1})
+            out.push_back(b);
+        u16(1);
+    }
+    out.push_back(char(0xFF));
+    for (char b : {1, 1, 1, 4, 1, 1, 1})
+        out.push_back(b);
+    for (int s = 0; s < 4; ++s)
+        u16(1);
+    return out;
+}
+
+std::string messageBytes()
+{
+    std::ifstream in(DV_SOURCE_DIR "/bench/fixtures/mapdescription.hex");
+    std::string hex, line;
+    while (std::getline(in, line))
+        hex += line;
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct Fixture
+{
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dv_bench_game_" + std::to_string(getpid()));
+    std::string bytes = messageBytes();
+    std::shared_ptr<ProtocolGame> protocol;
+    bool ready = false;
+
+    Fixture()
+    {
+        writeFile(dir / "things.dat", datBytes());
+        // Every creature loads the typing icon as it is made.
+        const uint8_t pixel[4] = {255, 255, 255, 255};
+        std::ostringstream png;
+        encodePNG(png, 1, 1, pixel);
+        writeFile(dir / "images/game/console/typing.png", png.str());
+        g_resources.init("bench_game");
+        g_resources.addSearchPath(dir.string());
+        g_lua.init();
+        g_lua.registerClass<AttachableObject>("AttachableObject");
+        g_lua.registerClass<Thing, AttachableObject>("Thing");
+        g_lua.registerClass<Item, Thing>("Item");
+        g_lua.registerClass<Creature, Thing>("Creature");
+        g_lua.registerClass<Player, Creature>("Player");
+        g_lua.registerClass<Npc, Creature>("Npc");
+        g_lua.registerClass<Monster, Creature>("Monster");
+        g_lua.registerClass<LocalPlayer, Player>("LocalPlayer");
+        g_lua.registerClass<Protocol>("Protocol");
+        g_lua.registerClass<ProtocolGame, Protocol>("ProtocolGame");
+        g_gameConfig.setLastSupportedVersion(Version);
+        g_game.setClientVersion(Version);
+        g_game.setProtocolVersion(Version);
+        g_gameConfig.setMapMaxZ(15);
+        g_gameConfig.setMapSeaFloor(7);
+        g_things.init();
+        if (bytes.size() < 1000 || !g_things.loadDat("/things.dat"))
+            return;
+        g_map.setAwareRange({Left, Top, Width - Left - 1, Height - Top - 1});
+        protocol = std::make_shared<ProtocolGame>();
+        ready = true;
+    }
+    ~Fixture()
+    {
+        g_map.clean();
+        protocol.reset();
+        g_things.terminate();
+        g_lua.terminate();
+        g_resources.terminate();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+std::shared_ptr<InputMessage> message(const std::string& bytes)
+{
+    auto msg = std::make_shared<InputMessage>();
+    msg->setBuffer(bytes);
+    msg->setReadPos(msg->getHeaderPos());
+    return msg;
+}
+
+void BM_ParseMapDescription(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.ready) {
+        state.SkipWithError("the fixture was not built");
+        return;
+    }
+    size_t tiles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_map.clean();
+        const auto msg = message(f.bytes);
+        state.ResumeTiming();
+        f.protocol->parseMessage(msg);
+        state.PauseTiming();
+        tiles = 0;
+        for (int z = 0; z <= 7; ++z)
+            tiles += g_map.getTiles(z).size();
+        state.ResumeTiming();
+    }
+    state.counters["tiles"] = double(tiles);
+    state.counters["creatures"] = double(g_map.getKnownCreatures().size());
+    if (tiles != size_t(Width * Height * 8))
+        state.SkipWithError("the description did not fill the aware area");
+}
+BENCHMARK(BM_ParseMapDescription)->Unit(benchmark::kMicrosecond);
+
+// The message's layout at this version without features: the opcode and the
+// centre, then per tile its things up to an end marker (0xFF00 | empty tiles
+// after it); an item is its id, a new creature 0x61, the id it replaces, its
+// id, class, name, health, direction, look type and four colours, light,
+// speed, skull, shield and whether it blocks.
+void BM_ParseMapDescriptionBaseline(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    uint64_t sum = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto msg = message(f.bytes);
+        state.ResumeTiming();
+        msg->getU8();
+        sum += msg->getU16() + msg->getU16() + msg->getU8();
+        size_t tiles = 0;
+        while (msg->getUnreadSize() >= 2) {
+            const uint16_t value = msg->getU16();
+            if (value >= 0xFF00) {
+                tiles += 1 + (value & 0xFF);
+                continue;
+            }
+            if (value == 0x61) {
+                sum += msg->getU32() + msg->getU32() + msg->getU8();
+                sum += msg->getString().size();
+                sum += msg->getU8() + msg->getU8() + msg->getU8();
+                for (int i = 0; i < 4; ++i)
+                    sum += msg->getU8();
+                sum += msg->getU8() + msg->getU8() + msg->getU16() + msg->getU8() + msg->getU8() + msg->getU8();
+            } else {
+                sum += value;
+            }
+        }
+        benchmark::DoNotOptimize(tiles);
+    }
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_ParseMapDescriptionBaseline)->Unit(benchmark::kMicrosecond);
+
+// What the map must hold afterwards, made directly: the floor under any parser.
+void BM_MapDescriptionFloor(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.ready) {
+        state.SkipWithError("the fixture was not built");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_map.clean();
+        state.ResumeTiming();
+        g_map.setCentralPosition(Centre);
+        for (int z = 7; z >= 0; --z) {
+            const int offset = 7 - z;
+            for (int x = 0; x < Width; ++x)
+                for (int y = 0; y < Height; ++y) {
+                    const Position p(Centre.x - Left + x + offset, Centre.y - Top + y + offset, uint8_t(z));
+                    for (const uint16_t id : {100, 101})
+                        g_map.addThing(Item::create(id), p);
+                }
+        }
+        for (int i = 0; i < 20; ++i) {
+            auto creature = std::make_shared<Creature>();
+            creature->setId(uint32_t(0x40000000 + i));
+            creature->setName("Walker " + std::to_string(i));
+            Outfit outfit;
+            outfit.setCategory(ThingCategoryCreature);
+            outfit.setId(1);
+            outfit.setHead(uint8_t(i));
+            outfit.setBody(uint8_t(20 + i));
+            creature->setOutfit(outfit, false);
+            creature->setHealthPercent(100);
+            creature->setDirection(Plx::Direction(i % 4));
+            g_map.addCreature(creature);
+            g_map.addThing(creature, Position(Centre.x - 6 + (i % 10), Centre.y - 4 + (i / 10) * 3, 7));
+        }
+    }
+}
+BENCHMARK(BM_MapDescriptionFloor)->Unit(benchmark::kMicrosecond);
+
+} // namespace
