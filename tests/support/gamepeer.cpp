@@ -34,15 +34,32 @@ CommandResult GamePeer::record(const nlohmann::json& session, const std::string&
 }
 
 GamePeer::GamePeer(const nlohmann::json& sessions, const std::string& auth, const std::string& key)
+    : GamePeer(std::vector<std::string>{"serve", "--session", sessions.dump(), "--key", key, "--auth", auth})
 {
-    const RunOptions options = peerOptions();
-    m_process = std::make_unique<Process>(
-        std::vector<std::string>{"/usr/bin/python3", "-m", "gamepeer", "serve", "--session", sessions.dump(), "--key", key,
-                                 "--auth", auth},
-        options);
+}
+
+GamePeer::GamePeer(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command = {"/usr/bin/python3", "-m", "gamepeer"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    m_process = std::make_unique<Process>(command, peerOptions());
     const std::string line = waitLine("PORT ");
     if (!line.empty())
         m_port = uint16_t(std::stoi(line.substr(5)));
+    const std::string login = waitLine("LOGIN-PORT ", 0, std::chrono::seconds(1));
+    if (!login.empty())
+        m_loginPort = uint16_t(std::stoi(login.substr(11)));
+}
+
+std::unique_ptr<GamePeer> GamePeer::demo(const std::string& world)
+{
+    return std::unique_ptr<GamePeer>(
+        new GamePeer(std::vector<std::string>{"demo", "--world", world.empty() ? demoWorldFile() : world}));
+}
+
+std::string GamePeer::demoWorldFile()
+{
+    return DV_SOURCE_DIR "/tools/gamepeer/sessions/demo.json";
 }
 
 std::string GamePeer::waitLine(std::string_view prefix, int nth, std::chrono::milliseconds timeout,

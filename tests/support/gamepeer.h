@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,7 +29,13 @@ public:
 
     // sessions: a JSON session or list of them; auth: "KEY:TAG" in hexadecimal.
     GamePeer(const nlohmann::json& sessions, const std::string& auth, const std::string& key = keyFile());
+    // The sample's demo world (its HTTP login and game server) from its
+    // description; empty: the committed one.
+    static std::unique_ptr<GamePeer> demo(const std::string& world = {});
+    static std::string demoWorldFile();
     uint16_t port() const { return m_port; }
+    // The demo's login service; 0 for scripted sessions.
+    uint16_t loginPort() const { return m_loginPort; }
 
     // The nth (from 0) whole line that starts with `prefix`, waiting up to the
     // time-out and calling `pump` between looks; empty at the time-out.
@@ -42,8 +49,11 @@ public:
     std::string output() const;
 
 private:
+    explicit GamePeer(const std::vector<std::string>& arguments);
+
     std::unique_ptr<Process> m_process;
     uint16_t m_port = 0;
+    uint16_t m_loginPort = 0;
 };
 
 } // namespace dvtest

@@ -3,7 +3,7 @@ import asyncio
 import json
 import sys
 
-from . import corpus, login, opcodes, record, records, rsa, selftest, server
+from . import corpus, demo, login, opcodes, record, records, rsa, selftest, server
 from . import map as world_map
 
 
@@ -37,6 +37,10 @@ def main(argv):
     seeds = commands.add_parser('corpus', help="seed inputs of the client's message fuzz target (see corpus)")
     seeds.add_argument('dir', help='the folder to write them into')
     seeds.add_argument('--assets', required=True, help="the fuzz target's make-assets things description")
+    world = commands.add_parser('demo', help="the sample's demo world: an HTTP login and a game server until SIGTERM")
+    world.add_argument('--world', help='the description (default sessions/demo.json)')
+    world.add_argument('--key', help="PEM file of the RSA private key (default: the description's)")
+    world.add_argument('--auth', help="KEY:TAG, hexadecimal (default: the description's)")
     numbers = commands.add_parser('rsa-numbers', help='the key as n, e, d, p and q, one decimal a line')
     numbers.add_argument('--key', required=True)
     args = parser.parse_args(argv)
@@ -47,6 +51,8 @@ def main(argv):
             print(value)
         return 0
 
+    if args.command == 'demo':
+        return demo.main(args.world, args.key, args.auth)
     if args.command == 'corpus':
         print('%d inputs' % corpus.write(args.dir, args.assets))
         return 0
