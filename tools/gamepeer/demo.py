@@ -21,7 +21,7 @@ import random
 import secrets
 import signal
 
-from . import area, client_messages, login, rsa, server, server_messages
+from . import client_messages, login, rsa, server
 from . import map as world_map
 from .server import emit
 
