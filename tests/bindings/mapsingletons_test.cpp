@@ -85,8 +85,14 @@ TEST_F(MapSingletons, ThingsSpectatorsAndTheirConversions)
     expectTrue("#g_map.getSpectators({x = 101, y = 100, z = 7}) == 1 and #g_map.getSpectators({x = 101, y = 100, z = 7}, false) == 1");
     expectTrue("#g_map.getSpectatorsInRange({x = 103, y = 100, z = 7}, false, 2, 2) == 0");
     expectCastError("g_map.getSpectators('x', false)");
+    expectCastError("g_map.isLookPossible(5)");
     expectCastError("g_map.getSpectatorsInRange({x = 100, y = 100, z = 7}, false, {}, 1)");
     expectTrue("g_map.isLookPossible({x = 100, y = 100, z = 7}) and not g_map.isLookPossible({x = 1, y = 1, z = 7})");
+    // A third position is dropped: the wall between the first two still counts.
+    tileWith(Position(101, 100, 7), {Ground, Wall});
+    tileWith(Position(102, 100, 7), {Ground});
+    expectTrue("not g_map.isSightClear({x = 100, y = 100, z = 7}, {x = 102, y = 100, z = 7}, {x = 100, y = 100, z = 7}) "
+               "and g_map.isSightClear({x = 100, y = 100, z = 7}, {x = 100, y = 101, z = 7}, {x = 102, y = 100, z = 7})");
     run("g_map.removeCreatureById(77)");
     expectTrue("g_map.getCreatureById(77) == nil");
 }
@@ -154,7 +160,8 @@ TEST_F(MapSingletons, MinimapPicturesAndTheirArguments)
     expectTrue("g_minimap.loadImage('/missing.png', {x = 0, y = 0, z = 7}) == false");
 
     const std::filesystem::path out = dir / "saved.png";
-    run("g_minimap.saveImage('" + out.string() + "', nil)");
+    expectTrue("select('#', g_minimap.saveImage('" + out.string() + "', nil)) == 0");
+    expectCastError("g_minimap.saveImage('" + out.string() + "', true)");
     run("g_minimap.saveImage('" + out.string() + "', {x = 0, y = 0, width = 10, height = 10})");
     EXPECT_FALSE(std::filesystem::exists(out));
     // Cleaned: the square is a never-seen one again.
@@ -179,6 +186,7 @@ TEST_F(MapSingletons, SatelliteChunksOfAFolder)
     // Without floors: from 0 to 0.
     expectTrue("g_satelliteMap.loadFloors('/sat') == 1");
     expectTrue("g_satelliteMap.hasChunksForFloor(0) and not g_satelliteMap.hasChunksForFloor(7)");
+    expectTrue("g_satelliteMap.hasChunksForView()"); // floor 0
     expectTrue("g_satelliteMap.loadDirectory('/sat') == 3");
     expectTrue("g_satelliteMap.hasChunksForFloor(7) and g_satelliteMap.hasMinimapChunksForFloor(9)");
     expectTrue("g_satelliteMap.hasChunksForView(5) and not g_satelliteMap.hasChunksForView(8)");

@@ -59,6 +59,8 @@ TEST_F(Players, SixtyFourBitValuesCrossAsWholeNumbersUpToTwoToThe53)
     expectTrue("lp:getExperience() == 12 and #changes == 2 and changes[2] == '12 ' .. tostring(2^53)");
     run("lp:setExperience(12)"); // unchanged: no event
     expectTrue("#changes == 2");
+    run("lp:setExperience()"); // nil reads 0
+    expectTrue("lp:getExperience() == 0 and #changes == 3");
 
     // A value past 2^53 reaches Lua as the nearest double.
     player->setExperience((uint64_t(1) << 53) + 1);
@@ -66,6 +68,9 @@ TEST_F(Players, SixtyFourBitValuesCrossAsWholeNumbersUpToTwoToThe53)
 
     run("balances = {} g_game.onResourcesBalanceChange = function(...) balances[#balances + 1] = {...} end");
     expectCastError("lp:setResourceBalance(1, 2.5)");
+    // The amount, the last argument, is converted and refused first.
+    const std::string amount = errorOf("lp:setResourceBalance({}, 2.5)");
+    EXPECT_NE(amount.find("'number' lua value to 'unsigned long'"), std::string::npos) << amount;
     expectTrue("lp:getResourceBalance(1) == 0 and #balances == 0");
     run("lp:setResourceBalance(1, 300) lp:setResourceBalance(0, 2^40)");
     expectTrue("lp:getResourceBalance(1) == 300 and lp:getTotalMoney() == 2^40 + 300");
@@ -83,7 +88,9 @@ TEST_F(Players, SkillAndSlotGettersOutsideTheirTables)
     expectLogged("lp:getSkillBaseLevel(17) == 0", "invalid skill 17");
     expectLogged("lp:getSkillLevelPercent(255) == 0", "invalid skill 255");
     expectLogged("LocalPlayer.getSkillLevel(nil, 1) == 0", luabinder::NIL_OBJECT_WARNING);
-    expectLogged("(function() lp:setSkill(17, 9, 9) return skills == 2 end)()", "invalid skill");
+    run("lp:setSkill(1)"); // level and percent read 0
+    expectTrue("skills == 3 and lp:getSkillLevel(1) == 0 and lp:getSkillLevelPercent(1) == 0");
+    expectLogged("(function() lp:setSkill(17, 9, 9) return skills == 3 end)()", "invalid skill");
 
     const ItemPtr sword = item(worldbindings::Plain);
     setGlobal("sword", sword);
@@ -119,6 +126,10 @@ TEST_F(Players, StatisticsTheirEventsAndTheVirtuesList)
     setGlobal("m", std::make_shared<Monster>());
     expectLogged("LocalPlayer.getHealth(m) == 0", luabinder::NIL_OBJECT_WARNING);
     expectLogged("next(LocalPlayer.getVirtues(m)) == nil", luabinder::NIL_OBJECT_WARNING);
+    setGlobal("it", item(worldbindings::Plain));
+    expectLogged("LocalPlayer.getHealth(it) == 0 and LocalPlayer.getVirtues(it) ~= LocalPlayer.getVirtues(it)",
+                 luabinder::NIL_OBJECT_WARNING);
+    expectTrue("lp:isSupplyStashAvailable(1, 2, 3) == false");
 }
 
 TEST_F(Players, PreWalkPredictsAheadOfTheServerPosition)

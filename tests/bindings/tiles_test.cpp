@@ -61,6 +61,11 @@ TEST_F(Tiles, StackListsPositionsAndOutOfRangeIndexes)
     expectTrue("empty:getTopCreature(true) == nil and empty:getTopCreature(false) == nil and empty:isEmpty()");
     expectLogged("Tile.getThingStackPos(nil, t:getThing(0)) == 0", luabinder::NIL_OBJECT_WARNING);
     expectLogged("Tile.getPosition(nil) == nil", luabinder::NIL_OBJECT_WARNING);
+    expectTrue("t:getThing():isGround() and t:getThingCount(5, 6) == 3"); // nil reads 0; extras dropped
+    // The empty answers of a nil tile are fresh each time.
+    run("local l = Tile.getThings(nil) l[1] = 1");
+    expectTrue("next(Tile.getThings(nil)) == nil and Tile.getText(nil) == '' and select('#', Tile.setText(nil, 'x', 'red')) == 0");
+    expectTrue("Tile.isCovered(nil, 0) == false and Tile.isCompletelyCovered(nil, 0, true) == false");
     setGlobal("creature", monster);
     expectLogged("Tile.isEmpty(creature) == false", luabinder::NIL_OBJECT_WARNING);
     expectTrue("t.getId == nil"); // a tile is no thing
