@@ -126,6 +126,9 @@ TEST_F(MapSingletons, FindPathGivesTheDirectionsAndTheResult)
     run("every = g_map.findEveryPath(from, 1, {})");
     expectTrue("every['101,100,7'] ~= nil and #every['101,100,7'] == 4 and every['101,100,7'][2] == 1 "
                "and every['101,100,7'][4] == '100,100,7' and every['103,100,7'] == nil");
+    // The options reach the search: the wall is crossed only when told so.
+    expectTrue("g_map.findEveryPath(from, 3, {})['102,100,7'] == nil and g_map.findEveryPath(from, 3, "
+               "{ignoreNonWalkable = '1', ignoreNonPathable = '1'})['102,100,7'] ~= nil");
 }
 
 TEST_F(MapSingletons, ItemsByIdAreKeyedByPositionTables)
