@@ -76,14 +76,27 @@ TEST_F(MapSingletons, ThingsSpectatorsAndTheirConversions)
     tile->addThing(monster, -1);
     g_map.addCreature(monster);
     setGlobal("t", tile);
-    setGlobal("i", item(Plain));
+    const ItemPtr plain = item(Plain);
+    setGlobal("i", plain);
     expectTrue("g_map.removeThing(t) == false and t:getThingCount() == 2");
     run("g_map.addThing(nil, {x = 100, y = 100, z = 7}, -1) g_map.addThing(i, {x = 100, y = 100, z = 7}, -1)");
     expectTrue("t:getThingCount() == 3 and g_map.getThing({x = 100, y = 100, z = 7}, 2) == i");
+    // A creature's colour goes to the item on top of its tile.
+    setGlobal("m", monster);
+    run("g_map.colorizeThing(m, 'red')");
+    EXPECT_EQ(plain->getColor().rgba(), Color::red.rgba());
+    run("g_map.removeThingColor(i) g_map.colorizeThing(nil, 'blue')");
+    EXPECT_EQ(plain->getColor().rgba(), Color::white.rgba());
     expectTrue("g_map.removeThing(i) == true and t:getThingCount() == 2 and g_map.removeThing(i) == false");
+    run("g_map.addThing(i, {x = 100, y = 100, z = 7}, -1)");
+    expectTrue("g_map.removeThingByPos({x = 100, y = 100, z = 7}, 9) == false and t:getThingCount() == 3");
+    expectTrue("g_map.removeThingByPos({x = 100, y = 100, z = 7}, t:getThingStackPos(i)) == true and t:getThingCount() == 2");
     expectTrue("g_map.getCreatureById(77) ~= nil and g_map.getCreatureById(77):isMonster()");
     expectTrue("#g_map.getSpectators({x = 101, y = 100, z = 7}) == 1 and #g_map.getSpectators({x = 101, y = 100, z = 7}, false) == 1");
     expectTrue("#g_map.getSpectatorsInRange({x = 103, y = 100, z = 7}, false, 2, 2) == 0");
+    // Left reaches the monster three squares west; right alone does not.
+    expectTrue("#g_map.getSpectatorsInRangeEx({x = 103, y = 100, z = 7}, false, 3, 0, 0, 0) == 1 "
+               "and #g_map.getSpectatorsInRangeEx({x = 103, y = 100, z = 7}, false, 0, 3, 0, 0) == 0");
     expectCastError("g_map.getSpectators('x', false)");
     expectCastError("g_map.isLookPossible(5)");
     expectCastError("g_map.getSpectatorsInRange({x = 100, y = 100, z = 7}, false, {}, 1)");
