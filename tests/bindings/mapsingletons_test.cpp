@@ -185,6 +185,23 @@ TEST_F(MapSingletons, MinimapPicturesAndTheirArguments)
     EXPECT_EQ(eval(same), "false");
     run("g_minimap.clean()");
     EXPECT_EQ(eval(same), "true");
+
+    // A QVMM file of tests/world/qvmm.py: square (101, 100, 7) seen with
+    // colour 180; written back by saveQvmm, the same script reads it.
+    const char* script = DV_SOURCE_DIR "/tests/world/qvmm.py";
+    dvtest::RunOptions recipe;
+    recipe.input = R"({"seen.qvmm": {"records": [{"x": 64, "y": 64, "z": 7, "tiles": [[2341, 1, 180, 100]]}]}})";
+    const auto written = dvtest::runProgram({"/usr/bin/python3", script, "write", dir.string()}, recipe);
+    ASSERT_TRUE(written.ok()) << written.err;
+    ASSERT_TRUE(g_resources.setWriteDir(dir.string()));
+    ASSERT_TRUE(g_resources.addSearchPath(dir.string()));
+    expectTrue("g_minimap.loadQvmm('/missing.qvmm') == false");
+    expectTrue("g_minimap.loadQvmm('/seen.qvmm') == true and g_map.getMinimapColor({x = 101, y = 100, z = 7}) == 180");
+    run("g_minimap.saveQvmm('/again.qvmm')");
+    const auto read = dvtest::runProgram({"/usr/bin/python3", script, "read", (dir / "again.qvmm").string()});
+    ASSERT_TRUE(read.ok()) << read.err;
+    EXPECT_NE(read.out.find(R"("x": 64, "y": 64, "z": 7)"), std::string::npos) << read.out;
+    EXPECT_NE(read.out.find("[[2341, 1, 180, 100]]"), std::string::npos) << read.out;
 }
 
 TEST_F(MapSingletons, SatelliteChunksOfAFolder)
