@@ -98,6 +98,10 @@ TEST_F(Players, SkillAndSlotGettersOutsideTheirTables)
         "slots[#slots + 1] = slot .. ' ' .. tostring(new and new:getId()) .. ' ' .. tostring(old and old:getId()) end");
     run("lp:setInventoryItem(6, sword)");
     expectTrue("lp:getInventoryItem(6):getId() == 102 and lp:getInventoryItem(15) == nil");
+    // The id crosses as 16 bits and the tier as 8.
+    expectTrue("lp:hasEquippedItemId(102, 0) and not lp:hasEquippedItemId(102, 1) and lp:hasEquippedItemId(65638, 256)");
+    player->setInventoryItems({{{103, 2}, 5}});
+    expectTrue("lp:getInventoryCount(103, 2) == 5 and lp:getInventoryCount(103, 258) == 5 and lp:getInventoryCount(103, 0) == 0");
     expectLogged("lp:getInventoryItem(16) == nil", "invalid slot 16");
     expectLogged("(function() lp:setInventoryItem(16, sword) return #slots == 1 end)()", "invalid slot");
     run("lp:setInventoryItem(6, nil)");
@@ -139,6 +143,7 @@ TEST_F(Players, PreWalkPredictsAheadOfTheServerPosition)
     run("lp:preWalk(1)"); // east
     expectTrue("lp:isPreWalking() and lp:getPreWalkingSize() == 1");
     expectTrue("lp:getPosition().x == 101 and lp:getServerPosition().x == 100 and lp:getPosition().y == 100");
+    expectTrue("lp:hasSight({x = 104, y = 100, z = 7}) and not lp:hasSight({x = 104, y = 100, z = 6})");
     run("lp:lockWalk(1000)");
     expectTrue("lp:isWalkLocked() and not lp:canWalk(false)");
     run("lp:unlockWalk()");
