@@ -6,6 +6,7 @@ namespace bindings {
 void registerGame()
 {
     registerAssetSingletons();
+    registerMapSingletons();
     registerGameSingleton();
     registerGameCompanions();
     registerGameGlobals();
@@ -13,6 +14,7 @@ void registerGame()
     registerThings();
     registerThingType();
     registerThingKinds();
+    registerPlayers();
     registerTiles();
 }
 

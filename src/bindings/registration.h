@@ -47,6 +47,7 @@ void registerSound();
 // functions, then each class with its base before it, its members and create
 // right after its row.
 void registerAssetSingletons();
+void registerMapSingletons();
 void registerGameSingleton();
 void registerGameCompanions();
 void registerGameGlobals();
@@ -55,6 +56,7 @@ void registerThings();
 void registerCreatures(); // from registerThings, right after Thing
 void registerThingType();
 void registerThingKinds();
+void registerPlayers();
 void registerTiles();
 
 } // namespace bindings
