@@ -14,6 +14,7 @@ void registerGame()
     registerThingType();
     registerThingKinds();
     registerTiles();
+    registerGameWidgets();
 }
 
 } // namespace bindings

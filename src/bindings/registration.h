@@ -56,5 +56,6 @@ void registerCreatures(); // from registerThings, right after Thing
 void registerThingType();
 void registerThingKinds();
 void registerTiles();
+void registerGameWidgets();
 
 } // namespace bindings
