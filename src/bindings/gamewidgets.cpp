@@ -198,8 +198,15 @@ void registerGameWidgets()
 {
     registerItemWidgets();
     registerSpriteAndCreatureWidgets();
-    // The map widget is still its least form: only its class and create.
-    registerWidget<UIMap>("UIMap");
+    {
+        // The map widget is still its least form: its class, create and the
+        // two members it has.
+        using C = UIMap;
+        constexpr std::string_view T = "UIMap";
+        registerWidget<C>(T);
+        member<C, &C::setDrawLights>(T, "setDrawLights");
+        member<C, &C::isDrawingLights>(T, "isDrawingLights");
+    }
     registerMinimap();
     registerProgressAndGraph();
     g_lua.registerClass<UIMapAnchorLayout, UIAnchorLayout>("UIMapAnchorLayout");

@@ -173,6 +173,14 @@ TEST_F(GameWidgets, CreatureWidgetSizeDirectionAndOutfit)
     expectTrue("w:isCentered() == false");
 }
 
+TEST_F(GameWidgets, MapWidgetDrawsLightsOnRequest)
+{
+    run("m = UIMap.create()");
+    expectTrue("m:isDrawingLights() == false");
+    run("m:setDrawLights(1)");
+    expectTrue("m:isDrawingLights() == true and UIMap.isDrawingLights(UIMinimap.create()) == false");
+}
+
 TEST_F(GameWidgets, MinimapZoomLevelsInEightBitsAndItsCamera)
 {
     run("m = UIMinimap.create() zooms = {} m.onZoomChange = function(self, new, old) zooms[#zooms + 1] = new .. '<' .. old end");
