@@ -115,7 +115,7 @@ TEST_F(GameWidgets, ItemWidgetIdsCountsAndTheShownItem)
 
 TEST_F(GameWidgets, AnotherWidgetOrNilIsSkippedWithTheDefault)
 {
-    run("fx = UIEffect.create() item = UIItem.create() item:setItemId(3031) cr = UICreature.create()");
+    run("fx = UIEffect.create() cr = UICreature.create()");
     size_t mark = logged().size();
     expectTrue("UIItem.getItemId(fx) == 0");
     EXPECT_NE(loggedSince(mark).find(SKIPPED), std::string::npos);
@@ -125,7 +125,10 @@ TEST_F(GameWidgets, AnotherWidgetOrNilIsSkippedWithTheDefault)
     // Missile and creature widgets show nothing: no direction (8); nil: the type's default.
     expectTrue("UIMissile.create():getDirection() == 8 and UIMissile.getDirection(nil) == 0");
     expectTrue("cr:getDirection() == 8");
-    // The colour conversion takes nil as white.
+}
+
+TEST_F(GameWidgets, SpriteColourTakesNilAsWhite)
+{
     const auto sprite = std::make_shared<UISprite>();
     g_lua.pushObject(sprite);
     g_lua.setGlobal("s");
