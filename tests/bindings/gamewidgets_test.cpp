@@ -276,3 +276,20 @@ TEST_F(GameWidgets, TheWidgetManagerBuildsThemThroughCreate)
         << loggedSince(mark);
     g_ui.terminate();
 }
+
+TEST_F(GameWidgets, StyledWidgetsOfAQvuiAreBuiltByTheirClassCreate)
+{
+    g_ui.init();
+    // A derived style keeps its base's class: its widgets come from UIItem.create too.
+    run("made = {} local base = UIItem.create "
+        "UIItem.create = function() local w = base() w:setVirtual(true) made[#made + 1] = w return w end");
+    run("top = g_ui.loadUIFromString('ItemSlot < UIItem\\n  item-id: 3031\\n"
+        "UIMinimap\\n  id: map\\n  ItemSlot\\n    id: slot\\n  UIGraph\\n    id: stats\\n', g_ui.getRootWidget())");
+    expectTrue("top:getClassName() == 'UIMinimap' and top:getId() == 'map'");
+    run("slot = top:getChildById('slot')");
+    // The module's create made the slot, and the style was applied to that widget.
+    expectTrue("#made == 1 and made[1] == slot and slot:getClassName() == 'UIItem' and slot:getStyleName() == 'ItemSlot'");
+    expectTrue("slot:isVirtual() and slot:getItemId() == 3031");
+    expectTrue("top:getChildById('stats'):getClassName() == 'UIGraph'");
+    g_ui.terminate();
+}
