@@ -92,7 +92,9 @@ TEST_F(GameWidgets, ItemWidgetIdsCountsAndTheShownItem)
     expectTrue("w:getItemId() == 0 and w:getItem() == nil and changes == 1");
     run("w:setItemId('3031')");
     expectTrue("w:getItemId() == 3031 and w:getItem():getId() == 3031 and changes == 2");
-    run("w:setItemId(3032, 5) w:setItemCount(7)"); // the 5 is dropped
+    run("w:setItemId(3032, 5)"); // the 5 is dropped, not taken as a count
+    expectTrue("w:getItemId() == 3032 and w:getItemCountOrSubType() ~= 5 and changes == 3");
+    run("w:setItemCount(7)");
     expectTrue("w:getItemId() == 3032 and w:getItemCount() == 7 and w:getItemCountOrSubType() == 7 and changes == 4");
     run("w:setItemSubType(3)");
     expectTrue("w:getItemCountOrSubType() == 3 and changes == 5");
