@@ -217,6 +217,8 @@ TEST_F(GameWidgets, MinimapAnchorsMadeBeforeDrawingAreKept)
         "m:anchorPosition(c, 3, {x = 102, y = 101, z = 7}, 3) m:anchorPosition(c, 1, {x = 102, y = 101, z = 7}, 1)");
     // The minimap's own layout reaches Lua as its class.
     expectTrue("m:getLayout():getClassName() == 'UIMapAnchorLayout'");
+    // ...and answers the anchor layout's names through its base.
+    expectTrue("m:getLayout():isUIAnchorLayout() and m:getLayout():getParentWidget() == m");
     g_dispatcher.poll();
     run("t = m:getTileRect({x = 102, y = 101, z = 7})");
     expectTrue("t.width > 0 and c:getX() == t.x and c:getY() == t.y");
