@@ -16,6 +16,7 @@ void registerGame()
     registerThingKinds();
     registerPlayers();
     registerTiles();
+    registerGameWidgets();
 }
 
 } // namespace bindings

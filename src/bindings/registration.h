@@ -58,5 +58,6 @@ void registerThingType();
 void registerThingKinds();
 void registerPlayers();
 void registerTiles();
+void registerGameWidgets();
 
 } // namespace bindings

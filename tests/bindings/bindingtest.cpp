@@ -16,6 +16,7 @@
 #include "world/effect.h"
 #include "world/item.h"
 #include "world/localplayer.h"
+#include "world/missile.h"
 #include "world/paperdoll.h"
 
 namespace {
@@ -71,6 +72,7 @@ void BindingTest::registerPendingGameClasses()
     registerIfMissing<Creature, Thing>("Creature");
     registerIfMissing<Item, Thing>("Item");
     registerIfMissing<Effect, Thing>("Effect");
+    registerIfMissing<Missile, Thing>("Missile");
     registerIfMissing<Paperdoll>("Paperdoll");
     registerIfMissing<Player, Creature>("Player");
     registerIfMissing<LocalPlayer, Player>("LocalPlayer");

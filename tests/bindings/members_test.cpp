@@ -26,6 +26,10 @@ std::vector<std::string> othersFor(const std::string& owner)
         {"ProtocolGame", {"aThingType"}}, {"AttachableObject", {"aThingType"}}, {"Thing", {"aThingType", "aTile"}},
         {"ThingType", {"aTile"}},         {"AttachedEffect", {"aThingType"}},   {"Tile", {"aWidget"}},
         {"Container", {"aThingType", "aTile"}}, {"Creature", {"aThingType", "aTile"}},
+        // a plain widget is no game widget
+        {"UIItem", {"aWidget"}}, {"UIEffect", {"aWidget"}}, {"UIMissile", {"aWidget"}}, {"UISprite", {"aWidget"}},
+        {"UICreature", {"aWidget"}}, {"UIMap", {"aWidget"}}, {"UIMinimap", {"aWidget"}},
+        {"UIProgressRect", {"aWidget"}}, {"UIGraph", {"aWidget"}},
     };
     if (const auto it = game.find(owner); it != game.end())
         return it->second;
