@@ -18,6 +18,7 @@
 class Outfit;
 struct Imbuement;
 struct CharacterInspection;
+struct DailyRewardDay;
 
 class ProtocolGame : public Protocol
 {
@@ -164,6 +165,37 @@ public:
     void parseWeaponProficiencyExperience(const InputMessagePtr& msg);
     void parseWeaponProficiency(const InputMessagePtr& msg);
     void parseOpenWheelWindow(const InputMessagePtr& msg);
+    // Daily rewards, the reward wall and history, the prey slots, the
+    // analyzer and tracker windows and the supply stash. Each reads its whole
+    // message before it raises, so a short one raises nothing.
+    void parseDailyRewardCollectionState(const InputMessagePtr& msg);
+    // Eight arguments always; the fields of the branch not sent are 0 or empty.
+    void parseOpenRewardWall(const InputMessagePtr& msg);
+    void parseDailyReward(const InputMessagePtr& msg);
+    // One reward record; a redeem mode other than 1 and 2 has no lists.
+    DailyRewardDay getDailyReward(const InputMessagePtr& msg);
+    void parseRewardHistory(const InputMessagePtr& msg);
+    void parsePreyFreeRerolls(const InputMessagePtr& msg);
+    void parseIgnoredWord32Alt(const InputMessagePtr& msg);
+    void parsePreyTimeLeft(const InputMessagePtr& msg);
+    // Slot states 0 to 6; another is warned about and the rest dropped.
+    void parsePreyData(const InputMessagePtr& msg);
+    // The name, and the outfit without its mount part into `outfit`.
+    std::string getPreyMonster(const InputMessagePtr& msg, Outfit& outfit);
+    void getPreyMonsters(const InputMessagePtr& msg, std::vector<std::string>& names, std::vector<Outfit>& outfits);
+    void parsePreyRerollPrice(const InputMessagePtr& msg);
+    void parseSupplyStash(const InputMessagePtr& msg);
+    // The local player's supply-stash flag; nothing without a player.
+    void parsePlayerFlagByte(const InputMessagePtr& msg);
+    // Always read whole; the raise drops it within a second of the last one.
+    void parsePartyAnalyzer(const InputMessagePtr& msg);
+    void parseImbuementTracker(const InputMessagePtr& msg);
+    void parseCyclopediaTracker(const InputMessagePtr& msg);
+    void parseImpactTracker(const InputMessagePtr& msg);
+    // Read and dropped.
+    void parseItemsPrices(const InputMessagePtr& msg);
+    void parseSupplyTracker(const InputMessagePtr& msg);
+    void parseLootStats(const InputMessagePtr& msg);
     // The map messages. The area walks read tiles column by column; the skip
     // count of empty tiles carries from tile to tile and floor to floor.
     void setMapDescription(const InputMessagePtr& msg, int x, int y, int z, int width, int height);

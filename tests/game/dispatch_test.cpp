@@ -99,8 +99,8 @@ TEST_F(DispatchTest, OpcodesOfTheTable)
           "[1100] Unhandled opcode 0x05 (5) with 0 unread bytes; previous opcode: 0x9A (154); next bytes: "},
          true},
         {"with feature 35 only the enter-game message starts the game", 1100, {35}, {"9a9a"}, {}, false},
-        {"opcodes up to 0x32 start no game", 1100, {}, {"2901"},
-         {"[1100] Unhandled opcode 0x29 (41) with 1 unread bytes; " + none + "; next bytes: 01 "}, false},
+        {"opcodes up to 0x32 start no game", 1100, {}, {"2f01"},
+         {"[1100] Unhandled opcode 0x2F (47) with 1 unread bytes; " + none + "; next bytes: 01 "}, false},
         {"from 1405 the first message's first byte is dropped", 1405, {}, {"05aa", "05bb"},
          {"[1405] Unhandled opcode 0x05 (5) with 1 unread bytes; " + none + "; next bytes: AA ",
           "[1405] Unhandled opcode 0x05 (5) with 1 unread bytes; " + none + "; next bytes: BB "},
@@ -173,7 +173,7 @@ TEST_F(DispatchTest, AnswersOfTheLuaHook)
 TEST_F(DispatchTest, FailingParserIsReportedAndTheNextMessageParsed)
 {
     std::filesystem::remove("packet.log");
-    // 0x29 has no parser yet: the test's reads a 32-bit value where two bytes are left.
+    // 0x2F has no row: the test's parser hook reads a 32-bit value where two bytes are left.
     struct Row { const char* name; std::function<void(const Protocol::InputMessagePtr&)> parse; const char* what; };
     const Row rows[] = {
         {"read past the end", [](const Protocol::InputMessagePtr& m) { m->getU32(); }, "InputMessage eof reached"},
@@ -181,7 +181,7 @@ TEST_F(DispatchTest, FailingParserIsReportedAndTheNextMessageParsed)
     };
     json sessions = json::array();
     for (size_t i = 0; i < std::size(rows); ++i)
-        sessions.push_back(session(1100, {}, {"9a290102", "05"}));
+        sessions.push_back(session(1100, {}, {"9a2f0102", "05"}));
     dvtest::GamePeer peer(sessions, authText());
     std::string wantLog;
     for (const Row& row : rows) {
@@ -189,7 +189,7 @@ TEST_F(DispatchTest, FailingParserIsReportedAndTheNextMessageParsed)
         setGame(1100, {});
         LogCapture log;
         connect(peer)->unbuilt = [&](uint8_t opcode, const Protocol::InputMessagePtr& message) {
-            if (opcode != 0x29)
+            if (opcode != 0x2F)
                 return false;
             row.parse(message);
             return true;
@@ -198,14 +198,14 @@ TEST_F(DispatchTest, FailingParserIsReportedAndTheNextMessageParsed)
         // 2 bytes of size field and 4 of body; the body starts at 8, so the
         // failing read is at 10 with 2 bytes left.
         const std::vector<std::string> errors = {
-            fmt::format("ProtocolGame parse message exception (6 bytes, 2 unread at pos 10, last opcode: 0x29 (41), "
+            fmt::format("ProtocolGame parse message exception (6 bytes, 2 unread at pos 10, last opcode: 0x2F (47), "
                         "prev opcode: 0x9A (154), protocol: 1100): {}\nNext unread bytes: 01 02 \n",
                         row.what)};
         EXPECT_EQ(log.lines(Fw::LogError), errors);
         const std::vector<std::string> warnings = {
             "[1100] Unhandled opcode 0x05 (5) with 0 unread bytes; previous opcode: 0x-1 (-1); next bytes: "};
         EXPECT_EQ(log.lines(Fw::LogWarning), warnings) << "the next message is parsed";
-        wantLog += fmt::format("[EXCEPTION] 2 unread bytes at pos: 10, protocol: 1100, current: 0x29 (41), "
+        wantLog += fmt::format("[EXCEPTION] 2 unread bytes at pos: 10, protocol: 1100, current: 0x2F (47), "
                                "prev: 0x9A (154), error: {}\nBytes: 01 02 \n",
                                row.what);
         EXPECT_EQ(dvtest::readFile("packet.log"), wantLog);
@@ -224,7 +224,7 @@ TEST_F(DispatchTest, PacketLogStopsGrowingAtItsLimit)
     };
     auto failOnce = [&] {
         auto message = std::make_shared<InputMessage>();
-        message->setBuffer("\x29");
+        message->setBuffer("\x2f");
         message->setReadPos(message->getReadPos() - 1); // back to the opcode
         protocol->parseMessage(message);
         pumpOnce(); // the logger hands its lines over through the dispatcher

@@ -124,15 +124,15 @@ TEST_F(GameStateTest, EveryDispatchedOpcodeIsTimed)
         message->setReadPos(message->getReadPos() - uint32_t(body.size()));
         protocol->parseMessage(message);
     };
-    parse("\x29\x29\x9a");
+    parse("\x2f\x2f\x9a");
     std::string stats = g_stats.get(6, 100, false);
-    EXPECT_NE(stats.find("41 (0x29)"), std::string::npos) << stats;
+    EXPECT_NE(stats.find("47 (0x2F)"), std::string::npos) << stats;
     // A failing opcode leaves no record.
     g_stats.clear(6);
     fail = true;
-    parse("\x29");
+    parse("\x2f");
     stats = g_stats.get(6, 100, false);
-    EXPECT_EQ(stats.find("41 (0x29)"), std::string::npos) << stats;
+    EXPECT_EQ(stats.find("47 (0x2F)"), std::string::npos) << stats;
     pumpOnce();
 }
 

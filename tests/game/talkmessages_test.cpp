@@ -327,11 +327,14 @@ TEST_F(TalkMessagesTest, ChannelMessages)
         EXPECT_TRUE(out.passed) << out.why;
         EXPECT_EQ(texts(out.events), row.events);
     }
-    // From 1200 and 1310 the opcodes belong to other messages.
+    // From 1200 and 1310 the opcodes belong to other messages: the old
+    // message's bytes raise none of its events there.
     for (const auto& [client, name] : {std::pair<uint16_t, const char*>{1200, "rule_violation_remove"},
                                         {1310, "rule_violation_lock"}}) {
         SCOPED_TRACE(name);
-        const Outcome out = feed({client, {}}, name, {{"name", "Eve"}});
+        const std::string body = encode({uint16_t(client - 1), {}}, name, {{"name", "Eve"}});
+        Kit::apply({client, {}});
+        const Outcome out = feed(body);
         EXPECT_EQ(texts(out.events), std::vector<std::string>{});
     }
     // The list's entries in message order.

@@ -6,6 +6,12 @@ protocol version given as "protocol" (the client version when absent)."""
 from .reader import Writer
 
 
+def _forge(ctx):
+    """The forge's opcodes meant other messages before client version 1281."""
+    if ctx.client < 1281:
+        raise ValueError('the forge messages have no form before client version 1281')
+
+
 def _tier_prices(w, prices):
     w.u8(len(prices))
     for p in prices:
@@ -16,6 +22,7 @@ def forge_data(ctx, classPrices=(), fusionGrades=(), convergenceFusionPrices=(),
                values=None, **_):
     """values: the fixed fields by name (dustPercent ... fusionReduceTierLoss);
     without feature 93 the 11, 13 or 15 bytes the client skips, as zeros."""
+    _forge(ctx)
     w = Writer().u8(0x86).u8(len(classPrices))
     for c in classPrices:
         w.u8(c.get('classId', 0))
@@ -70,6 +77,7 @@ def _transfers(w, transfers):
 
 
 def open_forge(ctx, fusionItems=(), convergenceFusion=(), transfers=(), convergenceTransfers=(), dustLevel=0, **_):
+    _forge(ctx)
     w = Writer().u8(0x87).u16(len(fusionItems))
     for item in fusionItems:
         w.u8(item.get('lead', 0)) # a byte the client drops
@@ -97,6 +105,7 @@ def close_forge_window(ctx, **_):
 
 def forge_result(ctx, actionType=0, convergence=0, success=0, leftItemId=0, leftTier=0, rightItemId=0, rightTier=0,
                  dropped=0, bonus=0, coreCount=0, bonusItemId=0, bonusTier=0, **_):
+    _forge(ctx)
     w = Writer().u8(0x8A).u8(actionType).u8(convergence).u8(success)
     w.u16(leftItemId).u8(leftTier).u16(rightItemId).u8(rightTier)
     if actionType == 1:

@@ -137,7 +137,10 @@ def client_event(ctx, type=1, values=(), **_):
     w = Writer().u8(0x75).u8(type)
     if ctx.client < 1521:
         return w.bytes()
-    for kind, value in zip(CLIENT_EVENT_FIELDS.get(type, ()), values):
+    kinds = CLIENT_EVENT_FIELDS.get(type, ())
+    # Fields not given are 0 or empty, so a default event is whole.
+    values = list(values) + [('' if kind == 'string' else 0) for kind in kinds[len(values):]]
+    for kind, value in zip(kinds, values):
         getattr(w, kind)(value)
     return w.bytes()
 

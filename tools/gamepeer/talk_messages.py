@@ -109,6 +109,8 @@ def rule_violation_channel(ctx, channel=0, **_):
 
 
 def rule_violation_remove(ctx, name='', **_):
+    if ctx.client >= 1200:
+        raise ValueError('0xAF is another message from client version 1200')
     return Writer().u8(0xAF).string(name).bytes()
 
 
@@ -117,6 +119,8 @@ def rule_violation_cancel(ctx, name='', **_):
 
 
 def rule_violation_lock(ctx, **_):
+    if ctx.client >= 1310:
+        raise ValueError('0xB1 is the highscores from client version 1310')
     return bytes([0xB1])
 
 

@@ -22,11 +22,25 @@ def _wide(w, wide, v):
 
 # Creatures.
 
+def _before(ctx, client, name):
+    """A message whose opcode another one takes from that client version."""
+    if ctx.client >= client:
+        raise ValueError('%s has no form from client version %d' % (name, client))
+
+
+def _from(ctx, client, name):
+    """A message whose opcode meant another one before that client version."""
+    if ctx.client < client:
+        raise ValueError('%s has no form before client version %d' % (name, client))
+
+
 def creature_mark(ctx, creature=0, colour=0, **_):
+    _before(ctx, 1281, 'creature_mark')
     return Writer().u8(0x86).u32(creature).u8(colour).bytes()
 
 
 def trappers(ctx, ids=(), count=None, **_):
+    _before(ctx, 1281, 'trappers')
     w = Writer().u8(0x87).u8(len(ids) if count is None else count)
     for i in ids:
         w.u32(i)
@@ -144,6 +158,7 @@ def magic_effect(ctx, position=(0, 0, 7), effect=0, entries=None, protocol=None,
 
 
 def remove_magic_effect(ctx, position=(0, 0, 7), effect=0, **_):
+    _from(ctx, 1320, 'remove_magic_effect')
     w = Writer().u8(0x84)
     _position(w, position)
     _wide(w, 105 in ctx.features, effect)
@@ -151,12 +166,15 @@ def remove_magic_effect(ctx, position=(0, 0, 7), effect=0, **_):
 
 
 def animated_text(ctx, position=(0, 0, 7), colour=0, text='', **_):
+    _before(ctx, 1320, 'animated_text')
     w = Writer().u8(0x84)
     _position(w, position)
     return w.u8(colour).string(text).bytes()
 
 
 def distance_missile(ctx, source=(0, 0, 7), to=(0, 0, 7), missile=0, **_):
+    if 95 in ctx.features:
+        raise ValueError('0x85 is the ignored typed value with game feature 95')
     w = Writer().u8(0x85)
     _position(w, source)
     _position(w, to)
@@ -165,6 +183,8 @@ def distance_missile(ctx, source=(0, 0, 7), to=(0, 0, 7), missile=0, **_):
 
 
 def ignored_typed_value(ctx, type=0, value=0, **_):
+    if 95 not in ctx.features:
+        raise ValueError('0x85 is the distance missile without game feature 95')
     w = Writer().u8(0x85).u8(type)
     if type <= 2:
         w.u16(value)

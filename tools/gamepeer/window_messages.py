@@ -82,7 +82,7 @@ def close_trade(ctx, **_):
 def edit_text(ctx, windowId=0, item=None, maxLength=0, text='', writer='', date='', **_):
     """item: an item record (its id alone before 1010 without feature 101)."""
     f, client = ctx.features, ctx.client
-    item = item or {'item': 0}
+    item = item or {'item': 100} # the first item type of an asset description
     w = Writer().u8(0x96).u32(windowId)
     if client >= 1010 or 101 in f:
         item_records.item(ctx, w, item)
@@ -250,7 +250,7 @@ def _item_list(w, items, count):
         w.u16(item['item']).u16(item.get('count', 0))
 
 
-def imbuement_window(ctx, windowType=1, first=0, item=0, value=0, tier=0, slots=(), imbuements=(), items=(),
+def imbuement_window(ctx, windowType=1, first=0, item=100, value=0, tier=0, slots=(), imbuements=(), items=(),
                      itemCount=None, bytes_=(0, 0, 0), rest='', **_):
     """windowType (sent from 1510; 1 before); type 0: "first", "item",
     "value"; type 1: "first" (from 1510), "item", "tier" (sent when the item's
