@@ -4,7 +4,7 @@
 // of each body, which must raise nothing.
 #include <fmt/format.h>
 
-#include "parserkit.h"
+#include "messagetable.h"
 
 #include "game/game.h"
 #include "game/gameevents_trackers.h"
@@ -16,58 +16,13 @@ using nlohmann::json;
 using parserkit::Context;
 using parserkit::Kit;
 using parserkit::Outcome;
+using messagetable::Row;
+using messagetable::arg;
+using messagetable::message;
+using messagetable::noDecoder;
+using messagetable::onlyEvent;
 
 namespace {
-
-json message(const std::string& name, json fields = json::object())
-{
-    fields["record"] = "message";
-    fields["message"] = name;
-    return fields;
-}
-
-const parserkit::Decoder& noDecoder()
-{
-    static const parserkit::Decoder none = [](ProtocolGame&, const Protocol::InputMessagePtr&, Outcome&) {};
-    return none;
-}
-
-struct Row
-{
-    const char* name;
-    Context context;
-    json record;
-    std::function<void(const Outcome&)> check;
-    // Parsed with the context's feature 35, which also starts the game on
-    // the first message: that start is not the message's.
-    bool ownStartFeature = false;
-};
-
-void dropGameStart(Outcome& out)
-{
-    std::erase_if(out.events, [](const GameEventTap::Event& e) { return e.name == "onGameStart"; });
-}
-
-const GameEventTap::Event& onlyEvent(const Outcome& out, const std::string& name)
-{
-    static const GameEventTap::Event none;
-    if (out.events.size() != 1 || out.events[0].name != name) {
-        ADD_FAILURE() << "wanted one " << name << ", got " << out.events.size() << " events"
-                      << (out.events.empty() ? "" : ", the first " + out.events[0].name);
-        return none;
-    }
-    return out.events[0];
-}
-
-template<typename T>
-T arg(const GameEventTap::Event& event, size_t index)
-{
-    if (index >= event.args.size()) {
-        ADD_FAILURE() << event.name << " has no argument " << index;
-        return T{};
-    }
-    return std::any_cast<T>(event.args[index]);
-}
 
 class QuestMessagesTest : public GameTest
 {
@@ -82,36 +37,7 @@ protected:
         GameTest::TearDown();
     }
 
-    // Each row whole (the sentinel shows it was read exactly), then each of
-    // its cuts, which must end in the short-message error and raise nothing.
-    void run(const std::vector<Row>& rows)
-    {
-        const std::vector<std::string> bodies = kit->encodeRows(rows);
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const Row& row = rows[i];
-            SCOPED_TRACE(row.name);
-            kit->holdGameStart = !row.ownStartFeature;
-            Kit::apply(row.context);
-            Outcome out = kit->feedBody(bodies[i], uint8_t(bodies[i][0]), noDecoder());
-            if (row.ownStartFeature)
-                dropGameStart(out);
-            EXPECT_TRUE(out.passed) << out.why;
-            if (row.check)
-                row.check(out);
-            for (size_t cut = 1; cut < bodies[i].size(); ++cut) {
-                Kit::apply(row.context);
-                Outcome part = kit->feedBody(bodies[i].substr(0, cut), uint8_t(bodies[i][0]), noDecoder(), false);
-                if (row.ownStartFeature)
-                    dropGameStart(part);
-                const std::vector<std::string> errors = part.lines(Fw::LogError);
-                EXPECT_FALSE(part.readPastEnd) << "cut at " << cut;
-                EXPECT_TRUE(!errors.empty() && errors.back().find("InputMessage eof reached") != std::string::npos)
-                    << "cut at " << cut << ": " << part.why;
-                EXPECT_TRUE(part.events.empty()) << "cut at " << cut << " raised " << part.events[0].name;
-            }
-        }
-        kit->holdGameStart = true;
-    }
+    void run(const std::vector<Row>& rows) { messagetable::run(*kit, rows); }
 
     std::unique_ptr<Kit> kit;
 };
