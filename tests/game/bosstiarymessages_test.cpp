@@ -136,14 +136,7 @@ TEST_F(BosstiaryMessagesTest, HugeCountsInShortBodies)
         message("boss_cooldown", {{"count", 65535}}),
         message("bosstiary_slots", {{"bossesUnlocked", 1}, {"count", 65535}}),
     };
-    Kit::apply({1340, {}});
-    const std::vector<std::string> bodies = kit->encode(records);
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        SCOPED_TRACE(records[i]["message"].get<std::string>());
-        const Outcome out = kit->feedBody(bodies[i], uint8_t(bodies[i][0]), messagetable::noDecoder(), false);
-        EXPECT_TRUE(out.logged(Fw::LogError, "ProtocolGame parse message exception"));
-        EXPECT_TRUE(out.events.empty());
-    }
+    messagetable::shortBodies(*kit, {1340, {}}, records);
 }
 
 } // namespace

@@ -107,4 +107,21 @@ inline void run(parserkit::Kit& kit, const std::vector<Row>& rows)
     kit.holdGameStart = true;
 }
 
+// Bodies whose counts run far past their end, encoded and parsed in the
+// context: each must end in the short-message error and raise nothing.
+inline void shortBodies(parserkit::Kit& kit, const parserkit::Context& context, std::vector<json> records)
+{
+    for (json& record : records)
+        record["context"] = parserkit::contextJson(context);
+    const std::vector<std::string> bodies = kit.encode(records);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        SCOPED_TRACE(records[i]["message"].get<std::string>());
+        parserkit::Kit::apply(context);
+        const parserkit::Outcome out = kit.feedBody(bodies[i], uint8_t(bodies[i][0]), noDecoder(), false);
+        const std::vector<std::string> errors = out.lines(Fw::LogError);
+        EXPECT_TRUE(!errors.empty() && errors.back().find("InputMessage eof reached") != std::string::npos);
+        EXPECT_TRUE(out.events.empty());
+    }
+}
+
 } // namespace messagetable

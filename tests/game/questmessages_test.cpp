@@ -394,14 +394,7 @@ TEST_F(QuestMessagesTest, HugeCountsInShortBodies)
         message("bestiary_charms_data", {{"finishedCount", 65535}}),
         message("bestiary_overview", {{"count", 65535}}),
     };
-    Kit::apply({1410, {}});
-    const std::vector<std::string> bodies = kit->encode(records);
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        SCOPED_TRACE(records[i]["message"].get<std::string>());
-        const Outcome out = kit->feedBody(bodies[i], uint8_t(bodies[i][0]), noDecoder(), false);
-        EXPECT_TRUE(out.logged(Fw::LogError, "ProtocolGame parse message exception"));
-        EXPECT_TRUE(out.events.empty());
-    }
+    messagetable::shortBodies(*kit, {1410, {}}, records);
 }
 
 } // namespace
