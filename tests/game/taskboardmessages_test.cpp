@@ -2,6 +2,8 @@
 // whole to the real message parser: the tables each kind raises (through the
 // event tap, and one row per kind in Lua), the races taken from a static-data
 // fixture, and every cut of each body, which must raise nothing.
+#include <fmt/ranges.h>
+
 #include "eventkit.h"
 #include "messagetable.h"
 
@@ -9,6 +11,7 @@
 #include "base/resources/resourcemanager.h"
 #include "game/gameevents_taskboard.h"
 #include "game/records/races.h"
+#include "support/command.h"
 #include "support/makeassets.h"
 
 using nlohmann::json;
@@ -27,6 +30,34 @@ namespace {
 
 constexpr int64_t Now = 1700000000;
 
+// Plain races out of order and repeated, one without a category, a boss
+// among the monsters, one unnamed with a category past a byte, and ids 0 and
+// past 16 bits that no list takes.
+constexpr const char* StaticData =
+    R"(monsters { raceId: 30 name: "Wolf" category: 1 outfit { looktype: 27 } } )"
+    R"(monsters { raceId: 5 name: "Cave Rat" category: 2 outfit { looktype: 21 } } )"
+    R"(monsters { raceId: 6 name: "Rat King" outfit { looktype: 22 } } )"
+    R"(bosses { raceId: 7 name: "Ratmother" category: 1 outfit { looktype: 23 } } )"
+    R"(monsters { raceId: 30 name: "Wolf" category: 1 outfit { looktype: 27 } } )"
+    R"(monsters { raceId: 8 name: "" category: 300 outfit { looktype: 24 } } )"
+    R"(monsters { raceId: 0 name: "None" category: 1 } )"
+    R"(monsters { raceId: 70000 name: "Far" category: 1 })";
+
+// What our game peer derives from the same description: the bounty race
+// ids, the soulseal entries for the done ids, and how many of them come from
+// the list (the rest are in no particular order).
+json peerRaces(const std::vector<int>& done)
+{
+    dvtest::RunOptions options;
+    options.env["PYTHONPATH"] = DV_SOURCE_DIR "/tools";
+    options.env["PYTHONDONTWRITEBYTECODE"] = "1";
+    const dvtest::CommandResult peer = dvtest::runProgram(
+        {"/usr/bin/python3", "-m", "gamepeer", "races", "--staticdata", StaticData, "--done", fmt::format("{}", fmt::join(done, ","))},
+        options);
+    EXPECT_TRUE(peer.ok()) << peer.err;
+    return peer.ok() ? json::parse(peer.out) : json::object();
+}
+
 class TaskBoardMessagesTest : public eventkit::EventTest
 {
 protected:
@@ -35,21 +66,10 @@ protected:
         EventTest::SetUp();
         kit = std::make_unique<Kit>(Context{1340, {}, 10}, parserkit::thingsDescription({}));
         taskboard::setWallClock([] { return Now; });
-        // Plain races out of order and repeated, one without a category, a
-        // boss, one unnamed with a category past a byte, and ids 0 and past
-        // 16 bits that no list takes.
         ASSERT_TRUE(g_resources.addSearchPath(m_dir.string()));
-        dvtest::makeAssets({"folder", (m_dir / "sd").string(), "-"},
-                           std::string(R"({"catalog": [{"type": "staticdata", "file": "sd.dat"}], )") +
-                               R"("protos": [{"schema": "staticdata", "file": "sd.dat", "text": ")" +
-                               R"(monsters { raceId: 30 name: \"Wolf\" category: 1 outfit { looktype: 27 } } )" +
-                               R"(monsters { raceId: 5 name: \"Cave Rat\" category: 2 outfit { looktype: 21 } } )" +
-                               R"(monsters { raceId: 6 name: \"Rat King\" outfit { looktype: 22 } } )" +
-                               R"(bosses { raceId: 7 name: \"Ratmother\" category: 1 outfit { looktype: 23 } } )" +
-                               R"(monsters { raceId: 30 name: \"Wolf\" category: 1 outfit { looktype: 27 } } )" +
-                               R"(monsters { raceId: 8 name: \"\" category: 300 outfit { looktype: 24 } } )" +
-                               R"(monsters { raceId: 0 name: \"None\" category: 1 } )" +
-                               R"(monsters { raceId: 70000 name: \"Far\" category: 1 }"}]})");
+        const json folder = {{"catalog", {{{"type", "staticdata"}, {"file", "sd.dat"}}}},
+                             {"protos", {{{"schema", "staticdata"}, {"file", "sd.dat"}, {"text", StaticData}}}}};
+        dvtest::makeAssets({"folder", (m_dir / "sd").string(), "-"}, folder.dump());
         ASSERT_TRUE(g_things.loadStaticData("/sd/"));
         ASSERT_EQ(g_things.getRaces().size(), 8u);
     }
@@ -106,6 +126,8 @@ TEST_F(TaskBoardMessagesTest, BountyWithZeroToThreeTasks)
          {"rewardPoints", 12}, {"rewardReroll", 1}, {"rarity", 2}, {"isActive", 1}, {"isCompleted", 0}},
         {{"taskIndex", 3}, {"raceId", 60003}, {"currentKills", 103}, {"totalKills", 503}, {"rewardXp", 3000003},
          {"rewardPoints", 13}, {"rewardReroll", 1}, {"rarity", 2}, {"isActive", 0}, {"isCompleted", 1}}};
+    const auto raceIds = peerRaces({})["bountyRaceIds"].get<std::vector<uint16_t>>();
+    EXPECT_EQ(raceIds, (std::vector<uint16_t>{5, 6, 8, 30}));
     std::vector<Row> rows;
     for (size_t n = 0; n <= 3; ++n)
         rows.push_back({"bounty", {1340, {}}, bounty(int(n)), [=](const Outcome& out) {
@@ -119,7 +141,7 @@ TEST_F(TaskBoardMessagesTest, BountyWithZeroToThreeTasks)
                             ASSERT_EQ(pref.name, "onBountyPreferredData");
                             EXPECT_EQ(arg<Tables>(pref, 0), preferred);
                             EXPECT_EQ(arg<int32_t>(pref, 1), 0);
-                            EXPECT_EQ(arg<std::vector<uint16_t>>(pref, 2), (std::vector<uint16_t>{5, 6, 8, 30}));
+                            EXPECT_EQ(arg<std::vector<uint16_t>>(pref, 2), raceIds);
                         }});
     run(rows);
 }
@@ -217,40 +239,52 @@ TEST_F(TaskBoardMessagesTest, UnknownKindThrowsItsNumber)
 
 using Entries = std::vector<SoulsealEntry>;
 
-std::vector<std::string> entryTexts(const Entries& entries)
+// Name, id, points, category, done and look type of each entry; the entries
+// past the first `fromList` sorted, as their order is not fixed.
+std::vector<std::string> entryTexts(const Entries& entries, size_t fromList)
 {
     std::vector<std::string> out;
     for (const SoulsealEntry& e : entries)
         out.push_back(fmt::format("{} {} {} {} {} {}", e.name, e.raceId, e.soulsealPoints, e.category, e.done ? "done" : "open",
                                   e.outfit.getId()));
+    std::sort(out.begin() + std::min(fromList, out.size()), out.end());
+    return out;
+}
+
+std::vector<std::string> peerTexts(const json& peer)
+{
+    std::vector<std::string> out;
+    for (const json& e : peer["soulseals"])
+        out.push_back(fmt::format("{} {} {} {} {} {}", e["name"].get<std::string>(), e["raceId"].get<int>(),
+                                  e["soulsealPoints"].get<int>(), e["category"].get<int>(), e["done"].get<bool>() ? "done" : "open",
+                                  e["looktype"].get<int>()));
+    std::sort(out.begin() + std::min(peer["fromList"].get<size_t>(), out.size()), out.end());
     return out;
 }
 
 TEST_F(TaskBoardMessagesTest, SoulsealsFromTheStaticData)
 {
-    const auto entries = [](const Outcome& out) { return entryTexts(arg<Entries>(onlyEvent(out, "onSoulsealsData"), 0)); };
-    run({
-        {"none done", {1340, {134}}, message("soulseals"),
-         [=](const Outcome& out) {
-             EXPECT_EQ(entries(out), (std::vector<std::string>{"Wolf 30 20 1 open 27", "Cave Rat 5 30 2 open 21", "Wolf 30 20 1 open 27",
-                                                               "8 8 3010 255 open 24"}));
-         }},
-        // Ids without a category, bosses and ids not in the list follow, done.
-        {"done ids, 0 skipped", {1340, {134}}, message("soulseals", {{"raceIds", {5, 0, 9, 7, 8, 6, 0}}}),
-         [=](const Outcome& out) {
-             const std::vector<std::string> got = entries(out);
-             ASSERT_EQ(got.size(), 7u);
-             EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 4),
-                       (std::vector<std::string>{"Wolf 30 20 1 open 27", "Cave Rat 5 30 2 done 21", "Wolf 30 20 1 open 27",
-                                                 "8 8 3010 255 done 24"}));
-             std::vector<std::string> rest(got.begin() + 4, got.end());
-             std::sort(rest.begin(), rest.end());
-             EXPECT_EQ(rest, (std::vector<std::string>{"9 9 0 0 done 0", "Rat King 6 0 0 done 22", "Ratmother 7 20 1 done 23"}));
-         }},
-        {"without feature 134 read and dropped", {1340, {}},
-         message("soulseals", {{"pairs", {{1, 2}, {65535, 255}}}, {"groups", {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 65535}}}}),
-         [](const Outcome& out) { EXPECT_TRUE(out.events.empty()); }},
-    });
+    // Done ids with 0s, ids the list has with and without a category, a
+    // boss, a repeated race, ids past the list.
+    const std::vector<std::vector<int>> doneSets = {{}, {5, 0, 9, 7, 8, 6, 0}, {30, 30, 65535, 0}, {70000 % 65536, 1, 2}};
+    std::vector<Row> rows;
+    for (const std::vector<int>& done : doneSets) {
+        const json peer = peerRaces(done);
+        const std::vector<std::string> want = peerTexts(peer);
+        const size_t fromList = peer["fromList"].get<size_t>();
+        EXPECT_EQ(fromList, 4u);
+        rows.push_back({"done ids", {1340, {134}}, message("soulseals", {{"raceIds", done}}), [=](const Outcome& out) {
+                            EXPECT_EQ(entryTexts(arg<Entries>(onlyEvent(out, "onSoulsealsData"), 0), fromList), want);
+                        }});
+    }
+    rows.push_back({"without feature 134 read and dropped", {1340, {}},
+                    message("soulseals", {{"pairs", {{1, 2}, {65535, 255}}}, {"groups", {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 65535}}}}),
+                    [](const Outcome& out) { EXPECT_TRUE(out.events.empty()); }});
+    run(rows);
+    // The peer's own reading of one case, against the rule as written.
+    EXPECT_EQ(peerTexts(peerRaces({5, 0, 9, 7, 30})),
+              (std::vector<std::string>{"Wolf 30 20 1 done 27", "Cave Rat 5 30 2 done 21", "Wolf 30 20 1 open 27", "8 8 3010 255 open 24",
+                                        "9 9 0 0 done 0", "Ratmother 7 20 1 done 23"}));
 }
 
 // What the Lua handlers receive, one row per kind.
@@ -297,7 +331,7 @@ TEST_F(TaskBoardMessagesTest, OneRowPerKindInLua)
     EXPECT_EQ(callDiffers("onSoulsealsData",
                           "{n = 1, {{name = 'Wolf', raceId = 30, soulsealPoints = 20, category = 1, done = true, outfit = looks(27)},"
                           " {name = 'Cave Rat', raceId = 5, soulsealPoints = 30, category = 2, done = false, outfit = looks(21)},"
-                          " {name = 'Wolf', raceId = 30, soulsealPoints = 20, category = 1, done = true, outfit = looks(27)},"
+                          " {name = 'Wolf', raceId = 30, soulsealPoints = 20, category = 1, done = false, outfit = looks(27)},"
                           " {name = '8', raceId = 8, soulsealPoints = 3010, category = 255, done = false, outfit = looks(24)},"
                           " {name = 'Rat King', raceId = 6, soulsealPoints = 0, category = 0, done = true, outfit = looks(22)}}}"),
               "");
