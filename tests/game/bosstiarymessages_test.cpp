@@ -1,6 +1,7 @@
 // The bosstiary slots, the boss cooldowns and the ignored word block, encoded
 // by our game peer and fed whole to the real message parser, then cut at
 // every byte.
+#include "eventkit.h"
 #include "messagetable.h"
 
 #include "game/game.h"
@@ -128,6 +129,54 @@ TEST_F(BosstiaryMessagesTest, CooldownsAndTheWordBlock)
         {"the word block", {1340, {}}, message("ignored_word_block", {{"words", words}}),
          [](const Outcome& out) { EXPECT_TRUE(out.events.empty()); }},
     });
+}
+
+// What the Lua handlers receive: a slot's data key only when it was sent,
+// the unlocked list as an empty table when not.
+class BosstiaryLuaTest : public eventkit::EventTest
+{
+protected:
+    void SetUp() override
+    {
+        EventTest::SetUp();
+        kit = std::make_unique<Kit>(Context{1340, {}, 10}, parserkit::thingsDescription({}));
+    }
+    void TearDown() override
+    {
+        kit.reset();
+        EventTest::TearDown();
+    }
+
+    std::unique_ptr<Kit> kit;
+};
+
+TEST_F(BosstiaryLuaTest, SlotsAndCooldownsInLua)
+{
+    catchEvents({"onParseBosstiarySlots", "onBossCooldown"});
+    const json data = {{"bossRace", 3}, {"killCount", 70000}, {"lootBonus", 250}, {"killBonus", 4},
+                       {"bossRaceRepeat", 2}, {"removePrice", 90000}, {"inactive", 1}};
+    messagetable::run(*kit, {
+        {"slots", {1340, {}},
+         message("bosstiary_slots", {{"playerPoints", 100000}, {"totalPointsNextBonus", 200000}, {"currentBonus", 25},
+                                     {"nextBonus", 300},
+                                     {"slots", {{{"unlocked", 1}, {"bossId", 0}, {"data", data}},
+                                                {{"unlocked", 0}, {"bossId", 1234}, {"data", data}},
+                                                {{"unlocked", 1}, {"bossId", 77}, {"data", data}}}}})},
+        {"cooldowns", {1340, {}}, message("boss_cooldown", {{"cooldowns", {{{"bossRaceId", 4000000000u}, {"cooldownTime", 1700000000123ull}}}}})},
+        {"no cooldowns", {1340, {}}, message("boss_cooldown")},
+    });
+    EXPECT_EQ(callDiffers("onParseBosstiarySlots",
+                          "{n = 1, {playerPoints = 100000, totalPointsNextBonus = 200000, currentBonus = 25, nextBonus = 300,"
+                          " isSlotOneUnlocked = true, bossIdSlotOne = 0, isSlotTwoUnlocked = false, bossIdSlotTwo = 1234,"
+                          " isTodaySlotUnlocked = true, boostedBossId = 77,"
+                          " todaySlotData = {bossRace = 3, killCount = 70000, lootBonus = 250, killBonus = 4, bossRaceRepeat = 2,"
+                          " removePrice = 90000, inactive = 1},"
+                          " bossesUnlocked = false, bossesUnlockedData = {}}}"),
+              "");
+    EXPECT_EQ(callDiffers("onBossCooldown", "{n = 1, {{bossRaceId = 4000000000, cooldownTime = 1700000000123}}}"), "");
+    EXPECT_EQ(callDiffers("onBossCooldown", "{n = 1, {}}", 2), "");
+    EXPECT_EQ(calls("onParseBosstiarySlots"), 1) << "a cut called the handler";
+    EXPECT_EQ(calls("onBossCooldown"), 2) << "a cut called the handler";
 }
 
 TEST_F(BosstiaryMessagesTest, HugeCountsInShortBodies)
