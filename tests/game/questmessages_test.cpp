@@ -4,6 +4,7 @@
 // of each body, which must raise nothing.
 #include <fmt/format.h>
 
+#include "eventkit.h"
 #include "messagetable.h"
 
 #include "game/game.h"
@@ -382,6 +383,69 @@ TEST_F(QuestMessagesTest, BestiaryCharmsByVersion)
              EXPECT_EQ(d.finishedMonsters, (std::vector<uint16_t>{5, 4464}));
          }},
     });
+}
+
+// What the Lua handlers receive from the bestiary and tracker messages:
+// the keys scripts read, conditional keys left out, combat by element + 1.
+class QuestLuaTest : public eventkit::EventTest
+{
+protected:
+    void SetUp() override
+    {
+        EventTest::SetUp();
+        kit = std::make_unique<Kit>(Context{1410, {}, 10}, parserkit::thingsDescription({}));
+    }
+    void TearDown() override
+    {
+        kit.reset();
+        EventTest::TearDown();
+    }
+
+    std::unique_ptr<Kit> kit;
+};
+
+TEST_F(QuestLuaTest, BestiaryAndTrackerInLua)
+{
+    catchEvents({"onUpdateBestiaryMonsterData", "onUpdateBestiaryCharmsData", "onParseBestiaryRaces", "onQuestTracker"});
+    const json monster = {{"id", 300}, {"bestClass", "Mammals"}, {"level", 3}, {"animusBonus", 15}, {"animusPoints", 25},
+                          {"killCounter", 100000}, {"thirdDifficulty", 500}, {"secondUnlock", 250}, {"lastProgressKillCount", 25},
+                          {"difficulty", 2}, {"occurrence", 1},
+                          {"loot", {{{"itemId", 0}, {"difficulty", 4}, {"specialEvent", 1}}}},
+                          {"charmValue", 15}, {"attackMode", 1}, {"maxHealth", 70000}, {"experience", 12000}, {"speed", 220},
+                          {"armor", 30}, {"mitigation", 1.25}, {"combat", {{0, 100}, {3, 80}, {0, 110}}}, {"location", "Plains"}};
+    json levelTwo = monster;
+    levelTwo["level"] = 2;
+    const json charms = {{"resetCost", 5000000000ull},
+                         {"charms", {{{"id", 1}, {"tier", 2}, {"unlocked", 1}, {"raceId", 300}, {"removeRuneCost", 70000}}}},
+                         {"slots", 6},
+                         {"finished", {70000}}};
+    messagetable::run(*kit, {
+        {"monster level 3", {1410, {}}, message("bestiary_monster_data", monster)},
+        {"monster level 2", {1410, {}}, message("bestiary_monster_data", levelTwo)},
+        {"charms", {1410, {}}, message("bestiary_charms_data", charms)},
+        {"races", {1410, {}}, message("bestiary_races", {{"races", {{{"class", "Birds"}, {"count", 7}, {"unlocked", 3}}}}})},
+        {"tracker", {1410, {}},
+         message("quest_tracker", {{"kind", 1}, {"R", 4}, {"entries", {{{"A", 11}, {"B", 12}, {"S1", "a"}, {"S2", "b"}, {"S3", "c"}}}}})},
+    });
+    const std::string head = "id = 300, class = 'Mammals', AnimusMasteryPoints = 25, AnimusMasteryBonus = 15, killCounter = 100000,"
+                             " thirdDifficulty = 500, secondUnlock = 250, lastProgressKillCount = 25, difficulty = 2, ocorrence = 1,"
+                             " loot = {{itemId = 0, diffculty = 4, specialEvent = 1, name = '', amount = 0}},"
+                             " charmValue = 15, attackMode = 1, maxHealth = 70000, experience = 12000, speed = 220, armor = 30,"
+                             " mitigation = 1.25";
+    EXPECT_EQ(callDiffers("onUpdateBestiaryMonsterData",
+                          "{n = 1, {" + head + ", currentLevel = 3, combat = {[1] = 110, [4] = 80}, location = 'Plains'}}"),
+              "");
+    EXPECT_EQ(callDiffers("onUpdateBestiaryMonsterData", "{n = 1, {" + head + ", currentLevel = 2}}", 2), "");
+    // A reset cost past 32 bits arrives whole (cut to its low bits it would
+    // show a wrong price); a finished monster is its low 16 bits.
+    EXPECT_EQ(callDiffers("onUpdateBestiaryCharmsData",
+                          "{n = 1, {points = 0, resetAllCharmsCost = 5000000000, availableCharmSlots = 6,"
+                          " charms = {{id = 1, name = '', description = '', unlockPrice = 0, unlocked = true, asignedStatus = true,"
+                          " raceId = 300, removeRuneCost = 70000, availableCharmSlots = 0, tier = 2}}, finishedMonsters = {4464}}}"),
+              "");
+    EXPECT_EQ(callDiffers("onParseBestiaryRaces", "{n = 1, {{race = 0, bestClass = 'Birds', count = 7, unlockedCount = 3}}}"), "");
+    EXPECT_EQ(callDiffers("onQuestTracker", "{n = 2, 4, {{11, 12, 'a', 'b', 'c'}}}"), "");
+    EXPECT_EQ(calls("onUpdateBestiaryMonsterData"), 2) << "a cut called the handler";
 }
 
 // Counts far past the body: the eof error and nothing raised.
