@@ -52,7 +52,7 @@ json peerRaces(const std::vector<int>& done)
     options.env["PYTHONPATH"] = DV_SOURCE_DIR "/tools";
     options.env["PYTHONDONTWRITEBYTECODE"] = "1";
     const dvtest::CommandResult peer = dvtest::runProgram(
-        {"/usr/bin/python3", "-m", "gamepeer", "races", "--staticdata", StaticData, "--done", fmt::format("{}", fmt::join(done, ","))},
+        {"/usr/bin/python3", "-m", "gamepeer.races", "--staticdata", StaticData, "--done", fmt::format("{}", fmt::join(done, ","))},
         options);
     EXPECT_TRUE(peer.ok()) << peer.err;
     return peer.ok() ? json::parse(peer.out) : json::object();

@@ -3,7 +3,7 @@ import asyncio
 import json
 import sys
 
-from . import corpus, login, opcodes, races, record, records, rsa, selftest, server
+from . import corpus, login, opcodes, record, records, rsa, selftest, server
 from . import map as world_map
 
 
@@ -39,9 +39,6 @@ def main(argv):
     seeds.add_argument('--assets', required=True, help="the fuzz target's make-assets things description")
     numbers = commands.add_parser('rsa-numbers', help='the key as n, e, d, p and q, one decimal a line')
     numbers.add_argument('--key', required=True)
-    race = commands.add_parser('races', help='the bounty race ids and the soulseal entries of a static-data text, as JSON')
-    race.add_argument('--staticdata', required=True, help='the text format description, or a file of it')
-    race.add_argument('--done', default='', help='the race ids of the soulseal message, split by commas')
     args = parser.parse_args(argv)
 
     if args.command == 'rsa-numbers':
@@ -50,16 +47,6 @@ def main(argv):
             print(value)
         return 0
 
-    if args.command == 'races':
-        text = args.staticdata
-        if not any(c in text for c in '{:'):
-            with open(text, encoding='utf-8') as f:
-                text = f.read()
-        listed = races.race_list(text)
-        done = [int(i) for i in args.done.split(',') if i]
-        print(json.dumps({'bountyRaceIds': races.bounty_race_ids(listed), 'soulseals': races.soulseals(listed, done),
-                          'fromList': len(races.soulseal_races(listed))}))
-        return 0
     if args.command == 'corpus':
         print('%d inputs' % corpus.write(args.dir, args.assets))
         return 0

@@ -3,8 +3,15 @@ test hands to make-assets.py (protobuf text format), and the tables the
 client derives from it: the bounty race-id list and the soulseal entries.
 
 The list keeps the catalog's monsters first, then its bosses, each in
-catalog order; a race has a category only when the description gives one."""
+catalog order; a race has a category only when the description gives one.
+
+  python3 -m gamepeer.races --staticdata TEXT [--done ID,ID,...]
+      prints {"bountyRaceIds", "soulseals", "fromList"} as JSON; the entries
+      past the first fromList are in no particular order."""
+import argparse
+import json
 import re
+import sys
 
 _TOKEN = re.compile(r'\s*(?:(#[^\n]*)|([A-Za-z_][A-Za-z0-9_]*)|(-?\d+)|("(?:[^"\\]|\\.)*")|([:{}<>]))')
 
@@ -102,3 +109,19 @@ def soulseals(races, done_ids):
     for race_id in sorted(left):
         entries.append(_entry(by_id.get(race_id), race_id, True))
     return entries
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(prog='gamepeer.races')
+    parser.add_argument('--staticdata', required=True, help='the text format description')
+    parser.add_argument('--done', default='', help='the race ids of the soulseal message, split by commas')
+    args = parser.parse_args(argv)
+    listed = race_list(args.staticdata)
+    done = [int(i) for i in args.done.split(',') if i]
+    print(json.dumps({'bountyRaceIds': bounty_race_ids(listed), 'soulseals': soulseals(listed, done),
+                      'fromList': len(soulseal_races(listed))}))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
