@@ -147,6 +147,20 @@ TEST_F(QuestMessagesTest, VipMessagesByFeature)
              EXPECT_FALSE(arg<bool>(e, 5));
              EXPECT_TRUE(arg<std::vector<int>>(e, 6).empty());
          }},
+        {"add with 52 alone", {1200, {52}}, message("vip_add", vip),
+         [](const Outcome& out) {
+             const GameEventTap::Event& e = onlyEvent(out, "onAddVip");
+             EXPECT_EQ(arg<std::string>(e, 3), "friend");
+             EXPECT_EQ(arg<uint32_t>(e, 4), 70000u);
+             EXPECT_TRUE(arg<std::vector<int>>(e, 6).empty());
+         }},
+        {"add with 96 alone", {1200, {96}}, message("vip_add", vip),
+         [](const Outcome& out) {
+             const GameEventTap::Event& e = onlyEvent(out, "onAddVip");
+             EXPECT_EQ(arg<uint32_t>(e, 2), 2u);
+             EXPECT_EQ(arg<std::string>(e, 3), "");
+             EXPECT_EQ(arg<std::vector<int>>(e, 6), (std::vector<int>{1, 9}));
+         }},
         {"state with 35", {1200, {35}}, message("vip_state", {{"id", 77}, {"status", 2}}),
          [](const Outcome& out) {
              const GameEventTap::Event& e = onlyEvent(out, "onVipStateChange");
