@@ -73,7 +73,8 @@ std::vector<SoulsealEntry> buildSoulseals(const std::vector<RaceType>& races, co
             continue;
         const auto id = static_cast<uint16_t>(race.raceId);
         SoulsealEntry entry = entryOf(race, id);
-        entry.done = named.count(id) ? 1 : 0;
+        // A race listed twice is done once: its id leaves the set.
+        entry.done = named.erase(id) ? 1 : 0;
         covered.insert(id);
         list.push_back(std::move(entry));
     }

@@ -196,6 +196,25 @@ public:
     void parseItemsPrices(const InputMessagePtr& msg);
     void parseSupplyTracker(const InputMessagePtr& msg);
     void parseLootStats(const InputMessagePtr& msg);
+    // Quests, trackers, the VIP list and the bestiary; the bosstiary and
+    // boss cooldowns; the task board (an unknown kind throws) and the
+    // soulseals, dropped without their game feature.
+    void parseQuestTracker(const InputMessagePtr& msg);
+    void parseKillTracker(const InputMessagePtr& msg);
+    void parseVipAdd(const InputMessagePtr& msg);
+    void parseVipState(const InputMessagePtr& msg);
+    void parseVipGroupData(const InputMessagePtr& msg);
+    void parseBestiaryRaces(const InputMessagePtr& msg);
+    void parseBestiaryOverview(const InputMessagePtr& msg);
+    void parseBestiaryMonsterData(const InputMessagePtr& msg);
+    void parseBestiaryCharmsData(const InputMessagePtr& msg);
+    void parseQuestLog(const InputMessagePtr& msg);
+    void parseQuestLine(const InputMessagePtr& msg);
+    void parseIgnoredWordBlock(const InputMessagePtr& msg);
+    void parseBosstiarySlots(const InputMessagePtr& msg);
+    void parseBossCooldown(const InputMessagePtr& msg);
+    void parseTaskBoardData(const InputMessagePtr& msg);
+    void parseSoulseals(const InputMessagePtr& msg);
     // The map messages. The area walks read tiles column by column; the skip
     // count of empty tiles carries from tile to tile and floor to floor.
     void setMapDescription(const InputMessagePtr& msg, int x, int y, int z, int width, int height);

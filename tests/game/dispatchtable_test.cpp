@@ -138,6 +138,9 @@ TEST_F(DispatchTableTest, EveryRowAtEveryBranchReachesItsParser)
         Kit::apply(input.context);
         Kit::resetMap();
         const opcodes::Choice choice = opcodes::choose(opcode);
+        // The VIP state reads the feature that holds the game start as a
+        // field switch: it keeps the context's, as the peer wrote the body.
+        kit->holdGameStart = opcode != 0xD3;
         const Outcome out = kit->feedBody(input.body, opcode, messagecases::noRecord());
         if (g_game.isOnline())
             g_game.processDisconnect(); // versions change only offline

@@ -212,9 +212,10 @@ Outcome Kit::feedBody(const std::string& body, int lastOpcode, const Decoder& de
             outcome.log.emplace_back(level, std::string(text));
         });
         // Game start waits for the enter-game message: versions change only
-        // offline, and no record reads that feature.
+        // offline. A message that reads the feature itself keeps the context's.
         const bool startOnEnter = g_game.getFeature(FeatureGameStartOnEnter);
-        g_game.enableFeature(FeatureGameStartOnEnter);
+        if (holdGameStart)
+            g_game.enableFeature(FeatureGameStartOnEnter);
         m_protocol->parseMessage(message);
         g_game.setFeature(FeatureGameStartOnEnter, startOnEnter);
         // The log lines and the deferred events arrive through the dispatcher.

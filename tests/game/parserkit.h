@@ -92,6 +92,10 @@ public:
     std::vector<std::string> cutFailures(const std::string& record, const Decoder& decoder,
                                          const std::function<void()>& before = {});
 
+    // Whether a body is parsed with game feature 35 on, so no message starts
+    // the game; off for messages that read that feature (the VIP state).
+    bool holdGameStart = true;
+
     // The protocol the bodies are fed to.
     gametest::TestProtocolGame& protocol() { return *m_protocol; }
 
