@@ -1,7 +1,8 @@
 """Encoders of server messages, each a function of the session's client
 version and features and the step's fields. Every message starts with its
 opcode; bodies follow the client's reading order."""
-from . import area, forge_messages, player_messages, state_messages, talk_messages, update_messages, window_messages
+from . import area, forge_messages, player_messages, state_messages, store_messages, talk_messages, update_messages
+from . import window_messages
 from . import map as world_map
 from .reader import Writer
 
@@ -117,6 +118,7 @@ ENCODERS.update(forge_messages.ENCODERS)
 ENCODERS.update(window_messages.ENCODERS)
 ENCODERS.update(talk_messages.ENCODERS)
 ENCODERS.update(state_messages.ENCODERS)
+ENCODERS.update(store_messages.ENCODERS)
 
 
 def encode(ctx, desc):
