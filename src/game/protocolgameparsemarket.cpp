@@ -4,7 +4,6 @@
 // answer shifts every later field, so the classification table follows the
 // thing types that are loaded now.
 #include <ctime>
-#include <memory>
 #include <unordered_map>
 
 #include "assets/thingtypemanager.h"
@@ -28,32 +27,22 @@ ProtocolGame::WallClock g_marketClock = systemSeconds;
 bool tiered() { return g_game.getClientVersion() >= 1281; }
 
 // The classifications of the item ids that marketable types name, their own
-// and their trade-as ids. Built from the loaded types on first use and again
-// whenever another load replaced them: the item list's last type is held
-// weakly, so a reload shows as another (or an expired) type there.
+// and their trade-as ids. Built on first use and again after every load of
+// the thing types (a flags-only load changes classifications in place).
 class MarketClassifications
 {
 public:
     uint16_t find(uint16_t id)
     {
-        if (stale())
+        if (!m_built || m_loadCount != g_things.getLoadCount())
             rebuild();
         const auto found = m_table.find(id);
         return found == m_table.end() ? 0 : found->second;
     }
 
 private:
-    bool stale() const
-    {
-        const std::vector<ThingTypePtr>& types = g_things.getThingTypes(ThingCategoryItem);
-        if (!m_built || types.size() != m_size)
-            return true;
-        return types.empty() ? !m_anchor.expired() : m_anchor.expired() || m_anchor.lock() != types.back();
-    }
-
     void rebuild()
     {
-        const std::vector<ThingTypePtr>& types = g_things.getThingTypes(ThingCategoryItem);
         m_table.clear();
         for (const ThingTypePtr& type : g_things.findThingTypeByAttr(ThingAttrMarket, ThingCategoryItem)) {
             const uint16_t classification = type->getClassification();
@@ -63,14 +52,12 @@ private:
             if (const uint16_t tradeAs = type->getMarketData().tradeAs; tradeAs != 0)
                 m_table[tradeAs] = classification;
         }
-        m_size = types.size();
-        m_anchor = types.empty() ? std::weak_ptr<ThingType>() : std::weak_ptr<ThingType>(types.back());
+        m_loadCount = g_things.getLoadCount();
         m_built = true;
     }
 
     std::unordered_map<uint16_t, uint16_t> m_table;
-    std::weak_ptr<ThingType> m_anchor;
-    size_t m_size = 0;
+    uint32_t m_loadCount = 0;
     bool m_built = false;
 };
 
