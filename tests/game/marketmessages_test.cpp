@@ -112,6 +112,7 @@ TEST_F(MarketMessagesTest, EnterReadsTiersByClassification)
         {"1280: the older form, a 64-bit value", {1280, {}}, msg("market_enter", wide), older(5000000000u, 0)},
         {"981: still 64 bits", {981, {}}, msg("market_enter", wide), older(5000000000u, 0)},
         {"980: 32 bits", {980, {}}, msg("market_enter", narrow), older(4000000000u, 0)},
+        {"950: no vocation byte", {950, {}}, msg("market_enter", narrow), older(4000000000u, 0)},
         {"949: the vocation is a byte of the message", {949, {}}, msg("market_enter", narrow),
          older(4000000000u, 3)},
     });
@@ -182,6 +183,8 @@ TEST_F(MarketMessagesTest, DetailAttributesStatisticsAndTier)
          detail(Classified, 0, range(1, 15), false)},
         {"1100: and 17", {1100, {}}, fields(Marketable, texts(every), false),
          detail(Marketable, 0, to15and17, false)},
+        {"1269", {1269, {}}, fields(Marketable, texts(every), false), detail(Marketable, 0, to15and17, false)},
+        {"1270", {1270, {}}, fields(Marketable, texts(every), false), detail(Marketable, 0, to15and17, false)},
         {"1280: still 1 to 15 and 17, no tier", {1280, {}}, fields(Classified, texts(every), false),
          detail(Classified, 0, to15and17, false)},
         {"1281: 1 to 23, 23 last, a tier", {1281, {}}, fields(Classified, texts(every), true),

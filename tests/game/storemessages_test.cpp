@@ -4,6 +4,8 @@
 // virtues, and every cut of each body.
 #include "messagerows.h"
 
+#include <chrono>
+
 #include "game/gameevents_character.h"
 #include "game/gameevents_store.h"
 #include "game/records/blessings.h"
@@ -154,6 +156,7 @@ TEST_F(StoreMessagesTest, ErrorCoinsPurchaseAndHistory)
          events({"onParseStoreGetPurchaseStatus done"})},
         {"history below 1097: no page values", {1096, {}}, msg("store_history", {{"entries", {entries[0]}}}),
          history(0, 0, {{1700000000, 2, -250, 1, "gift"}})},
+        {"history from 1097: the page values", {1097, {}}, msg("store_history", {{"pages", {1, 2}}}), history(1, 2, {})},
         {"history from 1097 to 1290: coin type 1", {1290, {}},
          msg("store_history", {{"pages", {3, 9}}, {"entries", entries}}),
          history(3, 9, {{1700000000, 2, -250, 1, "gift"}, {5, 0, -1, 1, ""}})},
@@ -189,6 +192,7 @@ TEST_F(StoreMessagesTest, CategoriesBecomeTopLevelEntriesWithTheirChildren)
              tree(true)(out);
              EXPECT_EQ(coins(), (std::vector<uint64_t>{8, 9, 0, 0}));
          }},
+        {"1101: no coin balance", {1101, {74}}, msg("store_categories", {{"categories", list}}), tree(true)},
         {"1101 to 1290: a dropped text per category, no state without 74", {1290, {}},
          msg("store_categories", {{"categories", list}}), tree(false)},
         {"1291", {1291, {74}}, msg("store_categories", {{"categories", list}}), tree(true)},
@@ -198,17 +202,29 @@ TEST_F(StoreMessagesTest, CategoriesBecomeTopLevelEntriesWithTheirChildren)
 
 TEST_F(StoreMessagesTest, CategoriesOfAHostileLengthAreLinear)
 {
-    // 65535 categories under one parent: an index per parent name keeps this
-    // to one pass; comparing every pair would take billions of steps.
+    // The most a message can carry: half top-level categories, half children
+    // of the first. An index per parent name keeps this to one pass; scanning
+    // the whole list for each top-level category would take billions of steps.
+    constexpr size_t Tops = 32768;
     std::vector<StoreCategory> list(65535);
-    list[0].name = "top";
-    for (size_t i = 1; i < list.size(); ++i) {
-        list[i].name = "c";
-        list[i].parent = i % 2 ? "top" : "none";
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i < Tops) {
+            list[i].name = fmt::format("t{}", i);
+        } else {
+            list[i].name = "c";
+            list[i].parent = "t0";
+        }
     }
+    const auto start = std::chrono::steady_clock::now();
     const std::vector<StoreCategory> flat = gameevents::flattenStoreCategories(list);
-    ASSERT_EQ(flat.size(), 1u + 32767u);
-    EXPECT_EQ(flat[0].subCategories.size(), 32767u);
+    // One pass takes a tenth of a second even under the sanitizers; the scan
+    // of every pair takes about ten.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    ASSERT_EQ(flat.size(), list.size());
+    EXPECT_EQ(flat[0].subCategories.size(), list.size() - Tops);
+    EXPECT_EQ(flat[1].parent, "t0");
+    EXPECT_EQ(flat[list.size() - Tops + 1].name, "t1");
+    EXPECT_EQ(flat.back().name, fmt::format("t{}", Tops - 1));
 }
 
 TEST_F(StoreMessagesTest, HomePageOffersOfEveryTypeAndBanners)
