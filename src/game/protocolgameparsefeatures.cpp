@@ -2,6 +2,8 @@
 // the local player's harmony, serene state and virtues, passive data, game
 // news, the blessings dialog, the resting area, and the few whose content is
 // read and dropped. Each reads its whole body before it raises anything.
+#include <algorithm>
+
 #include "game/game.h"
 #include "game/gameevents_character.h"
 #include "game/gameevents_rewards.h"
