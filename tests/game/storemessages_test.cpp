@@ -11,6 +11,7 @@
 #include "game/records/blessings.h"
 #include "game/records/store.h"
 #include "lua/luainterface.h"
+#include "lua/luavaluecasts.h"
 #include "world/localplayer.h"
 
 using namespace gametest;
@@ -399,7 +400,18 @@ TEST_F(StoreMessagesTest, OlderOfferLayout)
         };
     };
     const json page = msg("store_offers", {{"categoryName", "Home"}, {"offers", {offer}}});
+    // Lua sees the offers of the older "Home" page as those of any page.
+    const auto inLua = [](const Outcome& out) {
+        push_luavalue(pageOf(out, "onParseStoreCreateProducts"));
+        g_lua.setGlobal("page");
+        g_lua.runBuffer("shown = #page.offers .. ' ' .. tostring(page.offers[1] and page.offers[1].name) "
+                        ".. ' ' .. tostring(page.banners)",
+                        "=store");
+        g_lua.getGlobal("shown");
+        EXPECT_EQ(g_lua.popString(), "1 Premium nil");
+    };
     run({
+        {"1290: the page in Lua", {1290, {74}}, page, inLua},
         {"1290 with feature 74", {1290, {74}}, page, older(true, true)},
         {"1096 with feature 74: no state fields before 1097", {1096, {74}}, page, older(true, false)},
         {"1290 without 74", {1290, {}}, page, older(false, true)},
