@@ -10,6 +10,7 @@
 #include <map>
 
 #include "assets/thingtypemanager.h"
+#include "base/core/clock.h"
 #include "base/resources/resourcemanager.h"
 #include "game/game.h"
 #include "game/gameevents_market.h"
@@ -369,6 +370,52 @@ TEST_F(MarketMessagesTest, ReloadedClassificationsDecideTheNextMessage)
     ASSERT_EQ(g_things.getThingType(Unclassified, ThingCategoryItem)->getClassification(), 4);
 
     feed(reclassified, {{Plain, 6, 2}});
+}
+
+// The older enter message of client 950 and later has no vocation byte: the
+// game's own player gives it. Played over a real connection, since only a
+// login gives the game a player.
+class MarketOnlineTest : public GameTest
+{
+protected:
+    void SetUp() override { g_clock.setSource(&m_clock); }
+    void TearDown() override
+    {
+        GameTest::TearDown();
+        g_clock.setSource(nullptr);
+    }
+    ManualClock m_clock{1'000'000'000};
+};
+
+TEST_F(MarketOnlineTest, OlderEnterTakesThePlayersVocation)
+{
+    const json steps = {
+        {{"login", json::object()}},
+        {{"send", {{"message", "login_answer"}, {"playerId", 268435557}}}},
+        {{"send", {{"message", "enter_game"}}}},
+        {{"expect", 1}},
+        {{"send",
+          {{{"message", "player_info"}, {"vocation", 5}},
+           {{"message", "market_enter"}, {"value", 77}, {"depotItems", 3}, {"vocation", 9},
+            {"items", {{{"id", 3031}, {"count", 2}}}}}}}},
+    };
+    const json sessions = {{{"client", 1100}, {"features", json::array()}, {"steps", steps}}};
+    dvtest::GamePeer peer(sessions, authText());
+    ASSERT_NE(peer.port(), 0) << peer.output();
+    setGame(1100, {});
+    GameEventTap tap;
+    g_game.loginWorld("acc", "pw", "Testworld", "127.0.0.1", peer.port(), "Knight", "", "");
+    ASSERT_TRUE(pumpUntil([&] { return !tap.named("onMarketEnter").empty(); })) << peer.output();
+    const std::vector<std::any> args = tap.named("onMarketEnter").at(0).args;
+    EXPECT_EQ(eventArg<Entries>(args, 0), (Entries{{3031, 2}}));
+    EXPECT_EQ(eventArg<uint8_t>(args, 1), 3);
+    EXPECT_EQ(eventArg<uint64_t>(args, 2), 77u);
+    EXPECT_EQ(eventArg<uint8_t>(args, 3), 5);
+    g_game.forceLogout();
+    m_clock.advanceMillis(2000);
+    pumpOnce();
+    ASSERT_FALSE(peer.waitLine("CLOSED 0", 0, std::chrono::seconds(15), pumpOnce).empty()) << peer.output();
+    EXPECT_EQ(peer.output().find("ERROR"), std::string::npos) << peer.output();
 }
 
 } // namespace
