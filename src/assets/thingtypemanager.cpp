@@ -271,6 +271,7 @@ ThingTypeManager::~ThingTypeManager() = default;
 
 void ThingTypeManager::init()
 {
+    ++m_loadCount;
     m_nullThingType = std::make_shared<ThingType>();
     for (auto& list : m_thingTypes)
         list.assign(1, m_nullThingType);
@@ -278,6 +279,7 @@ void ThingTypeManager::init()
 
 void ThingTypeManager::terminate()
 {
+    ++m_loadCount;
     for (auto& list : m_thingTypes)
         list.clear();
     m_nullThingType.reset();
@@ -291,6 +293,7 @@ void ThingTypeManager::terminate()
 
 bool ThingTypeManager::loadDat(std::string file)
 {
+    ++m_loadCount;
     m_datLoaded = false;
     m_datSignature = 0;
     m_contentRevision = 0;
@@ -365,6 +368,7 @@ void ThingTypeManager::readDat(const std::string& file)
 
 bool ThingTypeManager::loadQvml(std::string file)
 {
+    ++m_loadCount;
     try {
         file = g_resources.guessFilePath(file, "qvml");
         readQvml(file);
@@ -412,6 +416,7 @@ const nlohmann::json& ThingTypeManager::getCatalog(const std::string& file)
 
 bool ThingTypeManager::loadAppearances(const std::string& file)
 {
+    ++m_loadCount;
     try {
         const std::string hashFile = g_resources.resolvePath(g_resources.guessFilePath(file + "assets", "json.sha256"));
         try {

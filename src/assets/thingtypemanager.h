@@ -51,6 +51,10 @@ public:
     uint32_t getDatSignature() const { return m_datSignature; }
     uint16_t getContentRevision() const { return m_contentRevision; }
     const std::string& getAppearancesHash() const { return m_appearancesHash; }
+    // Changes with every load and unload of the types, even one that fails
+    // midway or only adds flags in place: caches built from the types compare
+    // it to know they are stale.
+    uint32_t getLoadCount() const { return m_loadCount; }
     // Times the catalog was read from disk (for tests of the cache).
     int getCatalogReads() const { return m_catalogReads; }
 
@@ -74,6 +78,7 @@ private:
     std::vector<ThingTypePtr> m_proficiencyThings;
     bool m_proficiencyThingsDirty = true;
     int m_catalogReads = 0;
+    uint32_t m_loadCount = 0;
 };
 
 extern ThingTypeManager g_things;

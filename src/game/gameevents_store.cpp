@@ -1,5 +1,8 @@
 #include "game/gameevents_store.h"
 
+#include <string_view>
+#include <unordered_map>
+
 #include "base/core/gameinfo.h"
 #include "game/gameeventraise.h"
 #include "game/records/forge.h"
@@ -17,24 +20,28 @@ void onNpcChatWindowClose() { raise("onNpcChatWindowClose"); }
 
 std::vector<StoreCategory> flattenStoreCategories(const std::vector<StoreCategory>& categories)
 {
+    // The children of each parent name, in message order: one pass, so a long
+    // hostile list costs no more than its length.
+    std::unordered_map<std::string_view, std::vector<const StoreCategory*>> children;
+    for (const StoreCategory& child : categories)
+        if (!child.parent.empty())
+            children[child.parent].push_back(&child);
     std::vector<StoreCategory> flat;
     for (const StoreCategory& top : categories) {
         if (!top.parent.empty())
             continue;
         StoreCategory entry = top;
         entry.subCategories.clear();
-        std::vector<StoreCategory> children;
-        for (const StoreCategory& child : categories) {
-            if (child.parent.empty() || child.parent != top.name)
-                continue;
-            StoreCategory copy = child;
-            copy.subCategories.clear(); // a child's own list is always empty
-            children.push_back(std::move(copy));
+        if (const auto found = children.find(top.name); found != children.end()) {
+            for (const StoreCategory* child : found->second) {
+                StoreCategory copy = *child;
+                copy.subCategories.clear(); // a child's own list is always empty
+                entry.subCategories.push_back(std::move(copy));
+            }
         }
-        entry.subCategories = children;
-        flat.push_back(std::move(entry));
-        for (StoreCategory& child : children)
-            flat.push_back(std::move(child));
+        flat.push_back(entry);
+        for (const StoreCategory& child : entry.subCategories)
+            flat.push_back(child);
     }
     return flat;
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/core/position.h"
@@ -19,6 +20,7 @@ class Outfit;
 struct Imbuement;
 struct CharacterInspection;
 struct DailyRewardDay;
+struct MarketOffer;
 
 class ProtocolGame : public Protocol
 {
@@ -215,6 +217,51 @@ public:
     void parseBossCooldown(const InputMessagePtr& msg);
     void parseTaskBoardData(const InputMessagePtr& msg);
     void parseSoulseals(const InputMessagePtr& msg);
+    // The store and coin balances: coins are the local player's resource
+    // balances 90 to 93. Client 1291 brought the newer store layout.
+    void parseCoinBalance(const InputMessagePtr& msg);
+    void parseStoreError(const InputMessagePtr& msg);
+    void parseStoreCoinBalance(const InputMessagePtr& msg);
+    void parseStoreCategories(const InputMessagePtr& msg);
+    void parseStoreOffers(const InputMessagePtr& msg);
+    void parseStoreTransactionHistory(const InputMessagePtr& msg);
+    void parseStoreCompletePurchase(const InputMessagePtr& msg);
+    // Small feature messages; the virtue state changes the local player
+    // only (its body is read without one), the ignored ones raise nothing.
+    void parseStoreOfferDescription(const InputMessagePtr& msg);
+    void parseQuickLootContainers(const InputMessagePtr& msg);
+    void parseVirtueState(const InputMessagePtr& msg);
+    void parsePassiveData(const InputMessagePtr& msg);
+    void parseGameNews(const InputMessagePtr& msg);
+    void parseBlessDialog(const InputMessagePtr& msg);
+    void parseRestingAreaState(const InputMessagePtr& msg);
+    void parseIgnoredPair(const InputMessagePtr& msg);
+    void parseIgnoredTypedRecord(const InputMessagePtr& msg);
+    // A count past the end is the short-message error.
+    void parseIgnoredByteList(const InputMessagePtr& msg);
+    void parseIgnoredWord(const InputMessagePtr& msg);
+    // The market. Each browse offer is raised as soon as it is read.
+    void parseMarketEnter(const InputMessagePtr& msg);
+    void parseMarketEnterOld(const InputMessagePtr& msg);
+    void parseMarketDetail(const InputMessagePtr& msg);
+    void parseMarketBrowse(const InputMessagePtr& msg);
+    // The item's own classification, else the one the marketable types give
+    // it (their ids and trade-as ids), looked up in a table rebuilt after
+    // every load of the thing types.
+    static uint16_t getMarketItemClassification(uint16_t itemId);
+    // From client 1281 a classified item's tier byte; else 0, nothing read.
+    static uint8_t getMarketItemTier(const InputMessagePtr& msg, uint16_t itemId);
+    // The request value decides the item id, extra byte and text.
+    static MarketOffer getMarketOffer(const InputMessagePtr& msg, uint8_t listNumber, uint16_t request);
+    // Keyed by attribute number; attributes whose length is 0 have no key.
+    static std::unordered_map<int, std::string> getMarketDescriptions(const InputMessagePtr& msg);
+    // Entries {time, list number, count, three values}.
+    static std::vector<std::vector<uint64_t>> getMarketStatistics(const InputMessagePtr& msg, uint8_t listNumber,
+                                                                  uint64_t time);
+    // Seconds of the wall clock for the statistics' time; null restores the
+    // system's. Tests set their own.
+    using WallClock = int64_t (*)();
+    static void setMarketClock(WallClock clock);
     // The map messages. The area walks read tiles column by column; the skip
     // count of empty tiles carries from tile to tile and floor to floor.
     void setMapDescription(const InputMessagePtr& msg, int x, int y, int z, int width, int height);

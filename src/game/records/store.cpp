@@ -51,8 +51,12 @@ void pushHomeOutfit(const StoreHomeOffer& o)
     }
 }
 
-// Byte for byte: "home" or "Home " are ordinary pages.
-bool isHome(const StoreProducts& p) { return p.categoryName == "Home"; }
+// Byte for byte: "home" or "Home " are ordinary pages. The older layout has
+// no home page: its "Home" carries product offers like any other page.
+bool isHome(const StoreProducts& p)
+{
+    return gameInfo().getClientVersion() >= 1291 && p.categoryName == "Home";
+}
 bool isSearch(const StoreProducts& p) { return p.categoryName == "Search"; }
 
 void pushPageOffers(const StoreProducts& p)

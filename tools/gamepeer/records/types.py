@@ -2,16 +2,17 @@
 "things" description: items from id 100 in record order, then creatures,
 effects and missiles by the header's counts. An item record may carry
 "classification" (loaded by the test as an appearance flag; make-assets
-ignores it)."""
+ignores it); its "market" attribute gives the trade-as id."""
 
 FIRST_ITEM = 100
 
 
 class ItemType:
-    def __init__(self, attrs=(), phases=1, classification=0):
+    def __init__(self, attrs=(), phases=1, classification=0, trade_as=0):
         self.attrs = set(attrs)
         self.phases = phases
         self.classification = classification
+        self.trade_as = trade_as
 
     def has(self, *names):
         return any(n in self.attrs for n in names)
@@ -50,8 +51,11 @@ class Types:
         for index, rec in enumerate(records[:max(0, items - FIRST_ITEM + 1)]):
             groups = rec.get('groups', [{}])
             phases = groups[0].get('phases', 1) if groups else 1
-            self.items[FIRST_ITEM + index] = ItemType([a[0] for a in rec.get('attrs', [])], phases,
-                                                      rec.get('classification', 0))
+            attrs = rec.get('attrs', [])
+            # market: category, trade-as id, show-as id, name, vocation, level
+            trade_as = next((a[2] for a in attrs if a[0] == 'market'), 0)
+            self.items[FIRST_ITEM + index] = ItemType([a[0] for a in attrs], phases,
+                                                      rec.get('classification', 0), trade_as)
 
     def item(self, thing):
         if self.counts is None:
