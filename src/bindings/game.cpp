@@ -12,7 +12,10 @@ void registerGame()
     registerProtocolGame();
     registerThings();
     registerThingType();
+    registerItems();
     registerThingKinds();
+    registerPaperdolls();
+    registerTexts();
     registerTiles();
 }
 

@@ -71,7 +71,9 @@ public:
     void setPulse(uint8_t minimum, uint8_t maximum, uint16_t speed) { m_pulse = {minimum, maximum, speed, {}}; }
     void setFade(uint8_t minimum, uint8_t maximum, uint16_t speed) { m_fade = {minimum, maximum, speed, {}}; }
     void setSize(const Size& size) { m_size = size; }
+    const Size& getSize() const { return m_size; }
     void setDrawOrder(uint8_t order) { m_drawOrder = order; }
+    uint8_t getDrawOrder() const { return m_drawOrder; }
     void setLight(const Light& light) { m_light = light; }
     const Light& getLight() const { return m_light; }
     // An unknown name leaves no shader.
