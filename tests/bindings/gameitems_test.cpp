@@ -185,8 +185,13 @@ TEST_F(GameItems, ItemNamesOnThingsOperationsAnswerAnyThing)
     EXPECT_FALSE(warns("r = Item.isDualWield(dual)"));
 }
 
-TEST_F(GameItems, RestrictedVocationsAreANewListEachCall)
+TEST_F(GameItems, DurationInSecondsAndRestrictedVocationsAsANewList)
 {
+    const ItemPtr timed = Item::create(102);
+    timed->setDurationTime(90);
+    setGlobal("timed", timed);
+    expectTrue("timed:getDurationTime() == 90 and Item.create(102):getDurationTime() == 0");
+
     run("i = Item.create(103)");
     expectTrue("#i:getRestrictVocation() == 2 and i:getRestrictVocation()[1] == 1 and i:getRestrictVocation()[2] == 4");
     run("v = i:getRestrictVocation() v[1] = 99");
@@ -406,7 +411,7 @@ TEST_F(GameItems, StaticTextMessagesAndColour)
     EXPECT_TRUE(text->getText().empty());
     EXPECT_EQ(text->getMessageCount(), 0u);
     expectTrue("s:addMessage('Ana', 1, 'hello') == true and s:addMessage('Ana', 1, 'again') == true");
-    expectTrue("s:addMessage('Bo', 1, 'me too') == false");
+    expectTrue("s:addMessage('Bo', 1, 'me too') == false and s:addMessage('Ana', 2, 'other mode') == false");
     EXPECT_EQ(text->getMessageCount(), 2u);
     EXPECT_EQ(text->getName(), "Ana");
     EXPECT_EQ(text->getLastMessage(), "again");
@@ -424,7 +429,7 @@ TEST_F(GameItems, StaticTextMessagesAndColour)
     }
     run("c = s:getColor() c.r = 1");
     expectTrue("s:getColor().r == 255");
-    run("s:setText('said')");
+    run("s:setFont('no such font') s:setText('said')");
     EXPECT_EQ(text->getText(), "said");
     EXPECT_TRUE(warns("r = StaticText.addMessage(nil, 'Ana', 1, 'x')"));
     expectTrue("r == false");

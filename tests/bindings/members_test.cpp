@@ -26,6 +26,8 @@ std::vector<std::string> othersFor(const std::string& owner)
         {"ProtocolGame", {"aThingType"}}, {"AttachableObject", {"aThingType"}}, {"Thing", {"aThingType", "aTile"}},
         {"ThingType", {"aTile"}},         {"AttachedEffect", {"aThingType"}},   {"Tile", {"aWidget"}},
         {"Container", {"aThingType", "aTile"}}, {"Creature", {"aThingType", "aTile"}},
+        {"Item", {"aThingType", "aTile"}}, {"Effect", {"aTile"}}, {"Missile", {"aTile"}},
+        {"Paperdoll", {"aThingType"}}, {"StaticText", {"aThingType"}}, {"AnimatedText", {"aThingType"}},
     };
     if (const auto it = game.find(owner); it != game.end())
         return it->second;
