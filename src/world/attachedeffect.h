@@ -78,6 +78,7 @@ public:
     const Light& getLight() const { return m_light; }
     // An unknown name leaves no shader.
     void setShader(const std::string& name);
+    const std::shared_ptr<PainterShaderProgram>& getShader() const { return m_shader; }
     const Outfit& getOutfit() const { return m_outfit; }
     void setOutfit(const Outfit& outfit) { m_outfit = outfit; }
     // Relative to the sprite size; restarts the animation.

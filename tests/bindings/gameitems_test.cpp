@@ -6,6 +6,8 @@
 #include "assets/thingtypemanager.h"
 #include "base/core/dispatcher.h"
 #include "base/resources/resourcemanager.h"
+#include "graphics/paintershaderprogram.h"
+#include "graphics/shadermanager.h"
 #include "bindingtest.h"
 #include "lua/luabinder.h"
 #include "lua/luainterface.h"
@@ -75,6 +77,7 @@ protected:
     {
         g_dispatcher.poll();
         g_things.terminate();
+        g_shaders.terminate();
         BindingTest::TearDown();
     }
     void setGlobal(const char* name, const LuaObjectPtr& object)
@@ -312,8 +315,17 @@ TEST_F(GameItems, AttachedEffectSettingsInTheirWidths)
     EXPECT_FALSE(effect->isOnTop(Plx::East));
     EXPECT_NE(errorOf("a:setOffset('x', 1)"), "");
 
-    // An unknown or missing shader name leaves none.
-    EXPECT_EQ(errorOf("a:setShader(nil) a:setShader('no such shader')"), "");
+    // A known name sets its program; nil is the empty name and an unknown
+    // name is none, and both leave no shader. The program links lazily, so
+    // no GL is needed to hold it.
+    const auto tint = std::make_shared<PainterShaderProgram>();
+    ASSERT_TRUE(g_shaders.registerShader("tint", tint));
+    for (const char* unset : {"a:setShader(nil)", "a:setShader('no such shader')"}) {
+        run("a:setShader('tint')");
+        EXPECT_EQ(effect->getShader(), tint);
+        EXPECT_EQ(errorOf(unset), "") << unset;
+        EXPECT_EQ(effect->getShader(), nullptr) << unset;
+    }
 }
 
 TEST_F(GameItems, AttachedEffectsOwnChildrenRefuseACycle)
