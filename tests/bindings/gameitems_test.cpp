@@ -459,3 +459,49 @@ TEST_F(GameItems, AnimatedTextReadsItsTextOffsetAndColour)
     EXPECT_TRUE(warns("o = AnimatedText.getOffset(nil) col = AnimatedText.getColor(nil)"));
     expectTrue("o.x == 0 and o.y == 0 and col.r == 255 and col.a == 255");
 }
+
+TEST_F(GameItems, ArgumentsOfTheWrongTypeRaiseTheCastErrorAndChangeNothing)
+{
+    run("a = AttachedEffect.create(2, 2) a:setSize('4 5') a:setDrawOrder(3) s = StaticText.create() s:setColor('#00ff00')");
+    const struct { const char* call; const char* error; } rows[] = {
+        {"Item.create('abc')", "a 'string' lua value to 'int'"},
+        {"a:setDrawOrder({})", "a 'table' lua value to"},
+        {"a:setSize(true)", "a 'boolean' lua value to 'TSize<int>'"},
+        {"a:attachEffect(5)", "a 'number' lua value to 'std::shared_ptr<AttachedEffect>'"},
+        {"s:addMessage('Ana', {}, 'x')", "a 'table' lua value to 'Plx::MessageMode'"},
+        {"s:setColor(true)", "a 'boolean' lua value to 'Color'"},
+        {"s:setColor('no colour')", "a 'string' lua value to 'Color'"},
+    };
+    for (const auto& r : rows)
+        expectError(r.call, std::string("attempt to cast ") + r.error);
+    const AttachedEffectPtr effect = global<AttachedEffect>("a");
+    ASSERT_TRUE(effect);
+    EXPECT_EQ(effect->getSize(), Size(4, 5));
+    EXPECT_EQ(effect->getDrawOrder(), 3);
+    EXPECT_TRUE(effect->getEffects().empty());
+    expectTrue("s:getColor().g == 255 and s:getColor().r == 0");
+    EXPECT_EQ(global<StaticText>("s")->getMessageCount(), 0u);
+
+    // nil is a size of 0 by 0; a table is the empty shader name, no error.
+    run("a:setSize(nil)");
+    EXPECT_EQ(effect->getSize(), Size(0, 0));
+    const auto tint = std::make_shared<PainterShaderProgram>();
+    ASSERT_TRUE(g_shaders.registerShader("tint", tint));
+    run("a:setShader('tint')");
+    EXPECT_EQ(errorOf("a:setShader({})"), "");
+    EXPECT_EQ(effect->getShader(), nullptr);
+}
+
+TEST_F(GameItems, OnlyItsOwnClassReachesAnEffectOrAnAttachedEffect)
+{
+    run("a = AttachedEffect.create(2, 2) i = Item.create(102) e = Effect.create() m = Missile.create()");
+    // An item is a thing but no effect; nil is no attached effect.
+    EXPECT_TRUE(warns("r = Effect.isPermanent(i)"));
+    expectTrue("r == false");
+    EXPECT_TRUE(warns("AttachedEffect.attachEffect(nil, a)"));
+    EXPECT_TRUE(warns("r = AttachedEffect.getDirection(nil)"));
+    expectTrue("r == 0");
+    // The names bound on Item alone: effects and missiles are things without them.
+    expectTrue("e.isDualWield == nil and m.isFluidContainer == nil and e:isEffect() and i.isDualWield ~= nil");
+    expectTrue("e:getClassName() == 'Effect' and e:isPermanent() == false and e:getPosition() == nil");
+}
