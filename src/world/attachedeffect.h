@@ -83,6 +83,7 @@ public:
     void setOutfit(const Outfit& outfit) { m_outfit = outfit; }
     // Relative to the sprite size; restarts the animation.
     void move(const Position& from, const Position& to);
+    const Point& getMoveDistance() const { return m_toPoint; }
 
     // Drawn after this one at the same point; itself or an ancestor is
     // refused, since a cycle would be drawn for ever.

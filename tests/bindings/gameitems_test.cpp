@@ -6,9 +6,9 @@
 #include "assets/thingtypemanager.h"
 #include "base/core/dispatcher.h"
 #include "base/resources/resourcemanager.h"
+#include "bindingtest.h"
 #include "graphics/paintershaderprogram.h"
 #include "graphics/shadermanager.h"
-#include "bindingtest.h"
 #include "lua/luabinder.h"
 #include "lua/luainterface.h"
 #include "support/makeassets.h"
@@ -17,6 +17,7 @@
 #include "world/attachedeffect.h"
 #include "world/creature.h"
 #include "world/effect.h"
+#include "world/gameconfig.h"
 #include "world/item.h"
 #include "world/missile.h"
 #include "world/paperdoll.h"
@@ -504,4 +505,58 @@ TEST_F(GameItems, OnlyItsOwnClassReachesAnEffectOrAnAttachedEffect)
     // The names bound on Item alone: effects and missiles are things without them.
     expectTrue("e.isDualWield == nil and m.isFluidContainer == nil and e:isEffect() and i.isDualWield ~= nil");
     expectTrue("e:getClassName() == 'Effect' and e:isPermanent() == false and e:getPosition() == nil");
+}
+
+TEST_F(GameItems, AttachedEffectSettersReachTheirOwnFields)
+{
+    run("a = AttachedEffect.create(2, 2)");
+    const AttachedEffectPtr a = global<AttachedEffect>("a");
+    ASSERT_TRUE(a);
+    using Check = bool (*)(const AttachedEffect&);
+    const struct { const char* call; Check holds; } rows[] = {
+        {"a:setOpacity(0.5)", [](const AttachedEffect& e) { return e.getOpacity() == 0.5f && e.getSpeed() == 1.0f; }},
+        {"a:setLoop(3)", [](const AttachedEffect& e) { return e.getLoop() == 3; }},
+        {"a:setLoop(255)", [](const AttachedEffect& e) { return e.getLoop() == -1; }}, // i8
+        {"a:setHideOwner(true)", [](const AttachedEffect& e) { return e.isHidingOwner() && !e.isTransform(); }},
+        {"a:setTransform(true)", [](const AttachedEffect& e) { return e.isTransform() && !e.isDisabledWalkAnimation(); }},
+        {"a:setDisableWalkAnimation(true)", [](const AttachedEffect& e) { return e.isDisabledWalkAnimation(); }},
+        {"a:setOnTop(true)", [](const AttachedEffect& e) { return e.isOnTop(Plx::North) && e.isOnTop(Plx::NorthWest); }},
+        {"a:setOnTopByDir(7, false)", [](const AttachedEffect& e) { return e.isOnTop(Plx::North) && !e.isOnTop(Plx::NorthWest); }},
+        // The distance to the target in pixels: from first, then to.
+        {"a:move({x = 100, y = 100, z = 7}, {x = 102, y = 99, z = 7})",
+         [](const AttachedEffect& e) { return e.getMoveDistance() == Point(2 * g_gameConfig.getSpriteSize(), -g_gameConfig.getSpriteSize()); }},
+    };
+    for (const auto& r : rows) {
+        run(r.call);
+        EXPECT_TRUE(r.holds(*a)) << r.call;
+    }
+    expectError("a:move({x = 100, y = 100, z = 7})", "attempt to cast a 'nil' lua value");
+    EXPECT_EQ(a->getMoveDistance(), Point(2 * g_gameConfig.getSpriteSize(), -g_gameConfig.getSpriteSize()));
+}
+
+TEST_F(GameItems, PaperdollSettersReachTheirOwnFields)
+{
+    const auto p = std::make_shared<Paperdoll>(7, 5);
+    setGlobal("p", p);
+    using Check = bool (*)(const Paperdoll&);
+    const struct { const char* call; Check holds; } rows[] = {
+        {"p:setPriority(300)", [](const Paperdoll& d) { return d.getPriority() == 44; }},
+        {"p:setOpacity(0.25)", [](const Paperdoll& d) { return d.getOpacity() == 0.25f && d.getSpeed() == 1.0f; }},
+        {"p:setSizeFactor(1.5)", [](const Paperdoll& d) { return d.getSizeFactor() == 1.5f; }},
+        {"p:setOnlyAddon(true)", [](const Paperdoll& d) { return d.isOnlyAddon() && !d.isUsingMountPattern(); }},
+        {"p:setUseMountPattern(true)", [](const Paperdoll& d) { return d.isUsingMountPattern() && d.isShowingOnMount(); }},
+        {"p:setShowOnMount(false)", [](const Paperdoll& d) { return !d.isShowingOnMount() && d.isUsingMountPattern(); }},
+        {"p:setOffset(70000, -2)", [](const Paperdoll& d) { return d.getOffset(false) == Point(70000 - 65536, -2) && d.getOffset(true) == Point(); }},
+        {"p:setMountOffset(5, 6)", [](const Paperdoll& d) { return d.getOffset(true) == Point(5, 6) && d.getOffset(false) == Point(70000 - 65536, -2); }},
+        {"p:setOnTop(true)", [](const Paperdoll& d) { return d.isOnTop(false) && d.isOnTop(true); }},
+        {"p:setMountOnTopByDir(0, false)", [](const Paperdoll& d) { return d.isOnTop(false) && !d.isOnTop(true); }},
+        {"p:setFeetColor(2) p:setLegsColor(3)", [](const Paperdoll& d) { return d.getFeetColor() == 2 && d.getLegsColor() == 3; }},
+        {"p:setAddons(6) p:reset()", [](const Paperdoll& d) {
+             return d.getAddons() == 0 && !d.isOnlyAddon() && d.getOffset(true) == Point() && d.getPriority() == 44;
+         }},
+    };
+    for (const auto& r : rows) {
+        run(r.call);
+        EXPECT_TRUE(r.holds(*p)) << r.call;
+    }
 }
