@@ -84,12 +84,16 @@ TEST_F(BindingTest, WalkCatchesAMissingOrMisplacedBinding)
 TEST_F(BindingTest, PendingRowsAreNotRegistered)
 {
     // A row listed ahead of its native side may not be faked.
-    const auto pending = std::find_if(manifest().begin(), manifest().end(),
-                                      [](const ManifestRow& row) { return row.pending() && row.owner != "-" && !row.isClass(); });
-    if (pending == manifest().end())
-        GTEST_SKIP() << "no pending rows";
+    std::vector<ManifestRow> rows = manifest();
+    auto pending = std::find_if(rows.begin(), rows.end(),
+                                [](const ManifestRow& row) { return row.pending() && row.owner != "-" && !row.isClass(); });
+    if (pending == rows.end()) {
+        // Every member row is built: list one ahead of its native side.
+        rows.push_back({0, "Item", "member", "probeAhead", {}, "-", "-", "-", "pending"});
+        pending = rows.end() - 1;
+    }
     g_lua.runBuffer(fmt::format("{0} = {0} or {{}} {0}.{1} = function() end", pending->owner, pending->name), "=fake");
-    const std::vector<std::string> problems = walkManifest(manifest(), m_globalsBefore);
+    const std::vector<std::string> problems = walkManifest(rows, m_globalsBefore);
     EXPECT_TRUE(mentions(problems, fmt::format("{} {}: pending but registered", pending->owner, pending->name)))
         << joined(problems);
 }
