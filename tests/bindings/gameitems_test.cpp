@@ -25,7 +25,7 @@
 
 namespace {
 
-// Items 100 to 104 and 3031 (the last, so the item list holds 3032 types);
+// Items 100 to 105 and 3031 (the last, so the item list holds 3032 types);
 // outfit 5 is dual-wielded, 6 plain; effects 1 and 2; missile 1.
 const char* APPEARANCES = R"(
 object { id: 100 flags { wearout: true } }
@@ -33,6 +33,7 @@ object { id: 101 flags { liquidcontainer: true } }
 object { id: 102 }
 object { id: 103 flags { restrict_to_vocation: PLAYER_PROFESSION_KNIGHT restrict_to_vocation: PLAYER_PROFESSION_DRUID } }
 object { id: 104 flags { cumulative: true } }
+object { id: 105 name: "blade" flags { market { category: ITEM_CATEGORY_ARMORS trade_as_object_id: 104 show_as_object_id: 102 minimum_level: 8 } npcsaledata { name: "Ana" location: "Port" sale_price: 10 buy_price: 4 } npcsaledata { name: "Bo" sale_price: 20 buy_price: 7 } } }
 object { id: 3031 flags { cumulative: true } }
 outfit { id: 5 flags { dual_wielding: true } }
 outfit { id: 6 }
@@ -559,4 +560,22 @@ TEST_F(GameItems, PaperdollSettersReachTheirOwnFields)
         run(r.call);
         EXPECT_TRUE(r.holds(*p)) << r.call;
     }
+}
+
+TEST_F(GameItems, MarketAndSaleDataAnswerAsThingsOwn)
+{
+    run("m = Item.create(105) c = Creature.create()");
+    const char* const cases[] = {
+        "m:getMarketData().name == 'blade' and m:getMarketData().category == 1 and m:getMarketData().requiredLevel == 8",
+        "m:getMarketData().tradeAs == 104 and m:getMarketData().showAs == 102",
+        "Item.getMarketData(m).name == Thing.getMarketData(m).name and m:isMarketable() == Thing.isMarketable(m)",
+        "#m:getNpcSaleData() == 2 and m:getNpcSaleData()[1].name == 'Ana' and m:getNpcSaleData()[1].location == 'Port'",
+        "m:getNpcSaleData()[2].salePrice == 20 and m:getNpcSaleData()[2].buyPrice == 7",
+        // The mean of the buy prices, in whole coins; a coin's own value is fixed.
+        "m:getMeanPrice() == 5 and Item.create(3031):getMeanPrice() == 1 and Item.create(102):getMeanPrice() == 0",
+        // A creature passed with a dot answers for its type: none of these.
+        "Item.getMarketData(c).name == '' and next(Item.getNpcSaleData(c)) == nil and Item.getMeanPrice(c) == 0",
+    };
+    for (const char* c : cases)
+        expectTrue(c);
 }
