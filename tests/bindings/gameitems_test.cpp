@@ -7,6 +7,8 @@
 #include "base/core/dispatcher.h"
 #include "base/resources/resourcemanager.h"
 #include "bindingtest.h"
+#include "graphics/bitmapfont.h"
+#include "graphics/fontmanager.h"
 #include "graphics/paintershaderprogram.h"
 #include "graphics/shadermanager.h"
 #include "lua/luabinder.h"
@@ -443,7 +445,7 @@ TEST_F(GameItems, StaticTextMessagesAndColour)
     }
     run("c = s:getColor() c.r = 1");
     expectTrue("s:getColor().r == 255");
-    run("s:setFont('no such font') s:setText('said')");
+    run("s:setText('said')");
     EXPECT_EQ(text->getText(), "said");
     EXPECT_TRUE(warns("r = StaticText.addMessage(nil, 'Ana', 1, 'x')"));
     expectTrue("r == false");
@@ -578,4 +580,34 @@ TEST_F(GameItems, MarketAndSaleDataAnswerAsThingsOwn)
     };
     for (const char* c : cases)
         expectTrue(c);
+}
+
+TEST_F(GameItems, StaticTextFontByName)
+{
+    dvtest::TempDir dir{"gameitemfonts"};
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dir / "DejaVuSans.ttf");
+    ASSERT_TRUE(g_resources.addSearchPath(dir.string()));
+    g_fonts.init();
+    const std::string fallback = g_fonts.importTTFFont("DejaVuSans.ttf", 9);
+    const std::string large = g_fonts.importTTFFont("DejaVuSans.ttf", 14);
+    ASSERT_FALSE(fallback.empty());
+    ASSERT_FALSE(large.empty());
+    ASSERT_NE(fallback, large);
+
+    run("s = StaticText.create() s:addMessage('Ana', 1, 'hello')");
+    const StaticTextPtr text = global<StaticText>("s");
+    ASSERT_TRUE(text);
+    g_lua.pushString(large);
+    g_lua.setGlobal("large");
+    run("s:setFont(large)");
+    ASSERT_TRUE(text->getCachedText().getFont());
+    EXPECT_EQ(text->getCachedText().getFont()->getName(), large);
+    // An unknown name is the default font, and says so.
+    const size_t mark = logged().size();
+    run("s:setFont('no such font')");
+    ASSERT_TRUE(text->getCachedText().getFont());
+    EXPECT_EQ(text->getCachedText().getFont()->getName(), fallback);
+    EXPECT_NE(logged().substr(mark).find("Font 'no such font' not found"), std::string::npos);
+    EXPECT_EQ(text->getName(), "Ana");
+    g_fonts.terminate();
 }
