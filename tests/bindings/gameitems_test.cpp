@@ -525,6 +525,15 @@ TEST_F(GameItems, AttachedEffectSettersReachTheirOwnFields)
         {"a:setDisableWalkAnimation(true)", [](const AttachedEffect& e) { return e.isDisabledWalkAnimation(); }},
         {"a:setOnTop(true)", [](const AttachedEffect& e) { return e.isOnTop(Plx::North) && e.isOnTop(Plx::NorthWest); }},
         {"a:setOnTopByDir(7, false)", [](const AttachedEffect& e) { return e.isOnTop(Plx::North) && !e.isOnTop(Plx::NorthWest); }},
+        {"a:setBounce(1, 258, 70000)", [](const AttachedEffect& e) {
+             return e.getBounce() == AttachedEffect::WaveSetting{1, 2, 70000 - 65536} && e.getPulse()[2] == 0;
+         }},
+        {"a:setPulse(3, 4, 5)", [](const AttachedEffect& e) {
+             return e.getPulse() == AttachedEffect::WaveSetting{3, 4, 5} && e.getFade()[2] == 0 && e.getBounce()[0] == 1;
+         }},
+        {"a:setFade(6, 7, 8)", [](const AttachedEffect& e) {
+             return e.getFade() == AttachedEffect::WaveSetting{6, 7, 8} && e.getPulse()[0] == 3;
+         }},
         // The distance to the target in pixels: from first, then to.
         {"a:move({x = 100, y = 100, z = 7}, {x = 102, y = 99, z = 7})",
          [](const AttachedEffect& e) { return e.getMoveDistance() == Point(2 * g_gameConfig.getSpriteSize(), -g_gameConfig.getSpriteSize()); }},
