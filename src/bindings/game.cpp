@@ -13,7 +13,10 @@ void registerGame()
     registerProtocolGame();
     registerThings();
     registerThingType();
+    registerItems();
     registerThingKinds();
+    registerPaperdolls();
+    registerTexts();
     registerPlayers();
     registerTiles();
     registerGameWidgets();

@@ -55,7 +55,10 @@ void registerProtocolGame();
 void registerThings();
 void registerCreatures(); // from registerThings, right after Thing
 void registerThingType();
+void registerItems();       // Item, Effect, Missile
 void registerThingKinds();
+void registerPaperdolls();
+void registerTexts();       // StaticText, AnimatedText
 void registerPlayers();
 void registerTiles();
 void registerGameWidgets();

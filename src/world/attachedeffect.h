@@ -70,16 +70,25 @@ public:
     void setBounce(uint8_t minimum, uint8_t maximum, uint16_t speed) { m_bounce = {minimum, maximum, speed, {}}; }
     void setPulse(uint8_t minimum, uint8_t maximum, uint16_t speed) { m_pulse = {minimum, maximum, speed, {}}; }
     void setFade(uint8_t minimum, uint8_t maximum, uint16_t speed) { m_fade = {minimum, maximum, speed, {}}; }
+    // Minimum, maximum and speed of a wave as set.
+    using WaveSetting = std::array<uint16_t, 3>;
+    WaveSetting getBounce() const { return m_bounce.setting(); }
+    WaveSetting getPulse() const { return m_pulse.setting(); }
+    WaveSetting getFade() const { return m_fade.setting(); }
     void setSize(const Size& size) { m_size = size; }
+    const Size& getSize() const { return m_size; }
     void setDrawOrder(uint8_t order) { m_drawOrder = order; }
+    uint8_t getDrawOrder() const { return m_drawOrder; }
     void setLight(const Light& light) { m_light = light; }
     const Light& getLight() const { return m_light; }
     // An unknown name leaves no shader.
     void setShader(const std::string& name);
+    const std::shared_ptr<PainterShaderProgram>& getShader() const { return m_shader; }
     const Outfit& getOutfit() const { return m_outfit; }
     void setOutfit(const Outfit& outfit) { m_outfit = outfit; }
     // Relative to the sprite size; restarts the animation.
     void move(const Position& from, const Position& to);
+    const Point& getMoveDistance() const { return m_toPoint; }
 
     // Drawn after this one at the same point; itself or an ancestor is
     // refused, since a cycle would be drawn for ever.
@@ -99,6 +108,7 @@ private:
         uint16_t speed = 0;
         Stopwatch timer;
         bool isActive() const { return maximum > 0 && speed > 0; }
+        WaveSetting setting() const { return {minimum, maximum, speed}; }
         int value(float scale) const;
     };
     // A fresh lock for every copy.

@@ -30,6 +30,8 @@ std::vector<std::string> othersFor(const std::string& owner)
         {"UIItem", {"aWidget"}}, {"UIEffect", {"aWidget"}}, {"UIMissile", {"aWidget"}}, {"UISprite", {"aWidget"}},
         {"UICreature", {"aWidget"}}, {"UIMap", {"aWidget"}}, {"UIMinimap", {"aWidget"}},
         {"UIProgressRect", {"aWidget"}}, {"UIGraph", {"aWidget"}},
+        {"Item", {"aThingType", "aTile"}}, {"Effect", {"aTile"}}, {"Missile", {"aTile"}},
+        {"Paperdoll", {"aThingType"}}, {"StaticText", {"aThingType"}}, {"AnimatedText", {"aThingType"}},
     };
     if (const auto it = game.find(owner); it != game.end())
         return it->second;

@@ -84,12 +84,16 @@ TEST_F(BindingTest, WalkCatchesAMissingOrMisplacedBinding)
 TEST_F(BindingTest, PendingRowsAreNotRegistered)
 {
     // A row listed ahead of its native side may not be faked.
-    const auto pending = std::find_if(manifest().begin(), manifest().end(),
-                                      [](const ManifestRow& row) { return row.pending() && row.owner != "-" && !row.isClass(); });
-    if (pending == manifest().end())
-        GTEST_SKIP() << "no pending rows";
+    std::vector<ManifestRow> rows = manifest();
+    auto pending = std::find_if(rows.begin(), rows.end(),
+                                [](const ManifestRow& row) { return row.pending() && row.owner != "-" && !row.isClass(); });
+    if (pending == rows.end()) {
+        // Every member row is built: list one ahead of its native side.
+        rows.push_back({0, "Item", "member", "probeAhead", {}, "-", "-", "-", "pending"});
+        pending = rows.end() - 1;
+    }
     g_lua.runBuffer(fmt::format("{0} = {0} or {{}} {0}.{1} = function() end", pending->owner, pending->name), "=fake");
-    const std::vector<std::string> problems = walkManifest(manifest(), m_globalsBefore);
+    const std::vector<std::string> problems = walkManifest(rows, m_globalsBefore);
     EXPECT_TRUE(mentions(problems, fmt::format("{} {}: pending but registered", pending->owner, pending->name)))
         << joined(problems);
 }
@@ -101,8 +105,12 @@ TEST_F(BindingTest, WalkCatchesAClassOfTheWrongBaseOrOneListedAhead)
     ASSERT_NE(tile, rows.end());
     ASSERT_EQ(tile->base, "AttachableObject");
     tile->base = "Thing";
-    const auto pending = std::find_if(rows.begin(), rows.end(), [](const ManifestRow& r) { return r.isClass() && r.pending(); });
-    ASSERT_NE(pending, rows.end());
+    auto pending = std::find_if(rows.begin(), rows.end(), [](const ManifestRow& r) { return r.isClass() && r.pending(); });
+    if (pending == rows.end()) {
+        // Every class is built: list one ahead of its native side.
+        rows.push_back({0, "ProbeAhead", "class", "-", {}, "-", "-", "LuaObject", "pending"});
+        pending = rows.end() - 1;
+    }
     g_lua.registerClass(pending->owner);
     const std::vector<std::string> problems = walkManifest(rows, m_globalsBefore);
     EXPECT_TRUE(mentions(problems, "class Tile has the base AttachableObject, listed Thing")) << joined(problems);
