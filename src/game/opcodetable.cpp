@@ -165,7 +165,7 @@ constexpr Row Rows[] = {
     {0xD7, When::Always, 0, "parseBestiaryMonsterData", ""},
     {0xD8, When::Always, 0, "parseBestiaryCharmsData", ""},
     {0xD9, When::Always, 0, "parseIgnoredWord", ""},
-    {0xDA, When::Always, 0, "parseCyclopediaCharacterInfo", ""},
+    {0xDA, When::Always, 0, "parseCyclopediaCharacterInfo", "", &ProtocolGame::parseCyclopediaCharacterInfo},
     {0xDC, When::Always, 0, "parseTutorialHint", "", &ProtocolGame::parseTutorialHint},
     {0xDD, When::Always, 0, "parseAutomapFlag", "", &ProtocolGame::parseAutomapFlag},
     {0xDE, When::Always, 0, "parseDailyRewardCollectionState", ""},

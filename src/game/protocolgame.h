@@ -164,6 +164,8 @@ public:
     void parseWeaponProficiencyExperience(const InputMessagePtr& msg);
     void parseWeaponProficiency(const InputMessagePtr& msg);
     void parseOpenWheelWindow(const InputMessagePtr& msg);
+    // The cyclopedia's character pages.
+    void parseCyclopediaCharacterInfo(const InputMessagePtr& msg);
     // The map messages. The area walks read tiles column by column; the skip
     // count of empty tiles carries from tile to tile and floor to floor.
     void setMapDescription(const InputMessagePtr& msg, int x, int y, int z, int width, int height);

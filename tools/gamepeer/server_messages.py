@@ -117,6 +117,7 @@ ENCODERS.update(forge_messages.ENCODERS)
 ENCODERS.update(window_messages.ENCODERS)
 ENCODERS.update(talk_messages.ENCODERS)
 ENCODERS.update(state_messages.ENCODERS)
+ENCODERS.update(__import__('gamepeer.cyclopedia_messages', fromlist=['ENCODERS']).ENCODERS)
 
 
 def encode(ctx, desc):
