@@ -456,3 +456,167 @@ TEST_F(CyclopediaMessagesTest, MiscStatsEveryFieldInPlace)
 }
 
 } // namespace
+
+// -- houses ------------------------------------------------------------------
+
+TEST_F(CyclopediaMessagesTest, HouseAuctionResultSkipsItsByteOnlyWhenTwoAreLeft)
+{
+    const Context context{1510, {}};
+    // Other messages follow: only the result is read.
+    for (int kind : {0, 1, 2}) {
+        SCOPED_TRACE(kind);
+        expectCall(context, "house_auction_message", {{"houseId", 4000000000u}, {"kind", kind}, {"result", 7}},
+                   "onCyclopediaHouseAuctionMessage", fmt::format("{{n = 3, 4000000000, {}, 7}}", kind),
+                   kind != 1);
+    }
+
+    struct Case
+    {
+        const char* name;
+        json fields;
+        std::string trailing; // bytes after the message's own
+        int result;
+        std::vector<std::string> warnings;
+    };
+    // Kind 1 as the last message with two bytes left skips one; with three
+    // left it reads the result and leaves two bytes for the next opcode.
+    const Case cases[] = {
+        {"two left", {{"extra", 8}, {"result", 9}}, "", 9, {}},
+        {"three left", {{"result", 8}}, std::string("\x05\x2A", 2), 8,
+         {"[1510] Unhandled opcode 0x05 (5) with 1 unread bytes; previous opcode: 0xC3 (195); next bytes: 2A "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json fields = c.fields;
+        fields["houseId"] = 12;
+        fields["kind"] = 1;
+        const std::string body = encode(context, "house_auction_message", fields) + c.trailing;
+        Kit::apply(context);
+        run("eventCalls = {}");
+        catchEvent("onCyclopediaHouseAuctionMessage");
+        const Outcome out = kit->feedBody(body, 0xC3, messagecases::noRecord(), false);
+        EXPECT_EQ(out.lines(Fw::LogWarning), c.warnings);
+        EXPECT_EQ(out.lines(Fw::LogError), std::vector<std::string>{});
+        EXPECT_EQ(callDiffers("onCyclopediaHouseAuctionMessage", fmt::format("{{n = 3, 12, 1, {}}}", c.result)), "");
+    }
+}
+
+TEST_F(CyclopediaMessagesTest, HousesInfoKeepsTheLimitAndTheIds)
+{
+    const json info = {{"playerHouseId", 4000000001u}, {"accountHouseCount", 2}, {"highlightedHouseId", 4000000002u}};
+    struct Case
+    {
+        int maximum;
+        json ids;
+        int shown;
+    };
+    // A limit of 0 is the usual limit of 3.
+    for (const Case& c : {Case{0, json::array(), 3}, Case{5, {1, 4000000003u, 7}, 5}}) {
+        SCOPED_TRACE(c.maximum);
+        json wire = info;
+        wire["maxHousesPerAccount"] = c.maximum;
+        wire["allHouseIds"] = c.ids;
+        json shown = wire;
+        shown["maxHousesPerAccount"] = c.shown;
+        expectCall({1510, {}}, "houses_info", wire, "onCyclopediaHousesInfo", "{n = 1, " + lua(shown) + "}");
+    }
+}
+
+// A house table as the modules see it: every key, 0 or empty unless given,
+// the bid under both its keys.
+json houseTable(json given)
+{
+    json table = {{"houseId", 0}, {"state", 0}, {"owner", ""}, {"bidName", ""}, {"transferPlayer", ""},
+                  {"bidEnd", 0}, {"highestBid", 0}, {"bidHolderLimit", 0}, {"isHighestBidder", 0},
+                  {"selfCanBid", 0}, {"paidUntil", 0}, {"time", 0}, {"transferValue", 0},
+                  {"hasTransferOwner", 0}, {"canAcceptTransfer", 0}, {"rejectTransferError", 0},
+                  {"cancelTransferError", 0}};
+    for (auto it = given.begin(); it != given.end(); ++it)
+        table[it.key()] = it.value();
+    table["hightestBid"] = table["highestBid"];
+    return table;
+}
+
+TEST_F(CyclopediaMessagesTest, HouseListEachStateLayout)
+{
+    struct Case
+    {
+        const char* name;
+        json wire;  // the peer's house
+        json shown; // what its table holds beyond the defaults
+    };
+    const Case cases[] = {
+        {"auction without a bid",
+         {{"houseId", 1}, {"state", 0}, {"isHighestBidder", 1}, {"selfCanBid", 2}, {"bidEnd", 99}, {"highestBid", 98}},
+         {{"houseId", 1}, {"isHighestBidder", 1}, {"selfCanBid", 2}}},
+        {"auction, another's bid",
+         {{"houseId", 2}, {"state", 0}, {"bidName", "Ann"}, {"selfCanBid", 1}, {"bidEnd", 4000000000u},
+          {"highestBid", uint64_t(1) << 40}, {"bidHolderLimit", 5}},
+         {{"houseId", 2}, {"bidName", "Ann"}, {"selfCanBid", 1}, {"bidEnd", 4000000000u},
+          {"highestBid", uint64_t(1) << 40}}},
+        {"auction, own bid",
+         {{"houseId", 3}, {"state", 0}, {"bidName", "Bob"}, {"isHighestBidder", 2}, {"bidEnd", 10},
+          {"highestBid", 11}, {"bidHolderLimit", (uint64_t(1) << 41) + 3}},
+         {{"houseId", 3}, {"bidName", "Bob"}, {"isHighestBidder", 1}, {"bidEnd", 10}, {"highestBid", 11},
+          {"bidHolderLimit", (uint64_t(1) << 41) + 3}}},
+        {"rented", {{"houseId", 4}, {"state", 2}, {"owner", "Cid"}, {"paidUntil", 4000000001u}},
+         {{"houseId", 4}, {"state", 2}, {"owner", "Cid"}, {"paidUntil", 4000000001u}}},
+        {"rented, flagged", {{"houseId", 5}, {"state", 2}, {"owner", "Dee"}, {"paidUntil", 6}, {"flag", 1}},
+         {{"houseId", 5}, {"state", 2}, {"owner", "Dee"}, {"paidUntil", 6}}},
+        {"transfer",
+         {{"houseId", 6}, {"state", 3}, {"owner", "Eve"}, {"paidUntil", 7}, {"time", 8}, {"transferPlayer", "Fay"},
+          {"transferValue", (uint64_t(1) << 42) + 1}, {"hasTransferOwner", 3}, {"canAcceptTransfer", 4},
+          {"rejectTransferError", 5}, {"cancelTransferError", 6}},
+         {{"houseId", 6}, {"state", 3}, {"owner", "Eve"}, {"paidUntil", 7}, {"time", 8}, {"transferPlayer", "Fay"},
+          {"transferValue", (uint64_t(1) << 42) + 1}, {"hasTransferOwner", 1}, {"canAcceptTransfer", 4},
+          {"rejectTransferError", 5}}},
+        {"transfer, cancelled",
+         {{"houseId", 7}, {"state", 3}, {"owner", "Gus"}, {"paidUntil", 9}, {"cancel", 1}, {"time", 10},
+          {"transferPlayer", ""}, {"transferValue", 11}, {"cancelTransferError", 12}},
+         {{"houseId", 7}, {"state", 3}, {"owner", "Gus"}, {"paidUntil", 9}, {"time", 10}, {"transferValue", 11},
+          {"cancelTransferError", 12}}},
+        {"moving out", {{"houseId", 8}, {"state", 4}, {"owner", "Hal"}, {"paidUntil", 13}, {"time", 14}},
+         {{"houseId", 8}, {"state", 4}, {"owner", "Hal"}, {"paidUntil", 13}, {"time", 14}}},
+        {"moving out, flagged",
+         {{"houseId", 9}, {"state", 4}, {"owner", "Ida"}, {"paidUntil", 15}, {"flag", 1}, {"time", 16}},
+         {{"houseId", 9}, {"state", 4}, {"owner", "Ida"}, {"paidUntil", 15}, {"time", 16}}},
+    };
+    json all = json::array();
+    std::string tables;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string table = lua(houseTable(c.shown));
+        expectCall({1510, {}}, "house_list", {{"houses", {c.wire}}}, "onCyclopediaHouseList",
+                   "{n = 1, {" + table + "}}");
+        all.push_back(c.wire);
+        tables += (tables.empty() ? "" : ", ") + table;
+    }
+    // All of them in one list, each read in step after the one before.
+    expectCall({1510, {}}, "house_list", {{"houses", all}}, "onCyclopediaHouseList", "{n = 1, {" + tables + "}}");
+    expectCall({1510, {}}, "house_list", json::object(), "onCyclopediaHouseList", "{n = 1, {}}");
+}
+
+TEST_F(CyclopediaMessagesTest, UnknownHouseStateEndsTheListAndDropsTheRest)
+{
+    const json first = {{"houseId", 21}, {"state", 2}, {"owner", "Ann"}, {"paidUntil", 5}};
+    const json third = {{"houseId", 23}, {"state", 4}, {"owner", "Bob"}, {"time", 6}};
+    for (int state : {1, 5, 255}) {
+        SCOPED_TRACE(state);
+        // The unknown house's bytes would read as opcodes if not dropped.
+        const json unknown = {{"houseId", 22}, {"state", state}, {"body", {0x05, 0xDE, 0xAD}}};
+        const std::string body = encode({1510, {}}, "house_list", {{"houses", {first, unknown, third}}});
+        Kit::apply({1510, {}});
+        run("eventCalls = {}");
+        catchEvent("onCyclopediaHouseList");
+        // The sentinel after it goes with the rest.
+        const Outcome out = kit->feedBody(body, 0xC7, messagecases::noRecord());
+        EXPECT_EQ(out.lines(Fw::LogWarning),
+                  std::vector<std::string>{fmt::format(
+                      "parseCyclopediaHouseList: unknown house state {} for houseId 22, skipping remaining houses",
+                      state)});
+        EXPECT_EQ(out.lines(Fw::LogError), std::vector<std::string>{});
+        EXPECT_FALSE(out.readPastEnd);
+        EXPECT_EQ(calls("onCyclopediaHouseList"), 1);
+        EXPECT_EQ(callDiffers("onCyclopediaHouseList", "{n = 1, {" + lua(houseTable(first)) + "}}"), "");
+    }
+}
