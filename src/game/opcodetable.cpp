@@ -128,7 +128,7 @@ constexpr Row Rows[] = {
     {0xAF, When::ClientAtLeast, 1200, "parseIgnoredPair", "parseRuleViolationRemove", nullptr,
      &ProtocolGame::parseRuleViolationRemove},
     {0xB0, When::Always, 0, "parseRuleViolationCancel", "", &ProtocolGame::parseRuleViolationCancel},
-    {0xB1, When::ClientAtLeast, 1310, "parseHighscores", "parseRuleViolationLock", nullptr,
+    {0xB1, When::ClientAtLeast, 1310, "parseHighscores", "parseRuleViolationLock", &ProtocolGame::parseHighscores,
      &ProtocolGame::parseRuleViolationLock},
     {0xB2, When::Always, 0, "parseOpenOwnPrivateChannel", "", &ProtocolGame::parseOpenOwnPrivateChannel},
     {0xB3, When::Always, 0, "parseCloseChannel", "", &ProtocolGame::parseCloseChannel},

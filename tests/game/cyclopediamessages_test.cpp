@@ -620,3 +620,51 @@ TEST_F(CyclopediaMessagesTest, UnknownHouseStateEndsTheListAndDropsTheRest)
         EXPECT_EQ(callDiffers("onCyclopediaHouseList", "{n = 1, {" + lua(houseTable(first)) + "}}"), "");
     }
 }
+
+// -- highscores --------------------------------------------------------------
+
+TEST_F(CyclopediaMessagesTest, EmptyHighscoresPageReadsItsFlagOnly)
+{
+    for (int empty : {1, 2})
+        expectSilent({1310, {}}, "highscores", {{"empty", empty}, {"serverName", "Nova"}});
+}
+
+TEST_F(CyclopediaMessagesTest, HighscoresListsInWireOrder)
+{
+    const json entries = {{1, "Ann", "Sir", 4, "Nova", 900, 1, (uint64_t(1) << 40) + 7},
+                          {4000000000u, "Bob", "", 2, "Vela", 65535, 0, 0}};
+    const json categories = {{6, "Experience"}, {255, "Magic"}};
+    const json vocations = {{0xFFFFFFFFu, "All"}, {4000000001u, "Knight"}, {2, "Druid"}};
+    const json fields = {{"serverName", "Nova"}, {"world", "Vela"}, {"worldType", 3}, {"battlEye", 250},
+                         {"categories", categories}, {"page", 7}, {"pageCount", 60000},
+                         {"timestamp", 4000000002u}};
+    struct Case
+    {
+        const char* name;
+        json vocations;
+        int count; // the count the peer sends
+        json entries;
+        std::string shownVocations;
+    };
+    // The first entry of the first list is always on the wire, even with a
+    // count of 0, and never reaches the modules.
+    const Case cases[] = {
+        {"first list of three", vocations, 3, entries, "{{4000000001, 'Knight'}, {2, 'Druid'}}"},
+        {"first list of two", {vocations[0], vocations[1]}, 2, entries, "{{4000000001, 'Knight'}}"},
+        {"first list of one", {vocations[0]}, 1, entries, "{}"},
+        {"first list of none", {vocations[0]}, 0, entries, "{}"},
+        {"no entries", vocations, 3, json::array(), "{{4000000001, 'Knight'}, {2, 'Druid'}}"},
+    };
+    for (const Context& context : {Context{1310, {}}, Context{1510, {}}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(fmt::format("{} at {}", c.name, context.client));
+            json wire = fields;
+            wire["vocations"] = c.vocations;
+            wire["vocationCount"] = c.count;
+            wire["entries"] = c.entries;
+            expectCall(context, "highscores", wire, "onProcessHighscores",
+                       fmt::format("{{n = 10, 'Nova', 'Vela', 3, 250, {}, {}, 7, 60000, {}, 4000000002}}",
+                                   c.shownVocations, lua(categories), lua(c.entries)));
+        }
+    }
+}
