@@ -668,3 +668,59 @@ TEST_F(CyclopediaMessagesTest, HighscoresListsInWireOrder)
         }
     }
 }
+
+// -- team finder -------------------------------------------------------------
+
+// A listing with distinct values, and its type-specific ones.
+json listing(int type)
+{
+    return {{"a", 1001}, {"b", 1002}, {"c", 203}, {"d", 1004}, {"e", 1005}, {"f", 4000000006u}, {"type", type},
+            {"g", 2001}, {"h", 2002}, {"i", 2003}, {"j", 2004}};
+}
+
+// G, H, I and J as the listing type carries them, 0 otherwise.
+std::string typeValues(int type)
+{
+    return fmt::format("{}, {}, {}, {}", type == 1 ? 2001 : 0, type == 2 ? 2002 : 0, type == 2 ? 2003 : 0,
+                       type == 3 ? 2004 : 0);
+}
+
+TEST_F(CyclopediaMessagesTest, TeamFinderLeaderWithoutAndWithItsListing)
+{
+    // First byte 1: the leader has no listing, and nothing more is sent.
+    expectCall({1510, {}}, "team_finder_leader", {{"first", 1}, {"listing", listing(1)}}, "onTeamFinderLeader",
+               "{n = 1, true}");
+    const json members = {{4000000000u, "Ann", 65535, 1, 2}, {7, "", 0, 255, 0}};
+    // The false, A to F, the type, G to J and the members: thirteen values.
+    for (int first : {0, 2}) {
+        for (int type : {0, 1, 2, 3, 4}) {
+            for (const json& group : {members, json::array()}) {
+                SCOPED_TRACE(fmt::format("first {} type {} members {}", first, type, group.size()));
+                expectCall({1510, {}}, "team_finder_leader",
+                           {{"first", first}, {"listing", listing(type)}, {"members", group}}, "onTeamFinderLeader",
+                           fmt::format("{{n = 13, false, 1001, 1002, 203, 1004, 1005, 4000000006, {}, {}, {}}}", type,
+                                       typeValues(type), lua(group)));
+            }
+        }
+    }
+}
+
+TEST_F(CyclopediaMessagesTest, TeamFinderListingsKeepThirteenValues)
+{
+    json listings = json::array();
+    std::string shown;
+    for (int type : {1, 2, 3, 4}) {
+        json l = listing(type);
+        l["id"] = 3000000000u + type;
+        l["text"] = fmt::format("team {}", type);
+        l["last"] = 250 + type;
+        listings.push_back(l);
+        // Type 3's value is read but has no place in the listing.
+        shown += fmt::format("{}{{{}, 'team {}', 1001, 1002, 203, 1004, 1005, 4000000006, {}, {}, {}, {}, {}}}",
+                             shown.empty() ? "" : ", ", 3000000000u + type, type, type, type == 1 ? 2001 : 0,
+                             type == 2 ? 2002 : 0, type == 2 ? 2003 : 0, 250 + type);
+    }
+    expectCall({1510, {}}, "team_finder_list", {{"listings", listings}}, "onTeamFinderList",
+               "{n = 1, {" + shown + "}}");
+    expectCall({1510, {}}, "team_finder_list", json::object(), "onTeamFinderList", "{n = 1, {}}");
+}
