@@ -619,6 +619,9 @@ TEST_F(CyclopediaMessagesTest, UnknownHouseStateEndsTheListAndDropsTheRest)
         EXPECT_EQ(calls("onCyclopediaHouseList"), 1);
         EXPECT_EQ(callDiffers("onCyclopediaHouseList", "{n = 1, {" + lua(houseTable(first)) + "}}"), "");
     }
+    // Cut before the unknown state is read, the list raises nothing.
+    const json bare = {{"houseId", 22}, {"state", 1}};
+    expectCutsRaiseNothing({1510, {}}, encode({1510, {}}, "house_list", {{"houses", {first, bare}}}));
 }
 
 // -- highscores --------------------------------------------------------------
