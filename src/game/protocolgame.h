@@ -262,6 +262,16 @@ public:
     // system's. Tests set their own.
     using WallClock = int64_t (*)();
     static void setMarketClock(WallClock clock);
+    // The cyclopedia's character pages, its house pages, the highscores and
+    // the team finder. An unknown house state ends the house list: the
+    // houses before it are raised and the rest of the message dropped.
+    void parseCyclopediaCharacterInfo(const InputMessagePtr& msg);
+    void parseCyclopediaHouseAuctionMessage(const InputMessagePtr& msg);
+    void parseCyclopediaHousesInfo(const InputMessagePtr& msg);
+    void parseCyclopediaHouseList(const InputMessagePtr& msg);
+    void parseHighscores(const InputMessagePtr& msg);
+    void parseTeamFinderLeader(const InputMessagePtr& msg);
+    void parseTeamFinderList(const InputMessagePtr& msg);
     // The map messages. The area walks read tiles column by column; the skip
     // count of empty tiles carries from tile to tile and floor to floor.
     void setMapDescription(const InputMessagePtr& msg, int x, int y, int z, int width, int height);

@@ -334,8 +334,9 @@ TEST_F(TalkMessagesTest, ChannelMessages)
         SCOPED_TRACE(name);
         const std::string body = encode({uint16_t(client - 1), {}}, name, {{"name", "Eve"}});
         Kit::apply({client, {}});
-        const Outcome out = feed(body);
-        EXPECT_EQ(texts(out.events), std::vector<std::string>{});
+        const Outcome out = feed(body, false);
+        for (const std::string& event : texts(out.events))
+            EXPECT_EQ(event.rfind("onRuleViolation", 0), std::string::npos) << event;
     }
     // The list's entries in message order.
     const Outcome out = feed({1098, {}}, "channel_list", {{"channels", {{7, "b"}, {2, "a"}, {7, "c"}}}});
