@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
+
+#include "markup/qvml.h"
 
 #include "uimapkit.h"
 
@@ -123,7 +126,7 @@ TEST_F(MapWidgets, TheMapRectangleFitsThePaddingLessItsBorder)
         window.setDisplayDensity(row.density);
         const std::shared_ptr<UIMap> map = makeMap();
         map->setKeepAspectRatio(row.keepAspect);
-        place(*map, row.widget);
+        placeWidget(*map, row.widget);
         EXPECT_EQ(map->getMapRect(), row.mapRect);
         EXPECT_EQ(map->getFramebufferRect(), row.framebuffer);
         EXPECT_EQ(map->getVisibleDimension(), row.dimension);
@@ -182,6 +185,22 @@ TEST_F(MapWidgets, ARangeOfNothingWrapsToEverythingOnTheFloor)
     EXPECT_TRUE(map->isInRange(Position(0, 0, 7)));
     EXPECT_TRUE(map->isInRange(Position(30000, 200, 7)));
     EXPECT_FALSE(map->isInRange(Position(100, 100, 8)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MapWidgets, TheDrawLightsStyleKeySwitchesTheViewsLights)
+{
+    g_map.setLight(Light{0, 215});
+    const std::shared_ptr<UIMap> map = makeMap();
+    for (const bool lights : {false, true, false}) {
+        std::istringstream in(std::string("draw-lights: ") + (lights ? "true" : "false") + "\n");
+        map->setStyleFromNode(QVMLDocument::parse(in, "/styles/map.qvml"));
+        EXPECT_EQ(map->isDrawingLights(), lights);
+    }
+    g_map.setLight(Light{});
 }
 
 } // namespace

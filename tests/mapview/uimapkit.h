@@ -33,10 +33,10 @@ protected:
         auto map = std::make_shared<UIMap>();
         map->getMapView()->setWindow(&window);
         if (rect.isValid())
-            place(*map, rect);
+            placeWidget(*map, rect);
         return map;
     }
-    static void place(UIMap& map, const Rect& rect)
+    static void placeWidget(UIMap& map, const Rect& rect)
     {
         map.setRect(rect);
         g_dispatcher.poll();
