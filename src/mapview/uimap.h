@@ -32,7 +32,8 @@ public:
     bool onMouseWheel(const Point& mousePos, Fw::MouseWheelDirection direction) override;
 
     // Records the map's part of pool type (0, 2 and 3; nothing before the
-    // map's first description).
+    // map's first description). The widget's own drawing keeps its name.
+    using UIWidget::draw;
     void draw(DrawPoolType type);
     // Before each frame: the view's rectangle from the frame-buffer rectangle.
     void updateMapViewRect();
