@@ -23,6 +23,20 @@ void glBlending(bool enable)
         glDisable(GL_BLEND);
 }
 
+// A script may hand any size: a side of 0 or less leaves the ratio as it was.
+void takeRatio(const Size& dimension, float& ratio)
+{
+    if (dimension.width() > 0 && dimension.height() > 0)
+        ratio = float(dimension.width()) / float(dimension.height());
+}
+
+// trunc(zoom x ratio), kept within the 16-bit range of a dimension.
+int columns(uint16_t zoom, float ratio)
+{
+    const float value = float(zoom) * ratio;
+    return value >= 0.0f && value <= 65535.0f ? int(value) : 0;
+}
+
 } // namespace
 
 std::atomic<UIMap::BlendSwitch> UIMap::s_blendSwitch{glBlending};
@@ -33,7 +47,7 @@ UIMap::UIMap() : m_mapView(std::make_shared<MapView>())
 {
     setDraggable(true);
     const Size& dimension = m_mapView->getVisibleDimension();
-    m_aspectRatio = float(dimension.width()) / float(dimension.height());
+    takeRatio(dimension, m_aspectRatio);
     m_zoom = uint16_t(dimension.height());
     m_mapRect = Rect(0, 0, 1, 1);
     g_map.addMapView(m_mapView);
@@ -87,7 +101,7 @@ void UIMap::onZoomChange(uint16_t zoom, uint16_t oldZoom) { callLuaField("onZoom
 void UIMap::setVisibleDimension(const Size& dimension)
 {
     m_mapView->setVisibleDimension(dimension);
-    m_aspectRatio = float(dimension.width()) / float(dimension.height());
+    takeRatio(dimension, m_aspectRatio);
     if (m_keepAspectRatio)
         updateMapRect();
 }
@@ -95,10 +109,8 @@ void UIMap::setVisibleDimension(const Size& dimension)
 void UIMap::setKeepAspectRatio(bool enable)
 {
     m_keepAspectRatio = enable;
-    if (enable) {
-        const Size& dimension = m_mapView->getVisibleDimension();
-        m_aspectRatio = float(dimension.width()) / float(dimension.height());
-    }
+    if (enable)
+        takeRatio(m_mapView->getVisibleDimension(), m_aspectRatio);
     updateMapRect();
 }
 
@@ -126,7 +138,7 @@ void UIMap::updateVisibleDimension()
     if (!m_limitVisibleRange && !m_mapRect.isEmpty() && !m_keepAspectRatio)
         ratio = float(m_mapRect.width()) / float(m_mapRect.height());
 
-    int width = int(float(m_zoom) * ratio);
+    int width = columns(m_zoom, ratio);
     if (width % 2 == 0)
         ++width;
     int height = m_zoom;
@@ -146,7 +158,7 @@ void UIMap::updateMapRect()
     int width = padding.right() - padding.left() - 1;
 
     if (m_keepAspectRatio) {
-        const int vw = int(float(m_zoom) * m_aspectRatio);
+        const int vw = columns(m_zoom, m_aspectRatio);
         const int vh = m_zoom;
         if (vw != 0 && vh != 0) {
             const int fitted = height * vw / vh;

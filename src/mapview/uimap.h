@@ -133,7 +133,7 @@ private:
     MapViewPtr m_mapView;
     Rect m_mapRect;
     Rect m_framebufferRect;
-    float m_aspectRatio = 0;
+    float m_aspectRatio = 1.0f;
     bool m_keepAspectRatio = true;
     bool m_limitVisibleRange = false;
     uint16_t m_maxZoomIn = 3;

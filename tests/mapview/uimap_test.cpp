@@ -204,3 +204,26 @@ TEST_F(MapWidgets, TheDrawLightsStyleKeySwitchesTheViewsLights)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MapWidgets, ASizeWithoutAreaLeavesTheAspectRatioAsItWas)
+{
+    const std::shared_ptr<UIMap> map = makeMap(Rect(0, 0, 402, 302));
+    for (const Size& size : {Size(0, 0), Size(5, 0), Size(-3, -3)}) {
+        SCOPED_TRACE(testing::Message() << size);
+        map->setVisibleDimension(size);
+        EXPECT_FLOAT_EQ(map->getAspectRatio(), 15.0f / 11.0f);
+        EXPECT_EQ(map->getVisibleDimension(), Size(15, 11)) << "the view refused it";
+        EXPECT_EQ(map->getMapRect(), Rect(1, 4, 400, 293));
+    }
+    // The viewport edge clears the view's dimension until the next update.
+    map->setDrawViewportEdge(true);
+    map->setKeepAspectRatio(true);
+    EXPECT_FLOAT_EQ(map->getAspectRatio(), 15.0f / 11.0f);
+    EXPECT_TRUE(map->zoomIn());
+    EXPECT_EQ(map->getVisibleDimension(), Size(13, 9));
+    takeErrors();
+}
+
+} // namespace
