@@ -2,7 +2,7 @@
 
 #include <GL/glew.h>
 
-#include <cmath>
+#include <algorithm>
 
 #include "base/window/platformwindow.h"
 #include "graphics/drawpoolmanager.h"
@@ -48,7 +48,8 @@ UIMap::UIMap() : m_mapView(std::make_shared<MapView>())
     setDraggable(true);
     const Size& dimension = m_mapView->getVisibleDimension();
     takeRatio(dimension, m_aspectRatio);
-    m_zoom = uint16_t(dimension.height());
+    // A view that refused its first dimension has none: no zoom either.
+    m_zoom = uint16_t(std::max(dimension.height(), 0));
     m_mapRect = Rect(0, 0, 1, 1);
     g_map.addMapView(m_mapView);
 }

@@ -39,6 +39,7 @@ protected:
         g_ui.resize(Size(800, 600));
         g_dispatcher.poll();
         setWorldHost(&appWorldHost());
+        serverBeat = g_game.getServerBeat();
         g_game.setServerBeat(50);
         g_game.processGameStart();
     }
@@ -52,7 +53,7 @@ protected:
         g_ui.terminate();
         g_dispatcher.poll();
         setWorldHost(nullptr);
-        g_game.setServerBeat(0);
+        g_game.setServerBeat(serverBeat);
         g_lua.terminate();
         g_clock.setSource(nullptr);
     }
@@ -85,6 +86,7 @@ protected:
     }
 
     ManualClock clock;
+    uint16_t serverBeat = 0;
     UIWidgetPtr root;
     TilePtr tile = std::make_shared<Tile>(Position(100, 100, 7));
 };
