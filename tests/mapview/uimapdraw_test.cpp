@@ -308,16 +308,33 @@ TEST_F(MapWidgetDraw, LeavingTheMapRestoresTheDefaultCursorOnlyWithCursorAnimati
 
 TEST_F(MapWidgetDraw, AMoveOverTheMapUpdatesTheCursorOncePerSquare)
 {
-    place(camera, {item(Ground)});
+    for (int x = 99; x <= 101; ++x)
+        place(Position(x, 100, 7), {item(Ground)});
     map->getMapView()->preLoad();
+    loadCursors({"default", "walk"});
     map->setState(Fw::HoverState, true);
+    window.calls.clear();
     const Rect& rect = map->getMapView()->getRect();
     const Point middle = rect.center();
     const Position under = map->getPosition(middle);
-    ASSERT_TRUE(under.isValid());
+    ASSERT_EQ(under, camera);
+
     map->onMouseMove(middle, Point(1, 1));
+    EXPECT_EQ(window.calls, std::vector<std::string>{"set 2"}) << "the walk cursor over the ground";
     EXPECT_EQ(map->getMapView()->getHoverPosition(), under);
+    window.calls.clear();
+    // Within the same square: the cursor is left alone.
+    map->onMouseMove(middle + Point(1, 0), Point(1, 0));
+    EXPECT_TRUE(window.calls.empty());
+    // The next square east.
+    map->onMouseMove(middle + Point(32, 0), Point(31, 0));
+    EXPECT_EQ(window.calls, std::vector<std::string>{"set 2"});
+    EXPECT_EQ(map->getMapView()->getHoverPosition(), Position(101, 100, 7));
+    // Not hovered: no cursor follows the mouse.
     map->setState(Fw::HoverState, false);
+    window.calls.clear();
+    map->onMouseMove(middle, Point(-32, 0));
+    EXPECT_TRUE(window.calls.empty());
 }
 
 } // namespace
