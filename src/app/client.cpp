@@ -67,7 +67,7 @@ void Client::preLoad()
         dropDestroyedMapWidget(map);
         return;
     }
-    map->updateMapRect();
+    map->updateMapViewRect();
     map->getMapView()->preLoad();
 }
 
@@ -93,9 +93,9 @@ void Client::draw(DrawPoolType type)
         return;
     if (type == DrawPoolType::FOREGROUND_MAP) {
         g_mapTextDispatcher.poll();
-        map->drawMap(DrawPoolType::CREATURE_OVERLAY);
+        map->draw(DrawPoolType::CREATURE_OVERLAY);
     }
-    map->drawMap(type);
+    map->draw(type);
 }
 
 bool Client::canDraw(DrawPoolType type) const

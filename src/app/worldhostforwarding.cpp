@@ -49,6 +49,18 @@ MapViewBasePtr AppWorldHost::getMapView() const
     return map ? map->getMapView() : nullptr;
 }
 
+void AppWorldHost::addForegroundTile(const TilePtr& tile)
+{
+    if (const std::shared_ptr<UIMap> map = g_client.getMapWidget())
+        map->getMapView()->addForegroundTile(tile);
+}
+
+void AppWorldHost::removeForegroundTile(const TilePtr& tile)
+{
+    if (const std::shared_ptr<UIMap> map = g_client.getMapWidget())
+        map->getMapView()->removeForegroundTile(tile);
+}
+
 float AppWorldHost::getEffectAlpha(uint8_t slot) const { return g_client.getEffectAlpha(slot); }
 float AppWorldHost::getMissileAlpha() const { return g_client.getMissileAlpha(); }
 

@@ -40,8 +40,9 @@ public:
     MapViewBasePtr getMapView() const override;
     float getEffectAlpha(uint8_t slot) const override;
     float getMissileAlpha() const override;
-    void addForegroundTile(const TilePtr&) override {}
-    void removeForegroundTile(const TilePtr&) override {}
+    // The client's map widget as the task runs: without one, nothing.
+    void addForegroundTile(const TilePtr& tile) override;
+    void removeForegroundTile(const TilePtr& tile) override;
 };
 
 // The one instance main installs with setWorldHost.

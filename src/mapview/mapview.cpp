@@ -48,8 +48,6 @@ MapView::~MapView()
     m_floors.clear();
 }
 
-void MapView::drawMap(DrawPoolType) {}
-
 PlatformWindow& MapView::window() const { return m_window ? *m_window : g_window; }
 
 int MapView::getMaxTextureSize() const { return g_graphics.getMaxTextureSize(); }

@@ -50,8 +50,6 @@ public:
 
     // The logic thread's preparation before the pools of a pass are recorded.
     void preLoad();
-    // Records what pool type shows of the map into the current pool.
-    void drawMap(DrawPoolType type);
 
     // Odd sides of at least 3, within the map's aware range unless
     // limitVisibleDimension is off; refusals are logged and change nothing.
@@ -124,10 +122,13 @@ public:
     void unselectTile();
     void onKeyEvent(const InputEvent& event) override;
     const Position& getHoverPosition() const { return m_hoverPosition; }
+    // The map widget's mouse moves remember the square they updated the cursor for.
+    void setHoverPosition(const Position& position) { m_hoverPosition = position; }
     const TilePtr& getSelectedTile() const { return m_selectedTile; }
     // Where the mouse position is read and cursors are set: g_window unless
     // another one is given.
     void setWindow(PlatformWindow* window) { m_window = window; }
+    PlatformWindow& window() const;
 
     // Visible floors and the tile cache.
     // Rebuilds the cache when asked; runs on the pool for a large view.
@@ -232,7 +233,6 @@ protected:
     // when that is larger on either side.
     Size lightMapSize() const;
 
-    PlatformWindow& window() const;
     // The driver's largest texture side; -1 before the graphics start.
     virtual int getMaxTextureSize() const;
 

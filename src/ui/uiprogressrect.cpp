@@ -89,14 +89,14 @@ void UIProgressRect::updateProgress()
     setTimeText(remaining);
     callLuaField("onProgressUpdate", m_percent, remaining, m_elapsed);
     if (m_elapsed < m_duration) {
-        scheduleTick();
+        scheduleNextUpdate();
     } else {
         stop();
         callLuaField("onProgressFinish");
     }
 }
 
-void UIProgressRect::scheduleTick()
+void UIProgressRect::scheduleNextUpdate()
 {
     auto self = sharedFromThis<UIProgressRect>();
     m_tickEvent = g_dispatcher.scheduleEvent(

@@ -36,7 +36,7 @@ public:
 
 private:
     void updateProgress();
-    void scheduleTick();
+    void scheduleNextUpdate();
     void setTimeText(uint32_t remaining);
     void drawWipe() const;
 

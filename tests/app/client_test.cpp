@@ -180,10 +180,13 @@ TEST_F(ClientMapWidget, PreLoadHandsTheWidgetsRectangleToItsView)
     g_game.processGameStart();
     const auto map = add<UIMap>(root, "gameMapPanel");
     map->setRect(Rect(10, 20, 300, 200));
+    g_dispatcher.poll();
     client.draw(DrawPoolType::MAP);
     client.preLoad();
-    EXPECT_EQ(map->getMapView()->getRect(), map->getPaddingRect());
+    // The map's frame-buffer rectangle: the padding less its border, fitted to the tiles.
+    EXPECT_EQ(map->getMapView()->getRect(), map->getFramebufferRect());
     EXPECT_TRUE(map->getMapView()->getRect().isValid());
+    EXPECT_TRUE(map->getPaddingRect().contains(map->getMapView()->getRect()));
 }
 
 // Without draw pools no pool is due for a repaint, so pools 1, 3 and 4 answer
