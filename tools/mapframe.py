@@ -4,8 +4,9 @@ the view's placement rules rather than from its C++: the visible floors from
 the deepest up, each floor's squares diagonal by diagonal, the tile point of
 each thing, the walking queue, fades, see-through roofs, the shadow under the
 camera, a flush per floor and the crosshair. Things are one or two squares a
-side and without elevation: a ground draws at draw order 0, a common item at
-2; a two-square thing reaches one square left and up of its tile point.
+side and without elevation: a one-square ground draws at draw order 0,
+anything else at 2; a two-square thing reaches one square left and up of its
+tile point.
 
 Reads a scene from the file named as its argument, one statement a line:
     camera X Y Z
@@ -26,7 +27,8 @@ Prints one command a line:
     rect X,Y WxH OPACITY ORDER | fill X,Y WxH OPACITY ORDER | flush
 
 With --compose OUT it also writes the frame those commands paint over an
-opaque black frame buffer (Pillow), raw RGBA, top row first; the alpha byte
+opaque black frame buffer (Pillow), each batch between flushes stacked by
+draw order, raw RGBA, top row first; the alpha byte
 says how exact a pixel is: 255 where only opaque pixels were put down, 0
 where one was blended in.
 """
@@ -48,7 +50,15 @@ def compose(commands, pictures, size, out):
     from PIL import Image, ImageChops
     frame = Image.new("RGBA", size, (0, 0, 0, 255))
     exact = Image.new("L", size, 255)
-    for kind, x, y, w, h, opacity in commands:
+    # The pool stacks a batch by draw order, each order in the order added.
+    batches, batch = [], []
+    for command in commands + ["flush"]:
+        if command == "flush":
+            batches += sorted(batch, key=lambda c: c[0])
+            batch = []
+        else:
+            batch.append(command)
+    for _, kind, x, y, w, h, opacity in batches:
         if kind is None:
             layer = Image.new("RGBA", (w, h), (0, 0, 0, 255))
         else:
@@ -133,7 +143,7 @@ def main(path, composed=None):
             highest = max(highest, z)
 
     out = []
-    painted = []  # (kind, x, y, w, h, opacity) per rect or fill
+    painted = []  # (order, kind, x, y, w, h, opacity) per rect or fill, and "flush"
     opacity = 1.0
 
     def draw(p, transparent, reference):
@@ -145,12 +155,12 @@ def main(path, composed=None):
         things = tiles[p][1]
         grounds = [t for t in things if t in "gG"]
         items = [t for t in things if t in "iI"]
-        for order, kinds in ((0, grounds), (2, items)):
-            for kind in kinds:
-                side = SIDE[kind] * size
-                left, top = x - side + size, y - side + size
-                out.append("rect %d,%d %dx%d %s %d" % (left, top, side, side, number(opacity), order))
-                painted.append((kind, left, top, side, side, f32(opacity)))
+        for kind in grounds + items:
+            order = 0 if kind == "g" else 2
+            side = SIDE[kind] * size
+            left, top = x - side + size, y - side + size
+            out.append("rect %d,%d %dx%d %s %d" % (left, top, side, side, number(opacity), order))
+            painted.append((order, kind, left, top, side, side, f32(opacity)))
         if transparent:
             opacity = 1.0
 
@@ -175,15 +185,16 @@ def main(path, composed=None):
             draw(q, transparent, reference)
         if scene["shadow"] > 0 and z == cz + 1:
             out.append("fill 0,0 %dx%d %s 4" % (width * size, height * size, number(scene["shadow"])))
-            painted.append((None, 0, 0, width * size, height * size, f32(scene["shadow"])))
+            painted.append((4, None, 0, 0, width * size, height * size, f32(scene["shadow"])))
         if scene["mode"] == 1:
             opacity = 1.0
         out.append("flush")
+        painted.append("flush")
 
     if scene["hover"]:
         x, y = point(*scene["hover"])
         out.append("rect %d,%d %dx%d 1 0" % (x, y, size, size))
-        painted.append(("crosshair", x, y, size, size, 1.0))
+        painted.append((0, "crosshair", x, y, size, size, 1.0))
     print("\n".join(out))
     if composed:
         compose(painted, pictures, (width * size, height * size), composed)
