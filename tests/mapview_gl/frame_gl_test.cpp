@@ -1,16 +1,19 @@
 // Map frames drawn by the GL painter into the map pool's frame buffer and
 // read back, against tools/mapframe.py composing the same frame with Pillow
 // from the PNGs make-assets.py writes: exact where everything drawn is
-// opaque, within 2 where something was drawn under an opacity.
+// opaque, within 2 where something was blended in (see-through roofs, the
+// shadow, a floor fading, pixels clear in part).
 #include <GL/glew.h>
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <sstream>
 
 #include "assets/thingtypemanager.h"
+#include "base/core/clock.h"
 #include "base/core/gameinfo.h"
 #include "glsession.h"
 #include "graphics/drawpoolmanager.h"
@@ -67,6 +70,9 @@ struct Scene
     Position camera;
     std::vector<Square> squares;
     float shadow = 0;
+    // Looked at first and left for the camera 250 ms before the frame, the
+    // floors fading over 500 ms.
+    std::optional<Position> before;
 };
 
 class MapFrameGL : public testing::Test
@@ -76,6 +82,8 @@ protected:
     {
         GL_TEST_SETUP();
         dir = gltest::tempDir();
+        g_clock.setSource(&clock);
+        at(0);
         standInGameInfo().reset();
         standInGameInfo().setClientVersion(1098);
         standInGameInfo().setProtocolVersion(1098);
@@ -119,6 +127,12 @@ protected:
         g_things.terminate();
         g_lua.terminate();
         standInGameInfo().reset();
+        g_clock.setSource(nullptr);
+    }
+    void at(int64_t ms)
+    {
+        clock.setMillis(ms);
+        g_clock.update();
     }
 
     // The map pool's frame buffer after the scene's frame, RGB top row first,
@@ -136,9 +150,14 @@ protected:
         auto view = std::make_shared<FrameView>();
         view->setFloorViewMode(scene.mode);
         view->setShadowFloorIntensity(scene.shadow);
-        view->setCameraPosition(scene.camera);
-        view->updateRect(Rect(0, 0, 576, 448));
-        view->preLoad();
+        view->setFloorFading(500);
+        at(0);
+        for (const Position& camera : {scene.before.value_or(scene.camera), scene.camera}) {
+            view->setCameraPosition(camera);
+            view->updateRect(Rect(0, 0, 576, 448));
+            view->preLoad();
+        }
+        at(scene.before ? 250 : 0);
 
         g_drawPool.preDraw(DrawPoolType::MAP, [&] { view->drawFloor(); }, [&] { view->registerEvents(); },
                            view->getRect(), view->getDrawInfo().srcRect, Color::black);
@@ -164,6 +183,9 @@ protected:
                                        view->getVirtualCenterOffset().y, view->getTileSize(),
                                        view->getCachedFirstVisibleFloor(), view->lastVisibleFloor(),
                                        int(scene.mode), scene.shadow);
+        for (int z = 0; z <= 15; ++z)
+            if (view->getFadeLevel(uint8_t(z)) != 1.0f)
+                text += fmt::format("fade {} {}\n", z, view->getFadeLevel(uint8_t(z)));
         for (const char* kind : {"g", "i", "G", "I"})
             text += fmt::format("picture {} {}\n", kind, (dir / (std::string(kind) + ".png")).string());
         for (const Square& s : scene.squares)
@@ -172,6 +194,7 @@ protected:
         return {rgb, text};
     }
 
+    ManualClock clock;
     std::filesystem::path dir;
     DrawPool* pool = nullptr;
     bool ready = false;
@@ -198,16 +221,26 @@ TEST_F(MapFrameGL, TheFrameBufferHoldsWhatTheModelComposes)
         {camera, "G"},         {{101, 100, 7}, "gI"}, {{95, 101, 7}, "G"},  {{99, 107, 7}, "G"},
         {{103, 107, 7}, "gI"}, {{108, 103, 7}, "I"},  {{97, 100, 7}, "gi"}, {{98, 101, 6}, "I"},
     };
+    // A roof over the second camera's square and none over the first's.
+    const std::vector<Square> fading = {
+        {camera, "g"},         {{102, 100, 7}, "gi"}, {{102, 100, 6}, "g"}, {{104, 103, 6}, "gi"},
+        {{99, 102, 7}, "gi"},  {{101, 101, 6}, "i"},  {{98, 103, 6}, "g"},  {{105, 99, 5}, "i"},
+    };
     const std::vector<Scene> scenes = {
         {"floors and diagonals", Plx::NORMAL, camera, floors},
         {"see-through roofs", Plx::ALWAYS_WITH_TRANSPARENCY, camera, roofed},
         {"shadow under the camera", Plx::NORMAL, {100, 100, 6},
          {{{100, 100, 6}, "g"}, {{99, 99, 7}, "gi"}, {{103, 101, 7}, "g"}, {{96, 95, 7}, "i"}}, 0.5f},
         {"two squares a side", Plx::NORMAL, camera, large},
+        // Under the roof: the floors above fade out.
+        {"fading out half-way", Plx::FADE, {102, 100, 7}, fading, 0, camera},
     };
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.name);
         const auto [got, text] = draw(scene);
+        if (scene.before) {
+            EXPECT_NE(text.find("fade 6 0.5\n"), std::string::npos) << text;
+        }
         for (const TilePtr& tile : g_map.getTiles(-1))
             g_map.cleanTile(tile->getPosition());
         dvtest::writeFile(dir / "frame.txt", text);
@@ -245,7 +278,8 @@ TEST_F(MapFrameGL, TheFrameBufferHoldsWhatTheModelComposes)
                 << text;
         EXPECT_GT(painted, 3u * 32 * 32) << "the scene painted something";
         EXPECT_GT(blended, 0u) << "every scene blends something";
-        if (scene.shadow == 0)
+        if (scene.shadow == 0) {
             EXPECT_GT(got.size() - blended, got.size() / 2) << "and most of it is exact";
+        }
     }
 }
