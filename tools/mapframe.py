@@ -3,8 +3,10 @@
 the view's placement rules rather than from its C++: the visible floors from
 the deepest up, each floor's squares diagonal by diagonal, the tile point of
 each thing, the walking queue, fades, see-through roofs, the shadow under the
-camera, a flush per floor and the crosshair. Things are one square in size
-and without elevation: a ground draws at draw order 0, a common item at 2.
+camera, a flush per floor and the crosshair. Things are one or two squares a
+side and without elevation: a one-square ground draws at draw order 0,
+anything else at 2; a two-square thing reaches one square left and up of its
+tile point.
 
 Reads a scene from the file named as its argument, one statement a line:
     camera X Y Z
@@ -17,12 +19,23 @@ Reads a scene from the file named as its argument, one statement a line:
     fade Z LEVEL               a floor's fade level (1 unless given)
     hover X Y Z                a crosshair is drawn there
     tile X Y Z WALKER THINGS   WALKER 1: a creature walks across it;
-                               THINGS: g (ground) and i (item), bottom up
+                               THINGS: g (ground) and i (item), bottom up,
+                               G and I the same things two squares a side
+    picture KIND FILE          the PNG a kind of thing (g, i, G, I or
+                               crosshair) is drawn with, for --compose
 Prints one command a line:
     rect X,Y WxH OPACITY ORDER | fill X,Y WxH OPACITY ORDER | flush
+
+With --compose OUT it also writes the frame those commands paint over an
+opaque black frame buffer (Pillow), each batch between flushes stacked by
+draw order, raw RGBA, top row first; the alpha byte
+says how exact a pixel is: 255 where only opaque pixels were put down, 0
+where one was blended in.
 """
 import struct
 import sys
+
+SIDE = {"g": 1, "i": 1, "G": 2, "I": 2}
 
 
 def f32(x):
@@ -33,8 +46,41 @@ def number(x):
     return "%g" % f32(x)
 
 
-def main(path):
+def compose(commands, pictures, size, out):
+    from PIL import Image, ImageChops
+    frame = Image.new("RGBA", size, (0, 0, 0, 255))
+    exact = Image.new("L", size, 255)
+    # The pool stacks a batch by draw order, each order in the order added.
+    batches, batch = [], []
+    for command in commands + ["flush"]:
+        if command == "flush":
+            batches += sorted(batch, key=lambda c: c[0])
+            batch = []
+        else:
+            batch.append(command)
+    for _, kind, x, y, w, h, opacity in batches:
+        if kind is None:
+            layer = Image.new("RGBA", (w, h), (0, 0, 0, 255))
+        else:
+            layer = Image.open(pictures[kind]).convert("RGBA")
+            if layer.size != (w, h):
+                layer = layer.resize((w, h), Image.NEAREST)
+        if opacity != 1.0:
+            alpha = layer.getchannel("A").point(lambda a: round(a * opacity))
+            layer.putalpha(alpha)
+        # Pasted through a frame-sized layer so parts outside are cut off.
+        whole = Image.new("RGBA", size, (0, 0, 0, 0))
+        whole.paste(layer, (x, y))
+        frame = Image.alpha_composite(frame, whole)
+        exact = ImageChops.darker(exact, whole.getchannel("A").point(lambda a: 0 if 0 < a < 255 else 255))
+    frame.putalpha(exact)
+    with open(out, "wb") as f:
+        f.write(frame.tobytes())
+
+
+def main(path, composed=None):
     tiles = {}
+    pictures = {}
     fades = {}
     scene = {"shadow": 0.0, "range": 2, "mode": 0, "hover": None}
     for line in open(path):
@@ -61,6 +107,8 @@ def main(path):
         elif key == "tile":
             x, y, z, walker = map(int, args[:4])
             tiles[(x, y, z)] = (walker == 1, args[4:])
+        elif key == "picture":
+            pictures[args[0]] = args[1]
 
     cx, cy, cz = scene["camera"]
     width, height, ox, oy, size = scene["view"]
@@ -95,6 +143,7 @@ def main(path):
             highest = max(highest, z)
 
     out = []
+    painted = []  # (order, kind, x, y, w, h, opacity) per rect or fill, and "flush"
     opacity = 1.0
 
     def draw(p, transparent, reference):
@@ -104,12 +153,14 @@ def main(path):
             opacity = 0.16 if near else 0.7
         x, y = point(*p)
         things = tiles[p][1]
-        grounds = [t for t in things if t == "g"]
-        items = [t for t in things if t == "i"]
-        for _ in grounds:
-            out.append("rect %d,%d %dx%d %s 0" % (x, y, size, size, number(opacity)))
-        for _ in items:
-            out.append("rect %d,%d %dx%d %s 2" % (x, y, size, size, number(opacity)))
+        grounds = [t for t in things if t in "gG"]
+        items = [t for t in things if t in "iI"]
+        for kind in grounds + items:
+            order = 0 if kind == "g" else 2
+            side = SIDE[kind] * size
+            left, top = x - side + size, y - side + size
+            out.append("rect %d,%d %dx%d %s %d" % (left, top, side, side, number(opacity), order))
+            painted.append((order, kind, left, top, side, side, f32(opacity)))
         if transparent:
             opacity = 1.0
 
@@ -134,15 +185,23 @@ def main(path):
             draw(q, transparent, reference)
         if scene["shadow"] > 0 and z == cz + 1:
             out.append("fill 0,0 %dx%d %s 4" % (width * size, height * size, number(scene["shadow"])))
+            painted.append((4, None, 0, 0, width * size, height * size, f32(scene["shadow"])))
         if scene["mode"] == 1:
             opacity = 1.0
         out.append("flush")
+        painted.append("flush")
 
     if scene["hover"]:
         x, y = point(*scene["hover"])
         out.append("rect %d,%d %dx%d 1 0" % (x, y, size, size))
+        painted.append((0, "crosshair", x, y, size, size, 1.0))
     print("\n".join(out))
+    if composed:
+        compose(painted, pictures, (width * size, height * size), composed)
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    if len(sys.argv) == 4 and sys.argv[2] == "--compose":
+        main(sys.argv[1], sys.argv[3])
+    else:
+        main(sys.argv[1])

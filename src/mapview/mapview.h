@@ -226,7 +226,7 @@ protected:
     Point screenPoint(const Position& position, const Rect& rect) const;
     void drawFloorTiles(DrawPool& pool, const std::vector<TilePtr>& tiles, uint32_t baseFlags,
                         const Position& camera, const TransparentFloor& transparent);
-    void drawQueuedTile(DrawPool& pool, const TilePtr& tile, uint32_t flags, const Position& camera,
+    void drawQueuedTile(DrawPool& pool, Tile& tile, uint32_t flags, const Position& camera,
                         const TransparentFloor& transparent);
     void drawCrosshair(const Position& camera);
     // Cells of the light map: the map's aware area, or the draw dimension
@@ -274,8 +274,9 @@ protected:
     int m_fadeType = 0;
     uint8_t m_antiAliasingMode = Plx::ANTIALIASING_DISABLED;
     std::vector<FloorCache> m_floors;
-    // drawFloor's walking queue, kept to reuse its storage.
-    std::vector<TilePtr> m_walkingQueue;
+    // drawFloor's walking queue, kept to reuse its storage; the floor's cache
+    // holds the tiles while they wait, so no reference is counted per tile.
+    std::vector<Tile*> m_walkingQueue;
     std::vector<std::vector<FloorCache>> m_threadFloors;
     std::shared_ptr<MapShader> m_mapShader;
     LightViewPtr m_lightView;

@@ -93,11 +93,11 @@ void MapView::drawFloorTiles(DrawPool& pool, const std::vector<TilePtr>& tiles, 
                            uint32_t(m_viewport.right) << 16 | uint32_t(m_viewport.bottom) << 24;
     // A tile under a creature walking across its north-east neighbour waits:
     // the walker must cover it, so the queue is drawn from its end.
-    std::vector<TilePtr>& queue = m_walkingQueue;
+    std::vector<Tile*>& queue = m_walkingQueue;
     queue.clear();
     const auto drawQueue = [&](uint32_t flags) {
         for (auto it = queue.rbegin(); it != queue.rend(); ++it)
-            drawQueuedTile(pool, *it, flags, camera, transparent);
+            drawQueuedTile(pool, **it, flags, camera, transparent);
         queue.clear();
     };
     for (const TilePtr& tile : tiles) {
@@ -106,7 +106,7 @@ void MapView::drawFloorTiles(DrawPool& pool, const std::vector<TilePtr>& tiles, 
             continue;
         flags |= TileDrawThings;
 
-        queue.push_back(tile);
+        queue.push_back(tile.get());
         const TilePtr& northEast = g_map.getTile(tile->getPosition().translated(1, -1));
         if (northEast && northEast->hasWalkingCreatures())
             continue;
@@ -115,17 +115,17 @@ void MapView::drawFloorTiles(DrawPool& pool, const std::vector<TilePtr>& tiles, 
     drawQueue(baseFlags);
 }
 
-void MapView::drawQueuedTile(DrawPool& pool, const TilePtr& tile, uint32_t flags, const Position& camera,
+void MapView::drawQueuedTile(DrawPool& pool, Tile& tile, uint32_t flags, const Position& camera,
                              const TransparentFloor& transparent)
 {
     if (transparent.enabled) {
         const int range = g_gameConfig.getMapTransparentFloorViewRange();
-        const Position& p = tile->getPosition();
+        const Position& p = tile.getPosition();
         const bool near = std::abs(p.x - transparent.reference.x) <= range &&
                           std::abs(p.y - transparent.reference.y) <= range;
         pool.setOpacity(near ? NearTransparentOpacity : FarTransparentOpacity);
     }
-    tile->draw(tilePoint(tile->getPosition(), camera), flags);
+    tile.draw(tilePoint(tile.getPosition(), camera), flags);
     if (transparent.enabled)
         pool.setOpacity(1.0f);
 }

@@ -1,6 +1,7 @@
 // The foreground pass: static texts at their screen points, brought back
-// through the pool's scale, and the texts of the foreground tiles 5 pixels
-// down; compared with the same texts drawn at points worked out by hand.
+// through the pool's scale, animated texts of the camera's floor, and the
+// texts of the foreground tiles 5 pixels down; compared with the same texts
+// drawn at points worked out by hand, under the same pool scale.
 #include <gtest/gtest.h>
 
 #include "../graphics/fontfixture.h"
@@ -9,6 +10,7 @@
 #include "graphics/fontmanager.h"
 #include "mapviewkit.h"
 #include "support/support.h"
+#include "world/animatedtext.h"
 #include "world/statictext.h"
 #include "world/worldhost.h"
 
@@ -16,11 +18,27 @@ using namespace mapviewkit;
 
 namespace {
 
-std::vector<std::vector<float>> drawn(const fonttest::RecordingTarget& target)
+// Also notes the scale factor of the pool each text is drawn into.
+class ScaledTarget : public fonttest::RecordingTarget
+{
+public:
+    void addTexturedCoordsBuffer(const TexturePtr& texture, const CoordsBufferPtr& buffer, const Color& color) override
+    {
+        RecordingTarget::addTexturedCoordsBuffer(texture, buffer, color);
+        scales.push_back(g_drawPool.getCurrentPool()->getScaleFactor());
+    }
+    std::vector<float> scales;
+};
+
+// Each text's vertices, then the pool's scale factor.
+std::vector<std::vector<float>> drawn(const ScaledTarget& target)
 {
     std::vector<std::vector<float>> out;
-    for (const auto& [coords, color] : target.buffers)
+    for (size_t i = 0; i < target.buffers.size(); ++i) {
+        const CoordsBufferPtr& coords = target.buffers[i].first;
         out.emplace_back(coords->getVertexArray(), coords->getVertexArray() + coords->getVertices().size());
+        out.back().push_back(target.scales[i]);
+    }
     return out;
 }
 
@@ -91,12 +109,12 @@ TEST_F(Foreground, TextsAtTheirScreenPoints)
         DrawPool& pool = select(DrawPoolType::FOREGROUND_MAP);
         std::vector<std::vector<float>> mine, expected;
         {
-            fonttest::RecordingTarget target;
+            ScaledTarget target;
             view->drawForeground(rect);
             mine = drawn(target);
         }
         {
-            fonttest::RecordingTarget target;
+            ScaledTarget target;
             pool.setScaleFactor(c.scale);
             text->drawText(c.text, rect);
             pool.setScaleFactor(1.0f);
@@ -104,6 +122,50 @@ TEST_F(Foreground, TextsAtTheirScreenPoints)
             expected = drawn(target);
         }
         ASSERT_EQ(expected.size(), 2u);
+        EXPECT_EQ(mine, expected);
+    }
+}
+
+TEST_F(Foreground, AnimatedTextsOnTheCameraFloorAtTheirScreenPoints)
+{
+    place({100, 100, 7}, {item(Ground)});
+    const auto font = g_fonts.getFont("viewtext");
+    ASSERT_TRUE(font);
+    const auto make = [&](const std::string& text, const Position& at) {
+        auto animated = std::make_shared<AnimatedText>(text, 180);
+        animated->setFont(font);
+        g_map.addAnimatedText(animated, at);
+        return animated;
+    };
+    const AnimatedTextPtr shown = make("12", Position(103, 102, 7));
+    make("34", Position(104, 103, 6)); // a floor up: not drawn
+    pollTexts();
+    ASSERT_EQ(g_map.getAnimatedTexts().size(), 2u);
+
+    view->setCameraPosition(Position(100, 100, 7));
+    const Rect rect(10, 20, 480, 352);
+    view->updateRect(rect);
+    // (103 + 8 - 100) * 32 - 32 + 10, (102 + 6 - 100) * 32 - 32 + 20: the text scales its own point.
+    const Point point(330, 244);
+    for (const float scale : {1.0f, 1.5f}) {
+        SCOPED_TRACE(scale);
+        standInWorldHost().animatedTextScale = scale;
+        DrawPool& pool = select(DrawPoolType::FOREGROUND_MAP);
+        std::vector<std::vector<float>> mine, expected;
+        {
+            ScaledTarget target;
+            view->drawForeground(rect);
+            mine = drawn(target);
+        }
+        EXPECT_EQ(pool.getScaleFactor(), 1.0f);
+        {
+            ScaledTarget target;
+            pool.setScaleFactor(scale);
+            shown->drawText(point, rect);
+            pool.setScaleFactor(1.0f);
+            expected = drawn(target);
+        }
+        ASSERT_EQ(expected.size(), 1u);
         EXPECT_EQ(mine, expected);
     }
 }

@@ -1,7 +1,7 @@
 // Map frames against tools/mapframe.py, a separate transcription of the
-// placement rules in Python: scenes of one-square things without elevation,
-// with rows for the walking queue, fades, the shadow, see-through roofs and
-// the crosshair.
+// placement rules in Python: scenes of one- and two-square things without
+// elevation, with rows for the walking queue, fades, the shadow, see-through
+// roofs, the crosshair and the view's edges.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -17,6 +17,10 @@
 using namespace mapviewkit;
 
 namespace {
+
+// Two-square things after the kit's items: a ground and a common item.
+constexpr uint16_t LargeGround = LastItem + 1;
+constexpr uint16_t LargeItem = LastItem + 2;
 
 std::mutex g_mutex;
 std::vector<std::string> g_lines;
@@ -40,7 +44,7 @@ struct Square
 {
     Position at;
     bool walker;
-    std::string things; // g: ground, i: item, bottom up
+    std::string things; // g: ground, i: item, bottom up; G, I two squares a side
 };
 
 struct Scene
@@ -65,8 +69,14 @@ protected:
         g_gameConfig.setMapMaxZ(15);
         g_gameConfig.setMapSeaFloor(7);
         g_gameConfig.setMapTransparentFloorViewRange(2);
+        std::string records = Records;
+        records.insert(records.find("{\"category\""), R"({"attrs": [["ground", 150]], "groups": [{"width": 2, "height": 2}]},
+                                                         {"groups": [{"width": 2, "height": 2}]},)");
+        ASSERT_TRUE(loadThings({LargeItem, 1, 1, 1}, records));
         for (const uint16_t id : {Ground, Plain})
             picture(id, ThingCategoryItem, 32, 32);
+        for (const uint16_t id : {LargeGround, LargeItem})
+            picture(id, ThingCategoryItem, 64, 64);
         dvtest::sh("convert -size 32x32 xc:yellow " + dvtest::quote((dir / "crosshair.png").string()));
         drawtrace::hook.store(record);
     }
@@ -83,7 +93,7 @@ protected:
         for (const Square& s : scene.squares) {
             const TilePtr tile = g_map.getOrCreateTile(s.at);
             for (const char c : s.things)
-                g_map.addThing(item(c == 'g' ? Ground : Plain), s.at);
+                g_map.addThing(item(c == 'g' ? Ground : c == 'i' ? Plain : c == 'G' ? LargeGround : LargeItem), s.at);
             if (s.walker)
                 tile->addWalkingCreature(walker);
         }
@@ -180,5 +190,46 @@ TEST_F(FrameModel, FramesMatchThePythonModel)
         ASSERT_TRUE(model.ok()) << model.err;
         EXPECT_EQ(mine, dvtest::lines(model.out)) << text;
         EXPECT_GT(mine.size(), 2u);
+    }
+}
+
+TEST_F(FrameModel, TwoSquareThingsMatchThePythonModel)
+{
+    // The camera's floor shows x 92 to 109 and y 94 to 107, the cache takes
+    // the row below it (108) too; a floor up all of it one square down-right.
+    const Position camera(100, 100, 7);
+    const std::vector<Square> edges = {
+        {camera, false, "G"},           {{101, 100, 7}, false, "gI"},  {{92, 94, 7}, false, "G"},
+        {{109, 94, 7}, false, "I"},     {{92, 108, 7}, false, "G"},    {{100, 108, 7}, false, "gI"},
+        {{109, 108, 7}, false, "I"},    {{110, 100, 7}, false, "G"},   {{100, 109, 7}, false, "G"},
+        {{101, 109, 6}, false, "I"},    {{110, 105, 6}, false, "G"},   {{98, 101, 6}, false, "gI"},
+    };
+    const std::vector<Square> walkers = {
+        {camera, false, "g"},          {{95, 99, 7}, false, "G"},  {{96, 98, 7}, true, "gI"},
+        {{97, 97, 7}, true, "G"},      {{98, 96, 7}, false, "i"},  {{99, 108, 7}, false, "G"},
+        {{100, 107, 7}, true, "I"},    {{101, 106, 7}, false, "g"}, {{108, 108, 7}, false, "I"},
+        {{109, 107, 7}, true, ""},
+    };
+    std::vector<Square> roofed = edges;
+    roofed.push_back({{100, 100, 6}, false, "G"});
+    roofed.push_back({{104, 98, 6}, false, "I"});
+    const std::vector<Scene> scenes = {
+        {"edge rows and columns", Plx::NORMAL, {camera}, 0, edges},
+        {"walking queue", Plx::NORMAL, {camera}, 0, walkers},
+        {"see-through roofs", Plx::ALWAYS_WITH_TRANSPARENCY, {camera}, 0, roofed},
+        {"shadow under the camera", Plx::NORMAL, {{100, 100, 6}}, 0,
+         {{{100, 100, 6}, false, "G"}, {{99, 99, 7}, false, "gI"}, {{110, 108, 7}, false, "G"}}, 0.5f},
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        const auto [mine, text] = run(scene);
+        const auto file = dir / "scene.txt";
+        dvtest::writeFile(file, text);
+        const dvtest::CommandResult model =
+            dvtest::runProgram({"python3", DV_SOURCE_DIR "/tools/mapframe.py", file.string()});
+        ASSERT_TRUE(model.ok()) << model.err;
+        EXPECT_EQ(mine, dvtest::lines(model.out)) << text;
+        // Some of it two squares a side.
+        EXPECT_TRUE(std::any_of(mine.begin(), mine.end(), [](const std::string& l) { return l.find(" 64x64 ") != l.npos; }));
     }
 }
