@@ -104,6 +104,7 @@ function EnterGame.doLogin()
   password = loginWindow:getChildById("password"):getText()
   local port = tonumber(corelib.option("sample-login"))
   if not port or port < 1 or port > 65535 then
+    corelib.log("no login service given")
     setStatus(loginWindow, "No login service: ./run.sh starts the demo world and gives its port.")
     return
   end
