@@ -201,6 +201,47 @@ TEST_F(SampleGame, ALostConnectionReturnsToTheLoginWindow)
     EXPECT_EQ(client->out().find("Sanitizer"), std::string::npos) << client->out();
 }
 
+// The login service lets the account in, the game server refuses the login
+// with its own text.
+TEST_F(SampleGame, AGameServerRefusalIsShownInTheLoginWindow)
+{
+    const json world = demoWorld();
+    constexpr const char* refusal = "The sample world is closed for a test.";
+    const json session = {{"client", world["client"]},
+                          {"features", world["features"]},
+                          {"steps", json::array({json{{"login", {{"send_challenge", true}, {"challenge", {7, 9}}}}},
+                                                 json{{"send", {{"message", "login_error"}, {"text", refusal}}}},
+                                                 json{{"wait", 3000}}})}};
+    GamePeer server(session, world["auth"].get<std::string>(), DV_SOURCE_DIR "/tools/gamepeer/demo-key.pem");
+    ASSERT_NE(server.port(), 0) << server.output();
+    const json reply = {{"session", "0123"},
+                        {"playdata",
+                         {{"worlds", json::array({json{{"id", 0},
+                                                       {"name", world["world"]},
+                                                       {"externaladdress", "127.0.0.1"},
+                                                       {"externalport", server.port()}}})},
+                          {"characters", json::array({json{{"worldid", 0}, {"name", "Aria"}, {"level", 8}}})}}}};
+    RunOptions options;
+    Process service({"/usr/bin/python3", DV_SOURCE_DIR "/tests/sample_game/login_service.py", reply.dump()}, options);
+    ASSERT_TRUE(service.waitForOutput("LOGIN-PORT ", 15s)) << service.err();
+    const std::string port = service.out().substr(service.out().find("LOGIN-PORT ") + 11);
+    startClient({"--sample-login=" + port.substr(0, port.find('\n'))});
+
+    client->xdotool("key Return");
+    ASSERT_TRUE(client->waitLog("characters 1\n")) << client->out();
+    client->xdotool("key Return");
+    const json login = server.waitJson("LOGIN {", 0, 30s);
+    ASSERT_FALSE(login.is_null()) << server.output();
+    EXPECT_EQ(login["characterName"], "Aria");
+    ASSERT_TRUE(client->waitLog(fmt::format("login window: {}\n", refusal))) << client->out() << server.output();
+    EXPECT_EQ(client->out().find("[sample] online"), std::string::npos) << client->out();
+    // Back at the login window, whose keys still work.
+    client->xdotool("key Return");
+    EXPECT_TRUE(waitUntil([&] { return count(client->out(), "[sample] characters 1\n") == 2; }, 30s))
+        << client->out();
+    expectNoFaults();
+}
+
 TEST_F(SampleGame, WithoutALoginServiceTheWindowSaysHowToGetOne)
 {
     startClient();
