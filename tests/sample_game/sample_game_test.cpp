@@ -179,6 +179,13 @@ TEST_F(SampleGame, LogsInWalksAndChats)
     EXPECT_EQ(said["mode"], 1);
     EXPECT_EQ(said["message"], "hello");
     EXPECT_TRUE(client->waitLog("chat Aria: hello\n")) << client->out() << peer->output();
+
+    // Escape logs out: the login window comes back without a loss to report.
+    client->xdotool("key Escape");
+    ASSERT_FALSE(peer->waitLine("RECV sendLogout", 0, 30s).empty()) << peer->output();
+    EXPECT_TRUE(waitUntil([&] { return count(client->out(), "[sample] login window shown\n") == 2; }, 30s))
+        << client->out();
+    EXPECT_EQ(client->out().find("[sample] login window: "), std::string::npos) << client->out();
     expectNoFaults();
 }
 
