@@ -75,11 +75,25 @@ function Reader:string()
   end
 end
 
+-- -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][-+]?[0-9]+)?, the only form JSON has.
 function Reader:number()
-  local s = self.text:match("^-?%d+%.?%d*[eE]?[-+]?%d*", self.at)
-  local n = s and tonumber(s)
-  if not n or not s:match("^-?%d") or s:match("^-?0%d") then self:fail("bad number") end
-  self.at = self.at + #s
+  local text, at = self.text, self.at
+  at = text:find("^-", at) and at + 1 or at
+  local int = text:match("^0", at) or text:match("^[1-9]%d*", at)
+  if not int then self:fail("bad number") end
+  at = at + #int
+  if text:find("^%.", at) then
+    local fraction = text:match("^%d+", at + 1)
+    if not fraction then self.at = at; self:fail("bad number") end
+    at = at + 1 + #fraction
+  end
+  if text:find("^[eE]", at) then
+    local exponent = text:match("^[-+]?%d+", at + 1)
+    if not exponent then self.at = at; self:fail("bad number") end
+    at = at + 1 + #exponent
+  end
+  local n = tonumber(text:sub(self.at, at - 1))
+  self.at = at
   return n
 end
 
