@@ -7,6 +7,8 @@ EnterGame = {}
 
 local KEY_ENTER = 5
 local KEY_ESCAPE = 1
+local KEY_TAB = 2
+local KEYBOARD_FOCUS = 1 -- the focus reason of a key
 local LOGIN_HOST = "127.0.0.1"
 local ACCOUNT = "demo@dornavel.test"
 local PASSWORD = "sample"
@@ -67,9 +69,24 @@ function EnterGame.show(text)
     end
     loginWindow:getChildById("account"):setText(account)
     loginWindow:getChildById("password"):setText(password)
-    loginWindow.onKeyDown = function(_, keyCode)
+    -- Return presses the focused button ("Log in" when an edit has the
+    -- focus); Tab goes round the edits and buttons.
+    loginWindow.onKeyDown = function(window, keyCode)
+      local focused = window:getFocusedChild()
       if keyCode == KEY_ENTER then
-        EnterGame.doLogin()
+        if focused and focused:getId() == "showcaseButton" then
+          EnterGame.openShowcase()
+        else
+          EnterGame.doLogin()
+        end
+        return true
+      end
+      return false
+    end
+    -- The edits move on themselves; what reaches the window came from a button.
+    loginWindow.onKeyPress = function(window, keyCode, modifiers)
+      if keyCode == KEY_TAB and modifiers == 0 then
+        window:focusNextChild(KEYBOARD_FOCUS, true)
         return true
       end
       return false

@@ -249,6 +249,21 @@ TEST_F(SampleGame, AGameServerRefusalIsShownInTheLoginWindow)
     expectNoFaults();
 }
 
+TEST_F(SampleGame, TheShowcaseButtonOpensTheShowcase)
+{
+    startPeer();
+    startClient();
+    // From the password: "Log in", then "Engine showcase", then around to
+    // the account and back to it.
+    for (int i = 0; i < 6; ++i)
+        client->xdotool("key Tab");
+    client->xdotool("key Return");
+    ASSERT_TRUE(client->waitLog("showcase shown")) << client->out();
+    EXPECT_EQ(peer->output().find("LOGIN {"), std::string::npos);
+    EXPECT_EQ(client->out().find("[sample] characters"), std::string::npos) << client->out();
+    expectNoFaults();
+}
+
 TEST_F(SampleGame, WithoutALoginServiceTheWindowSaysHowToGetOne)
 {
     startClient();
