@@ -218,7 +218,14 @@ function EnterGame.showCharacters()
   end
   listWindow:focus()
   local first = list:getFirstChild()
-  if first then list:focusChild(first, 0) end
+  if first then list:focusChild(first, KEYBOARD_FOCUS) end
+  -- Where each entry landed, once the layout has placed them.
+  g_dispatcher.addEvent(function()
+    if not listWindow or listWindow:isDestroyed() then return end
+    for _, entry in ipairs(list:getChildren()) do
+      corelib.log(string.format("character %s at %s", entry.character.name, recttostring(entry:getRect())))
+    end
+  end)
 end
 
 -- What the game says: its start, refusals and end.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <fmt/format.h>
@@ -246,6 +247,27 @@ TEST_F(SampleGame, AGameServerRefusalIsShownInTheLoginWindow)
     client->xdotool("key Return");
     EXPECT_TRUE(waitUntil([&] { return count(client->out(), "[sample] characters 1\n") == 2; }, 30s))
         << client->out();
+    expectNoFaults();
+}
+
+TEST_F(SampleGame, ADoubleClickEntersAsThatCharacter)
+{
+    startPeer();
+    startClient();
+    client->xdotool("key Return");
+    ASSERT_TRUE(client->waitLog("character Bren at ")) << client->out() << peer->output();
+    const std::string out = client->out();
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + out.find("[sample] character Bren at "), "[sample] character Bren at %d %d %d %d",
+                          &x, &y, &w, &h),
+              4)
+        << out;
+    client->xdotool(fmt::format("mousemove --window {} {} {} click --repeat 2 --delay 80 1", client->window(),
+                                x + w / 2, y + h / 2));
+    const json login = peer->waitJson("LOGIN {", 0, 30s);
+    ASSERT_FALSE(login.is_null()) << peer->output() << client->out();
+    EXPECT_EQ(login["characterName"], "Bren");
+    EXPECT_TRUE(client->waitLog("online\n")) << client->out();
     expectNoFaults();
 }
 
