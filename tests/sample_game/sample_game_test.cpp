@@ -163,10 +163,15 @@ TEST_F(SampleGame, LogsInWalksAndChats)
 
     const int x = world["start"][0], y = world["start"][1], z = world["start"][2];
     ASSERT_TRUE(client->waitLog(fmt::format("position {} {} {}\n", x, y, z))) << client->out();
-    // A step waits for the step time since the player was made.
-    std::this_thread::sleep_for(1s);
-    client->xdotool("key Right");
-    ASSERT_FALSE(peer->waitLine("RECV sendWalkEast", 0, 30s).empty()) << peer->output();
+    // A step waits for the step time since the player was made: a key that
+    // came too early sends nothing and is pressed again.
+    bool sent = false;
+    for (int tries = 0; tries < 5 && !sent; ++tries) {
+        std::this_thread::sleep_for(1s);
+        client->xdotool("key Right");
+        sent = !peer->waitLine("RECV sendWalkEast", 0, 5s).empty();
+    }
+    ASSERT_TRUE(sent) << peer->output();
     ASSERT_TRUE(client->waitLog(fmt::format("position {} {} {}\n", x + 1, y, z))) << client->out() << peer->output();
     // One key, one step: no repeat and no second send.
     std::this_thread::sleep_for(1500ms);
