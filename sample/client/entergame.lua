@@ -174,7 +174,8 @@ function EnterGame.enter(character)
   if entering then return end
   local world = worldOf(character)
   local port = world and tonumber(world.externalport)
-  if not world or type(world.externaladdress) ~= "string" or not port then
+  if not world or type(world.externaladdress) ~= "string" or not port or port % 1 ~= 0 or port < 1 or port > 65535 then
+    corelib.log("no world for " .. character.name)
     setStatus(listWindow, "The character's world is not in the login answer.")
     return
   end

@@ -104,6 +104,23 @@ private:
     std::string m_window;
 };
 
+// tests/sample_game/login_service.py: answers every login with `reply`.
+class LoginService
+{
+public:
+    explicit LoginService(const json& reply)
+        : m_process({"/usr/bin/python3", DV_SOURCE_DIR "/tests/sample_game/login_service.py", reply.dump()})
+    {
+        if (m_process.waitForOutput("\n", 15s))
+            std::sscanf(m_process.out().c_str(), "LOGIN-PORT %d", &m_port);
+    }
+    int port() const { return m_port; }
+
+private:
+    Process m_process;
+    int m_port = 0;
+};
+
 class SampleGame : public testing::Test
 {
 protected:
@@ -234,11 +251,9 @@ TEST_F(SampleGame, AGameServerRefusalIsShownInTheLoginWindow)
                                                        {"externaladdress", "127.0.0.1"},
                                                        {"externalport", server.port()}}})},
                           {"characters", json::array({json{{"worldid", 0}, {"name", "Aria"}, {"level", 8}}})}}}};
-    RunOptions options;
-    Process service({"/usr/bin/python3", DV_SOURCE_DIR "/tests/sample_game/login_service.py", reply.dump()}, options);
-    ASSERT_TRUE(service.waitForOutput("LOGIN-PORT ", 15s)) << service.err();
-    const std::string port = service.out().substr(service.out().find("LOGIN-PORT ") + 11);
-    startClient({"--sample-login=" + port.substr(0, port.find('\n'))});
+    LoginService service(reply);
+    ASSERT_NE(service.port(), 0);
+    startClient({fmt::format("--sample-login={}", service.port())});
 
     client->xdotool("key Return");
     ASSERT_TRUE(client->waitLog("characters 1\n")) << client->out();
@@ -289,6 +304,34 @@ TEST_F(SampleGame, TheShowcaseButtonOpensTheShowcase)
     EXPECT_EQ(peer->output().find("LOGIN {"), std::string::npos);
     EXPECT_EQ(client->out().find("[sample] characters"), std::string::npos) << client->out();
     expectNoFaults();
+}
+
+// Play data a broken login service could send: the sample keeps what it can
+// use and says what it cannot.
+TEST_F(SampleGame, OddPlayDataIsRefusedWithoutFaults)
+{
+    const json characters = json::array({json{{"name", 5}}, "x", json{{"worldid", 0}, {"name", "Aria"}}});
+    const json worlds[] = {
+        "not a list",
+        json::array({json{{"id", 0}, {"name", "Sample"}, {"externaladdress", "127.0.0.1"}, {"externalport", 70000}}}),
+        json::array({json{{"id", 0}, {"name", "Sample"}, {"externaladdress", 7}, {"externalport", 7172}}}),
+    };
+    for (const json& world : worlds) {
+        SCOPED_TRACE(world.dump());
+        LoginService service({{"session", "0123"}, {"playdata", {{"worlds", world}, {"characters", characters}}}});
+        ASSERT_NE(service.port(), 0);
+        startClient({fmt::format("--sample-login={}", service.port())});
+        client->xdotool("key Return");
+        ASSERT_TRUE(client->waitLog("characters 1\n")) << client->out();
+        client->xdotool("key Return");
+        ASSERT_TRUE(client->waitLog("no world for Aria\n")) << client->out();
+        // Still answering: Escape goes back to the login window.
+        client->xdotool("key Escape");
+        EXPECT_TRUE(waitUntil([&] { return count(client->out(), "[sample] login window shown\n") == 2; }, 30s))
+            << client->out();
+        expectNoFaults();
+        client.reset();
+    }
 }
 
 TEST_F(SampleGame, WithoutALoginServiceTheWindowSaysHowToGetOne)
