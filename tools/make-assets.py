@@ -24,7 +24,8 @@ tests/fixtures); nothing here comes from an existing game.
       Writes a legacy sprite file from a description of runs and prints the
       image each id must give, decoded here on its own: "id mark hex" lines
       (mark 1 when the image counts as having transparent pixels), "id -" for
-      none.
+      none. A sprite described by "png" (a file name) takes its pixels
+      from that picture instead of runs.
   make-assets.py things OUT DESC.json
       Writes legacy thing-type records, one after the other, for the client
       version and features of DESC (see things) and prints, per record, the
@@ -182,6 +183,32 @@ def spr_record(sid, runs, alpha, trim):
     return b"\xff\x00\xff" + struct.pack("<H", len(data)) + bytes(data)
 
 
+def spr_png_record(path, side, alpha):
+    """Pixel data of a sprite drawn in a PNG of side x side: its transparent
+    pixels (alpha below 128 without an alpha channel, 0 with one) become the
+    clear runs."""
+    from PIL import Image
+    im = Image.open(path).convert("RGBA")
+    if im.size != (side, side):
+        raise SystemExit(f"make-assets: {path} is {im.size[0]}x{im.size[1]}, not {side}x{side}")
+    pixels = list(im.getdata())
+    clear = (lambda p: p[3] == 0) if alpha else (lambda p: p[3] < 128)
+    data, at = bytearray(), 0
+    while at < len(pixels):
+        start = at
+        while at < len(pixels) and clear(pixels[at]):
+            at += 1
+        gap, first = at - start, at
+        while at < len(pixels) and not clear(pixels[at]) and at - first < 4096:
+            at += 1
+        if at == len(pixels) and at == first:
+            break # trailing clear pixels need no run
+        data += struct.pack("<HH", gap, at - first)
+        for p in pixels[first:at]:
+            data += bytes(p[:4] if alpha else p[:3])
+    return b"\xff\x00\xff" + struct.pack("<H", len(data)) + bytes(data)
+
+
 def spr_decode(data, side, alpha):
     """The image of one record's pixel data: runs fill the sprite left to
     right, top to bottom; a coloured count covers at most 4096 pixels."""
@@ -225,7 +252,10 @@ def spr(out, desc):
         if desc is None:
             offsets.append(0)
             continue
-        rec = spr_record(sid, desc.get("runs", []), alpha, desc.get("trim", 0))
+        if "png" in desc:
+            rec = spr_png_record(desc["png"], side, alpha)
+        else:
+            rec = spr_record(sid, desc.get("runs", []), alpha, desc.get("trim", 0))
         offsets.append(data_at + len(records))
         records += rec
         expect[sid] = spr_decode(rec[5:], side, alpha)

@@ -1,4 +1,5 @@
--- The sample client: opens the showcase (showcase.lua). With
+-- The sample client: the login window of the demo world (entergame.lua),
+-- or with "--sample-showcase" the engine showcase (showcase.lua). With
 -- "--sample-exit-after=N" among the startup options it exits by itself after
 -- N frame-rate reports.
 Client = {}
@@ -7,7 +8,13 @@ local reports = 0
 local exitAfter = nil
 
 function Client.init()
-  Showcase.init()
+  GameInterface.init()
+  if corelib.option("sample-showcase") or corelib.hasOption("sample-showcase") then
+    Showcase.init()
+  else
+    Showcase.loadAssets()
+    EnterGame.init()
+  end
   exitAfter = tonumber(corelib.option("sample-exit-after"))
   g_app.onRun = function()
     corelib.log("running")
@@ -25,6 +32,8 @@ function Client.init()
 end
 
 function Client.terminate()
+  EnterGame.terminate()
+  GameInterface.terminate()
   Showcase.terminate()
   g_app.onRun = nil
   g_app.onFps = nil

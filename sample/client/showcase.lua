@@ -50,7 +50,11 @@ function Showcase.exitWhenWritten(name)
   end, 100)
 end
 
-local function loadAssets()
+-- Fonts, particles and styles, shared with the login and game windows; once.
+local assetsLoaded = false
+function Showcase.loadAssets()
+  if assetsLoaded then return end
+  assetsLoaded = true
   g_resources.addSearchPath(FONT_DIR, true)
   g_fonts.importFontWithSize("/DejaVuSansMono.ttf", 12)
   g_fonts.importFontWithSize("/DejaVuSans-Bold.ttf", 20)
@@ -59,7 +63,7 @@ local function loadAssets()
 end
 
 function Showcase.init()
-  loadAssets()
+  Showcase.loadAssets()
   g_window.setTitle("Dornavel showcase")
   window = g_ui.displayUI("/client/showcase")
   if not window then

@@ -10,3 +10,9 @@ end
 function corelib.log(text)
   g_logger.info("[sample] " .. text)
 end
+
+-- Whether "--name" stands alone among the startup options.
+function corelib.hasOption(name)
+  local options = " " .. g_app.getStartupOptions() .. " "
+  return options:find("%s%-%-" .. name:gsub("%-", "%%-") .. "%s") ~= nil
+end

@@ -63,7 +63,8 @@ protected:
                        {"XDG_CACHE_HOME", (home / ".cache").string()},
                        {"ALSOFT_DRIVERS", "wave"},
                        {"ALSOFT_CONF", conf.string()}};
-        Process child({std::string(DV_BINARY_DIR) + "/src/Dornavel", std::string("--sample-screenshot=") + SHOT},
+        Process child({std::string(DV_BINARY_DIR) + "/src/Dornavel", "--sample-showcase",
+                       std::string("--sample-screenshot=") + SHOT},
                       options);
         const auto result = child.wait(120s);
         s_result = new CommandResult(result ? *result : child.stop(SIGKILL));

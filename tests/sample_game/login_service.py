@@ -1,0 +1,27 @@
+"""A plain-HTTP login service on 127.0.0.1 for the sample's tests: every POST
+is answered with the JSON given as the first argument, whatever it carries.
+Prints "LOGIN-PORT n", then serves until it is stopped."""
+import http.server
+import sys
+
+REPLY = sys.argv[1].encode()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_POST(self):
+        length = int(self.headers.get('Content-Length') or 0)
+        self.rfile.read(max(0, min(length, 65536)))
+        self.send_response(200)
+        self.send_header('Content-Type', 'application/json')
+        self.send_header('Content-Length', str(len(REPLY)))
+        self.send_header('Connection', 'close')
+        self.end_headers()
+        self.wfile.write(REPLY)
+
+    def log_message(self, *args):
+        pass
+
+
+server = http.server.HTTPServer(('127.0.0.1', 0), Handler)
+print('LOGIN-PORT', server.server_address[1], flush=True)
+server.serve_forever()
