@@ -1,13 +1,17 @@
 -- The sample client: the login window of the demo world (entergame.lua),
 -- or with "--sample-showcase" the engine showcase (showcase.lua). With
 -- "--sample-exit-after=N" among the startup options it exits by itself after
--- N frame-rate reports.
+-- N frame-rate reports; "--sample-max-fps=N" sets the frame-rate cap
+-- (default 60, 0 for none), which holds once the game lifts its target rate.
 Client = {}
+
+local DEFAULT_MAX_FPS = 60
 
 local reports = 0
 local exitAfter = nil
 
 function Client.init()
+  g_app.setMaxFps(tonumber(corelib.option("sample-max-fps")) or DEFAULT_MAX_FPS)
   GameInterface.init()
   if corelib.option("sample-showcase") or corelib.hasOption("sample-showcase") then
     Showcase.init()

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -202,6 +203,21 @@ TEST_F(SampleGame, LogsInWalksAndChats)
     EXPECT_EQ(said["mode"], 1);
     EXPECT_EQ(said["message"], "hello");
     EXPECT_TRUE(client->waitLog("chat Aria: hello\n")) << client->out() << peer->output();
+
+    // Online the game lifts its target rate; the sample's cap of 60 holds.
+    const auto reportsOnline = [&] {
+        std::vector<int> out;
+        const std::string log = client->out();
+        std::istringstream lines(log.substr(log.find("[sample] online\n")));
+        for (std::string line; std::getline(lines, line);)
+            if (const size_t at = line.find("[sample] fps "); at != std::string::npos)
+                out.push_back(std::stoi(line.substr(at + 13)));
+        return out;
+    };
+    ASSERT_TRUE(waitUntil([&] { return reportsOnline().size() >= 3; }, 30s)) << client->out();
+    const std::vector<int> rates = reportsOnline();
+    for (size_t i = 1; i < rates.size(); ++i) // the first counts frames from before
+        EXPECT_LE(rates[i], 66) << client->out();
 
     // Escape logs out: the login window comes back without a loss to report.
     client->xdotool("key Escape");
