@@ -4,8 +4,13 @@
 // nothing of its own: its create is UIAnchorLayout's, found through the base.
 #include <cstdint>
 
+#include <fmt/format.h>
+
+#include "base/log/logger.h"
 #include "bindings/bind.h"
 #include "bindings/registration.h"
+#include "graphics/drawpooltype.h"
+#include "graphics/paintershaderprogram.h"
 #include "lua/luagamevalues.h"
 #include "lua/luainterface.h"
 #include "mapview/uicreature.h"
@@ -22,6 +27,7 @@
 #include "world/effect.h"
 #include "world/item.h"
 #include "world/missile.h"
+#include "world/tile.h"
 
 namespace bindings {
 
@@ -120,6 +126,80 @@ void registerSpriteAndCreatureWidgets()
     }
 }
 
+void registerMap()
+{
+    using C = UIMap;
+    constexpr std::string_view T = "UIMap";
+    registerWidget<C>(T);
+    // The widget's virtual: a map draws its own part. Pools past the last
+    // are refused here, as the pool's number comes from a script.
+    memberLambda(T, "drawSelf", [](const std::shared_ptr<UIMap>& map, DrawPoolType pool) {
+        if (!map)
+            return skipped();
+        if (static_cast<uint8_t>(pool) > static_cast<uint8_t>(DrawPoolType::FOREGROUND_UI)) {
+            g_logger.warning(fmt::format("UIMap:drawSelf: no draw pool {}; nothing drawn",
+                                         static_cast<unsigned>(pool)));
+            return;
+        }
+        map->drawSelf(pool);
+    });
+    member<C, &C::movePixels>(T, "movePixels");
+    member<C, &C::setZoom>(T, "setZoom");
+    member<C, &C::zoomIn>(T, "zoomIn");
+    member<C, &C::zoomOut>(T, "zoomOut");
+    member<C, &C::followCreature>(T, "followCreature");
+    member<C, &C::setCameraPosition>(T, "setCameraPosition");
+    member<C, &C::setMaxZoomIn>(T, "setMaxZoomIn");
+    member<C, &C::setMaxZoomOut>(T, "setMaxZoomOut");
+    member<C, &C::lockVisibleFloor>(T, "lockVisibleFloor");
+    member<C, &C::unlockVisibleFloor>(T, "unlockVisibleFloor");
+    member<C, &C::setVisibleDimension>(T, "setVisibleDimension");
+    member<C, &C::setFloorViewMode>(T, "setFloorViewMode");
+    member<C, &C::setDrawNames>(T, "setDrawNames");
+    member<C, &C::setDrawHealthBars>(T, "setDrawHealthBars");
+    member<C, &C::setDrawLights>(T, "setDrawLights");
+    member<C, &C::setLimitVisibleDimension>(T, "setLimitVisibleDimension");
+    member<C, &C::setDrawManaBar>(T, "setDrawManaBar");
+    member<C, &C::setKeepAspectRatio>(T, "setKeepAspectRatio");
+    // Hides UIWidget's setShader (a name only) for map objects.
+    member<C, &C::setShader>(T, "setShader");
+    member<C, &C::getShader>(T, "getShader");
+    member<C, &C::getNextShader>(T, "getNextShader");
+    member<C, &C::isSwitchingShader>(T, "isSwitchingShader");
+    member<C, &C::setMinimumAmbientLight>(T, "setMinimumAmbientLight");
+    member<C, &C::setShadowFloorIntensity>(T, "setShadowFloorIntensity");
+    member<C, &C::setLimitVisibleRange>(T, "setLimitVisibleRange");
+    member<C, &C::setDrawViewportEdge>(T, "setDrawViewportEdge");
+    member<C, &C::isDrawingNames>(T, "isDrawingNames");
+    member<C, &C::isDrawingHealthBars>(T, "isDrawingHealthBars");
+    member<C, &C::isDrawingLights>(T, "isDrawingLights");
+    member<C, &C::isLimitedVisibleDimension>(T, "isLimitedVisibleDimension");
+    member<C, &C::isDrawingManaBar>(T, "isDrawingManaBar");
+    member<C, &C::isLimitVisibleRangeEnabled>(T, "isLimitVisibleRangeEnabled");
+    member<C, &C::isKeepAspectRatioEnabled>(T, "isKeepAspectRatioEnabled");
+    member<C, &C::isInRange>(T, "isInRange");
+    member<C, &C::getVisibleDimension>(T, "getVisibleDimension");
+    member<C, &C::getFloorViewMode>(T, "getFloorViewMode");
+    member<C, &C::getFollowingCreature>(T, "getFollowingCreature");
+    member<C, &C::getCameraPosition>(T, "getCameraPosition");
+    // Hides UIWidget's getPosition: the map position under a widget point.
+    member<C, &C::getPosition>(T, "getPosition");
+    member<C, &C::getTile>(T, "getTile");
+    member<C, &C::getMaxZoomIn>(T, "getMaxZoomIn");
+    member<C, &C::getMaxZoomOut>(T, "getMaxZoomOut");
+    member<C, &C::getZoom>(T, "getZoom");
+    member<C, &C::getMinimumAmbientLight>(T, "getMinimumAmbientLight");
+    member<C, &C::getSpectators>(T, "getSpectators");
+    member<C, &C::getSightSpectators>(T, "getSightSpectators");
+    member<C, &C::setCrosshairTexture>(T, "setCrosshairTexture");
+    member<C, &C::setDrawHighlightTarget>(T, "setDrawHighlightTarget");
+    member<C, &C::setCursorAnimations>(T, "setCursorAnimations");
+    member<C, &C::setAntiAliasingMode>(T, "setAntiAliasingMode");
+    member<C, &C::setFloorFading>(T, "setFloorFading");
+    member<C, &C::clearTiles>(T, "clearTiles");
+    member<C, &C::setDrawHarmony>(T, "setDrawHarmony");
+}
+
 void registerMinimap()
 {
     using C = UIMinimap;
@@ -198,15 +278,7 @@ void registerGameWidgets()
 {
     registerItemWidgets();
     registerSpriteAndCreatureWidgets();
-    {
-        // The map widget is still its least form: its class, create and the
-        // two members it has.
-        using C = UIMap;
-        constexpr std::string_view T = "UIMap";
-        registerWidget<C>(T);
-        member<C, &C::setDrawLights>(T, "setDrawLights");
-        member<C, &C::isDrawingLights>(T, "isDrawingLights");
-    }
+    registerMap();
     registerMinimap();
     registerProgressAndGraph();
     g_lua.registerClass<UIMapAnchorLayout, UIAnchorLayout>("UIMapAnchorLayout");

@@ -6,7 +6,9 @@
 #include "assets/thingtypemanager.h"
 #include "base/core/dispatcher.h"
 #include "base/resources/resourcemanager.h"
+#include "../graphics/poolrecorders.h"
 #include "bindingtest.h"
+#include "graphics/drawpool.h"
 #include "lua/luainterface.h"
 #include "support/makeassets.h"
 #include "support/tempdir.h"
@@ -184,6 +186,149 @@ TEST_F(GameWidgets, MapWidgetDrawsLightsOnRequest)
     expectTrue("m:isDrawingLights() == false");
     run("m:setDrawLights(1)");
     expectTrue("m:isDrawingLights() == true and UIMap.isDrawingLights(UIMinimap.create()) == false");
+}
+
+TEST_F(GameWidgets, MapWidgetZoomCameraAndDimension)
+{
+    run("m = UIMap.create() zooms = {} m.onZoomChange = function(self, new, old) zooms[#zooms + 1] = new .. '<' .. old end");
+    // setZoom clamps and answers false even when it moved the zoom; no event.
+    expectTrue("m:setZoom(1) == false and m:getZoom() == m:getMaxZoomIn() and m:getZoom() == 3 and #zooms == 0");
+    expectTrue("m:setZoom(9) == false and m:getZoom() == 9 and #zooms == 0");
+    run("m:setMaxZoomOut(11)");
+    expectTrue("m:setZoom(600) == false and m:getZoom() == 11 and m:getMaxZoomOut() == 11");
+    // The steps raise the event; at the limit they refuse, silently.
+    expectTrue("m:zoomIn() == true and m:getZoom() == 9 and zooms[1] == '9<11'");
+    expectTrue("m:zoomOut() == true and m:zoomOut() == false and m:getZoom() == 11 and #zooms == 2");
+    run("m:setZoom(3)");
+    expectTrue("m:zoomIn() == false and m:getZoom() == 3 and #zooms == 2");
+
+    // A position without z is on floor 0.
+    run("m:setCameraPosition({x = 100, y = 200})");
+    expectTrue("m:getCameraPosition().x == 100 and m:getCameraPosition().y == 200 and m:getCameraPosition().z == 0");
+
+    run("m:setVisibleDimension('15 11')");
+    expectTrue("m:getVisibleDimension().width == 15 and m:getVisibleDimension().height == 11");
+    EXPECT_NE(errorOf("m:setVisibleDimension('15 11 1')").find(CAST_ERROR), std::string::npos)
+        << errorOf("m:setVisibleDimension('15 11 1')");
+    expectTrue("m:getVisibleDimension().width == 15 and m:getVisibleDimension().height == 11");
+    run("d = UIMap.getVisibleDimension(nil)");
+    expectTrue("d.width == -1 and d.height == -1");
+
+    // The map's setShader and getPosition answer for a map, not UIWidget's.
+    expectTrue("m.setShader == UIMap.setShader and UIMap.setShader ~= UIWidget.setShader");
+    expectTrue("m.getPosition == UIMap.getPosition and UIMap.getPosition ~= UIWidget.getPosition");
+    expectTrue("m:getPosition({x = 5000, y = 5000}) == nil and m:getTile({x = 5000, y = 5000}) == nil");
+    expectTrue("type(UIWidget.create():getPosition()) == 'table'");
+}
+
+TEST_F(GameWidgets, MapWidgetFlagsFollowAndLight)
+{
+    // Each setter reaches its own flag only: all off, then one on at a time.
+    run("m = UIMap.create() flags = {"
+        "{'setDrawNames', 'isDrawingNames'}, {'setDrawHealthBars', 'isDrawingHealthBars'}, "
+        "{'setDrawLights', 'isDrawingLights'}, {'setLimitVisibleDimension', 'isLimitedVisibleDimension'}, "
+        "{'setDrawManaBar', 'isDrawingManaBar'}, {'setLimitVisibleRange', 'isLimitVisibleRangeEnabled'}, "
+        "{'setKeepAspectRatio', 'isKeepAspectRatioEnabled'}} "
+        "function only(i) for _, f in ipairs(flags) do m[f[1]](m, false) end m[flags[i][1]](m, true) "
+        "local on = {} for j, f in ipairs(flags) do if m[f[2]](m) then on[#on + 1] = j end end "
+        "return #on == 1 and on[1] == i end");
+    for (int i = 1; i <= 7; ++i)
+        expectTrue("only(" + std::to_string(i) + ")");
+
+    run("c = Creature.create() m:followCreature(c)");
+    expectTrue("m:getFollowingCreature() == c");
+    run("m:followCreature(UIItem.create())"); // another class arrives as no creature
+    expectTrue("m:getFollowingCreature() == nil");
+    run("m:setMinimumAmbientLight(0.25) m:setFloorViewMode(2)");
+    expectTrue("m:getMinimumAmbientLight() == 0.25 and m:getFloorViewMode() == 2");
+    expectTrue("type(m:getSpectators()) == 'table' and next(m:getSightSpectators(true)) == nil");
+    expectTrue("m:getShader() == nil and m:isSwitchingShader() == false");
+}
+
+// The map widget's drawSelf from Lua into pools recorded headless: what each
+// pool holds afterwards, by plain draws and actions.
+class MapWidgetDrawSelf : public GameWidgets
+{
+protected:
+    void SetUp() override
+    {
+        GameWidgets::SetUp();
+        DrawPool::setFrameBufferFactory([this] { return std::make_shared<RecordingFrameBuffer>(fbLog, 0); });
+        g_drawPool.setPainterTarget(&painter);
+        g_drawPool.setAtlasLayerFactory([](bool, int, int) { return std::unique_ptr<FrameBuffer>(); });
+        g_drawPool.init(0);
+        run("m = UIMap.create() m:setRect({x = 0, y = 0, width = 482, height = 354})");
+        g_dispatcher.poll();
+    }
+    void TearDown() override
+    {
+        DrawPoolManager::resetCurrentType();
+        g_drawPool.terminate();
+        g_drawPool.setPainterTarget(nullptr);
+        g_drawPool.setAtlasLayerFactory({});
+        DrawPool::setFrameBufferFactory({});
+        GameWidgets::TearDown();
+    }
+    // Runs the code with pool `current` selected; answers, per pool 0 to 4,
+    // "draws/actions" recorded by it.
+    std::string recorded(DrawPoolType current, const std::string& code)
+    {
+        std::vector<int> before;
+        for (int t = 0; t <= int(DrawPoolType::FOREGROUND_UI); ++t)
+            for (const int n : counts(DrawPoolType(t)))
+                before.push_back(n);
+        DrawPoolManager::setCurrentType(current);
+        run(code);
+        DrawPoolManager::resetCurrentType();
+        std::string out;
+        for (int t = 0, i = 0; t <= int(DrawPoolType::FOREGROUND_UI); ++t, i += 2) {
+            const std::vector<int> now = counts(DrawPoolType(t));
+            out += (t ? " " : "") + std::to_string(now[0] - before[i]) + "/" + std::to_string(now[1] - before[i + 1]);
+        }
+        return out;
+    }
+    static std::vector<int> counts(DrawPoolType type)
+    {
+        std::vector<int> n = {0, 0};
+        const DrawPool& pool = *g_drawPool.get(type);
+        for (int order = 0; order < DrawPool::DRAW_ORDERS; ++order)
+            for (const DrawObject& object : pool.getObjects(order))
+                ++n[object.action ? 1 : 0];
+        return n;
+    }
+
+    std::vector<std::string> fbLog;
+    RecordingPainter painter;
+};
+
+TEST_F(MapWidgetDrawSelf, ThePoolNumberIsCutToEightBitsAndTheMapsOwnDrawingRuns)
+{
+    // The interface pool: the map's frame and hole, with the blending switched
+    // off and on around it; nothing in the other pools.
+    const std::string hole = recorded(DrawPoolType::FOREGROUND_UI, "m:drawSelf(4)");
+    EXPECT_EQ(hole, "0/0 0/0 0/0 0/0 2/2");
+    // 260 is 4 in 8 bits.
+    EXPECT_EQ(recorded(DrawPoolType::FOREGROUND_UI, "m:drawSelf(260)"), hole);
+    // The map pools are drawn by the map itself, not through drawSelf.
+    EXPECT_EQ(recorded(DrawPoolType::MAP, "m:drawSelf(0)"), "0/0 0/0 0/0 0/0 0/0");
+}
+
+TEST_F(MapWidgetDrawSelf, APoolPastTheInterfacePoolIsRefusedWithAWarning)
+{
+    for (const char* pool : {"5", "7", "255", "261"}) {
+        for (int current = 0; current <= int(DrawPoolType::FOREGROUND_UI); ++current) {
+            const size_t mark = logged().size();
+            EXPECT_EQ(recorded(DrawPoolType(current), std::string("m:drawSelf(") + pool + ")"),
+                      "0/0 0/0 0/0 0/0 0/0")
+                << "pool " << pool << " with pool " << current << " selected";
+            EXPECT_NE(loggedSince(mark).find("UIMap:drawSelf: no draw pool"), std::string::npos)
+                << pool << ": " << loggedSince(mark);
+        }
+    }
+    // A pool in range draws without the warning.
+    const size_t mark = logged().size();
+    recorded(DrawPoolType::FOREGROUND_UI, "m:drawSelf(4)");
+    EXPECT_EQ(loggedSince(mark).find("no draw pool"), std::string::npos) << loggedSince(mark);
 }
 
 TEST_F(GameWidgets, MinimapZoomLevelsInEightBitsAndItsCamera)

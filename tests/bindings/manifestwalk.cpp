@@ -237,7 +237,8 @@ std::string luaTypeOf(const std::string& t, const std::vector<ManifestRow>& rows
                                                   // the game's enumerations
                                                   "ThingCategory", "ThingAttr", "Plx::Direction",
                                                   "Plx::ChaseModes", "Plx::FightModes", "Plx::PVPModes",
-                                                  "Plx::OperatingSystem_t"};
+                                                  "Plx::OperatingSystem_t", "Plx::FloorViewMode",
+                                                  "Plx::AntialiasingMode", "DrawPoolType"};
     // Objects of classes registered by a later area.
     static const std::set<std::string> objects = {"UILayout", "UIAnchorLayout"};
     if (t == "-")
