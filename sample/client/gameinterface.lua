@@ -97,10 +97,9 @@ function GameInterface.show()
   g_window.setTitle("Dornavel sample: " .. g_game.getCharacterName())
   local map = window:getChildById("gameMapPanel")
   local player = g_game.getLocalPlayer()
-  -- Members the map widget may not have yet are left out rather than failing.
-  if map.followCreature and player then map:followCreature(player) end
-  if map.setDrawNames then map:setDrawNames(true) end
-  if map.setDrawHealthBars then map:setDrawHealthBars(true) end
+  if player then map:followCreature(player) end
+  map:setDrawNames(true)
+  map:setDrawHealthBars(true)
   local edit = window:getChildById("chatEdit")
   edit.onKeyPress = function(_, keyCode, modifiers)
     if modifiers == 0 and keyCode == KEY_ENTER then

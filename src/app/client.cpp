@@ -137,7 +137,8 @@ void Client::doMapScreenshot(std::string fileName)
     if (fileName.empty())
         fileName = "screenshot_map.png";
     DrawPool* pool = g_drawPool.get(DrawPoolType::MAP);
-    const FrameBufferPtr frameBuffer = pool ? pool->getFrameBuffer(0) : nullptr;
+    // The pool's own frame buffer holds the map frame (its extra ones do not).
+    const FrameBufferPtr frameBuffer = pool ? pool->getPoolFrameBuffer() : nullptr;
     if (!frameBuffer)
         return;
     const uint16_t border = 3 * g_gameConfig.getSpriteSize();

@@ -66,10 +66,8 @@ TEST(ClientMapScreenshot, PoolZerosFrameBufferWithoutTheBorder)
     const Size size(200, 160);
     const gltest::Pattern pattern = gltest::makePattern("map", size);
     gltest::GLTexture texture(size.width(), size.height(), pattern.rgba.data());
-    const FrameBufferPtr mapBuffer = g_drawPool.get(DrawPoolType::MAP)->getFrameBuffer(0);
+    const FrameBufferPtr mapBuffer = g_drawPool.get(DrawPoolType::MAP)->getPoolFrameBuffer();
     ASSERT_TRUE(mapBuffer);
-    mapBuffer->resize(size);
-    drawPicture(*mapBuffer, texture, size);
 
     // No map widget yet: nothing is saved.
     g_client.doMapScreenshot("");
@@ -79,6 +77,9 @@ TEST(ClientMapScreenshot, PoolZerosFrameBufferWithoutTheBorder)
     g_ui.getRootWidget()->addChild(map);
     g_client.draw(DrawPoolType::MAP);
     ASSERT_EQ(g_client.getMapWidget(), map);
+    // The picture stands in for the frame the map pool drew into its buffer.
+    mapBuffer->resize(size);
+    drawPicture(*mapBuffer, texture, size);
 
     g_client.doMapScreenshot("");
     const std::filesystem::path file = dir / "screenshot_map.png";

@@ -204,6 +204,17 @@ TEST_F(SampleGame, LogsInWalksAndChats)
     EXPECT_EQ(said["message"], "hello");
     EXPECT_TRUE(client->waitLog("chat Aria: hello\n")) << client->out() << peer->output();
 
+    // F12: the map frame as a picture, the map's many colours in it (an
+    // empty frame buffer gives one).
+    client->xdotool("key F12");
+    ASSERT_TRUE(client->waitLog("map screenshot ")) << client->out();
+    const std::string shotLog = client->out().substr(client->out().find("[sample] map screenshot ") + 24);
+    const std::string shot = shotLog.substr(0, shotLog.find('\n'));
+    ASSERT_TRUE(waitUntil([&] { return readFile(shot).find("IEND") != std::string::npos; }, 30s)) << shot;
+    const CommandResult colours = runProgram({"/usr/bin/identify", "-format", "%k", shot});
+    ASSERT_TRUE(colours.ok()) << colours.err;
+    EXPECT_GT(std::stoi(colours.out), 50) << shot;
+
     // Online the game lifts its target rate; the sample's cap of 60 holds.
     const auto reportsOnline = [&] {
         std::vector<int> out;
