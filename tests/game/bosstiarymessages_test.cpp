@@ -2,7 +2,7 @@
 // by our game peer and fed whole to the real message parser, then cut at
 // every byte.
 #include "eventkit.h"
-#include "messagetable.h"
+#include "messagecases.h"
 
 #include "game/game.h"
 #include "game/records/bosstiary.h"
@@ -12,10 +12,10 @@ using nlohmann::json;
 using parserkit::Context;
 using parserkit::Kit;
 using parserkit::Outcome;
-using messagetable::Row;
-using messagetable::arg;
-using messagetable::message;
-using messagetable::onlyEvent;
+using messagecases::Row;
+using messagecases::arg;
+using messagecases::message;
+using messagecases::onlyEvent;
 
 namespace {
 
@@ -28,7 +28,7 @@ protected:
         kit.reset();
         GameTest::TearDown();
     }
-    void run(const std::vector<Row>& rows) { messagetable::run(*kit, rows); }
+    void run(const std::vector<Row>& rows) { messagecases::run(*kit, rows); }
 
     std::unique_ptr<Kit> kit;
 };
@@ -155,7 +155,7 @@ TEST_F(BosstiaryLuaTest, SlotsAndCooldownsInLua)
     catchEvents({"onParseBosstiarySlots", "onBossCooldown"});
     const json data = {{"bossRace", 3}, {"killCount", 70000}, {"lootBonus", 250}, {"killBonus", 4},
                        {"bossRaceRepeat", 2}, {"removePrice", 90000}, {"inactive", 1}};
-    messagetable::run(*kit, {
+    messagecases::run(*kit, {
         {"slots", {1340, {}},
          message("bosstiary_slots", {{"playerPoints", 100000}, {"totalPointsNextBonus", 200000}, {"currentBonus", 25},
                                      {"nextBonus", 300},
@@ -185,7 +185,7 @@ TEST_F(BosstiaryMessagesTest, HugeCountsInShortBodies)
         message("boss_cooldown", {{"count", 65535}}),
         message("bosstiary_slots", {{"bossesUnlocked", 1}, {"count", 65535}}),
     };
-    messagetable::shortBodies(*kit, {1340, {}}, records);
+    messagecases::shortBodies(*kit, {1340, {}}, records);
 }
 
 } // namespace

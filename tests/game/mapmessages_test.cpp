@@ -4,7 +4,7 @@
 // the events and hostile bodies.
 #include <fmt/format.h>
 
-#include "parserkit.h"
+#include "messagecases.h"
 
 #include "base/core/dispatcher.h"
 #include "game/game.h"
@@ -61,8 +61,6 @@ std::vector<std::string> names(const TilePtr& tile)
     return out;
 }
 
-const parserkit::Decoder NoDecoder = [](ProtocolGame&, const Protocol::InputMessagePtr&, parserkit::Outcome&) {};
-
 class MapMessagesTest : public GameTest
 {
 protected:
@@ -103,7 +101,7 @@ protected:
 
     parserkit::Outcome feed(const std::string& body, bool sentinel = true)
     {
-        return kit->feedBody(body, uint8_t(body[0]), NoDecoder, sentinel);
+        return kit->feedBody(body, uint8_t(body[0]), messagecases::noRecord(), sentinel);
     }
 
     // Our map against the model's view: the centre, the range and every told tile.
