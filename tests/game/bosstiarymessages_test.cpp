@@ -7,15 +7,7 @@
 #include "game/game.h"
 #include "game/records/bosstiary.h"
 
-using namespace gametest;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
-using messagecases::Row;
-using messagecases::arg;
-using messagecases::message;
-using messagecases::onlyEvent;
+using namespace messagecases::names;
 
 namespace {
 

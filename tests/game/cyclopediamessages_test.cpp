@@ -15,11 +15,7 @@
 #include "lua/luainterface.h"
 #include "world/item.h"
 
-using messagecases::message;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
+using namespace messagecases::names;
 
 namespace {
 

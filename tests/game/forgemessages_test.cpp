@@ -11,16 +11,8 @@
 #include "game/records/forge.h"
 #include "game/records/wheelgem.h"
 
-using namespace gametest;
-using messagecases::arg;
-using messagecases::message;
+using namespace messagecases::names;
 using messagecases::noRecord;
-using messagecases::onlyEvent;
-using messagecases::Row;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
 
 namespace {
 

@@ -8,12 +8,7 @@
 #include "game/records/imbuement.h"
 #include "world/item.h"
 
-using namespace gametest;
-using messagecases::message;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
+using namespace messagecases::names;
 
 namespace {
 

@@ -20,10 +20,7 @@
 #include "world/map.h"
 #include "world/tile.h"
 
-using namespace gametest;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
+using namespace messagecases::names;
 
 namespace {
 

@@ -16,15 +16,7 @@
 #include "game/gameevents_market.h"
 #include "support/makeassets.h"
 
-using namespace gametest;
-using messagecases::arg;
-using messagecases::message;
-using messagecases::onlyEvent;
-using messagecases::Row;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
+using namespace messagecases::names;
 
 namespace {
 

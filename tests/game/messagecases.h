@@ -251,3 +251,17 @@ inline void shortBodies(parserkit::Kit& kit, const parserkit::Context& context, 
 }
 
 } // namespace messagecases
+
+// What a message test file names unqualified, after
+// `using namespace messagecases::names;`.
+namespace messagecases::names {
+using namespace gametest;
+using messagecases::arg;
+using messagecases::message;
+using messagecases::onlyEvent;
+using messagecases::Row;
+using nlohmann::json;
+using parserkit::Context;
+using parserkit::Kit;
+using parserkit::Outcome;
+} // namespace messagecases::names

@@ -6,13 +6,8 @@
 #include "game/game.h"
 #include "world/localplayer.h"
 
-using namespace gametest;
+using namespace messagecases::names;
 using messagecases::eventTexts;
-using messagecases::message;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
 
 namespace {
 

@@ -12,16 +12,8 @@
 #include "world/item.h"
 #include "game/records/bestiary.h"
 
-using namespace gametest;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
-using messagecases::Row;
-using messagecases::arg;
-using messagecases::message;
+using namespace messagecases::names;
 using messagecases::noRecord;
-using messagecases::onlyEvent;
 
 namespace {
 

@@ -12,12 +12,7 @@
 #include "game/gameevents.h"
 #include "game/records/dailyreward.h"
 
-using namespace gametest;
-using messagecases::message;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
+using namespace messagecases::names;
 
 namespace {
 

@@ -18,13 +18,8 @@
 #include "world/localplayer.h"
 #include "world/map.h"
 
-using namespace gametest;
+using namespace messagecases::names;
 using messagecases::eventTexts;
-using messagecases::message;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
 
 namespace {
 

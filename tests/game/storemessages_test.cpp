@@ -14,16 +14,8 @@
 #include "lua/luavaluecasts.h"
 #include "world/localplayer.h"
 
-using namespace gametest;
-using messagecases::arg;
+using namespace messagecases::names;
 using messagecases::eventTexts;
-using messagecases::message;
-using messagecases::onlyEvent;
-using messagecases::Row;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
 
 namespace {
 

@@ -21,12 +21,7 @@
 #include "world/animatedtext.h"
 #include "world/map.h"
 
-using namespace gametest;
-using messagecases::message;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
+using namespace messagecases::names;
 
 namespace {
 

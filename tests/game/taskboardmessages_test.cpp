@@ -14,14 +14,7 @@
 #include "support/command.h"
 #include "support/makeassets.h"
 
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
-using messagecases::Row;
-using messagecases::arg;
-using messagecases::message;
-using messagecases::onlyEvent;
+using namespace messagecases::names;
 using Table = gameevents::ValueTable;
 using Tables = std::vector<gameevents::ValueTable>;
 using Texts = std::vector<gameevents::TextTable>;

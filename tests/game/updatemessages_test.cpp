@@ -28,13 +28,8 @@
 #include "world/paperdollmanager.h"
 #include "world/tile.h"
 
-using namespace gametest;
-using messagecases::message;
+using namespace messagecases::names;
 using messagecases::noRecord;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
 
 namespace {
 

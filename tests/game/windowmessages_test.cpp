@@ -18,14 +18,7 @@
 #include "world/item.h"
 #include "world/localplayer.h"
 
-using namespace gametest;
-using messagecases::arg;
-using messagecases::message;
-using messagecases::onlyEvent;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
+using namespace messagecases::names;
 
 namespace {
 
