@@ -274,19 +274,7 @@ TEST_F(ImbuementMessagesTest, EveryCutFailsShortAndRaisesNothing)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fields.dump());
-        const std::string body = encode(row.client, row.fields);
-        std::vector<std::string> raised;
-        EXPECT_EQ(messagecases::cutFailures(
-                      *kit, body, [&] { Kit::apply({row.client, {}}); },
-                      [&](size_t cut, const Outcome& out) {
-                          if (!out.events.empty())
-                              raised.push_back(std::to_string(cut));
-                      }),
-                  std::vector<std::string>{});
-        EXPECT_EQ(raised, std::vector<std::string>{}) << "cuts that raised an event";
-        Kit::apply({row.client, {}});
-        const Outcome whole = kit->feedBody(body, uint8_t(body[0]), messagecases::noRecord());
-        EXPECT_TRUE(whole.passed) << whole.why;
+        messagecases::expectEveryCutShort(*kit, {row.client, {}}, encode(row.client, row.fields));
     }
 }
 

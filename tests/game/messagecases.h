@@ -131,6 +131,24 @@ std::vector<std::string> cutFailures(parserkit::Kit& kit, const std::string& bod
     return failures;
 }
 
+// Every cut of a whole body ends in the short-message error having raised
+// nothing, and the whole body passes: each cut is short of a real message.
+inline void expectEveryCutShort(parserkit::Kit& kit, const parserkit::Context& context, const std::string& body)
+{
+    std::vector<std::string> raised;
+    EXPECT_EQ(cutFailures(
+                  kit, body, [&] { parserkit::Kit::apply(context); },
+                  [&](size_t cut, const parserkit::Outcome& out) {
+                      if (!out.events.empty())
+                          raised.push_back(std::to_string(cut));
+                  }),
+              std::vector<std::string>{});
+    EXPECT_EQ(raised, std::vector<std::string>{}) << "cuts that raised an event";
+    parserkit::Kit::apply(context);
+    const parserkit::Outcome whole = kit.feedBody(body, uint8_t(body[0]), noRecord());
+    EXPECT_TRUE(whole.passed) << whole.why;
+}
+
 // The only event the outcome raised, which must be `name` (a failure, and an
 // empty event, otherwise). `passed` false: the outcome's own checks may fail.
 inline GameEventTap::Event onlyEvent(const parserkit::Outcome& out, const std::string& name, bool passed = true)

@@ -336,17 +336,7 @@ TEST_F(RewardMessagesTest, EveryCutFailsShortAndRaisesNothing)
     const std::vector<std::string> bodies = kit->encode(cases);
     for (size_t i = 0; i < bodies.size(); ++i) {
         SCOPED_TRACE(rows[i].message.dump());
-        std::vector<std::string> raised;
-        EXPECT_EQ(messagecases::cutFailures(
-                      *kit, bodies[i], [&] { Kit::apply(rows[i].context); },
-                      [&](size_t cut, const Outcome& out) {
-                          if (!out.events.empty())
-                              raised.push_back(std::to_string(cut));
-                      }),
-                  std::vector<std::string>{});
-        EXPECT_EQ(raised, std::vector<std::string>{}) << "cuts that raised an event";
-        const Outcome whole = feedBody(rows[i].context, bodies[i]);
-        EXPECT_TRUE(whole.passed) << whole.why;
+        messagecases::expectEveryCutShort(*kit, rows[i].context, bodies[i]);
     }
 }
 

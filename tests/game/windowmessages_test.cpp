@@ -454,19 +454,7 @@ TEST_F(WindowMessagesTest, EveryCutFailsShortAndRaisesNothing)
     const std::vector<std::string> bodies = kit->encode(cases);
     for (size_t i = 0; i < bodies.size(); ++i) {
         SCOPED_TRACE(rows[i].message.dump());
-        std::vector<std::string> raised;
-        EXPECT_EQ(messagecases::cutFailures(
-                      *kit, bodies[i], [&] { Kit::apply(rows[i].context); },
-                      [&](size_t cut, const Outcome& out) {
-                          if (!out.events.empty())
-                              raised.push_back(std::to_string(cut));
-                      }),
-                  std::vector<std::string>{});
-        EXPECT_EQ(raised, std::vector<std::string>{}) << "cuts that raised an event";
-        // The whole body passes, so each cut is short of a real message.
-        Kit::apply(rows[i].context);
-        const Outcome whole = kit->feedBody(bodies[i], uint8_t(bodies[i][0]), messagecases::noRecord());
-        EXPECT_TRUE(whole.passed) << whole.why;
+        messagecases::expectEveryCutShort(*kit, rows[i].context, bodies[i]);
     }
 }
 
