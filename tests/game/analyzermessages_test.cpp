@@ -239,13 +239,7 @@ TEST_F(AnalyzerMessagesTest, EveryCutFailsShortAndRaisesNothing)
         {{1320, {}}, message("supply_tracker")},
         {{1320, {}}, message("loot_stats", {{"name", "x"}})},
     };
-    std::vector<json> cases;
-    for (const Row& row : rows) {
-        json record = row.message;
-        record["context"] = parserkit::contextJson(row.context);
-        cases.push_back(record);
-    }
-    const std::vector<std::string> bodies = kit->encode(cases);
+    const std::vector<std::string> bodies = messagecases::encodeEach(*kit, rows);
     int64_t now = 10000;
     for (size_t i = 0; i < bodies.size(); ++i) {
         SCOPED_TRACE(rows[i].message.dump());

@@ -72,6 +72,19 @@ inline std::string encode(const parserkit::Kit& kit, const parserkit::Context& c
     return kit.encode({message(name, fields, &context)})[0];
 }
 
+// Each row's `message` case encoded in the row's `context`, in one run.
+template<typename Rows>
+std::vector<std::string> encodeEach(const parserkit::Kit& kit, const Rows& rows)
+{
+    std::vector<json> cases;
+    for (const auto& row : rows) {
+        json record = row.message;
+        record["context"] = parserkit::contextJson(row.context);
+        cases.push_back(std::move(record));
+    }
+    return kit.encode(cases);
+}
+
 // A whole body fed in its context.
 inline parserkit::Outcome feedBody(parserkit::Kit& kit, const parserkit::Context& context, const std::string& body)
 {

@@ -327,13 +327,7 @@ TEST_F(RewardMessagesTest, EveryCutFailsShortAndRaisesNothing)
         {{1230, {}}, message("prey_reroll_price")},
         {{1230, {134}}, message("prey_reroll_price")},
     };
-    std::vector<json> cases;
-    for (const Row& row : rows) {
-        json record = row.message;
-        record["context"] = parserkit::contextJson(row.context);
-        cases.push_back(record);
-    }
-    const std::vector<std::string> bodies = kit->encode(cases);
+    const std::vector<std::string> bodies = messagecases::encodeEach(*kit, rows);
     for (size_t i = 0; i < bodies.size(); ++i) {
         SCOPED_TRACE(rows[i].message.dump());
         messagecases::expectEveryCutShort(*kit, rows[i].context, bodies[i]);

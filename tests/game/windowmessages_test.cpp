@@ -445,13 +445,7 @@ TEST_F(WindowMessagesTest, EveryCutFailsShortAndRaisesNothing)
         {{1098, {104}}, message("item_info", {{"items", {{{"item", Coins}, {"count", 2}, {"description", "d"}}}}})},
         {{1098, {}}, message("modal_dialog", {{"title", "t"}, {"buttons", {{{"text", "b"}}}}, {"choices", {{{"text", "c"}}}}})},
     };
-    std::vector<json> cases;
-    for (const Row& row : rows) {
-        json record = row.message;
-        record["context"] = parserkit::contextJson(row.context);
-        cases.push_back(record);
-    }
-    const std::vector<std::string> bodies = kit->encode(cases);
+    const std::vector<std::string> bodies = messagecases::encodeEach(*kit, rows);
     for (size_t i = 0; i < bodies.size(); ++i) {
         SCOPED_TRACE(rows[i].message.dump());
         messagecases::expectEveryCutShort(*kit, rows[i].context, bodies[i]);
