@@ -6,15 +6,13 @@
 // Tile and Item without reading anything (the floor: what the map needs).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "benchassets.h"
 #include "assets/thingtypemanager.h"
 #include "base/core/outfit.h"
 #include "base/resources/resourcemanager.h"
@@ -39,30 +37,11 @@ constexpr int Left = 8, Top = 6, Width = 18, Height = 14;
 // Items 100 (ground) and 101; creature look type 1.
 std::string datBytes()
 {
-    std::string out;
-    const auto u16 = [&](uint16_t v) { out.push_back(char(v & 0xFF)); out.push_back(char(v >> 8)); };
-    u16(0x1234);
-    u16(0x5678);
-    u16(101);
-    u16(1);
-    u16(0);
-    u16(0);
-    for (int i = 0; i < 2; ++i) {
-        if (i == 0) {
-            out.push_back(char(0x00)); // ground, speed 150
-            u16(150);
-        }
-        out.push_back(char(0xFF));
-        for (char b : {1, 1, 1, 1, 1, 1, 1})
-            out.push_back(b);
-        u16(1);
-    }
-    out.push_back(char(0xFF));
-    for (char b : {1, 1, 1, 4, 1, 1, 1})
-        out.push_back(b);
-    for (int s = 0; s < 4; ++s)
-        u16(1);
-    return out;
+    benchassets::ThingFile file(101, 1);
+    file.ground(150).sprites({1});
+    file.sprites({1});
+    file.sprites({1, 1, 1, 1});
+    return file.bytes();
 }
 
 std::string messageBytes()
@@ -77,29 +56,22 @@ std::string messageBytes()
     return out;
 }
 
-void writeFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 struct Fixture
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dv_bench_game_" + std::to_string(getpid()));
+    benchassets::ResourceDir dir{"game"};
     std::string bytes = messageBytes();
     std::shared_ptr<ProtocolGame> protocol;
     bool ready = false;
 
     Fixture()
     {
-        writeFile(dir / "things.dat", datBytes());
+        dir.write("things.dat", datBytes());
         // Every creature loads the typing icon as it is made.
         const uint8_t pixel[4] = {255, 255, 255, 255};
         std::ostringstream png;
         encodePNG(png, 1, 1, pixel);
-        writeFile(dir / "images/game/console/typing.png", png.str());
-        g_resources.init("bench_game");
-        g_resources.addSearchPath(dir.string());
+        dir.write("images/game/console/typing.png", png.str());
+        dir.open();
         g_lua.init();
         g_lua.registerClass<AttachableObject>("AttachableObject");
         g_lua.registerClass<Thing, AttachableObject>("Thing");
@@ -129,8 +101,6 @@ struct Fixture
         protocol.reset();
         g_things.terminate();
         g_lua.terminate();
-        g_resources.terminate();
-        std::filesystem::remove_all(dir);
     }
 };
 

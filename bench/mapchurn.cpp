@@ -9,14 +9,12 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "benchassets.h"
 #include "assets/thingtypemanager.h"
 #include "base/core/dispatcher.h"
 #include "base/core/gameinfo.h"
@@ -38,28 +36,13 @@ constexpr uint16_t FirstGround = 100, FirstThing = 104, LastId = 111;
 
 std::string datBytes()
 {
-    std::string out;
-    const auto u16 = [&](uint16_t v) { out.push_back(char(v & 0xFF)); out.push_back(char(v >> 8)); };
-    const auto frame = [&] {
-        out.push_back(char(0xFF));
-        for (char b : {1, 1, 1, 1, 1, 1, 1})
-            out.push_back(b);
-        u16(1);
-    };
-    u16(0x1234);
-    u16(0x5678);
-    u16(LastId);
-    u16(0);
-    u16(0);
-    u16(0);
+    benchassets::ThingFile file(LastId);
     for (int id = FirstGround; id <= LastId; ++id) {
-        if (id < FirstThing) {
-            out.push_back(0); // ground
-            u16(150);
-        }
-        frame();
+        if (id < FirstThing)
+            file.ground(150);
+        file.sprites({1});
     }
-    return out;
+    return file.bytes();
 }
 
 // The generated world: the ids on each square of each floor 0 to 7.
@@ -128,19 +111,14 @@ void entering(const Position& from, const Position& to, Visit visit)
 
 struct Fixture
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dv_bench_mapchurn_" + std::to_string(getpid()));
+    benchassets::ResourceDir dir{"mapchurn"};
     World world;
     std::vector<Position> centres = walk();
 
     Fixture()
     {
-        std::filesystem::create_directories(dir);
-        const std::string dat = datBytes();
-        FILE* f = std::fopen((dir / "things.dat").c_str(), "wb");
-        std::fwrite(dat.data(), 1, dat.size(), f);
-        std::fclose(f);
-        g_resources.init("bench_mapchurn");
-        g_resources.addSearchPath(dir.string());
+        dir.write("things.dat", datBytes());
+        dir.open();
         standInGameInfo().setClientVersion(1098);
         standInGameInfo().setProtocolVersion(1098);
         g_things.init();
@@ -153,8 +131,6 @@ struct Fixture
         g_map.clean();
         g_minimap.terminate();
         g_things.terminate();
-        g_resources.terminate();
-        std::filesystem::remove_all(dir);
     }
 };
 

@@ -8,14 +8,12 @@
 // work the placement rules ask of every frame besides the quads.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "benchassets.h"
 #include "nullframebuffer.h"
 #include "assets/assetsgame.h"
 #include "assets/spritemanager.h"
@@ -62,13 +60,8 @@ bool makeAssets(const std::filesystem::path& dir, const std::string& command, co
                 const std::string& desc)
 {
     const std::filesystem::path file = dir / (out + ".json");
-    {
-        FILE* f = std::fopen(file.c_str(), "wb");
-        if (!f)
-            return false;
-        std::fwrite(desc.data(), 1, desc.size(), f);
-        std::fclose(f);
-    }
+    if (!benchassets::writeFile(file, desc))
+        return false;
     const std::string line = "/usr/bin/python3 '" DV_SOURCE_DIR "/tools/make-assets.py' " + command + " '" +
                              (dir / out).string() + "' '" + file.string() + "' >/dev/null";
     return std::system(line.c_str()) == 0;
@@ -124,18 +117,16 @@ public:
 
 struct Fixture
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dv_bench_mapframe_" + std::to_string(getpid()));
+    benchassets::ResourceDir dir{"mapframe"};
     std::shared_ptr<BenchView> view;
     bool ready = false;
 
     Fixture()
     {
-        std::filesystem::create_directories(dir);
-        if (!makeAssets(dir, "vxb", "things.vxb", SPRITES) || !makeAssets(dir, "things", "things.dat", THINGS))
+        if (!makeAssets(dir.path(), "vxb", "things.vxb", SPRITES) ||
+            !makeAssets(dir.path(), "things", "things.dat", THINGS))
             return;
-        g_resources.init("bench_mapframe");
-        g_resources.setWriteDir(dir.string());
-        g_resources.addSearchPath(dir.string());
+        dir.open(true);
         standInGameInfo().setClientVersion(1098);
         standInGameInfo().setProtocolVersion(1098);
         standInGameInfo().setSpriteSize(64);
@@ -207,8 +198,6 @@ struct Fixture
         g_things.terminate();
         g_sprites.terminate();
         g_lua.terminate();
-        g_resources.terminate();
-        std::filesystem::remove_all(dir);
     }
 };
 

@@ -7,17 +7,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <queue>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <absl/container/flat_hash_map.h>
 
+#include "benchassets.h"
 #include "assets/thingtypemanager.h"
 #include "base/core/gameinfo.h"
 #include "base/resources/resourcemanager.h"
@@ -36,28 +34,11 @@ constexpr uint16_t WallId = 251; // items 100 to 250 are grounds of that speed
 // Legacy thing types: grounds of speeds 100 to 250, then a not-walkable item.
 std::string datBytes()
 {
-    std::string out;
-    const auto u16 = [&](uint16_t v) { out.push_back(char(v & 0xFF)); out.push_back(char(v >> 8)); };
-    const auto frame = [&] {
-        out.push_back(char(0xFF));
-        for (char b : {1, 1, 1, 1, 1, 1, 1})
-            out.push_back(b);
-        u16(1);
-    };
-    u16(0x1234);
-    u16(0x5678);
-    u16(WallId);
-    u16(0);
-    u16(0);
-    u16(0);
-    for (int speed = 100; speed <= 250; ++speed) {
-        out.push_back(0); // ground
-        u16(uint16_t(speed));
-        frame();
-    }
-    out.push_back(12); // not walkable
-    frame();
-    return out;
+    benchassets::ThingFile file(WallId);
+    for (int speed = 100; speed <= 250; ++speed)
+        file.ground(uint16_t(speed)).sprites({1});
+    file.flag(12).sprites({1}); // not walkable
+    return file.bytes();
 }
 
 struct Grid
@@ -68,19 +49,14 @@ struct Grid
 
 struct Fixture
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dv_bench_pathfind_" + std::to_string(getpid()));
+    benchassets::ResourceDir dir{"pathfind"};
     Grid grid;
     Position start{OX, OY, Z}, goal{OX + W - 1, OY + H - 1, Z};
 
     Fixture()
     {
-        std::filesystem::create_directories(dir);
-        const std::string dat = datBytes();
-        FILE* f = std::fopen((dir / "things.dat").c_str(), "wb");
-        std::fwrite(dat.data(), 1, dat.size(), f);
-        std::fclose(f);
-        g_resources.init("bench_pathfind");
-        g_resources.addSearchPath(dir.string());
+        dir.write("things.dat", datBytes());
+        dir.open();
         standInGameInfo().setClientVersion(1098);
         standInGameInfo().setProtocolVersion(1098);
         g_things.init();
@@ -103,8 +79,6 @@ struct Fixture
     ~Fixture()
     {
         g_things.terminate();
-        g_resources.terminate();
-        std::filesystem::remove_all(dir);
     }
 };
 

@@ -5,14 +5,12 @@
 // draw itself differs between them.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "benchassets.h"
 #include "nullframebuffer.h"
 #include "assets/assetsgame.h"
 #include "assets/thingtypemanager.h"
@@ -30,41 +28,21 @@ constexpr int DRAWS = 10'000;
 // Header, then TYPES items of 1 x 1 tile with two x patterns (client 1098).
 std::string datBytes()
 {
-    std::string out;
-    const auto u16 = [&](uint16_t v) { out.push_back(char(v & 0xFF)); out.push_back(char(v >> 8)); };
-    u16(0x1234);
-    u16(0x5678);
-    u16(uint16_t(99 + TYPES));
-    u16(0);
-    u16(0);
-    u16(0);
-    for (int i = 0; i < TYPES; ++i) {
-        out.push_back(char(0xFF));
-        for (char b : {1, 1, 1, 2, 1, 1, 1})
-            out.push_back(b);
-        u16(1);
-        u16(2);
-    }
-    return out;
+    benchassets::ThingFile file(uint16_t(99 + TYPES));
+    for (int i = 0; i < TYPES; ++i)
+        file.sprites({1, 2});
+    return file.bytes();
 }
 
 struct Fixture
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dv_bench_thingdraw_" + std::to_string(getpid()));
+    benchassets::ResourceDir dir{"thingdraw"};
     std::vector<ThingTypePtr> types;
 
     Fixture()
     {
-        std::filesystem::create_directories(dir);
-        {
-            const std::string dat = datBytes();
-            FILE* f = std::fopen((dir / "things.dat").c_str(), "wb");
-            std::fwrite(dat.data(), 1, dat.size(), f);
-            std::fclose(f);
-        }
-        g_resources.init("bench_thingdraw");
-        g_resources.setWriteDir(dir.string());
-        g_resources.addSearchPath(dir.string());
+        dir.write("things.dat", datBytes());
+        dir.open(true);
         // Two 32 x 32 frames, each an opaque box with a clear margin.
         Image picture(Size(32, 64));
         for (int y = 0; y < 64; ++y)
@@ -94,8 +72,6 @@ struct Fixture
         g_drawPool.terminate();
         g_things.terminate();
         g_lua.terminate();
-        g_resources.terminate();
-        std::filesystem::remove_all(dir);
     }
 };
 

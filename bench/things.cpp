@@ -6,7 +6,6 @@
 // that making each type shared sets.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -14,8 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
+#include "benchassets.h"
 #include "assets/assetsgame.h"
 #include "assets/proto/appearances.pb.h"
 #include "assets/thingtype.h"
@@ -59,57 +57,33 @@ std::string appearancesBytes()
 // 1 x 1 frame of one sprite.
 std::string datBytes()
 {
-    std::string out;
-    const auto u16 = [&](uint16_t v) { out.push_back(char(v & 0xFF)); out.push_back(char(v >> 8)); };
-    u16(0x1234);
-    u16(0x5678);
-    u16(uint16_t(99 + COUNT));
-    u16(0);
-    u16(0);
-    u16(0);
-    for (int i = 0; i < COUNT; ++i) {
-        out.push_back(0);
-        u16(uint16_t(100 + i % 200));
-        out.push_back(char(0xFF));
-        for (char b : {1, 1, 1, 1, 1, 1, 1})
-            out.push_back(b);
-        u16(uint16_t(1 + i));
-    }
-    return out;
-}
-
-void writeFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    benchassets::ThingFile file(uint16_t(99 + COUNT));
+    for (int i = 0; i < COUNT; ++i)
+        file.ground(uint16_t(100 + i % 200)).sprites({uint16_t(1 + i)});
+    return file.bytes();
 }
 
 struct Fixture
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dv_bench_things_" + std::to_string(getpid()));
+    benchassets::ResourceDir dir{"things"};
     std::string appearances = appearancesBytes();
     std::string dat = datBytes();
 
     Fixture()
     {
-        std::filesystem::create_directories(dir);
-        writeFile(dir / "app.dat", appearances);
-        writeFile(dir / "things.dat", dat);
-        writeFile(dir / "catalog-content.json",
+        dir.write("app.dat", appearances);
+        dir.write("things.dat", dat);
+        dir.write("catalog-content.json",
                   R"([{"type": "appearances", "file": "app.dat"},
                       {"type": "sprite", "file": "s.bmp.lzma", "firstspriteid": 1, "lastspriteid": 100000, "spritetype": 0}])");
-        writeFile(dir / "assets.json.sha256", "0");
-        g_resources.init("bench_things");
-        g_resources.addSearchPath(dir.string());
+        dir.write("assets.json.sha256", "0");
+        dir.open();
         standInGameInfo().setClientVersion(1098);
         g_things.init();
     }
     ~Fixture()
     {
         g_things.terminate();
-        g_resources.terminate();
-        std::filesystem::remove_all(dir);
     }
 };
 

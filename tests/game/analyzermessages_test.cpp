@@ -15,19 +15,14 @@
 #include "world/item.h"
 #include "world/localplayer.h"
 
-using namespace gametest;
-using messagecases::message;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
+using namespace messagecases::names;
 
 namespace {
 
 constexpr uint16_t Plain = 100;
 constexpr uint16_t Classified = 101; // an item type with a classification
 
-class AnalyzerMessagesTest : public GameTest
+class AnalyzerMessagesTest : public GameTest, protected messagecases::MessageKit
 {
 protected:
     void SetUp() override
@@ -42,24 +37,6 @@ protected:
         kit.reset();
         GameTest::TearDown();
     }
-    std::string encode(const Context& context, const std::string& name, const json& fields = json::object())
-    {
-        return kit->encode({message(name, fields, &context)})[0];
-    }
-    Outcome feedBody(const Context& context, const std::string& body)
-    {
-        Kit::apply(context);
-        return kit->feedBody(body, uint8_t(body[0]), messagecases::noRecord());
-    }
-    Outcome feed(const Context& context, const std::string& name, const json& fields = json::object())
-    {
-        return feedBody(context, encode(context, name, fields));
-    }
-    static std::vector<std::any> only(const Outcome& out, const std::string& name)
-    {
-        return messagecases::onlyEvent(out, name);
-    }
-    std::unique_ptr<Kit> kit;
 };
 
 TEST_F(AnalyzerMessagesTest, SupplyStashTrailingWordBelow1410)
@@ -71,11 +48,11 @@ TEST_F(AnalyzerMessagesTest, SupplyStashTrailingWordBelow1410)
         const std::string body = encode({uint16_t(client), {}}, "supply_stash", {{"items", items}});
         EXPECT_EQ(body.size(), size_t(size));
         const Outcome out = feedBody({uint16_t(client), {}}, body);
-        EXPECT_EQ(messagecases::eventArg<Entries>(only(out, "onSupplyStashEnter"), 0),
+        EXPECT_EQ(messagecases::arg<Entries>(onlyEvent(out, "onSupplyStashEnter"), 0),
                   (Entries{{3031, 4000000000u}, {65535, 0}}));
     }
     const Outcome empty = feed({1410, {}}, "supply_stash");
-    EXPECT_EQ(messagecases::eventArg<Entries>(only(empty, "onSupplyStashEnter"), 0), Entries{});
+    EXPECT_EQ(messagecases::arg<Entries>(onlyEvent(empty, "onSupplyStashEnter"), 0), Entries{});
 }
 
 TEST_F(AnalyzerMessagesTest, SupplyStashFlagSetsTheLocalPlayerOnly)
@@ -126,16 +103,16 @@ TEST_F(AnalyzerMessagesTest, PartyAnalyzerAtMostOncePerSecondAndAlwaysReadWhole)
         if (out.events.empty())
             continue;
         raisedAt.push_back(std::to_string(at));
-        const auto args = only(out, "onPartyAnalyzer");
-        EXPECT_EQ(messagecases::eventArg<uint32_t>(args, 0), 4000000000u);
-        EXPECT_EQ(messagecases::eventArg<uint32_t>(args, 1), 2u);
-        EXPECT_EQ(messagecases::eventArg<uint8_t>(args, 2), 3);
-        const auto members = messagecases::eventArg<std::vector<PartyMemberStats>>(args, 3);
+        const auto args = onlyEvent(out, "onPartyAnalyzer");
+        EXPECT_EQ(messagecases::arg<uint32_t>(args, 0), 4000000000u);
+        EXPECT_EQ(messagecases::arg<uint32_t>(args, 1), 2u);
+        EXPECT_EQ(messagecases::arg<uint8_t>(args, 2), 3);
+        const auto members = messagecases::arg<std::vector<PartyMemberStats>>(args, 3);
         ASSERT_EQ(members.size(), 1u);
         EXPECT_EQ(std::tie(members[0].memberID, members[0].highlight, members[0].loot, members[0].supply,
                            members[0].damage, members[0].healing),
                   std::make_tuple(7u, uint8_t(1), 9007199254740992ull, 1ull, 0xFFFFFFFFFFull, 5ull));
-        const auto names = messagecases::eventArg<std::vector<PartyMemberName>>(args, 4);
+        const auto names = messagecases::arg<std::vector<PartyMemberName>>(args, 4);
         ASSERT_EQ(names.size(), 1u);
         EXPECT_EQ(names[0].memberID, 7u);
         EXPECT_EQ(names[0].memberName, "Ann");
@@ -145,9 +122,9 @@ TEST_F(AnalyzerMessagesTest, PartyAnalyzerAtMostOncePerSecondAndAlwaysReadWhole)
     // The names flag 0 carries no names.
     clock.setMillis(9000);
     const Outcome bare = feed({1320, {}}, "party_analyzer");
-    const auto args = only(bare, "onPartyAnalyzer");
-    EXPECT_TRUE(messagecases::eventArg<std::vector<PartyMemberStats>>(args, 3).empty());
-    EXPECT_TRUE(messagecases::eventArg<std::vector<PartyMemberName>>(args, 4).empty());
+    const auto args = onlyEvent(bare, "onPartyAnalyzer");
+    EXPECT_TRUE(messagecases::arg<std::vector<PartyMemberStats>>(args, 3).empty());
+    EXPECT_TRUE(messagecases::arg<std::vector<PartyMemberName>>(args, 4).empty());
 }
 
 TEST_F(AnalyzerMessagesTest, ImbuementTrackerKeepsThePresentSlotsByPosition)
@@ -160,7 +137,7 @@ TEST_F(AnalyzerMessagesTest, ImbuementTrackerKeepsThePresentSlotsByPosition)
                           {{"slot", 1}, {"item", {{"item", Classified}}}}};
     const Outcome out = feed({1320, {}}, "imbuement_tracker", {{"entries", entries}});
     const auto items =
-        messagecases::eventArg<std::vector<ImbuementTrackerItem>>(only(out, "onUpdateImbuementTracker"), 0);
+        messagecases::arg<std::vector<ImbuementTrackerItem>>(onlyEvent(out, "onUpdateImbuementTracker"), 0);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].slot, 5);
     EXPECT_EQ(items[0].totalSlots, 3);
@@ -183,9 +160,9 @@ TEST_F(AnalyzerMessagesTest, TrackersAtEachLayout)
     for (const auto& [client, value] : {std::pair{1319, 0}, {1320, 9}}) {
         SCOPED_TRACE(client);
         const Outcome out = feed({uint16_t(client), {}}, "cyclopedia_tracker", {{"value", 9}, {"entries", {entry}}});
-        const auto args = only(out, "onParseCyclopediaTracker");
-        EXPECT_EQ(messagecases::eventArg<uint8_t>(args, 0), value);
-        EXPECT_EQ(messagecases::eventArg<Entries>(args, 1), (Entries{{65535, 4000000000u, 1, 2, 3, 255}}));
+        const auto args = onlyEvent(out, "onParseCyclopediaTracker");
+        EXPECT_EQ(messagecases::arg<uint8_t>(args, 0), value);
+        EXPECT_EQ(messagecases::arg<Entries>(args, 1), (Entries{{65535, 4000000000u, 1, 2, 3, 255}}));
     }
 
     struct Row
@@ -210,12 +187,12 @@ TEST_F(AnalyzerMessagesTest, TrackersAtEachLayout)
     EXPECT_TRUE(supply.passed) << supply.why;
     EXPECT_EQ(messagecases::eventTexts(supply.events), std::vector<std::string>{"onSupplyTracker 65535"});
 
-    const auto loot = only(feed({1320, {}}, "loot_stats", {{"item", {{"item", Classified}}}, {"name", "gold"}}),
+    const auto loot = onlyEvent(feed({1320, {}}, "loot_stats", {{"item", {{"item", Classified}}}, {"name", "gold"}}),
                            "onLootStats");
-    const ItemPtr item = messagecases::eventArg<ItemPtr>(loot, 0);
+    const ItemPtr item = messagecases::arg<ItemPtr>(loot, 0);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->getId(), Classified);
-    EXPECT_EQ(messagecases::eventArg<std::string>(loot, 1), "gold");
+    EXPECT_EQ(messagecases::arg<std::string>(loot, 1), "gold");
 }
 
 TEST_F(AnalyzerMessagesTest, ItemPricesAreConsumedWithTheTierOfClassifiedTypes)
@@ -262,13 +239,7 @@ TEST_F(AnalyzerMessagesTest, EveryCutFailsShortAndRaisesNothing)
         {{1320, {}}, message("supply_tracker")},
         {{1320, {}}, message("loot_stats", {{"name", "x"}})},
     };
-    std::vector<json> cases;
-    for (const Row& row : rows) {
-        json record = row.message;
-        record["context"] = parserkit::contextJson(row.context);
-        cases.push_back(record);
-    }
-    const std::vector<std::string> bodies = kit->encode(cases);
+    const std::vector<std::string> bodies = messagecases::encodeEach(*kit, rows);
     int64_t now = 10000;
     for (size_t i = 0; i < bodies.size(); ++i) {
         SCOPED_TRACE(rows[i].message.dump());

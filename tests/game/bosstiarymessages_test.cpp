@@ -2,20 +2,12 @@
 // by our game peer and fed whole to the real message parser, then cut at
 // every byte.
 #include "eventkit.h"
-#include "messagetable.h"
+#include "messagecases.h"
 
 #include "game/game.h"
 #include "game/records/bosstiary.h"
 
-using namespace gametest;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
-using messagetable::Row;
-using messagetable::arg;
-using messagetable::message;
-using messagetable::onlyEvent;
+using namespace messagecases::names;
 
 namespace {
 
@@ -28,7 +20,7 @@ protected:
         kit.reset();
         GameTest::TearDown();
     }
-    void run(const std::vector<Row>& rows) { messagetable::run(*kit, rows); }
+    void run(const std::vector<Row>& rows) { messagecases::run(*kit, rows); }
 
     std::unique_ptr<Kit> kit;
 };
@@ -155,7 +147,7 @@ TEST_F(BosstiaryLuaTest, SlotsAndCooldownsInLua)
     catchEvents({"onParseBosstiarySlots", "onBossCooldown"});
     const json data = {{"bossRace", 3}, {"killCount", 70000}, {"lootBonus", 250}, {"killBonus", 4},
                        {"bossRaceRepeat", 2}, {"removePrice", 90000}, {"inactive", 1}};
-    messagetable::run(*kit, {
+    messagecases::run(*kit, {
         {"slots", {1340, {}},
          message("bosstiary_slots", {{"playerPoints", 100000}, {"totalPointsNextBonus", 200000}, {"currentBonus", 25},
                                      {"nextBonus", 300},
@@ -185,7 +177,7 @@ TEST_F(BosstiaryMessagesTest, HugeCountsInShortBodies)
         message("boss_cooldown", {{"count", 65535}}),
         message("bosstiary_slots", {{"bossesUnlocked", 1}, {"count", 65535}}),
     };
-    messagetable::shortBodies(*kit, {1340, {}}, records);
+    messagecases::shortBodies(*kit, {1340, {}}, records);
 }
 
 } // namespace

@@ -8,12 +8,7 @@
 #include "world/item.h"
 #include "world/localplayer.h"
 
-using namespace gametest;
-using messagecases::message;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
+using namespace messagecases::names;
 
 namespace {
 
@@ -29,7 +24,7 @@ json itemType(const std::vector<std::string>& attrs)
     return {{"attrs", list}};
 }
 
-class ContainerMessagesTest : public GameTest
+class ContainerMessagesTest : public GameTest, protected messagecases::MessageKit
 {
 protected:
     void SetUp() override
@@ -52,16 +47,6 @@ protected:
         for (const int id : ids)
             g_game.processCloseContainer(uint8_t(id));
     }
-    std::string encode(const Context& context, const std::string& name, const json& fields = json::object())
-    {
-        return kit->encode({message(name, fields, &context)})[0];
-    }
-    Outcome feed(const Context& context, const std::string& name, const json& fields = json::object())
-    {
-        const std::string body = encode(context, name, fields);
-        Kit::apply(context);
-        return kit->feedBody(body, uint8_t(body[0]), messagecases::noRecord());
-    }
     // The ids and counts of a container's items, in slot order.
     static std::vector<std::pair<int, int>> contents(int id)
     {
@@ -71,7 +56,6 @@ protected:
                 out.emplace_back(item->getId(), item->getCount());
         return out;
     }
-    std::unique_ptr<Kit> kit;
 };
 
 const json bagItems = {{{"item", Coins}, {"count", 30}}, {{"item", Sword}}};

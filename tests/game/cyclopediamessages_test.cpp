@@ -15,11 +15,7 @@
 #include "lua/luainterface.h"
 #include "world/item.h"
 
-using messagecases::message;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
+using namespace messagecases::names;
 
 namespace {
 
@@ -47,7 +43,7 @@ std::string lua(const json& v)
     return v.dump();
 }
 
-class CyclopediaMessagesTest : public eventkit::EventTest
+class CyclopediaMessagesTest : public eventkit::EventTest, protected messagecases::MessageKit
 {
 protected:
     void SetUp() override
@@ -65,10 +61,6 @@ protected:
         EventTest::TearDown();
     }
 
-    std::string encode(const Context& context, const std::string& name, const json& fields)
-    {
-        return kit->encode({message(name, fields, &context)})[0];
-    }
 
     // The whole message read exactly; the handler called once with the
     // literal's arguments; and every cut raising nothing. `cuts` false: a
@@ -112,7 +104,7 @@ protected:
     }
 
     // The one event's native arguments (for records the literal cannot show).
-    std::vector<std::any> only(const Context& context, const std::string& name, const json& fields,
+    GameEventTap::Event only(const Context& context, const std::string& name, const json& fields,
                                const std::string& event)
     {
         const std::string body = encode(context, name, fields);
@@ -122,7 +114,6 @@ protected:
         return messagecases::onlyEvent(out, event);
     }
 
-    std::unique_ptr<Kit> kit;
 };
 
 json page(int number, json fields = json::object())
@@ -325,7 +316,7 @@ TEST_F(CyclopediaMessagesTest, InspectionPageIsTheCharacterInspection)
                          {"playerDescriptions", json::array({json::array({"Level", "80"})})}};
     for (const Context& context : {Context{1510, {}}, Context{1510, {118}}}) {
         const auto args = only(context, "cyclopedia_character", page(9, fields), "onParseCyclopediaCharacterInspection");
-        const auto inspection = messagecases::eventArg<CharacterInspection>(args, 0);
+        const auto inspection = messagecases::arg<CharacterInspection>(args, 0);
         EXPECT_EQ(inspection.inspectionType, 3);
         EXPECT_EQ(inspection.creatureId, 0u);
         EXPECT_EQ(inspection.playerName, "Ann");

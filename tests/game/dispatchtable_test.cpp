@@ -18,11 +18,7 @@
 #include "support/support.h"
 #include "world/localplayer.h"
 
-using namespace gametest;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
+using namespace messagecases::names;
 
 namespace fs = std::filesystem;
 

@@ -4,65 +4,25 @@
 // every cut of each body, which must raise nothing.
 #include <fmt/format.h>
 
-#include "parserkit.h"
+#include "messagecases.h"
 
 #include "game/game.h"
 #include "game/gameevents_wheel.h"
 #include "game/records/forge.h"
 #include "game/records/wheelgem.h"
 
-using namespace gametest;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
+using namespace messagecases::names;
+using messagecases::noRecord;
 
 namespace {
 
-json message(const std::string& name, json fields = json::object())
+// Read to its end, without the sentinel. `cuts` false: a shorter body is
+// itself a whole message.
+Row toEnd(Row row, bool cuts = true)
 {
-    fields["record"] = "message";
-    fields["message"] = name;
-    return fields;
-}
-
-const parserkit::Decoder& noDecoder()
-{
-    static const parserkit::Decoder none = [](ProtocolGame&, const Protocol::InputMessagePtr&, Outcome&) {};
-    return none;
-}
-
-struct Row
-{
-    const char* name;
-    Context context;
-    json message;
-    std::function<void(const Outcome&)> check;
-    uint16_t protocol = 0; // 0: the client version
-    bool sentinel = true;  // false: the body must be read to its end
-    bool cuts = true;      // false: a shorter body is itself a whole message
-};
-
-// The one event the message raised, of that name.
-const GameEventTap::Event& onlyEvent(const Outcome& out, const std::string& name)
-{
-    static const GameEventTap::Event none;
-    if (out.events.size() != 1 || out.events[0].name != name) {
-        ADD_FAILURE() << "wanted one " << name << ", got " << out.events.size() << " events"
-                      << (out.events.empty() ? "" : ", the first " + out.events[0].name);
-        return none;
-    }
-    return out.events[0];
-}
-
-template<typename T>
-T arg(const GameEventTap::Event& event, size_t index)
-{
-    if (index >= event.args.size()) {
-        ADD_FAILURE() << event.name << " has no argument " << index;
-        return T{};
-    }
-    return std::any_cast<T>(event.args[index]);
+    row.sentinel = false;
+    row.cuts = cuts;
+    return row;
 }
 
 // Items 100 to 102: a weapon with a market name and category 5, one with
@@ -84,46 +44,15 @@ protected:
         GameTest::TearDown();
     }
 
-    void run(const std::vector<Row>& rows)
+    void run(std::vector<Row> rows)
     {
-        std::vector<json> cases;
-        for (const Row& row : rows) {
-            json c = row.message;
-            c["context"] = parserkit::contextJson(row.context);
-            if (row.protocol)
-                c["protocol"] = row.protocol;
-            cases.push_back(c);
-        }
-        const std::vector<std::string> bodies = kit->encode(cases);
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const Row& row = rows[i];
-            SCOPED_TRACE(row.name);
-            prepare(row);
-            const Outcome out = kit->feedBody(bodies[i], uint8_t(bodies[i][0]), noDecoder(), row.sentinel);
-            EXPECT_TRUE(out.passed || (!row.sentinel && out.why.rfind("the body is not read to its end: 0 bytes", 0) == 0))
-                << out.why;
-            EXPECT_TRUE(out.lines(Fw::LogDebug).empty()) << "the traces are dropped at the logger's levels";
-            if (row.check)
-                row.check(out);
-            if (!row.cuts)
-                continue;
-            for (size_t cut = 1; cut < bodies[i].size(); ++cut) {
-                prepare(row);
-                const Outcome part = kit->feedBody(bodies[i].substr(0, cut), uint8_t(bodies[i][0]), noDecoder(), false);
-                const std::vector<std::string> errors = part.lines(Fw::LogError);
-                EXPECT_FALSE(part.readPastEnd) << "cut at " << cut;
-                EXPECT_TRUE(!errors.empty() && errors.back().find("InputMessage eof reached") != std::string::npos)
-                    << "cut at " << cut << ": " << part.why;
-                EXPECT_TRUE(part.events.empty()) << "cut at " << cut << " raised " << part.events[0].name;
-            }
-        }
-    }
-
-    static void prepare(const Row& row)
-    {
-        Kit::apply(row.context);
-        if (row.protocol)
-            g_game.setProtocolVersion(row.protocol);
+        for (Row& row : rows)
+            row.check = [check = std::move(row.check)](const Outcome& out) {
+                EXPECT_TRUE(out.lines(Fw::LogDebug).empty()) << "the traces are dropped at the logger's levels";
+                if (check)
+                    check(out);
+            };
+        messagecases::run(*kit, rows);
     }
 
     std::unique_ptr<Kit> kit;
@@ -319,7 +248,7 @@ TEST_F(ForgeMessagesTest, OpenForgeHistoryAndClose)
     });
     // A count of 255 entries with a short body: the eof error, nothing raised.
     const std::vector<std::string> bodies = kit->encode({message("forge_history", {{"count", 255}})});
-    const Outcome out = kit->feedBody(bodies[0], 0x88, noDecoder(), false);
+    const Outcome out = kit->feedBody(bodies[0], 0x88, noRecord(), false);
     EXPECT_TRUE(out.logged(Fw::LogError, "ProtocolGame parse message exception"));
     EXPECT_TRUE(out.events.empty());
 }
@@ -377,7 +306,8 @@ struct Wheel
 
 Wheel wheelOf(const Outcome& out)
 {
-    const GameEventTap::Event& e = onlyEvent(out, "onDestinyWheel");
+    // The rows read to their end check the outcome themselves.
+    const GameEventTap::Event e = onlyEvent(out, "onDestinyWheel", false);
     if (e.args.size() != 13) {
         ADD_FAILURE() << "onDestinyWheel has " << e.args.size() << " arguments";
         return {};
@@ -447,39 +377,39 @@ TEST_F(ForgeMessagesTest, WheelOfDestiny)
              EXPECT_TRUE(w.slots.empty() && w.scrolls.empty() && w.activeGems.empty() && w.revealed.empty() &&
                          w.basic.empty() && w.supreme.empty());
          }},
-        {"1499: scrolls without extra points", {1499, {}}, with({{"scrolls", {{10, nullptr}, {11, nullptr}}}}),
+        toEnd({"1499: scrolls without extra points", {1499, {}}, with({{"scrolls", {{10, nullptr}, {11, nullptr}}}}),
          [&](const Outcome& out) {
              const Wheel w = wheelOf(out);
              common(w);
              EXPECT_EQ(w.scrolls, (Scrolls{{10, 0}, {11, 0}}));
              EXPECT_EQ(w.earned, 0);
-         }, 0, false},
-        {"1500: extra points; a repeated id keeps the second", {1500, {}}, with({{"scrolls", {{10, 4}, {11, 5}, {10, 6}}}}),
+         }}),
+        toEnd({"1500: extra points; a repeated id keeps the second", {1500, {}}, with({{"scrolls", {{10, 4}, {11, 5}, {10, 6}}}}),
          [&](const Outcome& out) {
              const Wheel w = wheelOf(out);
              common(w);
              EXPECT_EQ(w.scrolls, (Scrolls{{10, 6}, {11, 5}}));
-         }, 0, false},
-        {"features 130 and 134, 1510 with its earned byte", {1510, {130, 134}},
+         }}),
+        toEnd({"features 130 and 134, 1510 with its earned byte", {1510, {130, 134}},
          with({{"scrolls", {{12, 1}}}, {"monkQuest", 1}, {"earned", 42}}),
          [&](const Outcome& out) {
              const Wheel w = wheelOf(out);
              common(w);
              EXPECT_EQ(w.scrolls, (Scrolls{{12, 1}}));
              EXPECT_EQ(w.earned, 42);
-         }, 0, false, false},
-        {"1510 with the earned byte left out", {1510, {}}, with(json::object()),
+         }}, false),
+        toEnd({"1510 with the earned byte left out", {1510, {}}, with(json::object()),
          [&](const Outcome& out) {
              common(wheelOf(out));
              EXPECT_EQ(wheelOf(out).earned, 0);
-         }, 0, false, false},
-        {"three bytes left at 1509: both warnings, consumed", {1509, {}}, with({{"trailing", "0aff01"}}),
+         }}, false),
+        toEnd({"three bytes left at 1509: both warnings, consumed", {1509, {}}, with({{"trailing", "0aff01"}}),
          [&](const Outcome& out) {
              common(wheelOf(out));
              EXPECT_EQ(out.lines(Fw::LogWarning),
                        (std::vector<std::string>{"[Wheel C++ Parse] Restaram 3 bytes após parseOpenWheelWindow (descartados).",
                                                  "[Wheel C++ Parse] Bytes extras (hex): 0a ff 01 "}));
-         }, 0, false, false},
+         }}, false),
     });
 }
 

@@ -8,12 +8,7 @@
 #include "game/records/imbuement.h"
 #include "world/item.h"
 
-using namespace gametest;
-using messagecases::message;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
+using namespace messagecases::names;
 
 namespace {
 
@@ -126,19 +121,19 @@ TEST_F(ImbuementMessagesTest, ItemWindowBefore1510)
         // A window type in the fields is not sent before 1510.
         fields["windowType"] = 2;
         const auto args = messagecases::onlyEvent(feed(1509, fields), "onImbuementItem");
-        EXPECT_EQ(messagecases::eventArg<uint16_t>(args, 0), row.item);
-        EXPECT_EQ(messagecases::eventArg<uint8_t>(args, 1), row.tier);
-        EXPECT_EQ(messagecases::eventArg<uint8_t>(args, 2), 2);
-        const Slots slots = messagecases::eventArg<Slots>(args, 3);
+        EXPECT_EQ(messagecases::arg<uint16_t>(args, 0), row.item);
+        EXPECT_EQ(messagecases::arg<uint8_t>(args, 1), row.tier);
+        EXPECT_EQ(messagecases::arg<uint8_t>(args, 2), 2);
+        const Slots slots = messagecases::arg<Slots>(args, 3);
         ASSERT_EQ(slots.size(), 1u);
         ASSERT_TRUE(slots.count(1)) << "only the occupied slot has a key";
         const auto& [imbuement, first, second] = slots.at(1);
         EXPECT_EQ(text(imbuement), vampirism);
         EXPECT_EQ(first, 7u);
         EXPECT_EQ(second, 4000000000u);
-        EXPECT_EQ(texts(messagecases::eventArg<std::vector<Imbuement>>(args, 4)),
+        EXPECT_EQ(texts(messagecases::arg<std::vector<Imbuement>>(args, 4)),
                   (std::vector<std::string>{vampirism, voidText}));
-        EXPECT_EQ(idCounts(messagecases::eventArg<std::vector<ItemPtr>>(args, 5)),
+        EXPECT_EQ(idCounts(messagecases::arg<std::vector<ItemPtr>>(args, 5)),
                   (std::vector<IdCount>{{Dust, 3}, {Ring, 1}}));
     }
 }
@@ -162,23 +157,23 @@ TEST_F(ImbuementMessagesTest, ItemWindowFrom1510TakesTheGroupFromTheTier)
                              {"slots", {{{"imbuement", Vampirism}, {"values", {1, 2}}}, nullptr, {{"marker", 2}}}},
                              {"imbuements", tiered}};
         const auto args = messagecases::onlyEvent(feed(1510, fields), "onImbuementItem");
-        EXPECT_EQ(messagecases::eventArg<uint16_t>(args, 0), item);
-        EXPECT_EQ(messagecases::eventArg<uint8_t>(args, 1), tier);
-        EXPECT_EQ(messagecases::eventArg<uint8_t>(args, 2), 3);
-        const Slots slots = messagecases::eventArg<Slots>(args, 3);
+        EXPECT_EQ(messagecases::arg<uint16_t>(args, 0), item);
+        EXPECT_EQ(messagecases::arg<uint8_t>(args, 1), tier);
+        EXPECT_EQ(messagecases::arg<uint8_t>(args, 2), 3);
+        const Slots slots = messagecases::arg<Slots>(args, 3);
         ASSERT_EQ(slots.size(), 1u);
         ASSERT_TRUE(slots.count(0));
         EXPECT_EQ(text(std::get<0>(slots.at(0))),
                   "70000 Vampirism 'drains life' Intricate img12 72000s premium=false [102x25 teeth][101x1 a ring] "
                   "cost5000 rate100 protect0 tier1");
-        const std::vector<Imbuement> list = messagecases::eventArg<std::vector<Imbuement>>(args, 4);
+        const std::vector<Imbuement> list = messagecases::arg<std::vector<Imbuement>>(args, 4);
         std::vector<std::string> groups;
         for (const Imbuement& i : list)
             groups.push_back(fmt::format("{} {} {} {}", int(i.tier), i.group, i.premiumOnly, i.successRate));
         EXPECT_EQ(groups, (std::vector<std::string>{"0 Basic false 100", "1 Intricate false 100",
                                                     "2 Powerful false 100", "3 Unknown false 100",
                                                     "5 Unknown false 100", "255 Unknown false 100"}));
-        EXPECT_TRUE(messagecases::eventArg<std::vector<ItemPtr>>(args, 5).empty());
+        EXPECT_TRUE(messagecases::arg<std::vector<ItemPtr>>(args, 5).empty());
     }
 }
 
@@ -186,25 +181,25 @@ TEST_F(ImbuementMessagesTest, OpenAndScrollWindows)
 {
     auto args = messagecases::onlyEvent(
         feed(1510, {{"windowType", 0}, {"first", 1}, {"item", 3031}, {"value", 4294967295u}}), "onOpenImbuementWindow");
-    EXPECT_EQ(messagecases::eventArg<uint16_t>(args, 0), 3031);
-    EXPECT_EQ(messagecases::eventArg<uint32_t>(args, 1), 4294967295u);
+    EXPECT_EQ(messagecases::arg<uint16_t>(args, 0), 3031);
+    EXPECT_EQ(messagecases::arg<uint32_t>(args, 1), 4294967295u);
 
     args = messagecases::onlyEvent(feed(1510, {{"windowType", 2},
                                                {"bytes_", {1, 2, 3}},
                                                {"imbuements", {Void}},
                                                {"items", {{{"item", Dust}, {"count", 500}}}}}),
                                    "onImbuementScroll");
-    EXPECT_EQ(texts(messagecases::eventArg<std::vector<Imbuement>>(args, 0)),
+    EXPECT_EQ(texts(messagecases::arg<std::vector<Imbuement>>(args, 0)),
               std::vector<std::string>{"2 Void '' Unknown img3 0s premium=false  cost1 rate100 protect0 tier5"});
-    EXPECT_EQ(idCounts(messagecases::eventArg<std::vector<ItemPtr>>(args, 1)), (std::vector<IdCount>{{Dust, 500}}));
+    EXPECT_EQ(idCounts(messagecases::arg<std::vector<ItemPtr>>(args, 1)), (std::vector<IdCount>{{Dust, 500}}));
 
     args = messagecases::onlyEvent(feed(1510, {{"windowType", 2}}), "onImbuementScroll");
-    EXPECT_TRUE(messagecases::eventArg<std::vector<Imbuement>>(args, 0).empty());
-    EXPECT_TRUE(messagecases::eventArg<std::vector<ItemPtr>>(args, 1).empty());
+    EXPECT_TRUE(messagecases::arg<std::vector<Imbuement>>(args, 0).empty());
+    EXPECT_TRUE(messagecases::arg<std::vector<ItemPtr>>(args, 1).empty());
 
     Kit::apply({1510, {}});
     const Outcome closed = kit->feedBody("\xEC", 0xEC, messagecases::noRecord());
-    EXPECT_TRUE(messagecases::onlyEvent(closed, "onCloseImbuementWindow").empty());
+    EXPECT_TRUE(messagecases::onlyEvent(closed, "onCloseImbuementWindow").args.empty());
 }
 
 TEST_F(ImbuementMessagesTest, AnUnknownWindowTypeDropsTheRest)
@@ -279,19 +274,7 @@ TEST_F(ImbuementMessagesTest, EveryCutFailsShortAndRaisesNothing)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fields.dump());
-        const std::string body = encode(row.client, row.fields);
-        std::vector<std::string> raised;
-        EXPECT_EQ(messagecases::cutFailures(
-                      *kit, body, [&] { Kit::apply({row.client, {}}); },
-                      [&](size_t cut, const Outcome& out) {
-                          if (!out.events.empty())
-                              raised.push_back(std::to_string(cut));
-                      }),
-                  std::vector<std::string>{});
-        EXPECT_EQ(raised, std::vector<std::string>{}) << "cuts that raised an event";
-        Kit::apply({row.client, {}});
-        const Outcome whole = kit->feedBody(body, uint8_t(body[0]), messagecases::noRecord());
-        EXPECT_TRUE(whole.passed) << whole.why;
+        messagecases::expectEveryCutShort(*kit, {row.client, {}}, encode(row.client, row.fields));
     }
 }
 

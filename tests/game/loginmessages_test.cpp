@@ -8,17 +8,12 @@
 #include "game/opcodetable.h"
 #include "world/localplayer.h"
 
-using namespace gametest;
+using namespace messagecases::names;
 using messagecases::eventTexts;
-using messagecases::message;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
 
 namespace {
 
-class LoginMessagesTest : public GameTest
+class LoginMessagesTest : public GameTest, protected messagecases::MessageKit
 {
 protected:
     void SetUp() override
@@ -34,13 +29,6 @@ protected:
         GameTest::TearDown();
     }
     // One message of the peer in that context, fed with the sentinel behind it.
-    Outcome feed(const Context& context, const std::string& name, const json& fields = json::object())
-    {
-        const std::string body = kit->encode({message(name, fields, &context)})[0];
-        Kit::apply(context);
-        return kit->feedBody(body, uint8_t(body[0]), messagecases::noRecord());
-    }
-    std::unique_ptr<Kit> kit;
     LocalPlayerPtr player;
 };
 

@@ -4,7 +4,7 @@
 // the events and hostile bodies.
 #include <fmt/format.h>
 
-#include "parserkit.h"
+#include "messagecases.h"
 
 #include "base/core/dispatcher.h"
 #include "game/game.h"
@@ -20,10 +20,7 @@
 #include "world/map.h"
 #include "world/tile.h"
 
-using namespace gametest;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
+using namespace messagecases::names;
 
 namespace {
 
@@ -60,8 +57,6 @@ std::vector<std::string> names(const TilePtr& tile)
         out.push_back(thing->isCreature() ? fmt::format("c{}", thing->getId()) : fmt::format("i{}", thing->getId()));
     return out;
 }
-
-const parserkit::Decoder NoDecoder = [](ProtocolGame&, const Protocol::InputMessagePtr&, parserkit::Outcome&) {};
 
 class MapMessagesTest : public GameTest
 {
@@ -103,7 +98,7 @@ protected:
 
     parserkit::Outcome feed(const std::string& body, bool sentinel = true)
     {
-        return kit->feedBody(body, uint8_t(body[0]), NoDecoder, sentinel);
+        return kit->feedBody(body, uint8_t(body[0]), messagecases::noRecord(), sentinel);
     }
 
     // Our map against the model's view: the centre, the range and every told tile.

@@ -4,7 +4,7 @@
 // the one a marketable type gives its trade-as id) decides, the description
 // attributes per client version, the offers of a browse in order, and a
 // reload of the thing types between two messages.
-#include "messagerows.h"
+#include "messagecases.h"
 
 #include <algorithm>
 #include <map>
@@ -16,14 +16,7 @@
 #include "game/gameevents_market.h"
 #include "support/makeassets.h"
 
-using namespace gametest;
-using messagecases::eventArg;
-using messagecases::onlyEvent;
-using messagerows::Row;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
+using namespace messagecases::names;
 
 namespace {
 
@@ -50,12 +43,6 @@ json items(int unclassifiedClass = 0)
                                          json::object(),
                                          unclassified,
                                          {{"attrs", {market(FarAway, "Far")}}, {"classification", 1}}});
-}
-
-json msg(const std::string& name, json fields = json::object())
-{
-    fields["message"] = name;
-    return fields;
 }
 
 class MarketMessagesTest : public GameTest
@@ -86,21 +73,21 @@ TEST_F(MarketMessagesTest, EnterReadsTiersByClassification)
                        {{"id", 0}, {"count", 65535}}};
     const auto newer = [](const Outcome& out) {
         const auto args = onlyEvent(out, "onMarketEnter");
-        EXPECT_EQ(eventArg<Entries>(args, 0), (Entries{{Classified, 4, 7}, {TradedAs, 1, 8}, {Marketable, 9, 2},
+        EXPECT_EQ(arg<Entries>(args, 0), (Entries{{Classified, 4, 7}, {TradedAs, 1, 8}, {Marketable, 9, 2},
                                                        {Plain, 0, 9}, {Unclassified, 0, 3}, {FarAway, 2, 1},
                                                        {0, 0, 65535}}));
-        EXPECT_EQ(eventArg<uint8_t>(args, 1), 6);
-        EXPECT_EQ(eventArg<int>(args, 2), -1);
-        EXPECT_EQ(eventArg<int>(args, 3), -1);
+        EXPECT_EQ(arg<uint8_t>(args, 1), 6);
+        EXPECT_EQ(arg<int>(args, 2), -1);
+        EXPECT_EQ(arg<int>(args, 3), -1);
     };
     const auto older = [](uint64_t value, uint8_t vocation) {
         return [=](const Outcome& out) {
             const auto args = onlyEvent(out, "onMarketEnter");
-            EXPECT_EQ(eventArg<Entries>(args, 0), (Entries{{Classified, 7}, {TradedAs, 8}, {Marketable, 2}, {Plain, 9},
+            EXPECT_EQ(arg<Entries>(args, 0), (Entries{{Classified, 7}, {TradedAs, 8}, {Marketable, 2}, {Plain, 9},
                                                            {Unclassified, 3}, {FarAway, 1}, {0, 65535}}));
-            EXPECT_EQ(eventArg<uint8_t>(args, 1), 6);
-            EXPECT_EQ(eventArg<uint64_t>(args, 2), value);
-            EXPECT_EQ(eventArg<uint8_t>(args, 3), vocation);
+            EXPECT_EQ(arg<uint8_t>(args, 1), 6);
+            EXPECT_EQ(arg<uint64_t>(args, 2), value);
+            EXPECT_EQ(arg<uint8_t>(args, 3), vocation);
         };
     };
     const json fields = {{"first", 6}, {"depotItems", 6}, {"items", list}, {"vocation", 3}};
@@ -108,13 +95,13 @@ TEST_F(MarketMessagesTest, EnterReadsTiersByClassification)
     wide["value"] = 5000000000u;
     narrow["value"] = 4000000000u;
     ASSERT_FALSE(g_game.getLocalPlayer()) << "the vocation below would be the player's";
-    messagerows::run(*kit, {
-        {"1281: the newer form with tier bytes", {1281, {}}, msg("market_enter", fields), newer},
-        {"1280: the older form, a 64-bit value", {1280, {}}, msg("market_enter", wide), older(5000000000u, 0)},
-        {"981: still 64 bits", {981, {}}, msg("market_enter", wide), older(5000000000u, 0)},
-        {"980: 32 bits", {980, {}}, msg("market_enter", narrow), older(4000000000u, 0)},
-        {"950: no vocation byte", {950, {}}, msg("market_enter", narrow), older(4000000000u, 0)},
-        {"949: the vocation is a byte of the message", {949, {}}, msg("market_enter", narrow),
+    messagecases::run(*kit, {
+        {"1281: the newer form with tier bytes", {1281, {}}, message("market_enter", fields), newer},
+        {"1280: the older form, a 64-bit value", {1280, {}}, message("market_enter", wide), older(5000000000u, 0)},
+        {"981: still 64 bits", {981, {}}, message("market_enter", wide), older(5000000000u, 0)},
+        {"980: 32 bits", {980, {}}, message("market_enter", narrow), older(4000000000u, 0)},
+        {"950: no vocation byte", {950, {}}, message("market_enter", narrow), older(4000000000u, 0)},
+        {"949: the vocation is a byte of the message", {949, {}}, message("market_enter", narrow),
          older(4000000000u, 3)},
     });
 }
@@ -143,14 +130,14 @@ TEST_F(MarketMessagesTest, DetailAttributesStatisticsAndTier)
     const auto detail = [](uint16_t item, uint8_t tier, std::vector<int> keys, bool wide) {
         return [=](const Outcome& out) {
             const auto args = onlyEvent(out, "onMarketDetail");
-            EXPECT_EQ(eventArg<uint16_t>(args, 0), item);
+            EXPECT_EQ(arg<uint16_t>(args, 0), item);
             std::map<int, std::string> want;
             for (const int a : keys)
                 want[a] = fmt::format("t{}", a);
-            const auto got = eventArg<std::unordered_map<int, std::string>>(args, 1);
+            const auto got = arg<std::unordered_map<int, std::string>>(args, 1);
             EXPECT_EQ((std::map<int, std::string>(got.begin(), got.end())), want);
-            const Stats purchases = eventArg<Stats>(args, 2);
-            const Stats sales = eventArg<Stats>(args, 3);
+            const Stats purchases = arg<Stats>(args, 2);
+            const Stats sales = arg<Stats>(args, 3);
             ASSERT_EQ(purchases.size(), 2u);
             ASSERT_EQ(sales.size(), 1u);
             const uint64_t big = wide ? 6000000000u : 4000000000u;
@@ -162,12 +149,12 @@ TEST_F(MarketMessagesTest, DetailAttributesStatisticsAndTier)
             EXPECT_EQ(time % 86400, 0u);
             EXPECT_GT(time, uint64_t(Now - 2 * 86400));
             EXPECT_LE(time, uint64_t(Now - 86400));
-            EXPECT_EQ(eventArg<uint8_t>(args, 4), tier);
+            EXPECT_EQ(arg<uint8_t>(args, 4), tier);
         };
     };
     const auto fields = [&](uint16_t item, const json& text, bool wide) {
         const uint64_t big = wide ? 6000000000u : 4000000000u;
-        return msg("market_detail", {{"itemId", item}, {"tier", 7}, {"texts", text},
+        return message("market_detail", {{"itemId", item}, {"tier", 7}, {"texts", text},
                                      {"purchases", {{10, 1, 2, big}, {4294967295u, 0, 0, 0}}},
                                      {"sales", {{3, big, 5, 6}}}});
     };
@@ -179,7 +166,7 @@ TEST_F(MarketMessagesTest, DetailAttributesStatisticsAndTier)
     for (const int a : range(1, 23))
         if (a != 2 && a != 16 && a != 23)
             notEmpty.push_back(a);
-    messagerows::run(*kit, {
+    messagecases::run(*kit, {
         {"1099: 1 to 15", {1099, {}}, fields(Classified, texts(every), false),
          detail(Classified, 0, range(1, 15), false)},
         {"1100: and 17", {1100, {}}, fields(Marketable, texts(every), false),
@@ -217,16 +204,16 @@ Seen seen(const Outcome& out)
     for (const GameEventTap::Event& e : out.events) {
         if (e.name == "onMarketReadOffer") {
             EXPECT_TRUE(s.browse.empty()) << "an offer after the browse";
-            const auto& a = e.args;
-            s.reads.push_back(fmt::format("{} {} {} {} {} {} {} {} {} {}", eventArg<uint8_t>(a, 0),
-                                          eventArg<uint16_t>(a, 1), eventArg<uint16_t>(a, 2),
-                                          eventArg<uint16_t>(a, 3), eventArg<std::string>(a, 4),
-                                          eventArg<uint64_t>(a, 5), eventArg<uint8_t>(a, 6),
-                                          eventArg<uint32_t>(a, 7), eventArg<uint16_t>(a, 8),
-                                          eventArg<uint8_t>(a, 9)));
+            const auto& a = e;
+            s.reads.push_back(fmt::format("{} {} {} {} {} {} {} {} {} {}", arg<uint8_t>(a, 0),
+                                          arg<uint16_t>(a, 1), arg<uint16_t>(a, 2),
+                                          arg<uint16_t>(a, 3), arg<std::string>(a, 4),
+                                          arg<uint64_t>(a, 5), arg<uint8_t>(a, 6),
+                                          arg<uint32_t>(a, 7), arg<uint16_t>(a, 8),
+                                          arg<uint8_t>(a, 9)));
         } else if (e.name == "onMarketBrowse") {
-            s.browse = eventArg<std::vector<std::vector<uint64_t>>>(e.args, 0);
-            s.names = eventArg<std::vector<std::string>>(e.args, 1);
+            s.browse = arg<std::vector<std::vector<uint64_t>>>(e, 0);
+            s.names = arg<std::vector<std::string>>(e, 1);
         } else {
             ADD_FAILURE() << "unexpected event " << e.name;
         }
@@ -266,7 +253,7 @@ TEST_F(MarketMessagesTest, BrowseOffersByRequest)
             extra["first"] = first;
         if (!extra.contains("second"))
             extra["second"] = second;
-        return msg("market_browse", extra);
+        return message("market_browse", extra);
     };
     std::vector<Row> rows = {
         {"1281 request 1: item, tier, extra byte, no text", {1281, {}}, browse(1),
@@ -296,7 +283,7 @@ TEST_F(MarketMessagesTest, BrowseOffersByRequest)
     // Offers read before a cut stay raised: the cuts have their own test.
     for (Row& row : rows)
         row.cuts = false;
-    messagerows::run(*kit, rows);
+    messagecases::run(*kit, rows);
 }
 
 TEST_F(MarketMessagesTest, CutBrowseKeepsTheOffersReadBeforeTheCut)
@@ -355,7 +342,7 @@ TEST_F(MarketMessagesTest, ReloadedClassificationsDecideTheNextMessage)
     const auto feed = [&](const std::string& body, Entries want) {
         Kit::apply(at);
         const Outcome out = kit->feedBody(body, 0xF6, messagecases::noRecord());
-        EXPECT_EQ(eventArg<Entries>(onlyEvent(out, "onMarketEnter"), 0), want);
+        EXPECT_EQ(arg<Entries>(onlyEvent(out, "onMarketEnter"), 0), want);
     };
     feed(plain, {{Plain, 0, 2}});
 
@@ -406,11 +393,11 @@ TEST_F(MarketOnlineTest, OlderEnterTakesThePlayersVocation)
     GameEventTap tap;
     g_game.loginWorld("acc", "pw", "Testworld", "127.0.0.1", peer.port(), "Knight", "", "");
     ASSERT_TRUE(pumpUntil([&] { return !tap.named("onMarketEnter").empty(); })) << peer.output();
-    const std::vector<std::any> args = tap.named("onMarketEnter").at(0).args;
-    EXPECT_EQ(eventArg<Entries>(args, 0), (Entries{{3031, 2}}));
-    EXPECT_EQ(eventArg<uint8_t>(args, 1), 3);
-    EXPECT_EQ(eventArg<uint64_t>(args, 2), 77u);
-    EXPECT_EQ(eventArg<uint8_t>(args, 3), 5);
+    const GameEventTap::Event args = tap.named("onMarketEnter").at(0);
+    EXPECT_EQ(arg<Entries>(args, 0), (Entries{{3031, 2}}));
+    EXPECT_EQ(arg<uint8_t>(args, 1), 3);
+    EXPECT_EQ(arg<uint64_t>(args, 2), 77u);
+    EXPECT_EQ(arg<uint8_t>(args, 3), 5);
     g_game.forceLogout();
     m_clock.advanceMillis(2000);
     pumpOnce();

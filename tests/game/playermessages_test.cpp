@@ -6,13 +6,8 @@
 #include "game/game.h"
 #include "world/localplayer.h"
 
-using namespace gametest;
+using namespace messagecases::names;
 using messagecases::eventTexts;
-using messagecases::message;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
 
 namespace {
 
@@ -20,7 +15,7 @@ namespace {
 constexpr uint16_t Plain = 100;
 constexpr uint16_t Classified = 101;
 
-class PlayerMessagesTest : public GameTest
+class PlayerMessagesTest : public GameTest, protected messagecases::MessageKit
 {
 protected:
     void SetUp() override
@@ -40,17 +35,6 @@ protected:
         player = std::make_shared<LocalPlayer>();
         kit->protocol().usePlayer(player);
     }
-    std::string encode(const Context& context, const std::string& name, const json& fields = json::object())
-    {
-        return kit->encode({message(name, fields, &context)})[0];
-    }
-    Outcome feed(const Context& context, const std::string& name, const json& fields = json::object())
-    {
-        const std::string body = encode(context, name, fields);
-        Kit::apply(context);
-        return kit->feedBody(body, uint8_t(body[0]), messagecases::noRecord());
-    }
-    std::unique_ptr<Kit> kit;
     LocalPlayerPtr player;
 };
 

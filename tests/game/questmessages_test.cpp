@@ -5,23 +5,15 @@
 #include <fmt/format.h>
 
 #include "eventkit.h"
-#include "messagetable.h"
+#include "messagecases.h"
 
 #include "game/game.h"
 #include "game/gameevents_trackers.h"
 #include "world/item.h"
 #include "game/records/bestiary.h"
 
-using namespace gametest;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
-using messagetable::Row;
-using messagetable::arg;
-using messagetable::message;
-using messagetable::noDecoder;
-using messagetable::onlyEvent;
+using namespace messagecases::names;
+using messagecases::noRecord;
 
 namespace {
 
@@ -38,7 +30,7 @@ protected:
         GameTest::TearDown();
     }
 
-    void run(const std::vector<Row>& rows) { messagetable::run(*kit, rows); }
+    void run(const std::vector<Row>& rows) { messagecases::run(*kit, rows); }
 
     std::unique_ptr<Kit> kit;
 };
@@ -433,7 +425,7 @@ TEST_F(QuestLuaTest, BestiaryAndTrackerInLua)
                          {"charms", {{{"id", 1}, {"tier", 2}, {"unlocked", 1}, {"raceId", 300}, {"removeRuneCost", 70000}}}},
                          {"slots", 6},
                          {"finished", {70000}}};
-    messagetable::run(*kit, {
+    messagecases::run(*kit, {
         {"monster level 3", {1410, {}}, message("bestiary_monster_data", monster)},
         {"monster level 2", {1410, {}}, message("bestiary_monster_data", levelTwo)},
         {"charms", {1410, {}}, message("bestiary_charms_data", charms)},
@@ -472,7 +464,7 @@ TEST_F(QuestMessagesTest, HugeCountsInShortBodies)
         message("bestiary_charms_data", {{"finishedCount", 65535}}),
         message("bestiary_overview", {{"count", 65535}}),
     };
-    messagetable::shortBodies(*kit, {1410, {}}, records);
+    messagecases::shortBodies(*kit, {1410, {}}, records);
 }
 
 } // namespace

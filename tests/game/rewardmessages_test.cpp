@@ -12,12 +12,7 @@
 #include "game/gameevents.h"
 #include "game/records/dailyreward.h"
 
-using namespace gametest;
-using messagecases::message;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
+using namespace messagecases::names;
 
 namespace {
 
@@ -68,7 +63,7 @@ std::string dayText(const DailyRewardDay& day)
     return fmt::format("{}", fmt::join(parts, "; "));
 }
 
-class RewardMessagesTest : public GameTest
+class RewardMessagesTest : public GameTest, protected messagecases::MessageKit
 {
 protected:
     void SetUp() override
@@ -80,20 +75,6 @@ protected:
         kit.reset();
         GameTest::TearDown();
     }
-    std::string encode(const Context& context, const std::string& name, const json& fields = json::object())
-    {
-        return kit->encode({message(name, fields, &context)})[0];
-    }
-    Outcome feed(const Context& context, const std::string& name, const json& fields = json::object())
-    {
-        return feedBody(context, encode(context, name, fields));
-    }
-    Outcome feedBody(const Context& context, const std::string& body, bool sentinel = true)
-    {
-        Kit::apply(context);
-        return kit->feedBody(body, uint8_t(body[0]), messagecases::noRecord(), sentinel);
-    }
-    std::unique_ptr<Kit> kit;
 };
 
 TEST_F(RewardMessagesTest, DailyRewardModesAndBundleTypes)
@@ -118,7 +99,7 @@ TEST_F(RewardMessagesTest, DailyRewardModesAndBundleTypes)
         SCOPED_TRACE(context.client);
         const Outcome out =
             feed(context, "daily_reward", {{"days", days}, {"bonuses", bonuses}, {"maxUnlockableDragons", 4}});
-        const auto data = messagecases::eventArg<DailyRewardData>(messagecases::onlyEvent(out, "onDailyReward"), 0);
+        const auto data = messagecases::arg<DailyRewardData>(messagecases::onlyEvent(out, "onDailyReward"), 0);
         EXPECT_EQ(data.days, 2);
         std::vector<std::string> free, premium, bonusTexts;
         for (const DailyRewardDay& day : data.freeRewards)
@@ -138,7 +119,7 @@ TEST_F(RewardMessagesTest, DailyRewardModesAndBundleTypes)
     }
 
     const Outcome empty = feed({1150, {}}, "daily_reward", {{"maxUnlockableDragons", 1}});
-    const auto none = messagecases::eventArg<DailyRewardData>(messagecases::onlyEvent(empty, "onDailyReward"), 0);
+    const auto none = messagecases::arg<DailyRewardData>(messagecases::onlyEvent(empty, "onDailyReward"), 0);
     EXPECT_EQ(none.days, 0);
     EXPECT_TRUE(none.freeRewards.empty());
     EXPECT_TRUE(none.premiumRewards.empty());
@@ -181,11 +162,11 @@ TEST_F(RewardMessagesTest, RewardHistoryAndCollectionState)
                          {{{"value", 4000000000u}, {"flag", 2}, {"text", "day 1"}, {"second", 65535}},
                           {{"value", 1}, {"flag", 0}, {"text", ""}, {"second", 2}}}}});
     using History = std::vector<gameevents::RewardHistoryEntry>;
-    const auto history = messagecases::eventArg<History>(messagecases::onlyEvent(out, "onRewardHistory"), 0);
+    const auto history = messagecases::arg<History>(messagecases::onlyEvent(out, "onRewardHistory"), 0);
     EXPECT_EQ(history, (History{{4000000000u, true, "day 1", 65535}, {1, false, "", 2}}));
 
     out = feed({1150, {}}, "reward_history");
-    EXPECT_EQ(messagecases::eventArg<History>(messagecases::onlyEvent(out, "onRewardHistory"), 0), History{});
+    EXPECT_EQ(messagecases::arg<History>(messagecases::onlyEvent(out, "onRewardHistory"), 0), History{});
 
     out = feed({1150, {}}, "daily_reward_collection_state", {{"state", 200}});
     EXPECT_TRUE(out.passed) << out.why;
@@ -346,26 +327,10 @@ TEST_F(RewardMessagesTest, EveryCutFailsShortAndRaisesNothing)
         {{1230, {}}, message("prey_reroll_price")},
         {{1230, {134}}, message("prey_reroll_price")},
     };
-    std::vector<json> cases;
-    for (const Row& row : rows) {
-        json record = row.message;
-        record["context"] = parserkit::contextJson(row.context);
-        cases.push_back(record);
-    }
-    const std::vector<std::string> bodies = kit->encode(cases);
+    const std::vector<std::string> bodies = messagecases::encodeEach(*kit, rows);
     for (size_t i = 0; i < bodies.size(); ++i) {
         SCOPED_TRACE(rows[i].message.dump());
-        std::vector<std::string> raised;
-        EXPECT_EQ(messagecases::cutFailures(
-                      *kit, bodies[i], [&] { Kit::apply(rows[i].context); },
-                      [&](size_t cut, const Outcome& out) {
-                          if (!out.events.empty())
-                              raised.push_back(std::to_string(cut));
-                      }),
-                  std::vector<std::string>{});
-        EXPECT_EQ(raised, std::vector<std::string>{}) << "cuts that raised an event";
-        const Outcome whole = feedBody(rows[i].context, bodies[i]);
-        EXPECT_TRUE(whole.passed) << whole.why;
+        messagecases::expectEveryCutShort(*kit, rows[i].context, bodies[i]);
     }
 }
 

@@ -18,13 +18,8 @@
 #include "world/localplayer.h"
 #include "world/map.h"
 
-using namespace gametest;
+using namespace messagecases::names;
 using messagecases::eventTexts;
-using messagecases::message;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
 
 namespace {
 
@@ -32,7 +27,7 @@ constexpr uint16_t Sword = 100;
 // The sentinel's bytes, for bodies that end in more than the kit's own.
 const std::string Sentinel("\x05\xDE\xAD\xBE\xEF", 5);
 
-class StateMessagesTest : public GameTest
+class StateMessagesTest : public GameTest, protected messagecases::MessageKit
 {
 protected:
     void SetUp() override
@@ -60,21 +55,11 @@ protected:
                         "function me.onTakeScreenshot(self, ...) seen = seen .. 'shot ' .. table.concat({...}, ' ') .. ';' end",
                         "=state");
     }
-    std::string encode(const Context& context, const std::string& name, const json& fields = json::object())
-    {
-        return kit->encode({message(name, fields, &context)})[0];
-    }
+    using MessageKit::feedBody;
     Outcome feedBody(const std::string& body, bool sentinel = true)
     {
         return kit->feedBody(body, uint8_t(body[0]), messagecases::noRecord(), sentinel);
     }
-    Outcome feed(const Context& context, const std::string& name, const json& fields = json::object())
-    {
-        const std::string body = encode(context, name, fields);
-        Kit::apply(context);
-        return feedBody(body);
-    }
-    std::unique_ptr<Kit> kit;
     LocalPlayerPtr player;
 };
 

@@ -2,7 +2,7 @@
 // encoded by our game peer from the message tables and fed whole to the real
 // message parser: the records each raises, the local player's balances and
 // virtues, and every cut of each body.
-#include "messagerows.h"
+#include "messagecases.h"
 
 #include <chrono>
 
@@ -14,23 +14,10 @@
 #include "lua/luavaluecasts.h"
 #include "world/localplayer.h"
 
-using namespace gametest;
-using messagecases::eventArg;
+using namespace messagecases::names;
 using messagecases::eventTexts;
-using messagecases::onlyEvent;
-using messagerows::Row;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
 
 namespace {
-
-json msg(const std::string& name, json fields = json::object())
-{
-    fields["message"] = name;
-    return fields;
-}
 
 class StoreMessagesTest : public GameTest
 {
@@ -70,7 +57,7 @@ protected:
         const std::string text = g_lua.popString();
         return text;
     }
-    void run(const std::vector<Row>& rows) { messagerows::run(*kit, rows, [this] { fresh(); }); }
+    void run(const std::vector<Row>& rows) { messagecases::run(*kit, rows, [this] { fresh(); }); }
 
     std::vector<uint64_t> coins() const
     {
@@ -84,7 +71,7 @@ protected:
 
 StoreProducts pageOf(const Outcome& out, const std::string& event)
 {
-    return eventArg<StoreProducts>(onlyEvent(out, event), 0);
+    return arg<StoreProducts>(onlyEvent(out, event), 0);
 }
 
 std::vector<std::string> categoryNames(const std::vector<StoreCategory>& list)
@@ -109,12 +96,12 @@ TEST_F(StoreMessagesTest, CoinBalancesGoToTheResourceBalances)
         };
     };
     run({
-        {"flag 0 is the whole message", {1310, {92}}, msg("coin_balance", {{"update", 0}}), want({0, 0, 0, 0})},
-        {"1280: two balances", {1280, {}}, msg("coin_balance", four), want({11, 22, 0, 0})},
-        {"1280 with feature 92: the fourth after the two", {1280, {92}}, msg("coin_balance", four),
+        {"flag 0 is the whole message", {1310, {92}}, message("coin_balance", {{"update", 0}}), want({0, 0, 0, 0})},
+        {"1280: two balances", {1280, {}}, message("coin_balance", four), want({11, 22, 0, 0})},
+        {"1280 with feature 92: the fourth after the two", {1280, {92}}, message("coin_balance", four),
          want({11, 22, 0, 44})},
-        {"1281: three", {1281, {}}, msg("coin_balance", four), want({11, 22, 33, 0})},
-        {"1281 with feature 92: four", {1281, {92}}, msg("coin_balance", four), want({11, 22, 33, 44})},
+        {"1281: three", {1281, {}}, message("coin_balance", four), want({11, 22, 33, 0})},
+        {"1281 with feature 92: four", {1281, {92}}, message("coin_balance", four), want({11, 22, 33, 44})},
     });
     // Without a local player the body is still read whole.
     kit->protocol().usePlayer(nullptr);
@@ -133,36 +120,36 @@ TEST_F(StoreMessagesTest, ErrorCoinsPurchaseAndHistory)
     const auto history = [](uint32_t first, uint32_t second, std::vector<gameevents::StoreHistoryEntry> want) {
         return [=](const Outcome& out) {
             const auto args = onlyEvent(out, "onParseStoreGetHistory");
-            EXPECT_EQ(eventArg<uint32_t>(args, 0), first);
-            EXPECT_EQ(eventArg<uint32_t>(args, 1), second);
-            EXPECT_EQ(eventArg<std::vector<gameevents::StoreHistoryEntry>>(args, 2), want);
+            EXPECT_EQ(arg<uint32_t>(args, 0), first);
+            EXPECT_EQ(arg<uint32_t>(args, 1), second);
+            EXPECT_EQ(arg<std::vector<gameevents::StoreHistoryEntry>>(args, 2), want);
         };
     };
     const json entries = {{{"time", 1700000000}, {"type", 2}, {"amount", -250}, {"coinType", 3}, {"description", "gift"}},
                           {{"time", 5}, {"type", 0}, {"amount", 4294967295u}, {"coinType", 0}, {"description", ""}}};
     run({
-        {"store error", {1300, {}}, msg("store_error", {{"errorType", 3}, {"text", "no coins"}}),
+        {"store error", {1300, {}}, message("store_error", {{"errorType", 3}, {"text", "no coins"}}),
          events({"onParseStoreError no coins 3"})},
-        {"coins below 1291: one byte, nothing raised", {1290, {92}}, msg("store_coin_balance", {{"dropped", 7}}),
+        {"coins below 1291: one byte, nothing raised", {1290, {92}}, message("store_coin_balance", {{"dropped", 7}}),
          events({})},
-        {"coins from 1291", {1291, {}}, msg("store_coin_balance", {{"first", 7}, {"second", 4294967295u}}),
+        {"coins from 1291", {1291, {}}, message("store_coin_balance", {{"first", 7}, {"second", 4294967295u}}),
          events({"onParseStoreGetCoin 7 4294967295"})},
-        {"coins with feature 92 drop one more", {1291, {92}}, msg("store_coin_balance", {{"first", 1}, {"second", 2}}),
+        {"coins with feature 92 drop one more", {1291, {92}}, message("store_coin_balance", {{"first", 1}, {"second", 2}}),
          events({"onParseStoreGetCoin 1 2"})},
-        {"coins flag 0 stops", {1291, {92}}, msg("store_coin_balance", {{"update", 0}}), events({})},
+        {"coins flag 0 stops", {1291, {92}}, message("store_coin_balance", {{"update", 0}}), events({})},
         {"purchase to 1290 carries the balances first", {1290, {}},
-         msg("store_purchase", {{"text", "done"}, {"first", 5}, {"second", 6}}),
+         message("store_purchase", {{"text", "done"}, {"first", 5}, {"second", 6}}),
          events({"onParseStoreGetCoin 5 6", "onParseStoreGetPurchaseStatus done"})},
-        {"purchase from 1291: the message only", {1291, {}}, msg("store_purchase", {{"text", "done"}}),
+        {"purchase from 1291: the message only", {1291, {}}, message("store_purchase", {{"text", "done"}}),
          events({"onParseStoreGetPurchaseStatus done"})},
-        {"history below 1097: no page values", {1096, {}}, msg("store_history", {{"entries", {entries[0]}}}),
+        {"history below 1097: no page values", {1096, {}}, message("store_history", {{"entries", {entries[0]}}}),
          history(0, 0, {{1700000000, 2, -250, 1, "gift"}})},
-        {"history from 1097: the page values", {1097, {}}, msg("store_history", {{"pages", {1, 2}}}), history(1, 2, {})},
+        {"history from 1097: the page values", {1097, {}}, message("store_history", {{"pages", {1, 2}}}), history(1, 2, {})},
         {"history from 1097 to 1290: coin type 1", {1290, {}},
-         msg("store_history", {{"pages", {3, 9}}, {"entries", entries}}),
+         message("store_history", {{"pages", {3, 9}}, {"entries", entries}}),
          history(3, 9, {{1700000000, 2, -250, 1, "gift"}, {5, 0, -1, 1, ""}})},
         {"history from 1291 with its own coin type", {1291, {}},
-         msg("store_history", {{"pages", {4294967295u, 0}}, {"entries", entries}}),
+         message("store_history", {{"pages", {4294967295u, 0}}, {"entries", entries}}),
          history(4294967295u, 0, {{1700000000, 2, -250, 3, "gift"}, {5, 0, -1, 0, ""}})},
     });
 }
@@ -177,7 +164,7 @@ TEST_F(StoreMessagesTest, CategoriesBecomeTopLevelEntriesWithTheirChildren)
                        {{"name", "D"}, {"parent", "A"}, {"state", 2}}};
     const auto tree = [](bool state) {
         return [state](const Outcome& out) {
-            const auto flat = eventArg<std::vector<StoreCategory>>(onlyEvent(out, "onParseStoreGetCategories"), 0);
+            const auto flat = arg<std::vector<StoreCategory>>(onlyEvent(out, "onParseStoreGetCategories"), 0);
             EXPECT_EQ(categoryNames(flat), (std::vector<std::string>{"A(B,D,)", "B()", "D()", "C()"}));
             ASSERT_EQ(flat.size(), 4u);
             EXPECT_EQ(flat[0].icons, (std::vector<std::string>{"a.png", "b.png"}));
@@ -188,16 +175,16 @@ TEST_F(StoreMessagesTest, CategoriesBecomeTopLevelEntriesWithTheirChildren)
         };
     };
     run({
-        {"to 1100 the coin balance comes first", {1100, {74}}, msg("store_categories", {{"categories", list}, {"coins", {8, 9}}}),
+        {"to 1100 the coin balance comes first", {1100, {74}}, message("store_categories", {{"categories", list}, {"coins", {8, 9}}}),
          [&](const Outcome& out) {
              tree(true)(out);
              EXPECT_EQ(coins(), (std::vector<uint64_t>{8, 9, 0, 0}));
          }},
-        {"1101: no coin balance", {1101, {74}}, msg("store_categories", {{"categories", list}}), tree(true)},
+        {"1101: no coin balance", {1101, {74}}, message("store_categories", {{"categories", list}}), tree(true)},
         {"1101 to 1290: a dropped text per category, no state without 74", {1290, {}},
-         msg("store_categories", {{"categories", list}}), tree(false)},
-        {"1291", {1291, {74}}, msg("store_categories", {{"categories", list}}), tree(true)},
-        {"1332 ends with two bytes", {1332, {74}}, msg("store_categories", {{"categories", list}}), tree(true)},
+         message("store_categories", {{"categories", list}}), tree(false)},
+        {"1291", {1291, {74}}, message("store_categories", {{"categories", list}}), tree(true)},
+        {"1332 ends with two bytes", {1332, {74}}, message("store_categories", {{"categories", list}}), tree(true)},
     });
 }
 
@@ -286,9 +273,9 @@ TEST_F(StoreMessagesTest, HomePageOffersOfEveryTypeAndBanners)
     latest["offers"] = offers;
     latest["disableReasons"] = {"level", "vocation"};
     run({
-        {"1299: the disabled reason is a dropped text", {1299, {}}, msg("store_offers", old), home(0)},
-        {"1300: a reason index", {1300, {}}, msg("store_offers", newer), home(7)},
-        {"1310: the disable reasons list", {1310, {}}, msg("store_offers", latest),
+        {"1299: the disabled reason is a dropped text", {1299, {}}, message("store_offers", old), home(0)},
+        {"1300: a reason index", {1300, {}}, message("store_offers", newer), home(7)},
+        {"1310: the disable reasons list", {1310, {}}, message("store_offers", latest),
          [&](const Outcome& out) {
              home(7)(out);
              EXPECT_EQ(pageOf(out, "onParseStoreCreateHome").disableReasons,
@@ -352,7 +339,7 @@ TEST_F(StoreMessagesTest, ProductOffersAndSubOffers)
         };
     };
     const auto page = [&](const std::string& name, bool tooMany = false) {
-        return msg("store_offers", {{"categoryName", name}, {"offers", offers}, {"tooManyResults", tooMany}});
+        return message("store_offers", {{"categoryName", name}, {"offers", offers}, {"tooManyResults", tooMany}});
     };
     run({
         {"1299: reasons are dropped texts", {1299, {}}, page("Mounts"), products("Mounts", 0, 0, false)},
@@ -361,7 +348,7 @@ TEST_F(StoreMessagesTest, ProductOffersAndSubOffers)
         {"1311: a collection number", {1311, {}}, page("Mounts"), products("Mounts", 2, 8, false)},
         {"Search reads its last byte", {1311, {}}, page("Search", true), products("Search", 2, 8, true)},
         {"a home offer only from 1291", {1291, {}},
-         msg("store_offers", {{"categoryName", "home"}, {"offers", {offers[3]}}}),
+         message("store_offers", {{"categoryName", "home"}, {"offers", {offers[3]}}}),
          [](const Outcome& out) { EXPECT_EQ(pageOf(out, "onParseStoreCreateProducts").offers.size(), 1u); }},
     });
 }
@@ -399,7 +386,7 @@ TEST_F(StoreMessagesTest, OlderOfferLayout)
                       (std::vector<uint32_t>(6, 0)));
         };
     };
-    const json page = msg("store_offers", {{"categoryName", "Home"}, {"offers", {offer}}});
+    const json page = message("store_offers", {{"categoryName", "Home"}, {"offers", {offer}}});
     // Lua sees the offers of the older "Home" page as those of any page.
     const auto inLua = [](const Outcome& out) {
         push_luavalue(pageOf(out, "onParseStoreCreateProducts"));
@@ -441,47 +428,47 @@ TEST_F(StoreMessagesTest, FeatureMessages)
     const auto loot = [](std::vector<gameevents::QuickLootEntry> want) {
         return [want](const Outcome& out) {
             const auto args = onlyEvent(out, "onQuickLootContainers");
-            EXPECT_TRUE(eventArg<bool>(args, 0));
-            EXPECT_EQ(eventArg<std::vector<gameevents::QuickLootEntry>>(args, 1), want);
+            EXPECT_TRUE(arg<bool>(args, 0));
+            EXPECT_EQ(arg<std::vector<gameevents::QuickLootEntry>>(args, 1), want);
         };
     };
     const json containers = {{1, 3031, 7}, {31, 65535, 8}};
     run({
-        {"offer description", {1300, {}}, msg("store_offer_description", {{"offerId", 4000000000u}, {"text", "soft"}}),
+        {"offer description", {1300, {}}, message("store_offer_description", {{"offerId", 4000000000u}, {"text", "soft"}}),
          events({"onParseStoreOfferDescriptions 4000000000 soft"})},
-        {"quick loot at 1331: no second id", {1331, {}}, msg("quick_loot_containers", {{"fallback", true}, {"containers", containers}}),
+        {"quick loot at 1331: no second id", {1331, {}}, message("quick_loot_containers", {{"fallback", true}, {"containers", containers}}),
          loot({{1, 3031, 0}, {31, 65535, 0}})},
-        {"quick loot at 1332", {1332, {}}, msg("quick_loot_containers", {{"fallback", true}, {"containers", containers}}),
+        {"quick loot at 1332", {1332, {}}, message("quick_loot_containers", {{"fallback", true}, {"containers", containers}}),
          loot({{1, 3031, 7}, {31, 65535, 8}})},
-        {"passive data kind 0", {1300, {}}, msg("passive_data", {{"kind", 0}, {"first", 5}, {"second", 4294967295u}, {"flag", 2}}),
+        {"passive data kind 0", {1300, {}}, message("passive_data", {{"kind", 0}, {"first", 5}, {"second", 4294967295u}, {"flag", 2}}),
          events({"onPassiveData 5 4294967295 true"})},
-        {"passive data kind 1 reads two bytes", {1300, {}}, msg("passive_data", {{"kind", 1}}), events({})},
-        {"passive data kind 7 reads nothing more", {1300, {}}, msg("passive_data", {{"kind", 7}}), events({})},
-        {"game news", {1300, {}}, msg("game_news", {{"value", 70000}, {"kind", 2}}), events({"onGameNews 70000 2"})},
-        {"resting area", {1300, {}}, msg("resting_area_state", {{"first", 1}, {"second", 0}, {"text", "rest"}}),
+        {"passive data kind 1 reads two bytes", {1300, {}}, message("passive_data", {{"kind", 1}}), events({})},
+        {"passive data kind 7 reads nothing more", {1300, {}}, message("passive_data", {{"kind", 7}}), events({})},
+        {"game news", {1300, {}}, message("game_news", {{"value", 70000}, {"kind", 2}}), events({"onGameNews 70000 2"})},
+        {"resting area", {1300, {}}, message("resting_area_state", {{"first", 1}, {"second", 0}, {"text", "rest"}}),
          events({"onRestingAreaState 1 0 rest"})},
-        {"ignored pair", {1200, {}}, msg("ignored_pair", {{"first", 1}, {"second", 2}}), events({})},
-        {"typed record kind 0", {1300, {}}, msg("ignored_typed_record", {{"kind", 0}}), events({})},
-        {"typed record kind 2", {1300, {}}, msg("ignored_typed_record", {{"kind", 2}, {"entries", {1, 2, 3}}}), events({})},
-        {"typed record kind 3", {1300, {}}, msg("ignored_typed_record", {{"kind", 3}, {"entries", {1}}}), events({})},
-        {"typed record kind 4", {1300, {}}, msg("ignored_typed_record", {{"kind", 4}}), events({})},
-        {"typed record kind 5 at 1284: no extra byte", {1284, {}}, msg("ignored_typed_record", {{"kind", 5}}), events({})},
-        {"typed record kind 5 at 1285: one more byte", {1285, {}}, msg("ignored_typed_record", {{"kind", 5}}), events({})},
-        {"typed record other kinds", {1300, {}}, msg("ignored_typed_record", {{"kind", 9}}), events({})},
-        {"byte list", {1300, {}}, msg("ignored_byte_list", {{"data", "0102030405"}}), events({})},
-        {"byte list of 0 reads only the count", {1300, {}}, msg("ignored_byte_list"), events({})},
-        {"ignored word", {1300, {}}, msg("ignored_word", {{"value", 9}}), events({})},
+        {"ignored pair", {1200, {}}, message("ignored_pair", {{"first", 1}, {"second", 2}}), events({})},
+        {"typed record kind 0", {1300, {}}, message("ignored_typed_record", {{"kind", 0}}), events({})},
+        {"typed record kind 2", {1300, {}}, message("ignored_typed_record", {{"kind", 2}, {"entries", {1, 2, 3}}}), events({})},
+        {"typed record kind 3", {1300, {}}, message("ignored_typed_record", {{"kind", 3}, {"entries", {1}}}), events({})},
+        {"typed record kind 4", {1300, {}}, message("ignored_typed_record", {{"kind", 4}}), events({})},
+        {"typed record kind 5 at 1284: no extra byte", {1284, {}}, message("ignored_typed_record", {{"kind", 5}}), events({})},
+        {"typed record kind 5 at 1285: one more byte", {1285, {}}, message("ignored_typed_record", {{"kind", 5}}), events({})},
+        {"typed record other kinds", {1300, {}}, message("ignored_typed_record", {{"kind", 9}}), events({})},
+        {"byte list", {1300, {}}, message("ignored_byte_list", {{"data", "0102030405"}}), events({})},
+        {"byte list of 0 reads only the count", {1300, {}}, message("ignored_byte_list"), events({})},
+        {"ignored word", {1300, {}}, message("ignored_word", {{"value", 9}}), events({})},
     });
 }
 
 TEST_F(StoreMessagesTest, BlessDialog)
 {
     run({{"blessings dialog", {1300, {}},
-          msg("bless_dialog", {{"blesses", {{1, 2, 3}, {65535, 0, 1}}},
+          message("bless_dialog", {{"blesses", {{1, 2, 3}, {65535, 0, 1}}},
                                {"losses", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
                                {"logs", {{4000000000u, 2, "bought"}}}}),
           [](const Outcome& out) {
-              const BlessDialogData d = eventArg<BlessDialogData>(onlyEvent(out, "onUpdateBlessDialog"), 0);
+              const BlessDialogData d = arg<BlessDialogData>(onlyEvent(out, "onUpdateBlessDialog"), 0);
               EXPECT_EQ(d.totalBless, 2);
               ASSERT_EQ(d.blesses.size(), 2u);
               EXPECT_EQ(d.blesses[1].blessBitwise, 65535);

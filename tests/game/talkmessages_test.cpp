@@ -21,12 +21,7 @@
 #include "world/animatedtext.h"
 #include "world/map.h"
 
-using namespace gametest;
-using messagecases::message;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
+using namespace messagecases::names;
 
 namespace {
 
@@ -101,7 +96,7 @@ struct Case
     Context context;
 };
 
-class TalkMessagesTest : public GameTest
+class TalkMessagesTest : public GameTest, protected messagecases::MessageKit
 {
 protected:
     void SetUp() override
@@ -140,21 +135,11 @@ protected:
         const Color c = Color::from8bit(index);
         return fmt::format("{},{},{}", int(c.r()), int(c.g()), int(c.b()));
     }
+    using MessageKit::feed;
     Outcome feed(const std::string& body, bool sentinel = true)
     {
         return kit->feedBody(body, uint8_t(body[0]), messagecases::noRecord(), sentinel);
     }
-    std::string encode(const Context& context, const std::string& name, const json& fields)
-    {
-        return kit->encode({message(name, fields, &context)})[0];
-    }
-    Outcome feed(const Context& context, const std::string& name, const json& fields)
-    {
-        const std::string body = encode(context, name, fields);
-        Kit::apply(context);
-        return feed(body);
-    }
-    std::unique_ptr<Kit> kit;
 };
 
 struct TalkRow

@@ -5,7 +5,7 @@
 #include <fmt/ranges.h>
 
 #include "eventkit.h"
-#include "messagetable.h"
+#include "messagecases.h"
 
 #include "assets/thingtypemanager.h"
 #include "base/resources/resourcemanager.h"
@@ -14,14 +14,7 @@
 #include "support/command.h"
 #include "support/makeassets.h"
 
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
-using messagetable::Row;
-using messagetable::arg;
-using messagetable::message;
-using messagetable::onlyEvent;
+using namespace messagecases::names;
 using Table = gameevents::ValueTable;
 using Tables = std::vector<gameevents::ValueTable>;
 using Texts = std::vector<gameevents::TextTable>;
@@ -81,7 +74,7 @@ protected:
         EventTest::TearDown();
     }
     using EventTest::run;
-    void run(const std::vector<Row>& rows) { messagetable::run(*kit, rows); }
+    void run(const std::vector<Row>& rows) { messagecases::run(*kit, rows); }
 
     dvtest::TempDir m_dir{"taskboardmessages"};
     std::unique_ptr<Kit> kit;
@@ -227,7 +220,7 @@ TEST_F(TaskBoardMessagesTest, UnknownKindThrowsItsNumber)
     Kit::apply({1340, {}});
     const std::vector<std::string> bodies = kit->encode({message("task_board", {{"kind", 3}}), message("task_board", {{"kind", 200}})});
     for (const auto& [body, number] : {std::pair{bodies[0], "3"}, std::pair{bodies[1], "200"}}) {
-        const Outcome out = kit->feedBody(body, 0x5B, messagetable::noDecoder(), false);
+        const Outcome out = kit->feedBody(body, 0x5B, messagecases::noRecord(), false);
         const std::vector<std::string> errors = out.lines(Fw::LogError);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors[0].find(std::string("): [ProtocolGame::parseTaskBoardData] Unknown subtype ") + number + "\n"),
@@ -341,7 +334,7 @@ TEST_F(TaskBoardMessagesTest, OneRowPerKindInLua)
 
 TEST_F(TaskBoardMessagesTest, HugeCountsInShortBodies)
 {
-    messagetable::shortBodies(*kit, {1340, {134}}, {message("soulseals", {{"count", 65535}, {"raceIds", {5, 6}}})});
+    messagecases::shortBodies(*kit, {1340, {134}}, {message("soulseals", {{"count", 65535}, {"raceIds", {5, 6}}})});
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 // the map, the creature's Lua events in order, the log, and every cut.
 #include <fmt/format.h>
 
-#include "parserkit.h"
+#include "messagecases.h"
 
 #include "assets/thingtypemanager.h"
 #include "base/core/clock.h"
@@ -28,11 +28,8 @@
 #include "world/paperdollmanager.h"
 #include "world/tile.h"
 
-using namespace gametest;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
+using namespace messagecases::names;
+using messagecases::noRecord;
 
 namespace {
 
@@ -49,19 +46,6 @@ json assets()
         desc["records"].push_back({{"category", 3}});
     desc["header"][4] = Missiles;
     return desc;
-}
-
-json message(const std::string& name, json fields = json::object())
-{
-    fields["record"] = "message";
-    fields["message"] = name;
-    return fields;
-}
-
-const parserkit::Decoder& noDecoder()
-{
-    static const parserkit::Decoder none = [](ProtocolGame&, const Protocol::InputMessagePtr&, Outcome&) {};
-    return none;
 }
 
 struct Row
@@ -136,7 +120,7 @@ protected:
             const Row& row = rows[i];
             SCOPED_TRACE(row.name);
             prepare(row);
-            const Outcome out = kit->feedBody(bodies[i], uint8_t(bodies[i][0]), noDecoder(), row.sentinel);
+            const Outcome out = kit->feedBody(bodies[i], uint8_t(bodies[i][0]), noRecord(), row.sentinel);
             // Without the sentinel a warning of the parser's own fails the
             // kit's check; the body must still be read whole.
             if (row.sentinel)
@@ -150,7 +134,7 @@ protected:
                 continue;
             for (size_t cut = 1; cut < bodies[i].size(); ++cut) {
                 prepare(row);
-                const Outcome part = kit->feedBody(bodies[i].substr(0, cut), uint8_t(bodies[i][0]), noDecoder(), false);
+                const Outcome part = kit->feedBody(bodies[i].substr(0, cut), uint8_t(bodies[i][0]), noRecord(), false);
                 const std::vector<std::string> errors = part.lines(Fw::LogError);
                 EXPECT_FALSE(part.readPastEnd) << "cut at " << cut;
                 EXPECT_TRUE(!errors.empty() && errors.back().find("InputMessage eof reached") != std::string::npos)
@@ -526,7 +510,7 @@ TEST_F(EffectMessagesTest, TypedMissilesFlyTheirPath)
     json entry = typed({{5, 2, -1, 2}});
     entry["context"] = parserkit::contextJson({1203, {}});
     const std::vector<std::string> bodies = kit->encode({entry});
-    kit->feedBody(bodies[0], 0x83, noDecoder());
+    kit->feedBody(bodies[0], 0x83, noRecord());
     const auto& missiles = g_map.getFloorMissiles(Here.z);
     ASSERT_EQ(missiles.size(), 1u);
     EXPECT_EQ(missiles[0]->getDirection(), Plx::NorthEast) << "from (99, 102) to (100, 100)";
@@ -621,7 +605,7 @@ TEST_F(EffectMessagesTest, MissilesLeaveTheMap)
     EXPECT_EQ(missilesOn(Here.z), "");
 
     // The map holds the only reference to the longer one.
-    kit->feedBody(bodies[1], 0x85, noDecoder());
+    kit->feedBody(bodies[1], 0x85, noRecord());
     ASSERT_EQ(g_map.getFloorMissiles(Here.z).size(), 1u);
     const int64_t flight = int64_t(g_map.getFloorMissiles(Here.z)[0]->getDuration());
     ASSERT_GT(flight, 0);
@@ -859,7 +843,7 @@ TEST_F(AttachmentMessagesTest, AFeatureOutsideTheSetEndsTheMessage)
         json features = message("features", {{"pairs", {{5, 1}, {bad, 1}, {6, 1}}}});
         features["context"] = parserkit::contextJson({1098, {}});
         const std::vector<std::string> bodies = kit->encode({features});
-        const Outcome out = kit->feedBody(bodies[0], 0x43, noDecoder());
+        const Outcome out = kit->feedBody(bodies[0], 0x43, noRecord());
         EXPECT_TRUE(g_game.getFeature(5));
         EXPECT_FALSE(g_game.getFeature(6));
         const std::vector<std::string> errors = out.lines(Fw::LogError);
@@ -872,7 +856,7 @@ TEST_F(AttachmentMessagesTest, AFeatureOutsideTheSetEndsTheMessage)
     Kit::apply({1098, {}});
     json next = message("features", {{"pairs", {{7, 1}}}});
     next["context"] = parserkit::contextJson({1098, {}});
-    EXPECT_TRUE(kit->feedBody(kit->encode({next})[0], 0x43, noDecoder()).passed);
+    EXPECT_TRUE(kit->feedBody(kit->encode({next})[0], 0x43, noRecord()).passed);
     EXPECT_TRUE(g_game.getFeature(7));
 }
 

@@ -18,12 +18,7 @@
 #include "world/item.h"
 #include "world/localplayer.h"
 
-using namespace gametest;
-using messagecases::message;
-using nlohmann::json;
-using parserkit::Context;
-using parserkit::Kit;
-using parserkit::Outcome;
+using namespace messagecases::names;
 
 namespace {
 
@@ -32,7 +27,7 @@ constexpr uint16_t Sword = 101;
 
 using IdCount = std::pair<int, int>;
 
-class WindowMessagesTest : public GameTest
+class WindowMessagesTest : public GameTest, protected messagecases::MessageKit
 {
 protected:
     void SetUp() override
@@ -46,25 +41,6 @@ protected:
         kit.reset();
         GameTest::TearDown();
     }
-    std::string encode(const Context& context, const std::string& name, const json& fields = json::object())
-    {
-        return kit->encode({message(name, fields, &context)})[0];
-    }
-    Outcome feed(const Context& context, const std::string& name, const json& fields = json::object())
-    {
-        const std::string body = encode(context, name, fields);
-        Kit::apply(context);
-        return kit->feedBody(body, uint8_t(body[0]), messagecases::noRecord());
-    }
-    static std::vector<std::any> only(const Outcome& out, const std::string& name)
-    {
-        return messagecases::onlyEvent(out, name);
-    }
-    template<typename T>
-    static T arg(const std::vector<std::any>& args, size_t index)
-    {
-        return messagecases::eventArg<T>(args, index);
-    }
     static std::vector<IdCount> idCounts(const std::vector<ItemPtr>& items)
     {
         std::vector<IdCount> out;
@@ -72,7 +48,6 @@ protected:
             out.emplace_back(item->getId(), item->getCountOrSubType());
         return out;
     }
-    std::unique_ptr<Kit> kit;
 };
 
 TEST_F(WindowMessagesTest, ExtendedOpcodeZeroEnablesSendingAndReachesNoLua)
@@ -146,7 +121,7 @@ TEST_F(WindowMessagesTest, NpcTradeAtEachLayout)
         SCOPED_TRACE(row.name);
         const Outcome out = feed(row.context, "open_npc_trade",
                                  {{"npcName", "Ann"}, {"currency", 3043}, {"currencyName", "crystal"}, {"items", offers}});
-        const auto list = arg<Game::NpcTradeList>(only(out, "onOpenNpcTrade"), 0);
+        const auto list = arg<Game::NpcTradeList>(onlyEvent(out, "onOpenNpcTrade"), 0);
         ASSERT_EQ(list.size(), 2u);
         const auto& [coin, coinName, ca, cb, cc] = list[0];
         EXPECT_EQ(IdCount(coin->getId(), coin->getCountOrSubType()), IdCount(Coins, 7));
@@ -159,7 +134,7 @@ TEST_F(WindowMessagesTest, NpcTradeAtEachLayout)
         EXPECT_EQ(std::tie(swordName, sa, sb, sc), std::make_tuple(std::string("sword"), 1u, 2u, 0u));
     }
     const Outcome empty = feed({1098, {}}, "open_npc_trade");
-    EXPECT_TRUE(arg<Game::NpcTradeList>(only(empty, "onOpenNpcTrade"), 0).empty());
+    EXPECT_TRUE(arg<Game::NpcTradeList>(onlyEvent(empty, "onOpenNpcTrade"), 0).empty());
 }
 
 TEST_F(WindowMessagesTest, PlayerGoodsAtEachLayout)
@@ -190,7 +165,7 @@ TEST_F(WindowMessagesTest, PlayerGoodsAtEachLayout)
         const Outcome out = feed(row.context, "player_goods",
                                  {{"money", row.money == 3345 ? 999 : row.money},
                                   {"goods", {{{"item", Coins}, {"amount", row.amount}}, {{"item", Sword}, {"amount", 1}}}}});
-        const auto args = only(out, "onPlayerGoods");
+        const auto args = onlyEvent(out, "onPlayerGoods");
         EXPECT_EQ(arg<uint64_t>(args, 0), row.money);
         std::vector<IdCount> goods;
         for (const auto& [item, amount] : arg<Game::GoodsList>(args, 1))
@@ -199,7 +174,7 @@ TEST_F(WindowMessagesTest, PlayerGoodsAtEachLayout)
     }
     kit->protocol().usePlayer(nullptr);
     const Outcome noPlayer = feed({1281, {}}, "player_goods");
-    EXPECT_EQ(arg<uint64_t>(only(noPlayer, "onPlayerGoods"), 0), 0u);
+    EXPECT_EQ(arg<uint64_t>(onlyEvent(noPlayer, "onPlayerGoods"), 0), 0u);
 }
 
 TEST_F(WindowMessagesTest, PlayerTradeSides)
@@ -220,12 +195,12 @@ TEST_F(WindowMessagesTest, PlayerTradeSides)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.message + std::string(" ") + row.name);
-        const auto args = only(feed(row.context, row.message, {{"name", "ann smith"}, {"items", items}}), row.event);
+        const auto args = onlyEvent(feed(row.context, row.message, {{"name", "ann smith"}, {"items", items}}), row.event);
         EXPECT_EQ(arg<std::string>(args, 0), row.name);
         EXPECT_EQ(idCounts(arg<std::vector<ItemPtr>>(args, 1)), (std::vector<IdCount>{{Coins, 30}, {Sword, 0}}));
     }
     for (const auto& [name, event] : {std::pair{"close_trade", "onCloseTrade"}, {"close_npc_trade", "onCloseNpcTrade"}})
-        EXPECT_TRUE(only(feed({1098, {}}, name), event).empty()) << name;
+        EXPECT_TRUE(onlyEvent(feed({1098, {}}, name), event).args.empty()) << name;
 }
 
 TEST_F(WindowMessagesTest, EditorsAtEachLayout)
@@ -245,7 +220,7 @@ TEST_F(WindowMessagesTest, EditorsAtEachLayout)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto args = only(feed(row.context, "edit_text",
+        const auto args = onlyEvent(feed(row.context, "edit_text",
                                     {{"windowId", 70000}, {"item", {{"item", Coins}, {"count", 3}}}, {"maxLength", 512},
                                      {"text", "a letter"}, {"writer", "Ann"}, {"date", "2026-01-02"}}),
                                "onEditText");
@@ -256,7 +231,7 @@ TEST_F(WindowMessagesTest, EditorsAtEachLayout)
         EXPECT_EQ(arg<std::string>(args, 4), "Ann");
         EXPECT_EQ(arg<std::string>(args, 5), row.date);
     }
-    const auto list = only(feed({1098, {}}, "edit_list", {{"doorId", 3}, {"windowId", 70001}, {"text", "Ann\nBo"}}),
+    const auto list = onlyEvent(feed({1098, {}}, "edit_list", {{"doorId", 3}, {"windowId", 70001}, {"text", "Ann\nBo"}}),
                            "onEditList");
     EXPECT_EQ(arg<uint32_t>(list, 0), 70001u);
     EXPECT_EQ(arg<int>(list, 1), 3);
@@ -322,7 +297,7 @@ TEST_F(WindowMessagesTest, OutfitWindowAtEachLayout)
             fields["current"] = current;
         if (row.withExtras)
             fields.update(extras);
-        const auto args = only(feed(row.context, "open_outfit_window", fields), "onOpenOutfitWindow");
+        const auto args = onlyEvent(feed(row.context, "open_outfit_window", fields), "onOpenOutfitWindow");
         const CreaturePtr preview = arg<CreaturePtr>(args, 0);
         ASSERT_TRUE(preview);
         EXPECT_EQ(preview->getOutfit().getId(), 5);
@@ -340,10 +315,10 @@ TEST_F(WindowMessagesTest, OutfitWindowAtEachLayout)
 
 TEST_F(WindowMessagesTest, ExivaOptionsTutorialHintAndItemInfo)
 {
-    auto args = only(feed({1098, {}}, "exiva_options",
+    auto args = onlyEvent(feed({1098, {}}, "exiva_options",
                           {{"flags", {1, 0, 2, 0, 0, 255}}, {"lists", {{"Ann", "Bo"}, json::array(), {"Guild"}, {"X"}}}}),
                      "onReceiveExivaOptions");
-    ASSERT_EQ(args.size(), 10u);
+    ASSERT_EQ(args.args.size(), 10u);
     std::vector<bool> flags;
     for (size_t i = 0; i < 6; ++i)
         flags.push_back(arg<bool>(args, i));
@@ -354,12 +329,12 @@ TEST_F(WindowMessagesTest, ExivaOptionsTutorialHintAndItemInfo)
     EXPECT_EQ(arg<Names>(args, 8), Names{"Guild"});
     EXPECT_EQ(arg<Names>(args, 9), Names{"X"});
 
-    EXPECT_EQ(arg<int>(only(feed({1098, {}}, "tutorial_hint", {{"hint", 8}}), "onTutorialHint"), 0), 8);
+    EXPECT_EQ(arg<int>(onlyEvent(feed({1098, {}}, "tutorial_hint", {{"hint", 8}}), "onTutorialHint"), 0), 8);
 
     for (const Context& context : {Context{1098, {}}, Context{1098, {104}}}) {
         SCOPED_TRACE(context.features.empty() ? "byte counts" : "feature 104: word counts");
         const int count = context.features.empty() ? 250 : 1000;
-        args = only(feed(context, "item_info",
+        args = onlyEvent(feed(context, "item_info",
                          {{"items", {{{"item", Coins}, {"count", count}, {"description", "coins"}},
                                      {{"item", Sword}, {"count", 1}, {"description", "a sword"}}}}}),
                     "onItemInfo");
@@ -391,7 +366,7 @@ TEST_F(WindowMessagesTest, AutomapFlags)
         SCOPED_TRACE(row.name);
         json fields = flag;
         fields.update(row.fields);
-        const auto args = only(feed(row.context, "automap_flag", fields), row.event);
+        const auto args = onlyEvent(feed(row.context, "automap_flag", fields), row.event);
         EXPECT_EQ(arg<Position>(args, 0), Position(100, 200, 7));
         EXPECT_EQ(arg<int>(args, 1), 2);
         EXPECT_EQ(arg<std::string>(args, 2), "cave");
@@ -419,7 +394,7 @@ TEST_F(WindowMessagesTest, ModalDialogButtonsSwapFrom971)
                          {"priority", true}};
     for (const auto& [client, enter, escape] : {std::tuple{970, 1, 2}, {971, 2, 1}}) {
         SCOPED_TRACE(client);
-        const auto args = only(feed({uint16_t(client), {}}, "modal_dialog", dialog), "onModalDialog");
+        const auto args = onlyEvent(feed({uint16_t(client), {}}, "modal_dialog", dialog), "onModalDialog");
         EXPECT_EQ(arg<uint32_t>(args, 0), 3000000000u);
         EXPECT_EQ(arg<std::string>(args, 1), "Title");
         EXPECT_EQ(arg<std::string>(args, 2), "Message");
@@ -432,7 +407,7 @@ TEST_F(WindowMessagesTest, ModalDialogButtonsSwapFrom971)
     json quiet = dialog;
     quiet["priority"] = false;
     quiet["buttons"] = json::array();
-    const auto args = only(feed({971, {}}, "modal_dialog", quiet), "onModalDialog");
+    const auto args = onlyEvent(feed({971, {}}, "modal_dialog", quiet), "onModalDialog");
     EXPECT_EQ(arg<IdNames>(args, 3), IdNames{});
     EXPECT_FALSE(arg<bool>(args, 7));
 }
@@ -470,28 +445,10 @@ TEST_F(WindowMessagesTest, EveryCutFailsShortAndRaisesNothing)
         {{1098, {104}}, message("item_info", {{"items", {{{"item", Coins}, {"count", 2}, {"description", "d"}}}}})},
         {{1098, {}}, message("modal_dialog", {{"title", "t"}, {"buttons", {{{"text", "b"}}}}, {"choices", {{{"text", "c"}}}}})},
     };
-    std::vector<json> cases;
-    for (const Row& row : rows) {
-        json record = row.message;
-        record["context"] = parserkit::contextJson(row.context);
-        cases.push_back(record);
-    }
-    const std::vector<std::string> bodies = kit->encode(cases);
+    const std::vector<std::string> bodies = messagecases::encodeEach(*kit, rows);
     for (size_t i = 0; i < bodies.size(); ++i) {
         SCOPED_TRACE(rows[i].message.dump());
-        std::vector<std::string> raised;
-        EXPECT_EQ(messagecases::cutFailures(
-                      *kit, bodies[i], [&] { Kit::apply(rows[i].context); },
-                      [&](size_t cut, const Outcome& out) {
-                          if (!out.events.empty())
-                              raised.push_back(std::to_string(cut));
-                      }),
-                  std::vector<std::string>{});
-        EXPECT_EQ(raised, std::vector<std::string>{}) << "cuts that raised an event";
-        // The whole body passes, so each cut is short of a real message.
-        Kit::apply(rows[i].context);
-        const Outcome whole = kit->feedBody(bodies[i], uint8_t(bodies[i][0]), messagecases::noRecord());
-        EXPECT_TRUE(whole.passed) << whole.why;
+        messagecases::expectEveryCutShort(*kit, rows[i].context, bodies[i]);
     }
 }
 
