@@ -63,6 +63,9 @@ struct Fixture
         if (!g_things.loadDat("/things.dat"))
             std::abort();
         g_minimap.init();
+        // The aware area first: moving it drops the tiles outside.
+        g_map.setAwareRange({uint8_t(W / 2 + 1), uint8_t(H / 2 + 1), uint8_t(W / 2 + 1), uint8_t(H / 2 + 1)});
+        g_map.setCentralPosition(Position(OX + W / 2, OY + H / 2, Z));
         std::mt19937 rng(100);
         std::uniform_int_distribution<int> speed(100, 250), roll(0, 99);
         for (int i = 0; i < W * H; ++i) {
@@ -73,8 +76,6 @@ struct Fixture
             if (grid.blocked[size_t(i)])
                 tile->addThing(Item::create(WallId), -1);
         }
-        g_map.setCentralPosition(Position(OX + W / 2, OY + H / 2, Z));
-        g_map.setAwareRange({uint8_t(W / 2 + 1), uint8_t(H / 2 + 1), uint8_t(W / 2 + 1), uint8_t(H / 2 + 1)});
     }
     ~Fixture()
     {
