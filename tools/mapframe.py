@@ -20,9 +20,13 @@ Reads a scene from the file named as its argument, one statement a line:
     hover X Y Z                a crosshair is drawn there
     tile X Y Z WALKER THINGS   WALKER 1: a creature walks across it;
                                THINGS: g (ground) and i (item), bottom up,
-                               G and I the same things two squares a side
-    picture KIND FILE          the PNG a kind of thing (g, i, G, I or
-                               crosshair) is drawn with, for --compose
+                               G and I the same things two squares a side,
+                               c a one-square creature standing there (drawn
+                               after the items); a thing may name its own
+                               picture: g:NAME
+    picture NAME FILE          the PNG a kind of thing (g, i, G, I, c or
+                               crosshair), or a thing that names NAME, is
+                               drawn with, for --compose
 Prints one command a line:
     rect X,Y WxH OPACITY ORDER | fill X,Y WxH OPACITY ORDER | flush
 
@@ -35,7 +39,7 @@ where one was blended in.
 import struct
 import sys
 
-SIDE = {"g": 1, "i": 1, "G": 2, "I": 2}
+SIDE = {"g": 1, "i": 1, "G": 2, "I": 2, "c": 1}
 
 
 def f32(x):
@@ -58,11 +62,11 @@ def compose(commands, pictures, size, out):
             batch = []
         else:
             batch.append(command)
-    for _, kind, x, y, w, h, opacity in batches:
-        if kind is None:
+    for _, picture, x, y, w, h, opacity in batches:
+        if picture is None:
             layer = Image.new("RGBA", (w, h), (0, 0, 0, 255))
         else:
-            layer = Image.open(pictures[kind]).convert("RGBA")
+            layer = Image.open(pictures[picture]).convert("RGBA")
             if layer.size != (w, h):
                 layer = layer.resize((w, h), Image.NEAREST)
         if opacity != 1.0:
@@ -152,15 +156,16 @@ def main(path, composed=None):
             near = abs(p[0] - reference[0]) <= scene["range"] and abs(p[1] - reference[1]) <= scene["range"]
             opacity = 0.16 if near else 0.7
         x, y = point(*p)
-        things = tiles[p][1]
-        grounds = [t for t in things if t in "gG"]
-        items = [t for t in things if t in "iI"]
-        for kind in grounds + items:
+        things = [(t[0], t[2:] or t[0]) for t in tiles[p][1]]  # (kind, picture)
+        grounds = [t for t in things if t[0] in "gG"]
+        items = [t for t in things if t[0] in "iI"]
+        creatures = [t for t in things if t[0] == "c"]
+        for kind, picture in grounds + items + creatures:
             order = 0 if kind == "g" else 2
             side = SIDE[kind] * size
             left, top = x - side + size, y - side + size
             out.append("rect %d,%d %dx%d %s %d" % (left, top, side, side, number(opacity), order))
-            painted.append((order, kind, left, top, side, side, f32(opacity)))
+            painted.append((order, picture, left, top, side, side, f32(opacity)))
         if transparent:
             opacity = 1.0
 

@@ -157,11 +157,47 @@ protected:
     std::unique_ptr<SampleClient> client;
 };
 
+// The picture F12 writes; the nth of the run, counted from 1.
+std::string mapShot(SampleClient& client, int nth)
+{
+    client.xdotool("key F12");
+    const std::string mark = "[sample] map screenshot ";
+    std::string shot;
+    waitUntil([&] {
+        const std::string out = client.out();
+        size_t at = std::string::npos;
+        for (int i = 0; i < nth; ++i)
+            if ((at = out.find(mark, at == std::string::npos ? 0 : at + 1)) == std::string::npos)
+                return false;
+        const size_t end = out.find('\n', at);
+        if (end == std::string::npos)
+            return false;
+        shot = out.substr(at + mark.size(), end - at - mark.size());
+        return true;
+    }, 30s);
+    if (!shot.empty() && !waitUntil([&] { return readFile(shot).find("IEND") != std::string::npos; }, 30s))
+        shot.clear();
+    return shot;
+}
+
+// ImageMagick's count of the pixels that differ by more than 2 %.
+std::string differingPixels(const std::string& shot, const std::string& golden)
+{
+    const CommandResult r = runProgram({"/usr/bin/compare", "-metric", "AE", "-fuzz", "2%", shot,
+                                        std::string(DV_SOURCE_DIR "/tests/fixtures/sample_game/") + golden, "null:"});
+    return r.err;
+}
+
 TEST_F(SampleGame, LogsInWalksAndChats)
 {
-    startPeer();
+    // The creatures are held at home for the whole test, so that the map
+    // pictures can show them where the world file puts them.
+    json world = demoWorld();
+    world["hold"] = 3600;
+    const fs::path worldFile = home.path() / "demo-held.json";
+    writeFile(worldFile, world.dump());
+    startPeer(worldFile.string());
     startClient();
-    const json world = demoWorld();
 
     client->xdotool("key Return");
     ASSERT_TRUE(client->waitLog("characters 2\n")) << client->out() << peer->output();
@@ -181,6 +217,12 @@ TEST_F(SampleGame, LogsInWalksAndChats)
 
     const int x = world["start"][0], y = world["start"][1], z = world["start"][2];
     ASSERT_TRUE(client->waitLog(fmt::format("position {} {} {}\n", x, y, z))) << client->out();
+    // The map as tools/sample-game-golden.py composes it from the drawings
+    // and the world's map.
+    std::this_thread::sleep_for(1s);
+    const std::string atStart = mapShot(*client, 1);
+    ASSERT_FALSE(atStart.empty()) << client->out();
+    EXPECT_EQ(differingPixels(atStart, "map-start.png"), "0") << atStart;
     // A step waits for the step time since the player was made: a key that
     // came too early sends nothing and is pressed again.
     bool sent = false;
@@ -195,6 +237,10 @@ TEST_F(SampleGame, LogsInWalksAndChats)
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(count(peer->output(), "RECV sendWalk"), 1u) << peer->output();
     EXPECT_EQ(count(client->out(), "[sample] position "), 2u) << client->out();
+    // A square further east, the player facing east.
+    const std::string east = mapShot(*client, 2);
+    ASSERT_FALSE(east.empty()) << client->out();
+    EXPECT_EQ(differingPixels(east, "map-east.png"), "0") << east;
 
     client->xdotool("type hello");
     client->xdotool("key Return");
@@ -203,17 +249,6 @@ TEST_F(SampleGame, LogsInWalksAndChats)
     EXPECT_EQ(said["mode"], 1);
     EXPECT_EQ(said["message"], "hello");
     EXPECT_TRUE(client->waitLog("chat Aria: hello\n")) << client->out() << peer->output();
-
-    // F12: the map frame as a picture, the map's many colours in it (an
-    // empty frame buffer gives one).
-    client->xdotool("key F12");
-    ASSERT_TRUE(client->waitLog("map screenshot ")) << client->out();
-    const std::string shotLog = client->out().substr(client->out().find("[sample] map screenshot ") + 24);
-    const std::string shot = shotLog.substr(0, shotLog.find('\n'));
-    ASSERT_TRUE(waitUntil([&] { return readFile(shot).find("IEND") != std::string::npos; }, 30s)) << shot;
-    const CommandResult colours = runProgram({"/usr/bin/identify", "-format", "%k", shot});
-    ASSERT_TRUE(colours.ok()) << colours.err;
-    EXPECT_GT(std::stoi(colours.out), 50) << shot;
 
     // Online the game lifts its target rate; the sample's cap of 60 holds.
     const auto reportsOnline = [&] {
