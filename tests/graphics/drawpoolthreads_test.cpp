@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -44,7 +45,10 @@ TEST(DrawPoolThreads, DrawnFramesAreWholeAndInOrder)
 
     uint32_t last[5] = {};
     int framesSeen = 0;
-    for (int pass = 0; pass < PASSES; ++pass) {
+    // The passes go on until frames came: on a busy machine the workers
+    // may not have run at all during the first ones.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int pass = 0; pass < PASSES || (framesSeen <= 4 && std::chrono::steady_clock::now() < deadline); ++pass) {
         for (int t = 1; t <= 4; ++t) {
             DrawPool& pool = *g_drawPool.get(DrawPoolType(t));
             g_drawPool.drawPool(DrawPoolType(t));
