@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/resources/resourcemanager.h"
+#include "base/stdext/random.h"
 #include "drawtest.h"
 #include "graphics/particlemanager.h"
 #include "graphics/texturemanager.h"
@@ -31,6 +32,9 @@ protected:
     void SetUp() override
     {
         DrawTest::SetUp();
+        // Sparks fly at random: two that land on the same pixels draw as one
+        // object, so the runs are seeded to keep their count.
+        stdext::random_engine().seed(7);
         g_resources.init("test_ui");
         ASSERT_TRUE(g_resources.addSearchPath(s_dir->string()));
         ASSERT_TRUE(g_particles.importParticle("basic"));
