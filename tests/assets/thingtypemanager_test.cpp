@@ -56,13 +56,6 @@ protected:
         assetkit::makeAssets({"folder", dir.path(name), "-"}, desc);
         return "/" + name + "/";
     }
-    static std::string quoted(const std::string& text)
-    {
-        std::string out = "\"";
-        for (char c : text)
-            out += c == '\n' ? std::string("\\n") : c == '"' ? std::string("\\\"") : std::string(1, c);
-        return out + "\"";
-    }
     // A folder with the standard appearances and a catalog of extra entries.
     std::string standard(const std::string& name, const std::string& extraEntries = "", bool hash = true)
     {
@@ -70,7 +63,7 @@ protected:
             {"type": "sprite", "file": "s1.bmp.lzma", "firstspriteid": 1, "lastspriteid": 500, "spritetype": 0},
             {"type": "sprite", "file": "s2.bmp.lzma", "firstspriteid": 145, "lastspriteid": 180, "spritetype": 3},
             {"type": "other"})" + extraEntries + "]," + (hash ? R"("hash": "abc123\n",)" : "")
-                            + R"("protos": [{"schema": "appearances", "file": "app.dat", "text": )" + quoted(APPEARANCES)
+                            + R"("protos": [{"schema": "appearances", "file": "app.dat", "text": )" + dvtest::jsonQuoted(APPEARANCES)
                             + "}]}");
     }
     void legacy(const std::string& desc) { assetkit::makeAssets({"things", dir.path("things.dat"), "-"}, desc); }
@@ -348,7 +341,7 @@ TEST_F(Things, LegacyLoadAfterCatalogueReplacesEveryType)
 {
     const std::string f = folder("cat", R"({"catalog": [{"type": "appearances", "file": "app.dat"}],
         "protos": [{"schema": "appearances", "file": "app.dat", "text": )"
-        + quoted("object { id: 5 } object { id: 100 } object { id: 120 } outfit { id: 2 } outfit { id: 3 }"
+        + dvtest::jsonQuoted("object { id: 5 } object { id: 100 } object { id: 120 } outfit { id: 2 } outfit { id: 3 }"
                  " effect { id: 1 } missile { id: 1 }") + "}]}");
     ASSERT_TRUE(g_things.loadAppearances(f));
     ASSERT_EQ(g_things.getThingTypes(0).size(), 121u);

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "assets/thingtypemanager.h"
+#include "base/core/dispatcher.h"
 #include "base/log/logger.h"
 #include "bindings/registration.h"
 #include "lua/luabinder.h"
@@ -99,6 +101,7 @@ void BindingTest::SetUp()
 
 void BindingTest::TearDown()
 {
+    unloadCatalog();
     g_lua.terminate();
     g_configs.terminate();
     g_resources.terminate();
@@ -116,6 +119,39 @@ void BindingTest::run(std::string_view code)
 std::string BindingTest::eval(std::string_view expression)
 {
     return dvtest::luaEval(expression);
+}
+
+void BindingTest::expectTrue(const std::string& expression)
+{
+    EXPECT_EQ(eval(expression), "true") << expression;
+}
+
+std::string BindingTest::errorOf(const std::string& code)
+{
+    return eval("select(2, pcall(function() " + code + " end)) or ''");
+}
+
+void BindingTest::setGlobal(const char* name, const std::shared_ptr<LuaObject>& object)
+{
+    g_lua.pushObject(object);
+    g_lua.setGlobal(name);
+}
+
+void BindingTest::loadCatalog(const std::filesystem::path& root)
+{
+    ASSERT_TRUE(g_resources.addSearchPath(root.string()));
+    g_things.init();
+    m_catalogLoaded = true;
+    ASSERT_EQ(eval("g_things.loadAppearances('/cat/')"), "true");
+}
+
+void BindingTest::unloadCatalog()
+{
+    if (!m_catalogLoaded)
+        return;
+    m_catalogLoaded = false;
+    g_dispatcher.poll();
+    g_things.terminate();
 }
 
 void BindingTest::runCaseScript(std::string_view name)

@@ -3,12 +3,16 @@
 // log goes to a file as well, so scripts can read what was logged so far.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "manifestwalk.h"
+
+class LuaObject;
 
 class BindingTest : public testing::Test
 {
@@ -29,6 +33,17 @@ protected:
     std::string eval(std::string_view expression);
     // Runs a case script (runner.lua's format); each failing case fails the test.
     void runCaseScript(std::string_view name);
+    void expectTrue(const std::string& expression);
+    // The text of the Lua error the chunk raises; empty when it raises none.
+    std::string errorOf(const std::string& code);
+    static std::string loggedSince(size_t mark) { return logged().substr(mark); }
+    static void setGlobal(const char* name, const std::shared_ptr<LuaObject>& object);
+
+    // The thing types of the catalog folder "cat" under root; TearDown
+    // unloads them unless the test did.
+    void loadCatalog(const std::filesystem::path& root);
+    void unloadCatalog();
+    bool m_catalogLoaded = false;
 
     std::set<std::string> m_globalsBefore;
 };

@@ -65,7 +65,6 @@ protected:
     {
         return key ? toHex(m_auth.key.data(), m_auth.key.size()) : toHex(m_auth.tag.data(), m_auth.tag.size());
     }
-    std::string errorOf(const std::string& code) { return eval("select(2, pcall(function() " + code + " end)) or ''"); }
 
     AuthSettings m_auth;
 };

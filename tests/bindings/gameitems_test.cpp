@@ -49,12 +49,7 @@ struct CatalogFiles
     dvtest::TempDir dir{"gameitems"};
     CatalogFiles()
     {
-        std::string text;
-        for (char c : std::string(APPEARANCES))
-            text += c == '\n' ? std::string("\\n") : c == '"' ? std::string("\\\"") : std::string(1, c);
-        dvtest::makeAssets({"folder", (dir / "cat").string(), "-"},
-                           R"({"catalog": [{"type": "appearances", "file": "app.dat"}],
-                "protos": [{"schema": "appearances", "file": "app.dat", "text": ")" + text + "\"}]}");
+        dvtest::makeAppearancesFolder(dir / "cat", APPEARANCES);
     }
 };
 
@@ -73,33 +68,19 @@ protected:
     {
         BindingTest::SetUp();
         registerPendingGameClasses();
-        ASSERT_TRUE(g_resources.addSearchPath(files().dir.string()));
-        g_things.init();
-        ASSERT_EQ(eval("g_things.loadAppearances('/cat/')"), "true");
+        loadCatalog(files().dir.path());
     }
     void TearDown() override
     {
-        g_dispatcher.poll();
-        g_things.terminate();
+        unloadCatalog();
         g_shaders.terminate();
         BindingTest::TearDown();
-    }
-    void setGlobal(const char* name, const LuaObjectPtr& object)
-    {
-        g_lua.pushObject(object);
-        g_lua.setGlobal(name);
     }
     template<typename T>
     std::shared_ptr<T> global(const char* name)
     {
         g_lua.getGlobal(name);
         return std::dynamic_pointer_cast<T>(g_lua.popObject());
-    }
-    void expectTrue(const std::string& expression) { EXPECT_EQ(eval(expression), "true") << expression; }
-    // The text of the Lua error the chunk raises; empty when it raises none.
-    std::string errorOf(const std::string& code)
-    {
-        return eval("select(2, pcall(function() " + code + " end)) or ''");
     }
     void expectError(const std::string& code, std::string_view text)
     {

@@ -43,12 +43,7 @@ struct CatalogFiles
     dvtest::TempDir dir{"gamethings"};
     CatalogFiles()
     {
-        std::string text;
-        for (char c : std::string(APPEARANCES))
-            text += c == '\n' ? std::string("\\n") : c == '"' ? std::string("\\\"") : std::string(1, c);
-        dvtest::makeAssets({"folder", (dir / "cat").string(), "-"},
-                           R"({"catalog": [{"type": "appearances", "file": "app.dat"}],
-                "protos": [{"schema": "appearances", "file": "app.dat", "text": ")" + text + "\"}]}");
+        dvtest::makeAppearancesFolder(dir / "cat", APPEARANCES);
         dvtest::writeTypingIcon(dir / "images/game/console/typing.png");
     }
 };
@@ -68,29 +63,8 @@ protected:
     {
         BindingTest::SetUp();
         registerPendingGameClasses();
-        ASSERT_TRUE(g_resources.addSearchPath(files().dir.string()));
-        g_things.init();
-        ASSERT_EQ(eval("g_things.loadAppearances('/cat/')"), "true");
+        loadCatalog(files().dir.path());
     }
-    void TearDown() override
-    {
-        g_dispatcher.poll();
-        g_things.terminate();
-        BindingTest::TearDown();
-    }
-    void setGlobal(const char* name, const LuaObjectPtr& object)
-    {
-        g_lua.pushObject(object);
-        g_lua.setGlobal(name);
-    }
-    void expectTrue(const std::string& expression) { EXPECT_EQ(eval(expression), "true") << expression; }
-    // The text of the Lua error the chunk raises; empty when it raises none.
-    std::string errorOf(const std::string& code)
-    {
-        return eval("select(2, pcall(function() " + code + " end)) or ''");
-    }
-    // What was logged since the mark.
-    std::string loggedSince(size_t mark) { return logged().substr(mark); }
 };
 
 TEST_F(GameThings, ContainerSlotsItemsAndTheirAddresses)

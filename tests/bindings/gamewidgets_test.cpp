@@ -26,9 +26,7 @@ struct CatalogFiles
     dvtest::TempDir dir{"gamewidgets"};
     CatalogFiles()
     {
-        dvtest::makeAssets({"folder", (dir / "cat").string(), "-"},
-                           R"({"catalog": [{"type": "appearances", "file": "app.dat"}],
-                "protos": [{"schema": "appearances", "file": "app.dat", "text": ")" + std::string(APPEARANCES) + "\"}]}");
+        dvtest::makeAppearancesFolder(dir / "cat", APPEARANCES);
     }
 };
 
@@ -47,20 +45,8 @@ protected:
     {
         BindingTest::SetUp();
         registerPendingGameClasses();
-        ASSERT_TRUE(g_resources.addSearchPath(files().dir.string()));
-        g_things.init();
-        ASSERT_EQ(eval("g_things.loadAppearances('/cat/')"), "true");
+        loadCatalog(files().dir.path());
     }
-    void TearDown() override
-    {
-        g_dispatcher.poll();
-        g_things.terminate();
-        BindingTest::TearDown();
-    }
-    void expectTrue(const std::string& expression) { EXPECT_EQ(eval(expression), "true") << expression; }
-    // The text of the Lua error the chunk raises; empty when it raises none.
-    std::string errorOf(const std::string& code) { return eval("select(2, pcall(function() " + code + " end)) or ''"); }
-    std::string loggedSince(size_t mark) { return logged().substr(mark); }
 };
 
 namespace {

@@ -29,11 +29,6 @@ protected:
         g_particles.terminate();
         BindingTest::TearDown();
     }
-    void setGlobal(const char* name, const LuaObjectPtr& object)
-    {
-        g_lua.pushObject(object);
-        g_lua.setGlobal(name);
-    }
     std::shared_ptr<UIParticles> widget()
     {
         g_lua.getGlobal("w");

@@ -33,14 +33,6 @@ const char* STATIC_DATA = "monsters { raceId: 5 name: \"Cave Rat\" category: 2 o
                           "colors { head: 1 body: 2 legs: 3 feet: 4 } } } "
                           "bosses { raceId: 7 name: \"Ratmother\" outfit { looktype: 22 } }";
 
-std::string quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (char c : text)
-        out += c == '\n' ? std::string("\\n") : c == '"' ? std::string("\\\"") : std::string(1, c);
-    return out + "\"";
-}
-
 // Written once for the program: /cat/ (the catalog folder), /things.dat,
 // /sprites.spr (three empty sprites) and the sheet's picture.
 struct AssetFiles
@@ -53,8 +45,8 @@ struct AssetFiles
                 {"type": "staticdata", "file": "sd.dat"},
                 {"type": "sprite", "file": "s.bmp.lzma", "firstspriteid": 1, "lastspriteid": 144, "spritetype": 0}],
                 "protos": [{"schema": "appearances", "file": "app.dat", "text": )"
-                               + quoted(APPEARANCES) + R"(}, {"schema": "staticdata", "file": "sd.dat", "text": )"
-                               + quoted(STATIC_DATA) + "}]}");
+                               + dvtest::jsonQuoted(APPEARANCES) + R"(}, {"schema": "staticdata", "file": "sd.dat", "text": )"
+                               + dvtest::jsonQuoted(STATIC_DATA) + "}]}");
         dvtest::makeAssets({"draw-sheet", (dir / "sheet.png").string(), "11"});
         dvtest::makeAssets({"sheet", (dir / "cat" / "s.bmp.lzma").string(), (dir / "sheet.png").string()});
         dvtest::makeAssets({"spr", (dir / "sprites.spr").string(), "-"}, R"({"count": 3, "signature": 4660})");
@@ -96,7 +88,6 @@ protected:
         setGameInfo(&g_game);
         BindingTest::TearDown();
     }
-    void expectTrue(const std::string& expression) { EXPECT_EQ(eval(expression), "true") << expression; }
     // Lua: same(a, b) compares tables key by key.
     void defineSame()
     {

@@ -18,4 +18,20 @@ std::string makeAssets(const std::vector<std::string>& args, const std::string& 
     return done.out;
 }
 
+std::string jsonQuoted(std::string_view text)
+{
+    std::string out = "\"";
+    for (char c : text)
+        out += c == '\n' ? std::string("\\n") : c == '"' ? std::string("\\\"") : std::string(1, c);
+    return out + "\"";
+}
+
+void makeAppearancesFolder(const std::filesystem::path& folder, std::string_view appearances)
+{
+    makeAssets({"folder", folder.string(), "-"},
+               R"({"catalog": [{"type": "appearances", "file": "app.dat"}],
+                   "protos": [{"schema": "appearances", "file": "app.dat", "text": )" +
+                   jsonQuoted(appearances) + "}]}");
+}
+
 } // namespace dvtest
