@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 
 #include "assets/thingtypemanager.h"
@@ -14,6 +16,8 @@
 #include "base/resources/resourcemanager.h"
 #include "markup/configmanager.h"
 #include "support/luachunks.h"
+#include "support/makeassets.h"
+#include "support/tempdir.h"
 #include "world/container.h"
 #include "world/effect.h"
 #include "world/item.h"
@@ -143,6 +147,17 @@ void BindingTest::loadCatalog(const std::filesystem::path& root)
     g_things.init();
     m_catalogLoaded = true;
     ASSERT_EQ(eval("g_things.loadAppearances('/cat/')"), "true");
+}
+
+void BindingTest::loadAppearances(std::string_view appearances)
+{
+    static std::map<std::string, std::unique_ptr<dvtest::TempDir>, std::less<>> made;
+    auto& dir = made[std::string(appearances)];
+    if (!dir) {
+        dir = std::make_unique<dvtest::TempDir>("catalog");
+        dvtest::makeAppearancesFolder(dir->path() / "cat", appearances);
+    }
+    loadCatalog(dir->path());
 }
 
 void BindingTest::unloadCatalog()

@@ -42,6 +42,9 @@ protected:
     // The thing types of the catalog folder "cat" under root; TearDown
     // unloads them unless the test did.
     void loadCatalog(const std::filesystem::path& root);
+    // The same for a catalog of these appearances (text form), made once
+    // for the program.
+    void loadAppearances(std::string_view appearances);
     void unloadCatalog();
     bool m_catalogLoaded = false;
 

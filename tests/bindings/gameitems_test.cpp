@@ -13,7 +13,6 @@
 #include "graphics/shadermanager.h"
 #include "lua/luabinder.h"
 #include "lua/luainterface.h"
-#include "support/makeassets.h"
 #include "support/tempdir.h"
 #include "world/animatedtext.h"
 #include "world/attachedeffect.h"
@@ -44,21 +43,6 @@ effect { id: 2 }
 missile { id: 1 }
 )";
 
-struct CatalogFiles
-{
-    dvtest::TempDir dir{"gameitems"};
-    CatalogFiles()
-    {
-        dvtest::makeAppearancesFolder(dir / "cat", APPEARANCES);
-    }
-};
-
-const CatalogFiles& files()
-{
-    static const CatalogFiles made;
-    return made;
-}
-
 } // namespace
 
 class GameItems : public BindingTest
@@ -68,7 +52,7 @@ protected:
     {
         BindingTest::SetUp();
         registerPendingGameClasses();
-        loadCatalog(files().dir.path());
+        loadAppearances(APPEARANCES);
     }
     void TearDown() override
     {

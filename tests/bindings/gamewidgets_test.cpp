@@ -10,8 +10,6 @@
 #include "bindingtest.h"
 #include "graphics/drawpool.h"
 #include "lua/luainterface.h"
-#include "support/makeassets.h"
-#include "support/tempdir.h"
 #include "ui/uimanager.h"
 #include "ui/uisprite.h"
 
@@ -20,21 +18,6 @@ namespace {
 // Items 3031 and 3032, effects 1 and 2, missiles 1 to 3, outfit 5.
 const char* APPEARANCES = "object { id: 3031 } object { id: 3032 flags { cumulative: true } } outfit { id: 5 } "
                           "effect { id: 1 } effect { id: 2 } missile { id: 1 } missile { id: 2 } missile { id: 3 }";
-
-struct CatalogFiles
-{
-    dvtest::TempDir dir{"gamewidgets"};
-    CatalogFiles()
-    {
-        dvtest::makeAppearancesFolder(dir / "cat", APPEARANCES);
-    }
-};
-
-const CatalogFiles& files()
-{
-    static const CatalogFiles made;
-    return made;
-}
 
 } // namespace
 
@@ -45,7 +28,7 @@ protected:
     {
         BindingTest::SetUp();
         registerPendingGameClasses();
-        loadCatalog(files().dir.path());
+        loadAppearances(APPEARANCES);
     }
 };
 
