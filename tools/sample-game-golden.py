@@ -13,10 +13,10 @@ of 18 x 14 with the camera at square (8, 6). The picture is that frame less
 its border of three squares: read from the frame's lower left at (border / 3,
 border / 1.5), as wide and high as the frame less the border."""
 import contextlib
-import importlib.util
 import io
 import json
 import os
+import runpy
 import sys
 import tempfile
 
@@ -34,11 +34,6 @@ DIRECTIONS = ("north", "east", "south", "west")
 SOUTH = 2  # the direction the peer gives a creature that names none
 
 
-def load(name, file):
-    spec = importlib.util.spec_from_file_location(name, os.path.join(HERE, file))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
 
 
 def sprite(drawing, out):
@@ -89,7 +84,7 @@ def frame(mapframe, text, work):
         f.write(text)
     raw = os.path.join(work, "frame.rgba")
     with contextlib.redirect_stdout(io.StringIO()):
-        mapframe.main(path, raw)
+        mapframe["main"](path, raw)
     size = (DRAWN[0] * TILE, DRAWN[1] * TILE)
     with open(raw, "rb") as f:
         return Image.frombytes("RGBA", size, f.read())
@@ -108,9 +103,11 @@ def picture(im):
 def main(argv):
     out = os.path.abspath(argv[0] if argv else os.path.join(ROOT, "tests", "fixtures", "sample_game"))
     os.makedirs(out, exist_ok=True)
-    mapframe = load("mapframe", "mapframe.py")
-    assets = load("sample_game_assets", "make-sample-game-assets.py")
-    grounds = {iid for iid, _, attrs in assets.ITEMS if any(a[0] == "ground" for a in attrs)}
+    # The frame model and the drawings' table, run as they stand (their mains
+    # run only from the command line).
+    mapframe = runpy.run_path(os.path.join(HERE, "mapframe.py"))
+    assets = runpy.run_path(os.path.join(HERE, "make-sample-game-assets.py"))
+    grounds = {iid for iid, _, attrs in assets["ITEMS"] if any(a[0] == "ground" for a in attrs)}
     world = json.load(open(WORLD))
     start = tuple(world["start"])
     with tempfile.TemporaryDirectory() as work:
