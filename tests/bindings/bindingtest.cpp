@@ -1,29 +1,29 @@
 #include "bindingtest.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "assets/thingtypemanager.h"
+#include "base/core/clock.h"
 #include "base/core/dispatcher.h"
 #include "base/log/logger.h"
 #include "bindings/registration.h"
+#include "game/game.h"
 #include "lua/luabinder.h"
 #include "lua/luaexception.h"
 #include "lua/luainterface.h"
 #include "base/resources/resourcemanager.h"
 #include "markup/configmanager.h"
+#include "net/connection.h"
 #include "support/luachunks.h"
 #include "support/makeassets.h"
 #include "support/tempdir.h"
-#include "world/container.h"
-#include "world/effect.h"
-#include "world/item.h"
-#include "world/localplayer.h"
-#include "world/missile.h"
-#include "world/paperdoll.h"
+#include "world/gameconfig.h"
 
 namespace {
 
@@ -58,32 +58,6 @@ std::string BindingTest::logged()
     return text.str();
 }
 
-namespace {
-
-template<typename C, typename Base = LuaObject>
-void registerIfMissing(const std::string& name)
-{
-    g_lua.getGlobal(name + "_mt");
-    const bool missing = g_lua.isNil();
-    g_lua.pop(1);
-    if (missing)
-        g_lua.registerClass<C, Base>(name);
-}
-
-} // namespace
-
-void BindingTest::registerPendingGameClasses()
-{
-    registerIfMissing<Container>("Container");
-    registerIfMissing<Creature, Thing>("Creature");
-    registerIfMissing<Item, Thing>("Item");
-    registerIfMissing<Effect, Thing>("Effect");
-    registerIfMissing<Missile, Thing>("Missile");
-    registerIfMissing<Paperdoll>("Paperdoll");
-    registerIfMissing<Player, Creature>("Player");
-    registerIfMissing<LocalPlayer, Player>("LocalPlayer");
-}
-
 void BindingTest::SetUp()
 {
     static const bool logFileSet = [] {
@@ -109,6 +83,35 @@ void BindingTest::TearDown()
     g_lua.terminate();
     g_configs.terminate();
     g_resources.terminate();
+}
+
+void BindingTest::resetGame()
+{
+    g_game.setClientVersion(0);
+    g_game.setProtocolVersion(0);
+    for (int f = 0; f < GameInfo::FeatureCount; ++f)
+        g_game.setFeature(uint8_t(f), false);
+    g_game.setWalkMaxSteps(1);
+    g_gameConfig.setLastSupportedVersion(740);
+}
+
+void BindingTest::pumpOnce()
+{
+    g_clock.update();
+    Connection::poll();
+    g_dispatcher.poll();
+}
+
+bool BindingTest::pumpUntil(const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        pumpOnce();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 void BindingTest::run(std::string_view code)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,9 +24,13 @@ protected:
     static const std::vector<ManifestRow>& manifest();
     static std::string fixture(std::string_view name); // path under tests/fixtures/bindings
     static std::string logged();                        // the log file so far
-    // The game classes g_game hands out that the registration does not make
-    // yet (the class rows still pending), so their objects can reach Lua.
-    static void registerPendingGameClasses();
+
+    // g_game and the configuration's last version back as a new program has them.
+    static void resetGame();
+    // The clock, the network and the dispatcher, once.
+    static void pumpOnce();
+    // Pumps until the condition holds; false when 15 s pass without it.
+    static bool pumpUntil(const std::function<bool()>& condition);
 
     // Runs a chunk; a Lua error fails the test with its message.
     void run(std::string_view code);

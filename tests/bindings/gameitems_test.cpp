@@ -51,7 +51,6 @@ protected:
     void SetUp() override
     {
         BindingTest::SetUp();
-        registerPendingGameClasses();
         loadAppearances(APPEARANCES);
     }
     void TearDown() override

@@ -6,14 +6,11 @@
 // leave nothing behind: the next row's message is the next one read.
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
 
-#include "base/core/clock.h"
-#include "base/core/dispatcher.h"
 #include "base/resources/resourcemanager.h"
 #include "bindingtest.h"
 #include "game/game.h"
@@ -21,7 +18,6 @@
 #include "game/protocolgame.h"
 #include "lua/luabinder.h"
 #include "lua/luainterface.h"
-#include "net/connection.h"
 #include "support/gamecredentials.h"
 #include "support/support.h"
 #include "support/thingclasses.h"
@@ -48,25 +44,6 @@ json msg(const char* builder, json fields = json::object())
 {
     fields["builder"] = builder;
     return fields;
-}
-
-void pumpOnce()
-{
-    g_clock.update();
-    Connection::poll();
-    g_dispatcher.poll();
-}
-
-bool pumpUntil(const std::function<bool()>& condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        pumpOnce();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 const char* LUA_SETUP = R"(
@@ -111,19 +88,13 @@ protected:
         m_auth = dvtest::useTestCredentials();
         ASSERT_FALSE(m_auth.empty()) << "the RSA test key's numbers are missing";
         g_gameConfig.setLastSupportedVersion(1600);
-        registerPendingGameClasses();
         run(LUA_SETUP);
     }
     void TearDown() override
     {
         g_game.processDisconnect();
         pumpOnce();
-        g_game.setClientVersion(0);
-        g_game.setProtocolVersion(0);
-        for (int f = 0; f < GameInfo::FeatureCount; ++f)
-            g_game.setFeature(uint8_t(f), false);
-        g_game.setWalkMaxSteps(1);
-        g_gameConfig.setLastSupportedVersion(740);
+        resetGame();
         g_resources.removeSearchPath(m_work.string());
         BindingTest::TearDown();
     }

@@ -28,12 +28,7 @@ class GameTables : public BindingTest
 protected:
     void TearDown() override
     {
-        g_game.setClientVersion(0);
-        g_game.setProtocolVersion(0);
-        for (int f = 0; f < GameInfo::FeatureCount; ++f)
-            g_game.setFeature(uint8_t(f), false);
-        g_game.setWalkMaxSteps(1);
-        g_gameConfig.setLastSupportedVersion(740);
+        resetGame();
         for (uint8_t entry = 0; entry < 5; ++entry)
             setEffectAlpha(entry, 1.0f);
         g_client.setMissileAlpha(1.0f);
@@ -126,7 +121,6 @@ TEST_F(GameTables, TemplateRegistries)
     // Not a tail call: that would hide the script's own frame from the path lookup.
     std::ofstream(dir / "sub" / "register.lua")
         << "local effect = g_attachedEffects.registerByImage(10, 'near', 'halo', false) return effect";
-    registerPendingGameClasses();
     g_lua.bindGlobalFunction("templateOf", [](const LuaObjectPtr& object) -> std::string {
         if (const auto effect = std::dynamic_pointer_cast<AttachedEffect>(object))
             return fmt::format("{} {} {}", effect->getId(), effect->getName(), effect->getThingId());

@@ -62,7 +62,6 @@ protected:
     void SetUp() override
     {
         BindingTest::SetUp();
-        registerPendingGameClasses();
         loadCatalog(files().dir.path());
     }
 };

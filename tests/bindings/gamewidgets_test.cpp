@@ -27,7 +27,6 @@ protected:
     void SetUp() override
     {
         BindingTest::SetUp();
-        registerPendingGameClasses();
         loadAppearances(APPEARANCES);
     }
 };
@@ -103,8 +102,7 @@ TEST_F(GameWidgets, AnotherWidgetOrNilIsSkippedWithTheDefault)
 TEST_F(GameWidgets, SpriteColourTakesNilAsWhite)
 {
     const auto sprite = std::make_shared<UISprite>();
-    g_lua.pushObject(sprite);
-    g_lua.setGlobal("s");
+    setGlobal("s", sprite);
     run("s:setSpriteColor('#ff0000')");
     EXPECT_EQ(sprite->getSpriteColor(), Color(255, 0, 0));
     run("s:setSpriteColor(nil)");

@@ -18,13 +18,6 @@ namespace {
 class MapSingletons : public WorldBindingTest
 {
 protected:
-    TilePtr tileWith(const Position& position, std::initializer_list<uint16_t> ids)
-    {
-        const TilePtr tile = g_map.createTile(position);
-        for (uint16_t id : ids)
-            tile->addThing(item(id), -1);
-        return tile;
-    }
     // A folder of the test under the resources' root.
     std::filesystem::path folder(const std::string& name)
     {

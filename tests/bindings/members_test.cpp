@@ -12,12 +12,6 @@
 
 namespace {
 
-void setGlobalObject(const char* name, const LuaObjectPtr& object)
-{
-    g_lua.pushObject(object);
-    g_lua.setGlobal(name);
-}
-
 // Objects of classes unrelated to the member's own; a derived class's
 // members also meet an object of its base.
 std::vector<std::string> othersFor(const std::string& owner)
@@ -45,11 +39,11 @@ std::vector<std::string> othersFor(const std::string& owner)
 
 TEST_F(BindingTest, MembersOnNilOrAnotherClassWarnAndGiveTheirDefault)
 {
-    setGlobalObject("aConfig", std::make_shared<Config>());
-    setGlobalObject("aModule", std::make_shared<Module>("probe"));
-    setGlobalObject("anEvent", makeEvent("plain", nullptr));
-    setGlobalObject("aThingType", std::make_shared<ThingType>());
-    setGlobalObject("aTile", std::make_shared<Tile>(Position(1, 1, 7)));
+    setGlobal("aConfig", std::make_shared<Config>());
+    setGlobal("aModule", std::make_shared<Module>("probe"));
+    setGlobal("anEvent", makeEvent("plain", nullptr));
+    setGlobal("aThingType", std::make_shared<ThingType>());
+    setGlobal("aTile", std::make_shared<Tile>(Position(1, 1, 7)));
     run("aWidget = UIWidget.create()");
     const std::vector<std::string> problems = walkMembers(manifest(), othersFor, [] { return logged(); });
     for (const std::string& problem : problems)

@@ -2,22 +2,16 @@
 // session with our game peer, refused (with its error) until the server's
 // extended opcode 0 enables it.
 #include <chrono>
-#include <fstream>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
-#include "base/core/clock.h"
-#include "base/core/dispatcher.h"
 #include "bindingtest.h"
 #include "game/game.h"
-#include "game/opcodetable.h"
 #include "game/protocolgame.h"
 #include "lua/luabinder.h"
 #include "lua/luainterface.h"
-#include "net/authcode.h"
 #include "net/connection.h"
-#include "net/crypt.h"
+#include "support/gamecredentials.h"
 #include "support/gamepeer.h"
 #include "world/gameconfig.h"
 
@@ -27,25 +21,6 @@ namespace {
 
 constexpr uint16_t Version = 1100;
 
-void pumpOnce()
-{
-    g_clock.update();
-    Connection::poll();
-    g_dispatcher.poll();
-}
-
-bool pumpUntil(const std::function<bool()>& condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        pumpOnce();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 } // namespace
 
 class ProtocolGameBinding : public BindingTest
@@ -54,16 +29,8 @@ protected:
     void SetUp() override
     {
         BindingTest::SetUp();
-        registerPendingGameClasses();
-        for (size_t i = 0; i < m_auth.key.size(); ++i)
-            m_auth.key[i] = uint8_t(0x40 + i);
-        m_auth.tag = {0x9B, 0x21, 0x6E};
-        setAuthSettings(m_auth);
-        std::ifstream numbers(dvtest::GamePeer::keyNumbersFile());
-        std::string n, e, d, p, q;
-        numbers >> n >> e >> d >> p >> q;
-        ASSERT_FALSE(q.empty()) << "the RSA test key's numbers are missing";
-        g_crypt.rsaSetPublicKey(n, e);
+        m_auth = dvtest::useTestCredentials();
+        ASSERT_FALSE(m_auth.empty()) << "the RSA test key's numbers are missing";
         g_gameConfig.setLastSupportedVersion(Version);
         g_game.setClientVersion(Version);
         g_game.setProtocolVersion(Version);
@@ -77,12 +44,8 @@ protected:
         Connection::terminate();
         BindingTest::TearDown();
     }
-    std::string authText() const
-    {
-        return toHex(m_auth.key.data(), m_auth.key.size()) + ":" + toHex(m_auth.tag.data(), m_auth.tag.size());
-    }
 
-    AuthSettings m_auth;
+    std::string m_auth; // the peer's --auth text
 };
 
 TEST_F(ProtocolGameBinding, CreateMakesAnUnconnectedGameProtocol)
@@ -113,23 +76,12 @@ TEST_F(ProtocolGameBinding, ExtendedOpcodesLeaveOnlyOnceTheServerEnablesThem)
                                json{{"wait", 300}},
                                json{{"send", "32000000"}},
                                json{{"expect", 1}}})}};
-    dvtest::GamePeer peer(json::array({session}), authText());
+    dvtest::GamePeer peer(json::array({session}), m_auth);
     ASSERT_NE(peer.port(), 0) << peer.output();
     g_game.loginWorld("7", "pw", "Testworld", "127.0.0.1", peer.port(), "Knight", "", "");
     ASSERT_FALSE(peer.waitJson("RECV", 0, std::chrono::seconds(15), pumpOnce).is_null()) << peer.output();
     ASSERT_TRUE(g_game.getProtocolGame());
-    g_lua.pushObject(g_game.getProtocolGame());
-    g_lua.setGlobal("protocol");
-
-    // Until the message's parser is built, the scripts' opcode hook stands
-    // in for it and hands the message to the protocol as the parser would.
-    if (!opcodes::choose(0x32).parse) {
-        g_lua.bindGlobalFunction("deliverExtendedOpcode", [](uint8_t opcode, const std::string& buffer) {
-            g_game.getProtocolGame()->onExtendedOpcodeMessage(opcode, buffer);
-        });
-        run("protocol.onOpcode = function(self, opcode, msg) if opcode ~= 0x32 then return false end "
-            "deliverExtendedOpcode(msg:getU8(), msg:getString()) return true end");
-    }
+    setGlobal("protocol", g_game.getProtocolGame());
 
     const size_t mark = logged().size();
     run("protocol:sendExtendedOpcode(7, 'early')");

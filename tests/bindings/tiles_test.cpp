@@ -18,14 +18,6 @@ protected:
         standInWorldHost().tileThingLuaCallback = false;
         WorldBindingTest::TearDown();
     }
-    // A tile of g_map at the position with the items, bottom first.
-    TilePtr tileWith(const Position& position, std::initializer_list<uint16_t> ids)
-    {
-        const TilePtr tile = g_map.createTile(position);
-        for (uint16_t id : ids)
-            tile->addThing(item(id), -1);
-        return tile;
-    }
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // World objects for the binding tests: item and outfit types read from a
 // things file that tools/make-assets.py writes, the game classes the tests
 // push, and the helpers that run Lua checks on them.
+#include <initializer_list>
 #include <string>
 
 #include "assets/thingtypemanager.h"
@@ -56,7 +57,6 @@ protected:
     void SetUp() override
     {
         BindingTest::SetUp();
-        registerPendingGameClasses();
         // As the modules raise it, so the version below is supported.
         m_lastSupported = g_gameConfig.getLastSupportedVersion();
         g_gameConfig.setLastSupportedVersion(1098);
@@ -81,21 +81,20 @@ protected:
         BindingTest::TearDown();
     }
     static ItemPtr item(uint16_t id) { return Item::create(id); }
-    void setGlobal(const char* name, const LuaObjectPtr& object)
+    // A tile of g_map at the position with the items, bottom first.
+    static TilePtr tileWith(const Position& position, std::initializer_list<uint16_t> ids)
     {
-        g_lua.pushObject(object);
-        g_lua.setGlobal(name);
+        const TilePtr tile = g_map.createTile(position);
+        for (uint16_t id : ids)
+            tile->addThing(item(id), -1);
+        return tile;
     }
-    void expectTrue(const std::string& expression) { EXPECT_EQ(eval(expression), "true") << expression; }
-    // The text of the Lua error the chunk raises; empty when it raises none.
-    std::string errorOf(const std::string& code) { return eval("select(2, pcall(function() " + code + " end)) or ''"); }
     // Whether the chunk raises the binder's conversion error.
     void expectCastError(const std::string& code)
     {
         const std::string error = errorOf(code);
         EXPECT_NE(error.find("attempt to cast"), std::string::npos) << code << ": " << error;
     }
-    std::string loggedSince(size_t mark) { return logged().substr(mark); }
     // Runs the expression and checks that it is true and logged the text.
     void expectLogged(const std::string& expression, const std::string& text)
     {
