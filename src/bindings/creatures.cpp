@@ -74,19 +74,10 @@ void registerCreatures()
     member<C, &C::canBeSeen>(T, "canBeSeen");
     member<C, &C::jump>(T, "jump");
     member<C, &C::setMountShader>(T, "setMountShader");
-    // The name shader is a plain text of the creature: stored as given and
-    // looked up only when the name is drawn. A nil or non-creature object
-    // gets the members' warning, as every other member does.
-    memberLambda(T, "setNameShader", [](CreatureRef creature, const std::string& name) {
-        if (!creature)
-            return skipped();
-        creature->setNameShader(name);
-    });
-    memberLambda(T, "getNameShader", [](CreatureRef creature) {
-        if (!creature)
-            return skipped<std::string>();
-        return creature->getNameShader();
-    });
+    // The name shader is a plain text: stored as given and looked up only
+    // when the name is drawn.
+    member<C, &C::setNameShader>(T, "setNameShader");
+    member<C, &C::getNameShader>(T, "getNameShader");
     member<C, &C::setDrawOutfitColor>(T, "setDrawOutfitColor");
     member<C, &C::setDisableWalkAnimation>(T, "setDisableWalkAnimation");
     member<C, &C::isDisabledWalkAnimation>(T, "isDisabledWalkAnimation");
