@@ -1,15 +1,8 @@
 #include "mapview/uieffect.h"
 
-#include "graphics/drawpoolmanager.h"
 #include "mapview/thingpicture.h"
 #include "markup/qvml.h"
 #include "world/effect.h"
-
-namespace {
-constexpr float MIN_VISIBLE_ALPHA = 0.003f;
-}
-
-UIEffect::UIEffect() { setDraggable(true); }
 
 void UIEffect::setEffectId(int id)
 {
@@ -25,14 +18,7 @@ void UIEffect::setEffectId(int id)
 
 int UIEffect::getEffectId() const { return m_effect ? int(m_effect->getId()) : 0; }
 
-void UIEffect::setShader(std::string_view name)
-{
-    m_shaderName = std::string(name);
-    if (m_effect)
-        m_effect->setShader(m_shaderName);
-}
-
-bool UIEffect::hasShader() { return m_effect && m_effect->getShader() != nullptr; }
+Thing* UIEffect::shownThing() const { return m_effect.get(); }
 
 void UIEffect::onStyleApply(const std::string& styleName, const QVMLNodePtr& styleNode)
 {
@@ -48,17 +34,8 @@ void UIEffect::onStyleApply(const std::string& styleName, const QVMLNodePtr& sty
     UIWidget::onStyleApply(styleName, styleNode);
 }
 
-void UIEffect::drawSelf(DrawPoolType drawPane)
+void UIEffect::drawPicture(const Rect&)
 {
-    if (drawPane != DrawPoolType::FOREGROUND_UI)
-        return;
-    const Rect& rect = getRect();
-    if (getBackgroundColor().aF() > MIN_VISIBLE_ALPHA)
-        drawBackground(rect);
-    drawImage(rect);
     if (m_effectVisible && m_effect)
         drawThingPicture(*m_effect, getPaddingRect());
-    drawBorder(rect);
-    drawIcon(rect);
-    drawText(rect);
 }

@@ -5,17 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "ui/uiwidget.h"
+#include "mapview/uithingwidget.h"
 #include "world/declarations.h"
 
-class UIEffect : public UIWidget
+class UIEffect : public UIThingWidget
 {
 public:
-    UIEffect();
-
-    void drawSelf(DrawPoolType drawPane) override;
-    void setShader(std::string_view name) override;
-    bool hasShader() override;
     // The effect keys, then the base keys.
     void onStyleApply(const std::string& styleName, const QVMLNodePtr& styleNode) override;
 
@@ -29,13 +24,12 @@ public:
     int getEffectId() const;
     void setEffectVisible(bool visible) { m_effectVisible = visible; }
     bool isEffectVisible() const { return m_effectVisible; }
-    void setVirtual(bool isVirtual) { m_virtual = isVirtual; }
-    bool isVirtual() const { return m_virtual; }
 
 private:
-    std::string m_shaderName;
+    Thing* shownThing() const override;
+    void drawPicture(const Rect& rect) override;
+
     EffectPtr m_effect;
-    bool m_virtual = false;
     bool m_effectVisible = true;
 };
 using UIEffectPtr = std::shared_ptr<UIEffect>;

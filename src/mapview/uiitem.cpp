@@ -1,20 +1,18 @@
 #include "mapview/uiitem.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
 
 #include "base/core/dispatcher.h"
 #include "graphics/bitmapfont.h"
 #include "graphics/drawpoolmanager.h"
 #include "lua/luacallfield.h"
+#include "mapview/thingpicture.h"
 #include "markup/qvml.h"
 #include "world/gameconfig.h"
 #include "world/item.h"
 
 namespace {
 
-constexpr float MIN_VISIBLE_ALPHA = 0.003f;
 const Color COUNT_COLOR(191, 191, 191, 255);
 
 FlipDirection flipOf(uint8_t direction)
@@ -30,8 +28,6 @@ FlipDirection flipOf(uint8_t direction)
 }
 
 } // namespace
-
-UIItem::UIItem() { setDraggable(true); }
 
 void UIItem::setItemId(int id)
 {
@@ -90,14 +86,7 @@ int UIItem::getItemCount() const { return m_item ? m_item->getCount() : 0; }
 int UIItem::getItemSubType() const { return m_item ? m_item->getSubType() : 0; }
 int UIItem::getItemCountOrSubType() const { return m_item ? m_item->getCountOrSubType() : 0; }
 
-void UIItem::setShader(std::string_view name)
-{
-    m_shaderName = std::string(name);
-    if (m_item)
-        m_item->setShader(m_shaderName);
-}
-
-bool UIItem::hasShader() { return m_item && m_item->getShader() != nullptr; }
+Thing* UIItem::shownThing() const { return m_item.get(); }
 
 void UIItem::onStyleApply(const std::string& styleName, const QVMLNodePtr& styleNode)
 {
@@ -137,21 +126,12 @@ std::string UIItem::durationText(uint32_t seconds)
     return fmt::format("{}s", seconds);
 }
 
-void UIItem::drawSelf(DrawPoolType drawPane)
+void UIItem::drawPicture(const Rect& rect)
 {
-    if (drawPane != DrawPoolType::FOREGROUND_UI)
-        return;
-    const Rect& rect = getRect();
-    if (getBackgroundColor().aF() > MIN_VISIBLE_ALPHA)
-        drawBackground(rect);
-    drawImage(rect);
     if (m_itemVisible && m_item) {
         drawItem();
         drawTexts(rect);
     }
-    drawBorder(rect);
-    drawIcon(rect);
-    drawText(rect);
 }
 
 void UIItem::drawItem()
@@ -160,12 +140,7 @@ void UIItem::drawItem()
     // drawn as it stands, and brought to the widget's id and colour there.
     if (int32_t(m_item->getId()) != m_itemId || m_item->getColor() != getColor())
         syncItemLater();
-    DrawPool* pool = g_drawPool.getCurrentPool();
-    const int spriteSize = g_gameConfig.getSpriteSize();
-    const int size = std::max(spriteSize, m_item->getExactSize());
-    pool->bindFrameBuffer(Size(size, size));
-    m_item->draw(m_item->getDisplacement() + Point(size - spriteSize, size - spriteSize), true, nullptr);
-    pool->releaseFrameBuffer(getPaddingRect(), flipOf(m_flipDirection));
+    drawThingPicture(*m_item, getPaddingRect(), flipOf(m_flipDirection));
     if (DrawPool* ui = g_drawPool.get(DrawPoolType::FOREGROUND_UI))
         ui->putFrameHash(uint64_t(uint32_t(m_itemId)));
 }

@@ -10,18 +10,12 @@
 #include <memory>
 #include <string>
 
-#include "ui/uiwidget.h"
+#include "mapview/uithingwidget.h"
 #include "world/declarations.h"
 
-class UIItem : public UIWidget
+class UIItem : public UIThingWidget
 {
 public:
-    UIItem();
-
-    void drawSelf(DrawPoolType drawPane) override;
-    // Also set on the item; not the widget's own shader.
-    void setShader(std::string_view name) override;
-    bool hasShader() override;
     // The item keys, then the base keys.
     void onStyleApply(const std::string& styleName, const QVMLNodePtr& styleNode) override;
 
@@ -37,8 +31,6 @@ public:
 
     void setItemVisible(bool visible) { m_itemVisible = visible; }
     bool isItemVisible() const { return m_itemVisible; }
-    void setVirtual(bool isVirtual) { m_virtual = isVirtual; }
-    bool isVirtual() const { return m_virtual; }
     void setShowCount(bool show) { m_showCount = show; }
     void setShowDuration(bool show);
     void setShowCharges(bool show);
@@ -60,16 +52,17 @@ public:
     static std::string durationText(uint32_t seconds);
 
 private:
+    Thing* shownThing() const override;
+    // The item and the texts over it.
+    void drawPicture(const Rect& rect) override;
     void drawItem();
     void drawTexts(const Rect& rect);
     // Gives the shown item the widget's id and colour on the logic thread.
     void syncItemLater();
     void syncItem();
 
-    std::string m_shaderName;
     ItemPtr m_item;
     int32_t m_itemId = 0;
-    bool m_virtual = false;
     bool m_itemVisible = true;
     bool m_showCount = true;
     bool m_showDuration = false;

@@ -281,16 +281,6 @@ void UIMap::onHoverChange(bool hovered)
         restoreDefaultCursor();
 }
 
-bool UIMap::onMousePress(const Point& mousePos, Fw::MouseButton button)
-{
-    return UIWidget::onMousePress(mousePos, button);
-}
-
-bool UIMap::onMouseRelease(const Point& mousePos, Fw::MouseButton button)
-{
-    return UIWidget::onMouseRelease(mousePos, button);
-}
-
 bool UIMap::onMouseMove(const Point& mousePos, const Point& mouseMoved)
 {
     const Position position = getPosition(mousePos);
@@ -304,11 +294,6 @@ bool UIMap::onMouseMove(const Point& mousePos, const Point& mouseMoved)
         m_mapView->setHoverPosition(position);
     }
     return UIWidget::onMouseMove(mousePos, mouseMoved);
-}
-
-bool UIMap::onMouseWheel(const Point& mousePos, Fw::MouseWheelDirection direction)
-{
-    return UIWidget::onMouseWheel(mousePos, direction);
 }
 
 void UIMap::restoreDefaultCursor() const

@@ -26,10 +26,7 @@ public:
     void onStyleApply(const std::string& styleName, const QVMLNodePtr& styleNode) override;
     void onGeometryChange(const Rect& oldRect, const Rect& newRect) override;
     void onHoverChange(bool hovered) override;
-    bool onMousePress(const Point& mousePos, Fw::MouseButton button) override;
-    bool onMouseRelease(const Point& mousePos, Fw::MouseButton button) override;
     bool onMouseMove(const Point& mousePos, const Point& mouseMoved) override;
-    bool onMouseWheel(const Point& mousePos, Fw::MouseWheelDirection direction) override;
 
     // Records the map's part of pool type (0, 2 and 3; nothing before the
     // map's first description). The widget's own drawing keeps its name.

@@ -1,15 +1,8 @@
 #include "mapview/uimissile.h"
 
-#include "graphics/drawpoolmanager.h"
 #include "mapview/thingpicture.h"
 #include "markup/qvml.h"
 #include "world/missile.h"
-
-namespace {
-constexpr float MIN_VISIBLE_ALPHA = 0.003f;
-}
-
-UIMissile::UIMissile() { setDraggable(true); }
 
 void UIMissile::setMissileId(int id)
 {
@@ -37,14 +30,7 @@ Plx::Direction UIMissile::getDirection() const
     return m_missile ? m_missile->getDirection() : Plx::InvalidDirection;
 }
 
-void UIMissile::setShader(std::string_view name)
-{
-    m_shaderName = std::string(name);
-    if (m_missile)
-        m_missile->setShader(m_shaderName);
-}
-
-bool UIMissile::hasShader() { return m_missile && m_missile->getShader() != nullptr; }
+Thing* UIMissile::shownThing() const { return m_missile.get(); }
 
 void UIMissile::onStyleApply(const std::string& styleName, const QVMLNodePtr& styleNode)
 {
@@ -62,17 +48,8 @@ void UIMissile::onStyleApply(const std::string& styleName, const QVMLNodePtr& st
     UIWidget::onStyleApply(styleName, styleNode);
 }
 
-void UIMissile::drawSelf(DrawPoolType drawPane)
+void UIMissile::drawPicture(const Rect&)
 {
-    if (drawPane != DrawPoolType::FOREGROUND_UI)
-        return;
-    const Rect& rect = getRect();
-    if (getBackgroundColor().aF() > MIN_VISIBLE_ALPHA)
-        drawBackground(rect);
-    drawImage(rect);
     if (m_missileVisible && m_missile)
         drawThingPicture(*m_missile, getPaddingRect());
-    drawBorder(rect);
-    drawIcon(rect);
-    drawText(rect);
 }

@@ -5,17 +5,12 @@
 #include <string>
 
 #include "base/core/position.h"
-#include "ui/uiwidget.h"
+#include "mapview/uithingwidget.h"
 #include "world/declarations.h"
 
-class UIMissile : public UIWidget
+class UIMissile : public UIThingWidget
 {
 public:
-    UIMissile();
-
-    void drawSelf(DrawPoolType drawPane) override;
-    void setShader(std::string_view name) override;
-    bool hasShader() override;
     // The missile keys, then the base keys.
     void onStyleApply(const std::string& styleName, const QVMLNodePtr& styleNode) override;
 
@@ -28,17 +23,16 @@ public:
     int getMissileId() const;
     void setMissileVisible(bool visible) { m_missileVisible = visible; }
     bool isMissileVisible() const { return m_missileVisible; }
-    void setVirtual(bool isVirtual) { m_virtual = isVirtual; }
-    bool isVirtual() const { return m_virtual; }
     // Nothing without a missile.
     void setDirection(Plx::Direction direction);
     // None (8) without a missile.
     Plx::Direction getDirection() const;
 
 private:
-    std::string m_shaderName;
+    Thing* shownThing() const override;
+    void drawPicture(const Rect& rect) override;
+
     MissilePtr m_missile;
-    bool m_virtual = false;
     bool m_missileVisible = true;
 };
 using UIMissilePtr = std::shared_ptr<UIMissile>;

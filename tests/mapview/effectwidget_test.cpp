@@ -1,9 +1,11 @@
-// The effect and missile widgets: their operations and style keys, and the
-// thing's frame buffer in the padding rectangle.
+// The effect and missile widgets: their operations and style keys, the
+// thing's frame buffer in the padding rectangle, and the shader handed on.
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "graphics/paintershaderprogram.h"
+#include "graphics/shadermanager.h"
 #include "widgetkit.h"
 
 using namespace widgetkit;
@@ -174,6 +176,48 @@ TEST_F(EffectWidget, TheThingIsDrawnThroughAFrameBufferIntoThePaddingRectangle)
         ASSERT_EQ(frame.added.size(), 1u);
         EXPECT_EQ(frame.added[0].dest, widget->getRect());
     }
+}
+
+// The item widget too: the widget's shader is its thing's, set on the thing
+// shown and on one made later.
+TEST_F(EffectWidget, TheThingShownTakesTheWidgetsShader)
+{
+    const auto tint = std::make_shared<PainterShaderProgram>();
+    ASSERT_TRUE(g_shaders.registerShader("tint", tint));
+    auto effect = make<UIEffect>();
+    auto missile = make<UIMissile>();
+    auto item = make<UIItem>();
+    struct Row
+    {
+        const char* name;
+        UIWidgetPtr widget;
+        std::function<void(int)> setId;
+        std::function<ThingPtr()> shown;
+        int id;
+    };
+    const Row rows[] = {
+        {"effect", effect, [&](int id) { effect->setEffectId(id); }, [&] { return ThingPtr(effect->getEffect()); }, 1},
+        {"missile", missile, [&](int id) { missile->setMissileId(id); }, [&] { return ThingPtr(missile->getMissile()); }, 1},
+        {"item", item, [&](int id) { item->setItemId(id); }, [&] { return ThingPtr(item->getItem()); }, Plain},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UIWidget& widget = *row.widget;
+        widget.setShader("tint");
+        EXPECT_FALSE(widget.hasShader()) << "no thing to hold it";
+        row.setId(row.id);
+        ASSERT_NE(row.shown(), nullptr);
+        EXPECT_EQ(row.shown()->getShader(), tint);
+        EXPECT_TRUE(widget.hasShader());
+        widget.setShader("");
+        EXPECT_EQ(row.shown()->getShader(), nullptr);
+        EXPECT_FALSE(widget.hasShader());
+        widget.setShader("tint");
+        EXPECT_EQ(row.shown()->getShader(), tint);
+        row.setId(0);
+        EXPECT_FALSE(widget.hasShader());
+    }
+    g_shaders.terminate();
 }
 
 } // namespace
