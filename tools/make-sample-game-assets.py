@@ -17,7 +17,6 @@ import os
 import random
 import subprocess
 import sys
-import tempfile
 
 from PIL import Image, ImageDraw
 
