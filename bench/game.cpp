@@ -125,19 +125,17 @@ void BM_ParseMapDescription(benchmark::State& state)
         state.SkipWithError("the fixture was not built");
         return;
     }
-    size_t tiles = 0;
     for (auto _ : state) {
         state.PauseTiming();
         g_map.clean();
         const auto msg = message(f.bytes);
         state.ResumeTiming();
         f.protocol->parseMessage(msg);
-        state.PauseTiming();
-        tiles = 0;
-        for (int z = 0; z <= 7; ++z)
-            tiles += g_map.getTiles(z).size();
-        state.ResumeTiming();
     }
+    // The map the last pass left.
+    size_t tiles = 0;
+    for (int z = 0; z <= 7; ++z)
+        tiles += g_map.getTiles(z).size();
     state.counters["tiles"] = double(tiles);
     state.counters["creatures"] = double(g_map.getKnownCreatures().size());
     if (tiles != size_t(Width * Height * 8))

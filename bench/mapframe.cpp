@@ -245,6 +245,15 @@ std::vector<Quad> captureFrame(Fixture& f, benchmark::State& state)
     return quads;
 }
 
+// One captured quad added again with its pool state.
+void addQuad(DrawPool* pool, const Quad& q)
+{
+    pool->setOpacity(q.opacity);
+    pool->setCompositionMode(q.composition);
+    pool->setDrawOrder(uint8_t(q.order));
+    pool->addTexturedRect(q.dest, q.texture, q.src, q.color);
+}
+
 void BM_MapFrameBaseline(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -260,14 +269,10 @@ void BM_MapFrameBaseline(benchmark::State& state)
         g_drawPool.preDraw(DrawPoolType::MAP, [&] {
             DrawPool* pool = g_drawPool.getCurrentPool();
             for (const Quad& q : quads) {
-                if (q.flush) {
+                if (q.flush)
                     pool->flush();
-                    continue;
-                }
-                pool->setOpacity(q.opacity);
-                pool->setCompositionMode(q.composition);
-                pool->setDrawOrder(uint8_t(q.order));
-                pool->addTexturedRect(q.dest, q.texture, q.src, q.color);
+                else
+                    addQuad(pool, q);
             }
         });
 }
@@ -306,10 +311,7 @@ void BM_MapFrameFloor(benchmark::State& state)
                     floorStarts = true;
                     continue;
                 }
-                pool->setOpacity(q.opacity);
-                pool->setCompositionMode(q.composition);
-                pool->setDrawOrder(uint8_t(q.order));
-                pool->addTexturedRect(q.dest, q.texture, q.src, q.color);
+                addQuad(pool, q);
                 pool->setDrawOrder(0);
             }
         });

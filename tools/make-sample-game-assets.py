@@ -17,7 +17,6 @@ import os
 import random
 import subprocess
 import sys
-import tempfile
 
 from PIL import Image, ImageDraw
 
@@ -128,7 +127,7 @@ def person(direction, shirt, trousers, hat=None):
     d.rectangle([17, 24, 20, 30], fill=trousers)
     d.rectangle([10, 13, 21, 24], fill=shirt)
     d.ellipse([11, 3, 20, 13], fill=(236, 196, 160, 255))
-    eyes(d, direction, 15 if direction != "south" else 15, 8, 2, (30, 30, 30, 255))
+    eyes(d, direction, 15, 8, 2, (30, 30, 30, 255))
     if direction == "south":
         d.point([(17, 8)], fill=(30, 30, 30, 255))
     if hat:

@@ -34,8 +34,6 @@ DIRECTIONS = ("north", "east", "south", "west")
 SOUTH = 2  # the direction the peer gives a creature that names none
 
 
-
-
 def sprite(drawing, out):
     """A drawing as the sprite file keeps it: three-byte colours, a pixel
     clear under half alpha and opaque from there."""
@@ -66,8 +64,8 @@ def scene(world, grounds, camera, facing, pictures):
     player = world["characters"][0]["outfit"]["type"]
     tiles[camera].append("c:outfit-%d-%s" % (player, DIRECTIONS[facing]))
     for c in world["creatures"]:
-        facing = c.get("direction", SOUTH)
-        tiles[tuple(c["position"])].append("c:outfit-%d-%s" % (c["outfit"]["type"], DIRECTIONS[facing]))
+        tiles[tuple(c["position"])].append(
+            "c:outfit-%d-%s" % (c["outfit"]["type"], DIRECTIONS[c.get("direction", SOUTH)]))
     lines = ["camera %d %d %d" % camera,
              "view %d %d %d %d %d" % (DRAWN + CENTRE + (TILE,)),
              "floors 0 %d" % camera[2]]
@@ -108,7 +106,8 @@ def main(argv):
     mapframe = runpy.run_path(os.path.join(HERE, "mapframe.py"))
     assets = runpy.run_path(os.path.join(HERE, "make-sample-game-assets.py"))
     grounds = {iid for iid, _, attrs in assets["ITEMS"] if any(a[0] == "ground" for a in attrs)}
-    world = json.load(open(WORLD))
+    with open(WORLD, encoding="utf-8") as f:
+        world = json.load(f)
     start = tuple(world["start"])
     with tempfile.TemporaryDirectory() as work:
         pictures = {}

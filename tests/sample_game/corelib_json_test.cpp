@@ -2,8 +2,7 @@
 // texts, each answer compared with what Python's json module reads.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
+#include "sampleenv.h"
 #include "support/support.h"
 
 using namespace dvtest;
@@ -45,7 +44,7 @@ const char* const CASES[] = {
 
 TEST(CorelibJson, ReadsWhatPythonReads)
 {
-    if (const char* display = std::getenv("DISPLAY"); !display || !*display)
+    if (!haveDisplay())
         GTEST_SKIP() << "needs DISPLAY";
     TempDir work("corelib_json"), home("corelib_json_home");
     fs::copy(fs::path(DV_SOURCE_DIR) / "sample/corelib", work.path() / "corelib");
@@ -96,10 +95,7 @@ g_app.exit()
     writeFile(work.path() / "config.ini", "[graphics]\nmaxAtlasSize = 2048\nmapAtlasSize = 512\nforegroundAtlasSize = 512\n");
     RunOptions options;
     options.cwd = work.path();
-    options.env = {{"HOME", home.path().string()},
-                   {"XDG_DATA_HOME", (home.path() / ".local/share").string()},
-                   {"XDG_STATE_HOME", (home.path() / ".local/state").string()},
-                   {"ALSOFT_DRIVERS", "null"}};
+    options.env = sampleEnv(home.path());
     Process child({std::string(DV_BINARY_DIR) + "/src/Dornavel"}, options);
     const auto result = child.wait(120s);
     ASSERT_TRUE(result) << child.out() << child.err();

@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <thread>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "sampleenv.h"
 #include "support/gamepeer.h"
 #include "support/support.h"
 
@@ -20,12 +20,6 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 
 namespace {
-
-bool haveDisplay()
-{
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
-}
 
 size_t count(const std::string& text, const std::string& what)
 {
@@ -48,13 +42,7 @@ public:
     {
         RunOptions run;
         run.cwd = fs::path(DV_SOURCE_DIR) / "sample";
-        const fs::path h = home.path();
-        run.env = {{"HOME", h.string()},
-                   {"XDG_CONFIG_HOME", (h / ".config").string()},
-                   {"XDG_DATA_HOME", (h / ".local/share").string()},
-                   {"XDG_STATE_HOME", (h / ".local/state").string()},
-                   {"XDG_CACHE_HOME", (h / ".cache").string()},
-                   {"ALSOFT_DRIVERS", "null"}};
+        run.env = sampleEnv(home.path());
         std::vector<std::string> argv = {std::string(DV_BINARY_DIR) + "/src/Dornavel"};
         argv.insert(argv.end(), options.begin(), options.end());
         m_before = titled();

@@ -21,7 +21,7 @@ import random
 import secrets
 import signal
 
-from . import client_messages, login, rsa, server
+from . import client_messages, framing, login, rsa, server
 from . import map as world_map
 from .server import emit
 
@@ -239,7 +239,7 @@ async def run(desc, rsa_key, auth):
             await Session(world, ctx, reader, writer).play()
         except (asyncio.IncompleteReadError, ConnectionError):
             pass
-        except (login.LoginError, ValueError, KeyError) as error:
+        except (framing.FrameError, login.LoginError, ValueError, KeyError) as error:
             emit('ERROR', 'connection %d: %s' % (index, error))
         writer.close()
         emit('CLOSED', index)

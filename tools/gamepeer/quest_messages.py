@@ -3,6 +3,7 @@ and boss cooldowns, the task board and the soulseals, written from the
 message tables. Each starts with its opcode; absent fields are 0 or empty.
 A list may carry a "count" that is sent in place of its length, so a test
 can announce more entries than the body holds."""
+from .player_messages import decimal
 from .reader import Writer
 from .records import creatures
 from .records import items as item_records
@@ -10,11 +11,6 @@ from .records import items as item_records
 
 def _count(lst, count):
     return len(lst) if count is None else count
-
-
-def _double(w, value, precision=2):
-    """u8 precision, u32 value: the client reads (raw - 0x7FFFFFFF) / 10^precision."""
-    w.u8(precision).u32(int(round(value * 10 ** precision)) + 0x7FFFFFFF)
 
 
 # -- quests and trackers -------------------------------------------------------
@@ -147,7 +143,7 @@ def bestiary_monster_data(ctx, id=0, bestClass='', level=0, animusBonus=0, animu
             w.string(l.get('name', '')).u8(l.get('amount', 0))
     if level > 1:
         w.u16(charmValue).u8(attackMode).u8(dropped).u32(maxHealth).u32(experience).u16(speed).u16(armor)
-        _double(w, mitigation)
+        decimal(w, mitigation, 2)
     if level > 2:
         w.u8(len(combat))
         for element, value in combat:

@@ -8,11 +8,6 @@ from .records import items as item_records
 from .records import types_of
 
 
-def _position(w, p):
-    x, y, z = p
-    w.u16(x).u16(y).u8(z)
-
-
 def _count(lst, count):
     return len(lst) if count is None else count
 
@@ -183,7 +178,7 @@ def automap_flag(ctx, subtype=0, position=(0, 0, 0), icon=0, description='', rem
     w = Writer().u8(0xDD)
     if ctx.client >= 1200:
         w.u8(subtype)
-    _position(w, position)
+    item_records.position(w, position)
     w.u8(icon).string(description)
     if 38 in ctx.features:
         w.u8(1 if remove else 0)
