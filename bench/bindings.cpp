@@ -19,7 +19,7 @@
 #include "lua/luainterface.h"
 #include "lua/luavaluecasts.h"
 #include "lualoops.h"
-#include "world/creature.h"
+#include "world/creatures/creature.h"
 
 namespace {
 

@@ -17,16 +17,16 @@
 #include "base/core/outfit.h"
 #include "base/resources/resourcemanager.h"
 #include "game/game.h"
-#include "game/protocolgame.h"
+#include "game/protocol/protocolgame.h"
 #include "graphics/png.h"
 #include "lua/luainterface.h"
 #include "net/inputmessage.h"
-#include "world/creature.h"
+#include "world/creatures/creature.h"
 #include "world/gameconfig.h"
-#include "world/item.h"
-#include "world/localplayer.h"
-#include "world/map.h"
-#include "world/tile.h"
+#include "world/things/item.h"
+#include "world/creatures/localplayer.h"
+#include "world/map/map.h"
+#include "world/tiles/tile.h"
 
 namespace {
 

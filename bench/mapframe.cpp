@@ -25,12 +25,12 @@
 #include "lua/luainterface.h"
 #include "mapview/mapview.h"
 #include "ui/uiwidget.h"
-#include "world/attachedeffect.h"
-#include "world/creature.h"
+#include "world/attached/attachedeffect.h"
+#include "world/creatures/creature.h"
 #include "world/gameconfig.h"
-#include "world/item.h"
-#include "world/map.h"
-#include "world/tile.h"
+#include "world/things/item.h"
+#include "world/map/map.h"
+#include "world/tiles/tile.h"
 
 namespace {
 

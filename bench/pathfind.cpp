@@ -19,11 +19,11 @@
 #include "assets/thingtypemanager.h"
 #include "base/core/gameinfo.h"
 #include "base/resources/resourcemanager.h"
-#include "world/item.h"
-#include "world/map.h"
-#include "world/minimap.h"
-#include "world/pathsearch.h"
-#include "world/tile.h"
+#include "world/things/item.h"
+#include "world/map/map.h"
+#include "world/minimap/minimap.h"
+#include "world/pathfinding/pathsearch.h"
+#include "world/tiles/tile.h"
 
 namespace {
 

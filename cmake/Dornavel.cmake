@@ -1,11 +1,15 @@
 # Helpers shared by every folder.
 find_package(PkgConfig REQUIRED)
 
-# dv_library(<name> [DEPS <targets...>]): a static library of every .cpp in the
-# calling folder, with src/ as the include root.
+# dv_library(<name> [ROOMS] [DEPS <targets...>]): a static library of every .cpp in the
+# calling folder (ROOMS: and in its sub-folders), with src/ as the include root.
 function(dv_library name)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(A "ROOMS" "" "DEPS" ${ARGN})
+  if(A_ROOMS)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPS})

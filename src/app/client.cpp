@@ -14,9 +14,9 @@
 #include "mapview/uimap.h"
 #include "ui/uimanager.h"
 #include "world/gameconfig.h"
-#include "world/map.h"
-#include "world/minimap.h"
-#include "world/paperdollmanager.h"
+#include "world/map/map.h"
+#include "world/minimap/minimap.h"
+#include "world/attached/paperdollmanager.h"
 
 Client g_client;
 

@@ -8,8 +8,8 @@
 #include "bindings/registration.h"
 #include "lua/luagamevalues.h"
 #include "ui/uiwidget.h"
-#include "world/creature.h"
-#include "world/paperdoll.h"
+#include "world/creatures/creature.h"
+#include "world/attached/paperdoll.h"
 
 namespace {
 

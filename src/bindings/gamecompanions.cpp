@@ -5,9 +5,9 @@
 #include "app/client.h"
 #include "bindings/bind.h"
 #include "bindings/registration.h"
-#include "world/attachedeffectmanager.h"
+#include "world/attached/attachedeffectmanager.h"
 #include "world/gameconfig.h"
-#include "world/paperdollmanager.h"
+#include "world/attached/paperdollmanager.h"
 
 namespace bindings {
 

@@ -6,11 +6,11 @@
 #include "bindings/bind.h"
 #include "bindings/registration.h"
 #include "game/game.h"
-#include "game/protocolgame.h"
-#include "world/container.h"
-#include "world/creature.h"
-#include "world/item.h"
-#include "world/localplayer.h"
+#include "game/protocol/protocolgame.h"
+#include "world/things/container.h"
+#include "world/creatures/creature.h"
+#include "world/things/item.h"
+#include "world/creatures/localplayer.h"
 
 namespace bindings {
 

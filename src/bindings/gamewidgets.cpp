@@ -23,11 +23,11 @@
 #include "mapview/uimissile.h"
 #include "ui/uiprogressrect.h"
 #include "ui/uisprite.h"
-#include "world/creature.h"
-#include "world/effect.h"
-#include "world/item.h"
-#include "world/missile.h"
-#include "world/tile.h"
+#include "world/creatures/creature.h"
+#include "world/things/effect.h"
+#include "world/things/item.h"
+#include "world/things/missile.h"
+#include "world/tiles/tile.h"
 
 namespace bindings {
 

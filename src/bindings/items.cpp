@@ -5,9 +5,9 @@
 #include "bindings/registration.h"
 #include "game/records/trade.h"
 #include "lua/luagamevalues.h"
-#include "world/effect.h"
-#include "world/item.h"
-#include "world/missile.h"
+#include "world/things/effect.h"
+#include "world/things/item.h"
+#include "world/things/missile.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 
 #include "bindings/bind.h"
 #include "bindings/registration.h"
-#include "world/animatedtext.h"
-#include "world/creature.h"
-#include "world/item.h"
-#include "world/map.h"
-#include "world/minimap.h"
-#include "world/satellitemap.h"
-#include "world/statictext.h"
-#include "world/tile.h"
+#include "world/things/animatedtext.h"
+#include "world/creatures/creature.h"
+#include "world/things/item.h"
+#include "world/map/map.h"
+#include "world/minimap/minimap.h"
+#include "world/minimap/satellitemap.h"
+#include "world/things/statictext.h"
+#include "world/tiles/tile.h"
 
 namespace bindings {
 

@@ -4,7 +4,7 @@
 #include "bindings/bind.h"
 #include "bindings/registration.h"
 #include "lua/luagamevalues.h"
-#include "world/paperdoll.h"
+#include "world/attached/paperdoll.h"
 
 namespace bindings {
 

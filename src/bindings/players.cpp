@@ -7,9 +7,9 @@
 
 #include "bindings/bind.h"
 #include "bindings/registration.h"
-#include "world/creature.h"
-#include "world/item.h"
-#include "world/localplayer.h"
+#include "world/creatures/creature.h"
+#include "world/things/item.h"
+#include "world/creatures/localplayer.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include "base/stdext/exception.h"
 #include "bindings/bind.h"
 #include "bindings/registration.h"
-#include "game/protocolgame.h"
+#include "game/protocol/protocolgame.h"
 #include "net/authcode.h"
 #include "net/outputmessage.h"
 #include "ui/uiwidget.h"
-#include "world/attachableobject.h"
-#include "world/attachedeffect.h"
-#include "world/container.h"
-#include "world/item.h"
+#include "world/attached/attachableobject.h"
+#include "world/attached/attachedeffect.h"
+#include "world/things/container.h"
+#include "world/things/item.h"
 
 namespace {
 

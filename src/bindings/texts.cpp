@@ -2,8 +2,8 @@
 // and place; AnimatedText, the rising numbers the game makes and scripts read.
 #include "bindings/bind.h"
 #include "bindings/registration.h"
-#include "world/animatedtext.h"
-#include "world/statictext.h"
+#include "world/things/animatedtext.h"
+#include "world/things/statictext.h"
 
 namespace bindings {
 

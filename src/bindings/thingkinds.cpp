@@ -5,7 +5,7 @@
 #include "bindings/bind.h"
 #include "bindings/registration.h"
 #include "lua/luagamevalues.h"
-#include "world/attachedeffect.h"
+#include "world/attached/attachedeffect.h"
 
 namespace bindings {
 

@@ -5,9 +5,9 @@
 #include "bindings/registration.h"
 #include "game/records/trade.h"
 #include "lua/luagamevalues.h"
-#include "world/container.h"
-#include "world/thing.h"
-#include "world/tile.h"
+#include "world/things/container.h"
+#include "world/things/thing.h"
+#include "world/tiles/tile.h"
 
 namespace bindings {
 

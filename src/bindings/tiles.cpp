@@ -5,9 +5,9 @@
 // binding replaces the first.
 #include "bindings/bind.h"
 #include "bindings/registration.h"
-#include "world/creature.h"
-#include "world/item.h"
-#include "world/tile.h"
+#include "world/creatures/creature.h"
+#include "world/things/item.h"
+#include "world/tiles/tile.h"
 
 namespace bindings {
 

@@ -5,12 +5,12 @@
 
 #include "base/stdext/exception.h"
 #include "base/stdext/time.h"
-#include "game/gameevents.h"
-#include "game/messagemodes.h"
-#include "game/protocolgame.h"
-#include "world/container.h"
+#include "game/events/gameevents.h"
+#include "game/protocol/messagemodes.h"
+#include "game/protocol/protocolgame.h"
+#include "world/things/container.h"
 #include "world/gameconfig.h"
-#include "world/map.h"
+#include "world/map/map.h"
 
 Game g_game;
 

@@ -10,10 +10,10 @@
 #include "graphics/graphics.h"
 #include "graphics/paintershaderprogram.h"
 #include "graphics/texture.h"
-#include "world/creature.h"
+#include "world/creatures/creature.h"
 #include "world/gameconfig.h"
-#include "world/map.h"
-#include "world/tile.h"
+#include "world/map/map.h"
+#include "world/tiles/tile.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "graphics/drawpooltype.h"
 #include "graphics/lightview.h"
 #include "mapview/mapshader.h"
-#include "world/awarerange.h"
+#include "world/map/awarerange.h"
 #include "world/declarations.h"
-#include "world/mapviewbase.h"
+#include "world/map/mapviewbase.h"
 
 class DrawPool;
 class PainterShaderProgram;

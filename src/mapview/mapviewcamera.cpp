@@ -1,9 +1,9 @@
 // The camera and the mapping between screen points and map positions.
 #include "base/window/platformwindow.h"
 #include "mapview/mapview.h"
-#include "world/creature.h"
+#include "world/creatures/creature.h"
 #include "world/gameconfig.h"
-#include "world/map.h"
+#include "world/map/map.h"
 #include "world/worldhost.h"
 
 Position MapView::getCameraPosition() const

@@ -7,12 +7,12 @@
 #include "graphics/texture.h"
 #include "graphics/texturemanager.h"
 #include "mapview/mapview.h"
-#include "world/animatedtext.h"
+#include "world/things/animatedtext.h"
 #include "world/gameconfig.h"
-#include "world/map.h"
-#include "world/missile.h"
-#include "world/statictext.h"
-#include "world/tile.h"
+#include "world/map/map.h"
+#include "world/things/missile.h"
+#include "world/things/statictext.h"
+#include "world/tiles/tile.h"
 #include "world/worldhost.h"
 
 namespace {

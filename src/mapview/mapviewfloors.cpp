@@ -5,9 +5,9 @@
 #include "base/core/threadpool.h"
 #include "mapview/mapview.h"
 #include "world/gameconfig.h"
-#include "world/map.h"
-#include "world/thing.h"
-#include "world/tile.h"
+#include "world/map/map.h"
+#include "world/things/thing.h"
+#include "world/tiles/tile.h"
 
 namespace {
 

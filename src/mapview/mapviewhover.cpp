@@ -8,11 +8,11 @@
 #include "base/window/platformwindow.h"
 #include "graphics/mouse.h"
 #include "mapview/mapview.h"
-#include "world/creature.h"
+#include "world/creatures/creature.h"
 #include "world/gameconfig.h"
-#include "world/map.h"
-#include "world/thing.h"
-#include "world/tile.h"
+#include "world/map/map.h"
+#include "world/things/thing.h"
+#include "world/tiles/tile.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "mapview/mapview.h"
 #include "world/gameconfig.h"
-#include "world/map.h"
-#include "world/missile.h"
-#include "world/tile.h"
+#include "world/map/map.h"
+#include "world/things/missile.h"
+#include "world/tiles/tile.h"
 
 Size MapView::lightMapSize() const
 {

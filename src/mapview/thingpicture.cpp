@@ -4,7 +4,7 @@
 
 #include "graphics/drawpoolmanager.h"
 #include "world/gameconfig.h"
-#include "world/thing.h"
+#include "world/things/thing.h"
 
 void drawThingPicture(Thing& thing, const Rect& dest, FlipDirection flip)
 {

@@ -4,7 +4,7 @@
 #include "base/stdext/cast.h"
 #include "graphics/drawpoolmanager.h"
 #include "markup/qvml.h"
-#include "world/creature.h"
+#include "world/creatures/creature.h"
 
 namespace {
 

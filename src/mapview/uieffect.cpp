@@ -2,7 +2,7 @@
 
 #include "mapview/thingpicture.h"
 #include "markup/qvml.h"
-#include "world/effect.h"
+#include "world/things/effect.h"
 
 void UIEffect::setEffectId(int id)
 {

@@ -9,7 +9,7 @@
 #include "mapview/thingpicture.h"
 #include "markup/qvml.h"
 #include "world/gameconfig.h"
-#include "world/item.h"
+#include "world/things/item.h"
 
 namespace {
 

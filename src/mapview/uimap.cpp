@@ -11,7 +11,7 @@
 #include "lua/luagamevalues.h"
 #include "markup/qvml.h"
 #include "world/gameconfig.h"
-#include "world/map.h"
+#include "world/map/map.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "lua/luacallfield.h"
 #include "lua/luagamevalues.h"
 #include "markup/qvml.h"
-#include "world/minimap.h"
-#include "world/satellitemap.h"
+#include "world/minimap/minimap.h"
+#include "world/minimap/satellitemap.h"
 
 UIMinimap::UIMinimap() : m_mapLayout(std::make_shared<UIMapAnchorLayout>(nullptr)) {}
 

@@ -2,7 +2,7 @@
 
 #include "mapview/thingpicture.h"
 #include "markup/qvml.h"
-#include "world/missile.h"
+#include "world/things/missile.h"
 
 void UIMissile::setMissileId(int id)
 {

@@ -1,7 +1,7 @@
 #include "mapview/uithingwidget.h"
 
 #include "graphics/drawpooltype.h"
-#include "world/thing.h"
+#include "world/things/thing.h"
 
 namespace {
 constexpr float MIN_VISIBLE_ALPHA = 0.003f;

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "world/mapviewbase.h"
+#include "world/map/mapviewbase.h"
 #include "world/standinworldhost.h"
 
 namespace {

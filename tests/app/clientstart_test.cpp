@@ -12,7 +12,7 @@
 #include "support/files.h"
 #include "support/tempdir.h"
 #include "world/gameconfig.h"
-#include "world/map.h"
+#include "world/map/map.h"
 
 namespace {
 

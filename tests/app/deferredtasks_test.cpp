@@ -17,8 +17,8 @@
 #include "mapview/uimap.h"
 #include "ui/uimanager.h"
 #include "ui/uiprogressrect.h"
-#include "world/statictext.h"
-#include "world/tile.h"
+#include "world/things/statictext.h"
+#include "world/tiles/tile.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "app/optimize.h"
 #include "app/worldhostforwarding.h"
 #include "game/game.h"
-#include "world/container.h"
-#include "world/item.h"
+#include "world/things/container.h"
+#include "world/things/item.h"
 
 TEST(MustOptimize, RateBelowTheCapAndBelow58)
 {

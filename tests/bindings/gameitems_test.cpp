@@ -14,15 +14,15 @@
 #include "lua/luabinder.h"
 #include "lua/luainterface.h"
 #include "support/tempdir.h"
-#include "world/animatedtext.h"
-#include "world/attachedeffect.h"
-#include "world/creature.h"
-#include "world/effect.h"
+#include "world/things/animatedtext.h"
+#include "world/attached/attachedeffect.h"
+#include "world/creatures/creature.h"
+#include "world/things/effect.h"
 #include "world/gameconfig.h"
-#include "world/item.h"
-#include "world/missile.h"
-#include "world/paperdoll.h"
-#include "world/statictext.h"
+#include "world/things/item.h"
+#include "world/things/missile.h"
+#include "world/attached/paperdoll.h"
+#include "world/things/statictext.h"
 
 namespace {
 

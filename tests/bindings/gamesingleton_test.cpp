@@ -17,9 +17,9 @@
 #include "graphics/bitmapfont.h"
 #include "graphics/fontmanager.h"
 #include "support/support.h"
-#include "world/attachedeffectmanager.h"
+#include "world/attached/attachedeffectmanager.h"
 #include "world/gameconfig.h"
-#include "world/paperdollmanager.h"
+#include "world/attached/paperdollmanager.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include "support/makeassets.h"
 #include "support/tempdir.h"
 #include "support/thingclasses.h"
-#include "world/attachedeffect.h"
-#include "world/container.h"
-#include "world/effect.h"
-#include "world/item.h"
-#include "world/localplayer.h"
-#include "world/tile.h"
+#include "world/attached/attachedeffect.h"
+#include "world/things/container.h"
+#include "world/things/effect.h"
+#include "world/things/item.h"
+#include "world/creatures/localplayer.h"
+#include "world/tiles/tile.h"
 
 namespace {
 

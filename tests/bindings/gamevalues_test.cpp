@@ -17,10 +17,10 @@
 #include "base/core/position.h"
 #include "bindingtest.h"
 #include "game/game.h"
-#include "game/protocolgame.h"
+#include "game/protocol/protocolgame.h"
 #include "lua/luabinder.h"
 #include "lua/luagamevalues.h"
-#include "world/tile.h"
+#include "world/tiles/tile.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "graphics/png.h"
 #include "support/command.h"
 #include "support/files.h"
-#include "world/creature.h"
+#include "world/creatures/creature.h"
 #include "worldbindings.h"
 
 using namespace worldbindings;

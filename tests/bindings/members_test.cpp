@@ -8,7 +8,7 @@
 #include "lua/luainterface.h"
 #include "markup/config.h"
 #include "markup/module.h"
-#include "world/tile.h"
+#include "world/tiles/tile.h"
 
 namespace {
 

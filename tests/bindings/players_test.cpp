@@ -3,7 +3,7 @@
 // getters outside their tables, walking ahead of the server, and Player,
 // Npc and Monster objects reaching Lua with their own class.
 #include "lua/luabinder.h"
-#include "world/localplayer.h"
+#include "world/creatures/localplayer.h"
 #include "worldbindings.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "bindingtest.h"
 #include "game/game.h"
-#include "game/protocolgame.h"
+#include "game/protocol/protocolgame.h"
 #include "lua/luabinder.h"
 #include "lua/luainterface.h"
 #include "net/connection.h"

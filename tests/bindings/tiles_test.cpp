@@ -2,7 +2,7 @@
 // while a removal runs, selection by a byte-wide mode, the timer's cap, the
 // covering questions bound a second time, and nil or foreign objects.
 #include "lua/luabinder.h"
-#include "world/creature.h"
+#include "world/creatures/creature.h"
 #include "world/standinworldhost.h"
 #include "worldbindings.h"
 

@@ -12,9 +12,9 @@
 #include "assets/thingtype.h"
 #include "bindings/bind.h"
 #include "lua/luainterface.h"
-#include "world/attachedeffect.h"
-#include "world/thing.h"
-#include "world/tile.h"
+#include "world/attached/attachedeffect.h"
+#include "world/things/thing.h"
+#include "world/tiles/tile.h"
 
 namespace {
 

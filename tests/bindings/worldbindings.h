@@ -15,11 +15,11 @@
 #include "support/tempdir.h"
 #include "support/thingclasses.h"
 #include "world/gameconfig.h"
-#include "world/item.h"
-#include "world/map.h"
-#include "world/minimap.h"
-#include "world/satellitemap.h"
-#include "world/tile.h"
+#include "world/things/item.h"
+#include "world/map/map.h"
+#include "world/minimap/minimap.h"
+#include "world/minimap/satellitemap.h"
+#include "world/tiles/tile.h"
 
 namespace worldbindings {
 

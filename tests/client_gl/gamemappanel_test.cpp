@@ -26,9 +26,9 @@
 #include "support/support.h"
 #include "ui/uimanager.h"
 #include "world/gameconfig.h"
-#include "world/item.h"
-#include "world/map.h"
-#include "world/tile.h"
+#include "world/things/item.h"
+#include "world/map/map.h"
+#include "world/tiles/tile.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "base/core/clock.h"
 #include "game/game.h"
-#include "game/gameevents.h"
+#include "game/events/gameevents.h"
 #include "game/records/imbuement.h"
 #include "game/records/party.h"
-#include "world/item.h"
-#include "world/localplayer.h"
+#include "world/things/item.h"
+#include "world/creatures/localplayer.h"
 
 using namespace messagecases::names;
 

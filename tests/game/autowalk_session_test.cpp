@@ -12,16 +12,16 @@
 #include "base/core/threadpool.h"
 #include "base/resources/resourcemanager.h"
 #include "game/game.h"
-#include "game/messagemodes.h"
+#include "game/protocol/messagemodes.h"
 #include "lua/luainterface.h"
 #include "support/makeassets.h"
 #include "support/tempdir.h"
-#include "world/item.h"
-#include "world/localplayer.h"
-#include "world/map.h"
-#include "world/minimap.h"
+#include "world/things/item.h"
+#include "world/creatures/localplayer.h"
+#include "world/map/map.h"
+#include "world/minimap/minimap.h"
 #include "world/standinworldhost.h"
-#include "world/tile.h"
+#include "world/tiles/tile.h"
 
 using namespace gametest;
 using nlohmann::json;

@@ -8,7 +8,7 @@
 
 #include "base/stdext/exception.h"
 #include "game/game.h"
-#include "game/messagemodes.h"
+#include "game/protocol/messagemodes.h"
 #include "base/core/outfit.h"
 #include "base/core/position.h"
 

@@ -4,9 +4,9 @@
 #include "messagecases.h"
 
 #include "game/game.h"
-#include "world/container.h"
-#include "world/item.h"
-#include "world/localplayer.h"
+#include "world/things/container.h"
+#include "world/things/item.h"
+#include "world/creatures/localplayer.h"
 
 using namespace messagecases::names;
 

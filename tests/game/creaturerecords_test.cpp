@@ -5,19 +5,19 @@
 
 #include "parserkit.h"
 
-#include "world/creature.h"
-#include "world/localplayer.h"
+#include "world/creatures/creature.h"
+#include "world/creatures/localplayer.h"
 
 #include "base/core/dispatcher.h"
 #include "base/stdext/color.h"
 #include "game/game.h"
 #include "lua/luainterface.h"
 #include "support/luachunks.h"
-#include "world/attachedeffect.h"
-#include "world/attachedeffectmanager.h"
-#include "world/map.h"
-#include "world/paperdoll.h"
-#include "world/paperdollmanager.h"
+#include "world/attached/attachedeffect.h"
+#include "world/attached/attachedeffectmanager.h"
+#include "world/map/map.h"
+#include "world/attached/paperdoll.h"
+#include "world/attached/paperdollmanager.h"
 
 using namespace gametest;
 using nlohmann::json;

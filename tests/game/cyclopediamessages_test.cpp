@@ -13,7 +13,7 @@
 #include "game/records/inspection.h"
 #include "lua/luabinder.h"
 #include "lua/luainterface.h"
-#include "world/item.h"
+#include "world/things/item.h"
 
 using namespace messagecases::names;
 

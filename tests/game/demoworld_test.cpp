@@ -7,7 +7,7 @@
 
 #include "base/core/dispatcher.h"
 #include "game/game.h"
-#include "game/gameeventtap.h"
+#include "game/events/tap.h"
 #include "net/authcode.h"
 #include "net/crypt.h"
 #include "net/loginhttp.h"
@@ -15,11 +15,11 @@
 #include "support/files.h"
 #include "support/gamecredentials.h"
 #include "support/tempdir.h"
-#include "world/creature.h"
-#include "world/item.h"
-#include "world/localplayer.h"
-#include "world/map.h"
-#include "world/tile.h"
+#include "world/creatures/creature.h"
+#include "world/things/item.h"
+#include "world/creatures/localplayer.h"
+#include "world/map/map.h"
+#include "world/tiles/tile.h"
 
 using namespace gametest;
 using nlohmann::json;

@@ -7,7 +7,7 @@
 #include "gamefixture.h"
 
 #include "game/game.h"
-#include "game/packetlog.h"
+#include "game/protocol/packetlog.h"
 #include "lua/luainterface.h"
 #include "net/inputmessage.h"
 #include "support/luachunks.h"

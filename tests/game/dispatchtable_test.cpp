@@ -14,9 +14,9 @@
 #include "messagecases.h"
 
 #include "game/game.h"
-#include "game/opcodetable.h"
+#include "game/protocol/opcodetable.h"
 #include "support/support.h"
-#include "world/localplayer.h"
+#include "world/creatures/localplayer.h"
 
 using namespace messagecases::names;
 

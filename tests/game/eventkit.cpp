@@ -3,8 +3,8 @@
 #include "lua/luabinder.h"
 #include "lua/luainterface.h"
 #include "support/luachunks.h"
-#include "world/creature.h"
-#include "world/item.h"
+#include "world/creatures/creature.h"
+#include "world/things/item.h"
 
 namespace eventkit {
 

@@ -7,14 +7,14 @@
 #include "assets/thingtypemanager.h"
 #include "base/core/clock.h"
 #include "base/resources/resourcemanager.h"
-#include "game/gameevents.h"
+#include "game/events/gameevents.h"
 #include "game/records/blessings.h"
 #include "game/records/houses.h"
 #include "game/records/imbuement.h"
 #include "game/records/party.h"
 #include "support/makeassets.h"
 #include "support/tempdir.h"
-#include "world/item.h"
+#include "world/things/item.h"
 
 using namespace gametest;
 

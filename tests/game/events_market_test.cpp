@@ -2,11 +2,11 @@
 // each raise hands its Lua handler.
 #include "eventrows.h"
 
-#include "game/gameevents.h"
+#include "game/events/gameevents.h"
 #include "game/records/bosstiary.h"
 #include "game/records/imbuement.h"
 #include "game/records/market.h"
-#include "world/item.h"
+#include "world/things/item.h"
 
 using namespace gametest;
 using eventkit::Row;

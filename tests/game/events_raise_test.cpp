@@ -6,9 +6,9 @@
 #include "base/core/dispatcher.h"
 #include "base/core/thread.h"
 #include "game/game.h"
-#include "game/gameevents.h"
+#include "game/events/gameevents.h"
 #include "lua/luainterface.h"
-#include "world/creature.h"
+#include "world/creatures/creature.h"
 
 using namespace gametest;
 

@@ -3,9 +3,9 @@
 #include "eventrows.h"
 
 #include "base/core/outfit.h"
-#include "game/gameevents.h"
+#include "game/events/gameevents.h"
 #include "game/records/dailyreward.h"
-#include "world/item.h"
+#include "world/things/item.h"
 
 using namespace gametest;
 using eventkit::Row;

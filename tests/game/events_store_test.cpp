@@ -4,11 +4,11 @@
 
 #include "eventkit.h"
 
-#include "game/gameevents.h"
+#include "game/events/gameevents.h"
 #include "game/records/forge.h"
 #include "game/records/store.h"
 #include "game/records/trade.h"
-#include "world/localplayer.h"
+#include "world/creatures/localplayer.h"
 
 using namespace gametest;
 

@@ -8,7 +8,7 @@
 #include "assets/thingtypemanager.h"
 #include "base/core/dispatcher.h"
 #include "base/resources/resourcemanager.h"
-#include "game/gameevents.h"
+#include "game/events/gameevents.h"
 #include "game/records/taskboard.h"
 #include "support/command.h"
 #include "support/makeassets.h"

@@ -5,9 +5,9 @@
 #include "eventrows.h"
 
 #include "base/core/outfit.h"
-#include "game/gameevents.h"
+#include "game/events/gameevents.h"
 #include "game/records/forge.h"
-#include "world/item.h"
+#include "world/things/item.h"
 
 using namespace gametest;
 

@@ -5,11 +5,11 @@
 #include "assets/thingtypemanager.h"
 #include "base/core/dispatcher.h"
 #include "base/resources/resourcemanager.h"
-#include "game/gameevents.h"
+#include "game/events/gameevents.h"
 #include "game/records/wheelgem.h"
 #include "support/makeassets.h"
 #include "support/tempdir.h"
-#include "world/localplayer.h"
+#include "world/creatures/localplayer.h"
 
 using namespace gametest;
 using eventkit::Row;

@@ -7,7 +7,7 @@
 #include "messagecases.h"
 
 #include "game/game.h"
-#include "game/gameevents_wheel.h"
+#include "game/events/wheel.h"
 #include "game/records/forge.h"
 #include "game/records/wheelgem.h"
 

@@ -2,8 +2,8 @@
 // alone sees the events that have no Lua form yet.
 #include "gamefixture.h"
 
-#include "game/gameevents.h"
-#include "game/gameeventtap.h"
+#include "game/events/gameevents.h"
+#include "game/events/tap.h"
 #include "lua/luainterface.h"
 
 using namespace gametest;

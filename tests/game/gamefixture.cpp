@@ -17,9 +17,9 @@
 #include "support/files.h"
 #include "support/tempdir.h"
 #include "support/thingclasses.h"
-#include "world/container.h"
+#include "world/things/container.h"
 #include "world/gameconfig.h"
-#include "world/localplayer.h"
+#include "world/creatures/localplayer.h"
 
 namespace gametest {
 

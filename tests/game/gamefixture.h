@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "base/log/logger.h"
-#include "game/protocolgame.h"
+#include "game/protocol/protocolgame.h"
 #include "support/gamepeer.h"
 
 namespace gametest {

@@ -4,9 +4,9 @@
 // window type, an unresolved item, hostile counts and every cut.
 #include "messagecases.h"
 
-#include "game/gameevents.h"
+#include "game/events/gameevents.h"
 #include "game/records/imbuement.h"
-#include "world/item.h"
+#include "world/things/item.h"
 
 using namespace messagecases::names;
 

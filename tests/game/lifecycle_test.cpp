@@ -11,13 +11,13 @@
 #include "base/core/clock.h"
 #include "base/stdext/exception.h"
 #include "game/game.h"
-#include "game/messagemodes.h"
-#include "game/opcodetable.h"
+#include "game/protocol/messagemodes.h"
+#include "game/protocol/opcodetable.h"
 #include "lua/luabinder.h"
 #include "lua/luainterface.h"
 #include "net/neterror.h"
-#include "world/localplayer.h"
-#include "world/map.h"
+#include "world/creatures/localplayer.h"
+#include "world/map/map.h"
 #include "world/standinworldhost.h"
 
 using namespace gametest;

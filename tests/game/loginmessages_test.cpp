@@ -5,8 +5,8 @@
 
 #include "base/stdext/time.h"
 #include "game/game.h"
-#include "game/opcodetable.h"
-#include "world/localplayer.h"
+#include "game/protocol/opcodetable.h"
+#include "world/creatures/localplayer.h"
 
 using namespace messagecases::names;
 using messagecases::eventTexts;

@@ -9,13 +9,13 @@
 
 #include "base/core/clock.h"
 #include "game/game.h"
-#include "game/gameeventtap.h"
+#include "game/events/tap.h"
 #include "messagecases.h"
 #include "base/stdext/time.h"
 #include "support/command.h"
 #include "support/files.h"
-#include "world/localplayer.h"
-#include "world/map.h"
+#include "world/creatures/localplayer.h"
+#include "world/map/map.h"
 
 using namespace gametest;
 using nlohmann::json;

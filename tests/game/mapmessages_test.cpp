@@ -8,17 +8,17 @@
 
 #include "base/core/dispatcher.h"
 #include "game/game.h"
-#include "game/opcodetable.h"
+#include "game/protocol/opcodetable.h"
 #include "net/inputmessage.h"
 #include "support/command.h"
 #include "support/files.h"
 #include "support/gamepeer.h"
-#include "world/creature.h"
+#include "world/creatures/creature.h"
 #include "world/gameconfig.h"
-#include "world/item.h"
-#include "world/localplayer.h"
-#include "world/map.h"
-#include "world/tile.h"
+#include "world/things/item.h"
+#include "world/creatures/localplayer.h"
+#include "world/map/map.h"
+#include "world/tiles/tile.h"
 
 using namespace messagecases::names;
 

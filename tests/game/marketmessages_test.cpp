@@ -13,7 +13,7 @@
 #include "base/core/clock.h"
 #include "base/resources/resourcemanager.h"
 #include "game/game.h"
-#include "game/gameevents_market.h"
+#include "game/events/market.h"
 #include "support/makeassets.h"
 
 using namespace messagecases::names;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/messagemodes.h"
+#include "game/protocol/messagemodes.h"
 #include "support/support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "gamefixture.h"
 
 #include "game/game.h"
-#include "game/opcodetable.h"
+#include "game/protocol/opcodetable.h"
 #include "support/support.h"
 
 using namespace gametest;

@@ -1,7 +1,7 @@
 #include "parserkit.h"
 
-#include "world/creature.h"
-#include "world/localplayer.h"
+#include "world/creatures/creature.h"
+#include "world/creatures/localplayer.h"
 
 #include <fmt/format.h>
 
@@ -9,17 +9,17 @@
 #include "base/core/dispatcher.h"
 #include "base/resources/resourcemanager.h"
 #include "lua/luainterface.h"
-#include "world/attachedeffect.h"
-#include "world/item.h"
-#include "world/paperdoll.h"
+#include "world/attached/attachedeffect.h"
+#include "world/things/item.h"
+#include "world/attached/paperdoll.h"
 #include "game/game.h"
-#include "game/opcodetable.h"
+#include "game/protocol/opcodetable.h"
 #include "net/inputmessage.h"
 #include "support/command.h"
 #include "support/files.h"
 #include "support/makeassets.h"
 #include "world/gameconfig.h"
-#include "world/map.h"
+#include "world/map/map.h"
 
 using nlohmann::json;
 

@@ -16,7 +16,7 @@
 
 #include "base/core/outfit.h"
 #include "base/log/logger.h"
-#include "game/gameeventtap.h"
+#include "game/events/tap.h"
 #include "gamefixture.h"
 #include "support/tempdir.h"
 

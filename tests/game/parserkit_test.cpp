@@ -3,7 +3,7 @@
 // raises that Lua does not.
 #include "parserkit.h"
 
-#include "game/gameevents.h"
+#include "game/events/gameevents.h"
 #include "lua/luainterface.h"
 #include "net/inputmessage.h"
 #include "support/luachunks.h"

@@ -4,7 +4,7 @@
 #include "messagecases.h"
 
 #include "game/game.h"
-#include "world/localplayer.h"
+#include "world/creatures/localplayer.h"
 
 using namespace messagecases::names;
 using messagecases::eventTexts;

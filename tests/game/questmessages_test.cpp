@@ -8,8 +8,8 @@
 #include "messagecases.h"
 
 #include "game/game.h"
-#include "game/gameevents_trackers.h"
-#include "world/item.h"
+#include "game/events/trackers.h"
+#include "world/things/item.h"
 #include "game/records/bestiary.h"
 
 using namespace messagecases::names;

@@ -13,7 +13,7 @@
 #include "game/game.h"
 #include "lua/luabinder.h"
 #include "lua/luainterface.h"
-#include "world/map.h"
+#include "world/map/map.h"
 
 using namespace gametest;
 using Events = std::vector<std::string>;

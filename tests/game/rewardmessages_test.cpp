@@ -9,7 +9,7 @@
 
 #include "base/core/outfit.h"
 #include "game/game.h"
-#include "game/gameevents.h"
+#include "game/events/gameevents.h"
 #include "game/records/dailyreward.h"
 
 using namespace messagecases::names;

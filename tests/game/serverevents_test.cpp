@@ -4,11 +4,11 @@
 #include "gamefixture.h"
 
 #include "game/game.h"
-#include "game/gameeventtap.h"
+#include "game/events/tap.h"
 #include "game/records/bestiary.h"
 #include "game/records/bosstiary.h"
-#include "game/gameevents.h"
-#include "world/item.h"
+#include "game/events/gameevents.h"
+#include "world/things/item.h"
 
 using namespace gametest;
 using Events = std::vector<std::string>;

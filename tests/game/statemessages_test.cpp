@@ -13,10 +13,10 @@
 #include "game/records/unjustifiedpoints.h"
 #include "lua/luainterface.h"
 #include "support/luachunks.h"
-#include "world/creature.h"
-#include "world/item.h"
-#include "world/localplayer.h"
-#include "world/map.h"
+#include "world/creatures/creature.h"
+#include "world/things/item.h"
+#include "world/creatures/localplayer.h"
+#include "world/map/map.h"
 
 using namespace messagecases::names;
 using messagecases::eventTexts;

@@ -6,13 +6,13 @@
 
 #include <chrono>
 
-#include "game/gameevents_character.h"
-#include "game/gameevents_store.h"
+#include "game/events/character.h"
+#include "game/events/store.h"
 #include "game/records/blessings.h"
 #include "game/records/store.h"
 #include "lua/luainterface.h"
 #include "lua/luavaluecasts.h"
-#include "world/localplayer.h"
+#include "world/creatures/localplayer.h"
 
 using namespace messagecases::names;
 using messagecases::eventTexts;

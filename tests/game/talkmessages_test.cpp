@@ -18,8 +18,8 @@
 #include "support/files.h"
 #include "support/luachunks.h"
 #include "support/tempdir.h"
-#include "world/animatedtext.h"
-#include "world/map.h"
+#include "world/things/animatedtext.h"
+#include "world/map/map.h"
 
 using namespace messagecases::names;
 

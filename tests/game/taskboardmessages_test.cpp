@@ -9,7 +9,7 @@
 
 #include "assets/thingtypemanager.h"
 #include "base/resources/resourcemanager.h"
-#include "game/gameevents_taskboard.h"
+#include "game/events/taskboard.h"
 #include "game/records/races.h"
 #include "support/command.h"
 #include "support/makeassets.h"

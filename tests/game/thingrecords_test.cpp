@@ -5,15 +5,15 @@
 
 #include "parserkit.h"
 
-#include "world/creature.h"
-#include "world/localplayer.h"
+#include "world/creatures/creature.h"
+#include "world/creatures/localplayer.h"
 
 #include "game/game.h"
 #include "lua/luainterface.h"
-#include "world/attachedeffect.h"
-#include "world/item.h"
-#include "world/map.h"
-#include "world/tile.h"
+#include "world/attached/attachedeffect.h"
+#include "world/things/item.h"
+#include "world/map/map.h"
+#include "world/tiles/tile.h"
 
 using namespace gametest;
 using nlohmann::json;

@@ -8,15 +8,15 @@
 #include "messagecases.h"
 
 #include "game/game.h"
-#include "game/gameevents.h"
+#include "game/events/gameevents.h"
 #include "lua/luainterface.h"
 #include "net/packetrecorder.h"
 #include "support/command.h"
 #include "support/files.h"
 #include "support/luachunks.h"
-#include "world/creature.h"
-#include "world/item.h"
-#include "world/localplayer.h"
+#include "world/creatures/creature.h"
+#include "world/things/item.h"
+#include "world/creatures/localplayer.h"
 
 using namespace messagecases::names;
 

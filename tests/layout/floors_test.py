@@ -33,7 +33,7 @@ CASES = [
     ("world/tile.h", "#include <mapview/mapview.h>", True),
     ("world/tile.cpp", '#include "app/application.h"', True),
     ("world/tile.cpp", '#include "assets/thingtype.h"', False),
-    ("game/game.cpp", '#include "world/tile.h"', False),
+    ("game/game.cpp", '#include "world/tiles/tile.h"', False),
     ("mapview/mapview.cpp", '#include "game/game.h"', False),
 ]
 HEADERS = ["lua/luainterface.h", "markup/qvml.h", "graphics/image.h", "app/application.h", "bindings/luafunctions.h",

@@ -10,8 +10,8 @@
 #include "graphics/fontmanager.h"
 #include "mapviewkit.h"
 #include "support/support.h"
-#include "world/animatedtext.h"
-#include "world/statictext.h"
+#include "world/things/animatedtext.h"
+#include "world/things/statictext.h"
 #include "world/worldhost.h"
 
 using namespace mapviewkit;

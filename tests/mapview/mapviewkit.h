@@ -15,11 +15,11 @@
 #include "base/core/outfit.h"
 #include "graphics/mouse.h"
 #include "mapview/mapview.h"
-#include "world/creature.h"
+#include "world/creatures/creature.h"
 #include "world/gameconfig.h"
-#include "world/item.h"
-#include "world/map.h"
-#include "world/tile.h"
+#include "world/things/item.h"
+#include "world/map/map.h"
+#include "world/tiles/tile.h"
 
 namespace mapviewkit {
 

@@ -17,8 +17,8 @@
 #include "support/support.h"
 #include "ui/uiverticallayout.h"
 #include "world/gameconfig.h"
-#include "world/minimap.h"
-#include "world/satellitemap.h"
+#include "world/minimap/minimap.h"
+#include "world/minimap/satellitemap.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "graphics/mouse.h"
 #include "support/support.h"
 #include "uimapkit.h"
-#include "world/tile.h"
+#include "world/tiles/tile.h"
 
 using namespace mapviewkit;
 

@@ -13,9 +13,9 @@
 #include "graphics/fontmanager.h"
 #include "support/support.h"
 #include "uimapkit.h"
-#include "world/animatedtext.h"
-#include "world/statictext.h"
-#include "world/tile.h"
+#include "world/things/animatedtext.h"
+#include "world/things/statictext.h"
+#include "world/tiles/tile.h"
 
 using namespace mapviewkit;
 

@@ -21,9 +21,9 @@
 #include "mapview/uiitem.h"
 #include "mapview/uimissile.h"
 #include "markup/qvml.h"
-#include "world/effect.h"
-#include "world/item.h"
-#include "world/missile.h"
+#include "world/things/effect.h"
+#include "world/things/item.h"
+#include "world/things/missile.h"
 
 namespace widgetkit {
 

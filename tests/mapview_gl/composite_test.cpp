@@ -19,7 +19,7 @@
 #include "mapview/mapview.h"
 #include "support/command.h"
 #include "world/gameconfig.h"
-#include "world/map.h"
+#include "world/map/map.h"
 
 namespace {
 

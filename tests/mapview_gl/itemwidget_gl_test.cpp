@@ -18,7 +18,7 @@
 #include "mapview/uiitem.h"
 #include "support/support.h"
 #include "world/gameconfig.h"
-#include "world/item.h"
+#include "world/things/item.h"
 
 namespace {
 

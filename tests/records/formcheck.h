@@ -10,7 +10,7 @@
 
 #include "base/core/gameinfo.h"
 #include "recordtest.h"
-#include "world/item.h"
+#include "world/things/item.h"
 
 class RecordFormTest : public RecordForms
 {

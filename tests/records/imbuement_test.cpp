@@ -5,7 +5,7 @@
 #include "game/records/imbuement.h"
 #include "game/records/unjustifiedpoints.h"
 #include "recordtest.h"
-#include "world/item.h"
+#include "world/things/item.h"
 
 namespace {
 

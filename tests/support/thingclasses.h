@@ -7,11 +7,11 @@
 #include "graphics/png.h"
 #include "lua/luainterface.h"
 #include "support/files.h"
-#include "world/container.h"
-#include "world/creature.h"
-#include "world/effect.h"
-#include "world/item.h"
-#include "world/localplayer.h"
+#include "world/things/container.h"
+#include "world/creatures/creature.h"
+#include "world/things/effect.h"
+#include "world/things/item.h"
+#include "world/creatures/localplayer.h"
 
 namespace dvtest {
 

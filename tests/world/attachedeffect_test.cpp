@@ -15,7 +15,7 @@
 #include "graphics/lightview.h"
 #include "graphics/texturemanager.h"
 #include "thingkit.h"
-#include "world/attachedeffectmanager.h"
+#include "world/attached/attachedeffectmanager.h"
 
 using thingkit::TestThing;
 

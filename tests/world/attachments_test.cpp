@@ -5,7 +5,7 @@
 
 #include "graphics/particlemanager.h"
 #include "thingkit.h"
-#include "world/map.h"
+#include "world/map/map.h"
 
 using thingkit::TestThing;
 

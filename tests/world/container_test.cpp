@@ -6,8 +6,8 @@
 #include <map>
 
 #include "thingkit.h"
-#include "world/container.h"
-#include "world/item.h"
+#include "world/things/container.h"
+#include "world/things/item.h"
 
 namespace {
 

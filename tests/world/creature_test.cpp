@@ -7,10 +7,10 @@
 #include "base/core/dispatcher.h"
 #include "creaturekit.h"
 #include "ui/uiwidget.h"
-#include "world/attachedeffect.h"
-#include "world/mapviewbase.h"
-#include "world/statictext.h"
-#include "world/tile.h"
+#include "world/attached/attachedeffect.h"
+#include "world/map/mapviewbase.h"
+#include "world/things/statictext.h"
+#include "world/tiles/tile.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "graphics/lightview.h"
 #include "graphics/painter.h"
 #include "world/gamefeatures.h"
-#include "world/mapviewbase.h"
+#include "world/map/mapviewbase.h"
 
 using thingkit::Added;
 

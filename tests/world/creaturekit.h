@@ -11,11 +11,11 @@
 #include "lua/luainterface.h"
 #include "thingkit.h"
 #include "world/gameconfig.h"
-#include "world/creature.h"
-#include "world/localplayer.h"
-#include "world/map.h"
-#include "world/paperdoll.h"
-#include "world/paperdollmanager.h"
+#include "world/creatures/creature.h"
+#include "world/creatures/localplayer.h"
+#include "world/map/map.h"
+#include "world/attached/paperdoll.h"
+#include "world/attached/paperdollmanager.h"
 
 namespace creaturekit {
 

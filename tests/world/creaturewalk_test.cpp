@@ -10,8 +10,8 @@
 #include "creaturekit.h"
 #include "python.h"
 #include "world/gamefeatures.h"
-#include "world/item.h"
-#include "world/tile.h"
+#include "world/things/item.h"
+#include "world/tiles/tile.h"
 
 namespace {
 

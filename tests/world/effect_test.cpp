@@ -9,10 +9,10 @@
 
 #include "python.h"
 #include "thingkit.h"
-#include "world/effect.h"
+#include "world/things/effect.h"
 #include "world/gameconfig.h"
-#include "world/map.h"
-#include "world/missile.h"
+#include "world/map/map.h"
+#include "world/things/missile.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <set>
 
 #include "thingkit.h"
-#include "world/effect.h"
-#include "world/creature.h"
-#include "world/item.h"
-#include "world/map.h"
-#include "world/minimap.h"
-#include "world/statictext.h"
+#include "world/things/effect.h"
+#include "world/creatures/creature.h"
+#include "world/things/item.h"
+#include "world/map/map.h"
+#include "world/minimap/minimap.h"
+#include "world/things/statictext.h"
 
 namespace {
 

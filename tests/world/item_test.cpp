@@ -9,7 +9,7 @@
 #include "graphics/lightview.h"
 #include "thingkit.h"
 #include "world/gameconfig.h"
-#include "world/item.h"
+#include "world/things/item.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "base/core/dispatcher.h"
 #include "base/window/platformwindow.h"
 #include "thingkit.h"
-#include "world/item.h"
-#include "world/map.h"
-#include "world/mapviewbase.h"
-#include "world/tile.h"
+#include "world/things/item.h"
+#include "world/map/map.h"
+#include "world/map/mapviewbase.h"
+#include "world/tiles/tile.h"
 
 namespace {
 

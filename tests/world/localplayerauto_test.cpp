@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "localplayerkit.h"
-#include "world/minimap.h"
+#include "world/minimap/minimap.h"
 
 namespace {
 

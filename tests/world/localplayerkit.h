@@ -10,10 +10,10 @@
 #include "base/core/dispatcher.h"
 #include "base/core/threadpool.h"
 #include "creaturekit.h"
-#include "world/container.h"
-#include "world/item.h"
-#include "world/mapviewbase.h"
-#include "world/tile.h"
+#include "world/things/container.h"
+#include "world/things/item.h"
+#include "world/map/mapviewbase.h"
+#include "world/tiles/tile.h"
 
 namespace localplayerkit {
 

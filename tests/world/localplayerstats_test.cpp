@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "localplayerkit.h"
-#include "world/container.h"
+#include "world/things/container.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "tilekit.h"
 #include "ui/uiwidget.h"
 #include "world/gameconfig.h"
-#include "world/mapviewbase.h"
-#include "world/minimap.h"
-#include "world/missile.h"
-#include "world/statictext.h"
+#include "world/map/mapviewbase.h"
+#include "world/minimap/minimap.h"
+#include "world/things/missile.h"
+#include "world/things/statictext.h"
 
 using namespace tilekit;
 

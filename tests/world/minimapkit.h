@@ -12,7 +12,7 @@
 
 #include "thingkit.h"
 #include "world/gameconfig.h"
-#include "world/minimap.h"
+#include "world/minimap/minimap.h"
 
 inline void PrintTo(const MinimapTile& t, std::ostream* os)
 {

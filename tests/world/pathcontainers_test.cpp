@@ -8,8 +8,8 @@
 #include <type_traits>
 
 #include "python.h"
-#include "world/pathsearch.h"
-#include "world/pathopenlist.h"
+#include "world/pathfinding/pathsearch.h"
+#include "world/pathfinding/pathopenlist.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "pathkit.h"
-#include "world/pathsearch.h"
+#include "world/pathfinding/pathsearch.h"
 
 using namespace pathkit;
 

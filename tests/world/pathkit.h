@@ -21,14 +21,14 @@
 #include "base/core/threadpool.h"
 #include "base/resources/resourcemanager.h"
 #include "support/support.h"
-#include "world/awarerange.h"
-#include "world/creature.h"
+#include "world/map/awarerange.h"
+#include "world/creatures/creature.h"
 #include "world/gameconfig.h"
-#include "world/item.h"
+#include "world/things/item.h"
 #include "thingkit.h"
-#include "world/map.h"
-#include "world/minimap.h"
-#include "world/tile.h"
+#include "world/map/map.h"
+#include "world/minimap/minimap.h"
+#include "world/tiles/tile.h"
 
 namespace pathkit {
 

@@ -12,7 +12,7 @@
 #include "graphics/image.h"
 #include "graphics/texture.h"
 #include "minimapkit.h"
-#include "world/satellitemap.h"
+#include "world/minimap/satellitemap.h"
 
 namespace {
 

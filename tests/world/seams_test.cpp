@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/core/gameinfo.h"
-#include "world/mapviewbase.h"
+#include "world/map/mapviewbase.h"
 #include "world/standinworldhost.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include "graphics/textwrapoptions.h"
 #include "python.h"
 #include "thingkit.h"
-#include "world/animatedtext.h"
+#include "world/things/animatedtext.h"
 #include "world/gameconfig.h"
-#include "world/map.h"
-#include "world/statictext.h"
+#include "world/map/map.h"
+#include "world/things/statictext.h"
 
 namespace {
 

@@ -26,11 +26,11 @@
 #include "markup/qvml.h"
 #include "support/support.h"
 #include "ui/uiwidget.h"
-#include "world/attachedeffect.h"
-#include "world/map.h"
+#include "world/attached/attachedeffect.h"
+#include "world/map/map.h"
 #include "world/standinworldhost.h"
-#include "world/thing.h"
-#include "world/tile.h"
+#include "world/things/thing.h"
+#include "world/tiles/tile.h"
 
 namespace thingkit {
 

@@ -9,7 +9,7 @@
 #include "base/core/gameinfo.h"
 #include "tilekit.h"
 #include "world/gameconfig.h"
-#include "world/mapviewbase.h"
+#include "world/map/mapviewbase.h"
 
 using namespace tilekit;
 

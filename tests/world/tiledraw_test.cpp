@@ -10,7 +10,7 @@
 #include "assets/drawprobe.h"
 #include "tilekit.h"
 #include "world/gameconfig.h"
-#include "world/statictext.h"
+#include "world/things/statictext.h"
 
 using namespace tilekit;
 

@@ -13,12 +13,12 @@
 #include "base/core/outfit.h"
 #include "graphics/drawpoolmanager.h"
 #include "thingkit.h"
-#include "world/creature.h"
-#include "world/effect.h"
-#include "world/item.h"
-#include "world/localplayer.h"
-#include "world/map.h"
-#include "world/tile.h"
+#include "world/creatures/creature.h"
+#include "world/things/effect.h"
+#include "world/things/item.h"
+#include "world/creatures/localplayer.h"
+#include "world/map/map.h"
+#include "world/tiles/tile.h"
 
 namespace tilekit {
 

@@ -16,9 +16,9 @@
 #include "graphics/texturemanager.h"
 #include "lua/luainterface.h"
 #include "support/support.h"
-#include "world/creature.h"
+#include "world/creatures/creature.h"
 #include "world/gameconfig.h"
-#include "world/map.h"
+#include "world/map/map.h"
 
 namespace {
 

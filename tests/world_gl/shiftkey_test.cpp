@@ -18,9 +18,9 @@
 #include "support/headlesswindow.h"
 #include "support/support.h"
 #include "world/gameconfig.h"
-#include "world/item.h"
-#include "world/map.h"
-#include "world/tile.h"
+#include "world/things/item.h"
+#include "world/map/map.h"
+#include "world/tiles/tile.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "game/records/imbuement.h"
 
 #include "game/records/recordform.h"
-#include "world/item.h"
+#include "world/things/item.h"
 
 using luarecord::field;
 using recordform::unread;

@@ -1,7 +1,7 @@
 #include "game/records/inspection.h"
 
 #include "lua/luagamevalues.h"
-#include "world/item.h"
+#include "world/things/item.h"
 
 using luarecord::field;
 

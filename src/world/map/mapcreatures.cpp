@@ -1,0 +1,113 @@
+// The map's table of known creatures and the spectator searches.
+#include "base/log/logger.h"
+#include "world/creatures/creature.h"
+#include "world/map/map.h"
+#include "world/tiles/tile.h"
+#include "world/worldhost.h"
+
+void Map::addCreature(const CreaturePtr& creature) { m_knownCreatures[creature->getId()] = creature; }
+
+CreaturePtr Map::getCreatureById(uint32_t id) const
+{
+    const auto it = m_knownCreatures.find(id);
+    return it != m_knownCreatures.end() ? it->second : nullptr;
+}
+
+void Map::removeCreatureById(uint32_t id)
+{
+    if (id != 0)
+        m_knownCreatures.erase(id);
+}
+
+void Map::gatherCreatures(const Position& position, std::vector<CreaturePtr>& out,
+                          absl::flat_hash_set<uint32_t>& seen) const
+{
+    const TilePtr& tile = getTile(position);
+    if (!tile || !tile->hasCreatures())
+        return;
+    for (const CreaturePtr& creature : tile->getCreatures())
+        if (seen.insert(creature->getId()).second)
+            out.push_back(creature);
+}
+
+std::vector<CreaturePtr> Map::getSpectatorsInRangeEx(const Position& centre, bool multiFloor, int minXRange,
+                                                     int maxXRange, int minYRange, int maxYRange) const
+{
+    std::vector<CreaturePtr> out;
+    absl::flat_hash_set<uint32_t> seen;
+    out.reserve(m_knownCreatures.size());
+    seen.reserve(m_knownCreatures.size());
+    const int first = multiFloor ? getFirstAwareFloor() : centre.z;
+    const int last = multiFloor ? getLastAwareFloor() : centre.z;
+    for (int z = first; z <= last; ++z)
+        for (int y = centre.y - minYRange; y <= centre.y + maxYRange; ++y)
+            for (int x = centre.x - minXRange; x <= centre.x + maxXRange; ++x)
+                gatherCreatures(Position(x, y, uint8_t(z)), out, seen);
+    return out;
+}
+
+std::vector<CreaturePtr> Map::getSpectatorsInRange(const Position& centre, bool multiFloor, int xRange,
+                                                   int yRange) const
+{
+    return getSpectatorsInRangeEx(centre, multiFloor, xRange, xRange, yRange, yRange);
+}
+
+std::vector<CreaturePtr> Map::getSpectators(const Position& centre, bool multiFloor) const
+{
+    return getSpectatorsInRangeEx(centre, multiFloor, m_awareRange.left, m_awareRange.right, m_awareRange.top,
+                                  m_awareRange.bottom);
+}
+
+std::vector<CreaturePtr> Map::getSpectatorsByPattern(const Position& centre, const std::string& pattern,
+                                                     Plx::Direction direction) const
+{
+    std::vector<std::vector<bool>> rows;
+    std::vector<bool> row;
+    size_t width = 0;
+    bool mismatch = false;
+    const auto endRow = [&] {
+        if (rows.empty())
+            width = row.size();
+        else if (row.size() != width)
+            mismatch = true;
+        rows.push_back(std::move(row));
+        row.clear();
+    };
+    for (const char c : pattern) {
+        switch (c) {
+            case '+': case '1': row.push_back(true); break;
+            case '-': case '0': row.push_back(false); break;
+            case 'N': case 'n': row.push_back(direction == Plx::North); break;
+            case 'E': case 'e': row.push_back(direction == Plx::East); break;
+            case 'S': case 's': row.push_back(direction == Plx::South); break;
+            case 'W': case 'w': row.push_back(direction == Plx::West); break;
+            default:
+                // A separator ends only a row of two cells or more.
+                if (row.size() >= 2)
+                    endRow();
+                break;
+        }
+    }
+    if (!row.empty())
+        endRow();
+    if (mismatch) {
+        g_logger.error("Invalid pattern for getSpectatorsByPattern: {}", pattern);
+        return {};
+    }
+    if (rows.size() % 2 == 0 || width % 2 == 0) {
+        g_logger.error("Invalid pattern for getSpectatorsByPattern, width and height should be odd (height: {} width: {})",
+                       rows.size(), width);
+        return {};
+    }
+    std::vector<CreaturePtr> out;
+    absl::flat_hash_set<uint32_t> seen;
+    out.reserve(m_knownCreatures.size());
+    seen.reserve(m_knownCreatures.size());
+    const int top = centre.y - int(rows.size() / 2);
+    const int left = centre.x - int(width / 2);
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < width; ++c)
+            if (rows[r][c])
+                gatherCreatures(Position(left + int(c), top + int(r), centre.z), out, seen);
+    return out;
+}

@@ -1,0 +1,109 @@
+// The texts over the map. Their lists change on g_mapTextDispatcher, which
+// the foreground pass polls on the thread that then draws them.
+#include <algorithm>
+
+#include "base/core/dispatcher.h"
+#include "world/things/animatedtext.h"
+#include "world/gameconfig.h"
+#include "world/map/map.h"
+#include "world/things/statictext.h"
+#include "world/worldhost.h"
+
+namespace {
+
+template<typename T>
+bool eraseByIdentity(std::vector<T>& list, const T& entry)
+{
+    const auto it = std::find(list.begin(), list.end(), entry);
+    if (it == list.end())
+        return false;
+    list.erase(it);
+    return true;
+}
+
+// Where a text that did not merge goes over the last one at its square,
+// that one at the offset and elapsed ms into the texts' duration.
+Point stackedOffset(const Point& previous, int64_t elapsed, uint16_t duration)
+{
+    // Above a young text at the square; single precision, as the rise is drawn.
+    int y = previous.y;
+    if (duration * 0.25 > double(elapsed))
+        y += int(12.0f - float(elapsed) * 48.0f / float(duration));
+    return Point(previous.x, std::min(y, 12));
+}
+} // namespace
+
+void Map::addStaticText(const StaticTextPtr& text, const Position& position)
+{
+    if (!text || !worldHost().isDrawingTexts())
+        return;
+    g_mapTextDispatcher.addEvent([text, position] { g_map.placeStaticText(text, position); });
+}
+
+void Map::placeStaticText(const StaticTextPtr& text, const Position& position)
+{
+    for (const StaticTextPtr& listed : m_staticTexts)
+        if (listed->getPosition() == position &&
+            listed->addMessage(text->getName(), text->getMessageMode(), text->getFirstMessage()))
+            return;
+    text->setPosition(position);
+    m_staticTexts.push_back(text);
+}
+
+void Map::addAnimatedText(const AnimatedTextPtr& text, const Position& position)
+{
+    if (!text || !worldHost().isDrawingTexts())
+        return;
+    g_mapTextDispatcher.addEvent([text, position] { g_map.placeAnimatedText(text, position); });
+}
+
+void Map::placeAnimatedText(const AnimatedTextPtr& text, const Position& position)
+{
+    AnimatedTextPtr previous;
+    for (const AnimatedTextPtr& listed : m_animatedTexts) {
+        if (listed->getPosition() != position)
+            continue;
+        previous = listed;
+        // Merged into the number there: the new one is never shown.
+        if (listed->merge(text))
+            return;
+    }
+    if (previous)
+        text->setOffset(stackedOffset(previous->getOffset(), previous->getTimer().elapsed(),
+                                      g_gameConfig.getAnimatedTextDuration()));
+    m_animatedTexts.push_back(text);
+    text->setPosition(position);
+    text->onAppear();
+}
+
+void Map::sweepStaticTexts(const Position& position)
+{
+    std::erase_if(m_staticTexts, [&](const StaticTextPtr& text) {
+        return text->getPosition() == position && text->getMessageMode() == Plx::MessageMode(0);
+    });
+}
+
+void Map::sweepUnawareTexts()
+{
+    std::erase_if(m_staticTexts, [&](const StaticTextPtr& text) {
+        return text->getMessageMode() == Plx::MessageMode(0) && !isAwareOfPosition(text->getPosition());
+    });
+}
+
+StaticTextPtr Map::getStaticText(const Position& position) const
+{
+    for (const StaticTextPtr& text : m_staticTexts)
+        if (text->getPosition() == position)
+            return text;
+    return nullptr;
+}
+
+bool Map::removeStaticText(const StaticTextPtr& text) { return eraseByIdentity(m_staticTexts, text); }
+
+bool Map::removeAnimatedText(const AnimatedTextPtr& text) { return eraseByIdentity(m_animatedTexts, text); }
+
+void Map::cleanTexts()
+{
+    m_staticTexts.clear();
+    m_animatedTexts.clear();
+}
