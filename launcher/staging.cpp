@@ -104,16 +104,35 @@ bool replaceFileAtomically(const fs::path& source, const fs::path& target, bool 
     return ok;
 }
 
+namespace {
+
+// A file the update added has no backup: rolling back removes it, and the
+// folders it alone needed.
+bool removeAddedFile(const fs::path& root, const fs::path& target)
+{
+    if (::unlink(target.c_str()) != 0 && errno != ENOENT)
+        return false;
+    fs::path folder = target.parent_path();
+    while (folder != root && isInsideRoot(root, folder) && ::rmdir(folder.c_str()) == 0)
+        folder = folder.parent_path();
+    syncFolder(folder);
+    return true;
+}
+
+} // namespace
+
 bool restoreFilesFrom(const fs::path& backupRoot, const LauncherOptions& options,
                       const std::vector<ManifestEntry>& applied)
 {
     bool ok = true;
     for (const ManifestEntry& entry : applied) {
         const fs::path backup = backupRoot / entry.widePath;
+        const fs::path target = options.clientRoot / entry.widePath;
         if (existsOrThrow(backup)) {
-            const fs::path target = options.clientRoot / entry.widePath;
             if (!replaceFileAtomically(backup, target, isProgramFile(entry.widePath)))
                 ok = false;
+        } else if (!removeAddedFile(options.clientRoot, target)) {
+            ok = false;
         }
     }
     return ok;

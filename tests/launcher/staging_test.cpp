@@ -162,8 +162,14 @@ TEST_F(Staging, RollBackThatFailsKeepsTheBackup)
     EXPECT_EQ(readFile(folder / "3" / "a"), "old");
     EXPECT_TRUE(fs::exists(folder / "apply-journal"));
     EXPECT_FALSE(fs::exists(options.clientRoot / ".update-staging"));
-    EXPECT_EQ(recoverInterruptedApply(options), RecoveryFailed);
+    // The roll-back removed the file the update added, but not the user's "a" yet.
+    EXPECT_FALSE(fs::exists(options.clientRoot / "a.tmp"));
+    EXPECT_EQ(readFile(options.clientRoot / "a"), "new");
 
+    // A start that is blocked again keeps the backup; once free, it restores.
+    writeFile(options.clientRoot / "a.tmp" / "user", "u");
+    EXPECT_EQ(recoverInterruptedApply(options), RecoveryFailed);
+    EXPECT_EQ(readFile(folder / "3" / "a"), "old");
     fs::remove_all(options.clientRoot / "a.tmp");
     EXPECT_EQ(recoverInterruptedApply(options), RecoveryRestored);
     EXPECT_EQ(readFile(options.clientRoot / "a"), "old");

@@ -48,7 +48,7 @@ protected:
                      "mv \"$DV_STUB_OUT.tmp\" \"$DV_STUB_OUT\"\n";
     }
 
-    std::vector<std::string> environment() const
+    virtual std::vector<std::string> environment() const
     {
         std::vector<std::string> env = {
             "PATH=/usr/bin:/bin",
