@@ -35,9 +35,15 @@ CASES = [
     ("world/tile.cpp", '#include "assets/thingtype.h"', False),
     ("game/game.cpp", '#include "world/tiles/tile.h"', False),
     ("mapview/mapview.cpp", '#include "game/game.h"', False),
+    ("ui/widget.cpp", '#include "html/htmlnode.h"', True),
+    ("ui/widget.h", "#include <html/htmlnode.h>", True),
+    ("ui/flexlayout.cpp", '#include "../html/htmlnode.h"', True),
+    ("html/htmlnode.cpp", '#include "ui/widget.h"', False),
+    ("html/htmlnode.cpp", '#include "htmlnode.h"', False),
 ]
 HEADERS = ["lua/luainterface.h", "markup/qvml.h", "graphics/image.h", "app/application.h", "bindings/luafunctions.h",
-           "ui/widget.h", "base/core/clock.h", "game/game.h", "mapview/mapview.h", "world/tile.h", "assets/thingtype.h"]
+           "ui/widget.h", "base/core/clock.h", "game/game.h", "mapview/mapview.h", "world/tile.h", "assets/thingtype.h",
+           "html/htmlnode.h"]
 
 
 class Floors(unittest.TestCase):
