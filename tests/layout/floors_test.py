@@ -22,7 +22,8 @@ CASES = [
     ("mapview/mapview.cpp", '#include "app/application.h"', True),
     ("base/log/logger.cpp", '#include "base/core/clock.h"', False),
     ("base/log/logger.cpp", '#include "clock.h"', False),  # not next to it, not under src/: a system header
-    ("lua/luainterface.cpp", '#include "markup/qvml.h"', False),
+    ("lua/luainterface.cpp", '#include "markup/qvml.h"', True),
+    ("lua/luavaluecasts.cpp", "#include <markup/qvml.h>", True),
     ("markup/qvml.cpp", '#include "lua/luainterface.h"', False),
     ("graphics/painter.cpp", '#include "lua/luainterface.h"', False),
     ("ui/widget.cpp", '#include "graphics/image.h"', False),
