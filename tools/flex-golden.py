@@ -45,7 +45,7 @@ for d in ("row", "row-reverse", "column", "column-reverse"):
     case("direction-padded-" + d, "flex-direction: %s; width: 300px; height: 200px; padding: 10px 20px 5px 15px" % d,
          three())
 
-# wrap (equal heights within lines: the cross start of a reversed line is the Part's)
+# wrap (items of equal height in each line, so that a reversed line's cross start matches the browser's)
 for wrap in ("nowrap", "wrap", "wrap-reverse"):
     items = [fixed(80, 30) for _ in range(5)]
     case("wrap-" + wrap, "flex-wrap: %s; width: 200px" % wrap, items)

@@ -33,6 +33,7 @@ public:
     void autoWalk(const std::vector<Plx::Direction>& directions, const Position& start) override;
     void stop() override;
     void sendTyping(bool typing) override;
+    // Game measures no step answer time (nothing reads one): nothing to reset.
     void resetStepAnswerTime() override {}
     bool isTileThingLuaCallbackEnabled() const override;
 

@@ -3,11 +3,8 @@
 // in one process-wide list; a batch posted on g_dispatcher runs their size
 // tasks, then their placements, in passes. Logic thread only.
 #include <cstddef>
-#include <cstdint>
 
-// Bumped once at the end of every batch; a length stamped with another value
-// has not been resolved in the current batch.
-int32_t htmlLayoutGeneration();
+#include "ui/htmlhooks.h" // htmlLayoutGeneration
 // Widgets waiting for a task, and whether a batch is posted.
 size_t htmlPendingCount();
 bool isHtmlBatchScheduled();

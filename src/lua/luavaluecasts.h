@@ -270,7 +270,7 @@ struct Conv<Device>
     static int push(const Device& value);
 };
 // A node tree from a table (nesting is limited: a table that contains itself
-// fails) and back.
+// fails) and back; defined in src/markup beside the nodes.
 template<>
 struct Conv<std::shared_ptr<QVMLNode>>
 {

@@ -8,7 +8,6 @@
 #include <unordered_map>
 
 #include "base/log/logger.h"
-#include "html/htmlnode.h"
 #include "ui/uiflexlayout.h"
 #include "ui/uiwidget.h"
 

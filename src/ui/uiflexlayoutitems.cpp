@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include "html/htmlnode.h"
 #include "ui/uiflexlayout.h"
 #include "ui/uiwidget.h"
 

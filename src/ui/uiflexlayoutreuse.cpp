@@ -14,8 +14,7 @@
 #include <type_traits>
 #include <unordered_map>
 
-#include "html/htmllayout.h"
-#include "html/htmlnode.h"
+#include "ui/htmlhooks.h"
 #include "ui/uiflexlayout.h"
 #include "ui/uiwidget.h"
 
@@ -158,37 +157,6 @@ int32_t bitsOf(float v)
     return bits;
 }
 
-bool isAutoText(const std::string& text) { return text.empty() || text == "auto"; }
-
-// The three style texts a run reads, as bits of the node's digest.
-enum : uint8_t { kText = 1, kAutoWidth = 2, kAutoHeight = 4, kDigested = 8 };
-
-// Reads the three style texts into the node's digest.
-[[gnu::noinline]] uint8_t digestStyles(const HtmlNode& node, uint64_t revision)
-{
-    const bool text = node.getStyle("inherit-text") == "true";
-    HtmlNode::StyleDigest& digest = node.styleDigest();
-    digest = {revision, uint8_t(kDigested | (text ? kText : 0) | (isAutoText(node.getStyle("width")) ? kAutoWidth : 0) |
-                                (isAutoText(node.getStyle("height")) ? kAutoHeight : 0))};
-    return digest.bits;
-}
-
-// Every capture reads it for every widget: the digest is made once per
-// style revision, out of line.
-inline NodeStyles stylesOf(const UIWidget& w)
-{
-    const HtmlNode* node = w.getHtmlNode().get();
-    if (!node)
-        return {};
-    const bool textNode = node->getType() == HtmlNode::Text;
-    const uint64_t revision = node->getStyleRevision();
-    if (revision == 0) // never written: no style texts
-        return {textNode, true, true};
-    const HtmlNode::StyleDigest& digest = node->styleDigest();
-    const uint8_t bits = digest.revision == revision && (digest.bits & kDigested) ? digest.bits : digestStyles(*node, revision);
-    return {textNode || (bits & kText) != 0, (bits & kAutoWidth) != 0, (bits & kAutoHeight) != 0};
-}
-
 class Capture
 {
 public:
@@ -221,7 +189,7 @@ public:
         if (!w.getText().empty() || css.floatType != FloatType::None || css.position != PositionType::Static ||
             !w.isInFlow() || (css.display >= DisplayType::Grid && css.display <= DisplayType::TableCaption))
             return false;
-        const NodeStyles texts = stylesOf(w);
+        const NodeStyles texts = nodeStyles(w);
         if (texts.text)
             return false;
         ++m_in.widgets;
@@ -368,30 +336,6 @@ void collectOutputs(const UIWidgetPtr& w, std::vector<Output>& out)
 }
 
 } // namespace
-
-NodeStyles nodeStyles(const UIWidget& w) { return stylesOf(w); }
-
-} // namespace flex
-
-// The flex runs fill the digest; a miss reads the one style text alone, so a
-// tree without flex containers pays no more than without it.
-bool isHtmlTextBox(const UIWidget& w)
-{
-    const HtmlNode* node = w.getHtmlNode().get();
-    if (!node)
-        return false;
-    if (node->getType() == HtmlNode::Text)
-        return true;
-    const uint64_t revision = node->getStyleRevision();
-    if (revision == 0) // never written: no style texts
-        return false;
-    if (const HtmlNode::StyleDigest& digest = node->styleDigest();
-        digest.revision == revision && (digest.bits & flex::kDigested))
-        return (digest.bits & flex::kText) != 0;
-    return node->getStyle("inherit-text") == "true";
-}
-
-namespace flex {
 
 void setRunReuse(bool enabled)
 {

@@ -378,6 +378,7 @@ public:
     UIWidgetPtr getChildByStyleName(const std::string& styleName) const;
     UIWidgetList recursiveGetChildrenByStyleName(const std::string& styleName) const;
     UIWidgetList recursiveGetChildren() const;
+    // querySelector, querySelectorAll and append: src/html.
     UIWidgetPtr querySelector(const std::string& selector);
     UIWidgetList querySelectorAll(const std::string& selector);
     UIWidgetPtr insert(int32_t index, const std::string& html);
@@ -524,8 +525,23 @@ public:
     void setHtmlNode(const HtmlNodePtr& node) { m_htmlNode = node; }
     void setHtmlId(const std::string& id) { m_htmlId = id; }
     void setHtmlDocumentId(uint32_t id) { m_htmlDocumentId = id; }
+    // ---- the HTML node (defined in src/html) ----
     // A new HTML id, and the element's id as widget id when it is its own in the document.
     void assignHtmlId();
+    bool isHtmlTextNode() const;
+    // The node's style value; empty when none or off HTML.
+    std::string getHtmlStyle(std::string_view property) const;
+    // Records a width or height text among the node's styles.
+    void setHtmlSizeStyle(bool width, const std::string& text);
+    // The child's node joins or leaves this widget's node; both are on HTML.
+    void appendChildNode(const UIWidgetPtr& child);
+    void insertChildNode(const UIWidgetPtr& child, size_t pos);
+    void removeChildNode(const UIWidgetPtr& child);
+    // The nodes of children that hang on this widget's node leave it, in one pass.
+    void detachChildNodes(const UIWidgetList& children);
+    // The node leaves its tree and the widget.
+    void releaseHtmlNode();
+    // ---- end of the HTML node ----
     // Flags the widget for the placement or size task of the next HTML layout batch.
     void scheduleHtmlTask(uint32_t flag);
     void refreshHtmlAutoSize(bool updateChildren);
@@ -590,7 +606,7 @@ private:
     void autoResizeToText(const Size& measured, bool scaled);
     void applyHtmlWhiteSpace();
     void measureHtmlText();
-    // The "inherit-text" style key; false when a Lua hook destroyed the widget.
+    // The "inherit-text" style key; false when a Lua hook destroyed the widget (src/html).
     bool inheritHtmlText();
     // Sets a width or height from the HTML sizing and records it as resolved.
     void setResolvedHtmlWidth(int64_t width);
@@ -616,7 +632,7 @@ private:
     void setLockedEnabled(const UIWidgetPtr& lockedChild);
     void renumberChildren(size_t from, size_t to);
     void eraseIdEntry(const UIWidgetPtr& child);
-    void syncHtmlOrder(bool scheduleChildren);
+    void syncHtmlOrder(bool scheduleChildren); // src/html
     bool isAncestorOrSelf(const UIWidget* widget) const;
     template<typename Route>
     bool routeToFocusedChild(Route&& route);

@@ -21,9 +21,6 @@
 #include "base/log/logger.h"
 #include "base/stdext/cast.h"
 #include "base/stdext/string.h"
-#include "html/htmldocument.h"
-#include "html/htmlmanager.h"
-#include "html/htmlnode.h"
 #include "lua/luacallfield.h"
 #include "lua/luainterface.h"
 #include "markup/qvml.h"
@@ -1021,24 +1018,6 @@ void parseFlexShorthand(UIWidget& widget, std::string_view text)
     storeGrow(widget, &FlexItem::grow, grow);
     storeGrow(widget, &FlexItem::shrink, shrink);
     storeBasis(widget, basis);
-}
-
-// The node's text becomes the widget's; a text bound to an expression is
-// first offered to Lua. False when the hook destroyed the widget.
-bool UIWidget::inheritHtmlText()
-{
-    const HtmlNodePtr node = m_htmlNode; // the hook may unbind it
-    const HtmlNodeList& children = node->getChildren();
-    if (!children.empty() && children.front()->isExpression()) {
-        if (const HtmlDocumentPtr document = g_html.getDocument(m_htmlDocumentId))
-            callLuaField("__applyOrBindHtmlAttribute", "*text", node->textContent(), false, document->moduleName,
-                         node->outerHTML());
-        if (isDestroyed())
-            return false;
-    }
-    setText(node->textContent());
-    destroyChildren();
-    return !isDestroyed();
 }
 
 void UIWidget::parseBaseStyle(const QVMLNodePtr& styleNode)

@@ -6,7 +6,6 @@
 #include "base/log/logger.h"
 #include "base/stdext/exception.h"
 #include "lua/luacallfield.h"
-#include "html/htmlnode.h"
 #include "ui/uianchorlayout.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
@@ -38,19 +37,6 @@ size_t positionOf(const UIWidgetList& list, const UIWidget* child, int32_t store
     return npos;
 }
 
-// Takes the nodes of children off parentNode in one pass rather than one
-// vector erase per child, which made tearing down n siblings O(n^2).
-void detachChildNodes(const HtmlNodePtr& parentNode, const UIWidgetList& children)
-{
-    if (!parentNode)
-        return;
-    std::vector<const HtmlNode*> nodes;
-    for (const auto& child : children)
-        if (const HtmlNodePtr& node = child->getHtmlNode(); node && node->getParent() == parentNode)
-            nodes.push_back(node.get());
-    parentNode->removeChildren(std::move(nodes));
-}
-
 } // namespace
 
 void UIWidget::renumberChildren(size_t from, size_t to)
@@ -74,17 +60,6 @@ void UIWidget::eraseIdEntry(const UIWidgetPtr& child)
         }
     }
     m_childrenById.erase(it);
-}
-
-void UIWidget::syncHtmlOrder(bool scheduleChildren)
-{
-    if (!isOnHtml())
-        return;
-    m_htmlNode->removeAllChildren();
-    for (const auto& child : m_children)
-        if (child->isOnHtml())
-            m_htmlNode->appendChild(child->m_htmlNode);
-    refreshHtmlAutoSize(scheduleChildren);
 }
 
 void UIWidget::addChild(const UIWidgetPtr& childRef)
@@ -125,7 +100,7 @@ void UIWidget::addChild(const UIWidgetPtr& childRef)
     m_layout->addWidget(child);
 
     if (isOnHtml() && child->isOnHtml()) {
-        m_htmlNode->appendChild(child->m_htmlNode);
+        appendChildNode(child);
         refreshHtmlAutoSize(false);
     }
 
@@ -172,7 +147,7 @@ void UIWidget::insertChild(int32_t index, const UIWidgetPtr& childRef)
     m_layout->addWidget(child);
 
     if (isOnHtml() && child->isOnHtml()) {
-        m_htmlNode->insertChild(child->m_htmlNode, static_cast<size_t>(pos));
+        insertChildNode(child, static_cast<size_t>(pos));
         refreshHtmlAutoSize(true);
     }
 
@@ -207,7 +182,7 @@ void UIWidget::removeChild(const UIWidgetPtr& child)
         m_layout->removeWidget(child);
 
     if (isOnHtml() && child->isOnHtml()) {
-        m_htmlNode->removeChild(child->m_htmlNode);
+        removeChildNode(child);
         refreshHtmlAutoSize(true);
     }
     if (child->hasProp(WidgetProp::customIdFlag) && hasChildField(child->getId()))
@@ -568,7 +543,7 @@ void UIWidget::finishDestroy()
     const UIWidgetList children = std::move(m_children);
     m_children.clear();
     forgetScheduledChildrenFrom(0);
-    detachChildNodes(m_htmlNode, children);
+    detachChildNodes(children);
     for (const auto& child : children)
         child->finishDestroy();
 
@@ -583,10 +558,7 @@ void UIWidget::finishDestroy()
         releaseLuaFieldsTable();
     }
     g_ui.onWidgetDestroy(self);
-    if (m_htmlNode) {
-        m_htmlNode->remove();
-        m_htmlNode.reset();
-    }
+    releaseHtmlNode();
 }
 
 void UIWidget::destroyChildren()
@@ -597,7 +569,7 @@ void UIWidget::destroyChildren()
     m_focusedChild.reset();
     m_lockedChildren.clear();
     m_childrenById.clear();
-    detachChildNodes(m_htmlNode, m_children);
+    detachChildNodes(m_children);
     forgetScheduledChildrenFrom(0);
     while (!m_children.empty()) {
         const UIWidgetPtr child = m_children.front();

@@ -1,14 +1,10 @@
-// The widget side of the HTML binding: the widget's HTML id and the CSS
-// length setters, which store a length and flag the deferred layout tasks.
+// The widget side of the HTML binding: the CSS length setters, which store
+// a length and flag the deferred layout tasks.
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "base/stdext/string.h"
-#include "base/log/logger.h"
-#include "html/htmldocument.h"
-#include "html/htmlmanager.h"
-#include "html/htmlnode.h"
 #include "ui/textvalues.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
@@ -41,35 +37,9 @@ bool fillsWidth(DisplayType d)
 
 bool isFlexContainer(DisplayType d) { return d == DisplayType::Flex || d == DisplayType::InlineFlex; }
 
-// One counter for the whole run, shared by every document and never reset.
-uint32_t g_htmlIdCounter = 0;
 uint64_t g_siblingChecks = 0;
 
 } // namespace
-
-void UIWidget::assignHtmlId()
-{
-    if (!m_htmlNode)
-        return;
-    m_htmlId = "html_" + std::to_string(++g_htmlIdCounter);
-    const std::string id = m_htmlNode->getAttribute("id");
-    if (id.empty())
-        return;
-    // The element's id names the widget only when the document's index gives
-    // it to this very element; otherwise the unique HTML id does. A fragment's
-    // top node joins the document only after its build: until then the
-    // fragment's own index answers, or every id there would count as taken.
-    HtmlNodePtr lookup = m_parent ? m_parent->getHtmlNode() : nullptr;
-    if (lookup && lookup->getRoot() != m_htmlNode->getRoot())
-        lookup = m_htmlNode;
-    if (lookup && lookup->getElementById(id) != m_htmlNode) {
-        setId(m_htmlId);
-        if (const HtmlDocumentPtr document = g_html.getDocument(m_htmlDocumentId))
-            g_logger.warning("[{}] Duplicate id '{}' detected. Widget id reassigned to '{}'.", document->moduleName, id, m_htmlId);
-    } else {
-        setId(id);
-    }
-}
 
 // The automatic sizes of the ancestors are resolved again; the siblings are
 // placed again since this widget's box may have changed.
@@ -177,7 +147,7 @@ void UIWidget::setSizeFromText(bool width, std::string_view text)
     const LengthText length = readLength(text);
     applySize(width, length.unit, length.number);
     if (isOnHtml())
-        m_htmlNode->styleGroups()["styles"][width ? "width" : "height"] = HtmlStyleEntry{length.text, {}, false};
+        setHtmlSizeStyle(width, length.text);
 }
 
 void UIWidget::setLineHeightFromText(std::string_view text)

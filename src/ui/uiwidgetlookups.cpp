@@ -3,8 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "html/htmlmanager.h"
-#include "html/htmlnode.h"
 #include "ui/uiwidget.h"
 
 UIWidgetPtr UIWidget::getChildById(const std::string& id) const
@@ -220,25 +218,6 @@ UIWidgetList UIWidget::recursiveGetChildren() const
 
 // ---- HTML tree queries ----
 
-UIWidgetPtr UIWidget::querySelector(const std::string& selector)
-{
-    if (!isOnHtml())
-        return nullptr;
-    const HtmlNodePtr node = m_htmlNode->querySelector(selector);
-    return node ? node->getWidget() : nullptr;
-}
-
-UIWidgetList UIWidget::querySelectorAll(const std::string& selector)
-{
-    UIWidgetList out;
-    if (!isOnHtml())
-        return out;
-    for (const auto& node : m_htmlNode->querySelectorAll(selector))
-        if (UIWidgetPtr widget = node->getWidget())
-            out.push_back(widget);
-    return out;
-}
-
 UIWidgetPtr UIWidget::insert(int32_t index, const std::string& html)
 {
     if (!isOnHtml())
@@ -247,12 +226,6 @@ UIWidgetPtr UIWidget::insert(int32_t index, const std::string& html)
     return append(html);
 }
 
-UIWidgetPtr UIWidget::append(const std::string& html)
-{
-    if (!isOnHtml())
-        return nullptr;
-    return g_html.createWidgetFromHTML(html, selfCast(), m_htmlDocumentId);
-}
 UIWidgetPtr UIWidget::prepend(const std::string& html) { return insert(1, html); }
 
 // The children go whether or not the widget is on HTML; append then gives

@@ -10,7 +10,6 @@
 #include "graphics/coordsbuffer.h"
 #include "graphics/fontkey.h"
 #include "graphics/fontmanager.h"
-#include "html/htmlnode.h"
 #include "lua/luacallfield.h"
 #include "markup/qvml.h"
 #include "ui/textmarkup.h"
@@ -307,7 +306,7 @@ void UIWidget::setTextAlign(uint32_t align)
 
 const TextWrapOptions& UIWidget::getTextWrapOptions() const
 {
-    if (m_parent && m_htmlNode && m_htmlNode->getType() == HtmlNode::Text)
+    if (m_parent && isHtmlTextNode())
         return m_parent->m_text.wrap;
     return m_text.wrap;
 }
@@ -379,13 +378,13 @@ void UIWidget::resizeToText() { setRect(Rect(m_rect.topLeft(), textContentSize(m
 
 void UIWidget::applyHtmlWhiteSpace()
 {
-    std::string ws = m_htmlNode->getStyle("white-space");
+    std::string ws = getHtmlStyle("white-space");
     if (ws.empty())
         ws = "normal";
     TextWrapOptions& wrap = const_cast<TextWrapOptions&>(getTextWrapOptions());
-    if (m_htmlNode->getStyle("overflow-wrap").empty())
+    if (getHtmlStyle("overflow-wrap").empty())
         wrap.overflowWrap = TextWrapOptions::OVERFLOW_NORMAL;
-    if (m_htmlNode->getStyle("word-break").empty())
+    if (getHtmlStyle("word-break").empty())
         wrap.wordBreak = TextWrapOptions::WORD_BREAK_NORMAL;
     setFlag(WidgetProp::textHorizontalAutoResize | WidgetProp::textVerticalAutoResize, false);
 

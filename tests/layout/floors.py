@@ -8,8 +8,11 @@ Floors, from the ground up (a folder includes only from its own floor or below):
      src/assets, src/world, src/game, src/mapview
   3  src/bindings
   4  src/app
-On floor 2, src/world stands below the game and the map view: it includes
-nothing of src/game or src/mapview (it reaches them through its seams).
+On floor 1, the modules stand above the Lua engine: src/lua includes nothing
+of src/markup. On floor 2, src/world stands below the game and the map view:
+it includes nothing of src/game or src/mapview (it reaches them through its
+seams); src/ui stands below src/html and includes nothing of it (what a
+widget needs of its HTML node is declared in src/ui, defined in src/html).
 Every #include, quoted or angled, that names a file of the tree (next to the
 including file, or under src/) is checked; other headers are the system's.
 src/bindings is not checked: it registers the application itself with Lua, so
@@ -23,7 +26,7 @@ for name in ("graphics", "ui", "html", "net", "sound", "assets", "world", "game"
     FLOORS[name] = 2
 UNCHECKED = {"bindings", "app"}
 # Folders of one floor that a folder must not include all the same.
-APART = {"world": {"game", "mapview"}}
+APART = {"world": {"game", "mapview"}, "ui": {"html"}, "lua": {"markup"}}
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.M)
 SOURCES = (".h", ".hpp", ".cpp", ".cc", ".inl", ".ipp")
 

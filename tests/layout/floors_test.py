@@ -22,7 +22,8 @@ CASES = [
     ("mapview/mapview.cpp", '#include "app/application.h"', True),
     ("base/log/logger.cpp", '#include "base/core/clock.h"', False),
     ("base/log/logger.cpp", '#include "clock.h"', False),  # not next to it, not under src/: a system header
-    ("lua/luainterface.cpp", '#include "markup/qvml.h"', False),
+    ("lua/luainterface.cpp", '#include "markup/qvml.h"', True),
+    ("lua/luavaluecasts.cpp", "#include <markup/qvml.h>", True),
     ("markup/qvml.cpp", '#include "lua/luainterface.h"', False),
     ("graphics/painter.cpp", '#include "lua/luainterface.h"', False),
     ("ui/widget.cpp", '#include "graphics/image.h"', False),
@@ -35,9 +36,15 @@ CASES = [
     ("world/tile.cpp", '#include "assets/thingtype.h"', False),
     ("game/game.cpp", '#include "world/tiles/tile.h"', False),
     ("mapview/mapview.cpp", '#include "game/game.h"', False),
+    ("ui/widget.cpp", '#include "html/htmlnode.h"', True),
+    ("ui/widget.h", "#include <html/htmlnode.h>", True),
+    ("ui/flexlayout.cpp", '#include "../html/htmlnode.h"', True),
+    ("html/htmlnode.cpp", '#include "ui/widget.h"', False),
+    ("html/htmlnode.cpp", '#include "htmlnode.h"', False),
 ]
 HEADERS = ["lua/luainterface.h", "markup/qvml.h", "graphics/image.h", "app/application.h", "bindings/luafunctions.h",
-           "ui/widget.h", "base/core/clock.h", "game/game.h", "mapview/mapview.h", "world/tile.h", "assets/thingtype.h"]
+           "ui/widget.h", "base/core/clock.h", "game/game.h", "mapview/mapview.h", "world/tile.h", "assets/thingtype.h",
+           "html/htmlnode.h"]
 
 
 class Floors(unittest.TestCase):

@@ -11,7 +11,7 @@
 
 namespace gameevents {
 
-// An event whose Lua form is not built yet: only a test's tap sees it.
+// What a test's GameEventTap sees of a raise: the name and the native arguments.
 template<typename... T>
 void tapOnly(std::string_view name, const T&... args)
 {

@@ -7,9 +7,8 @@ namespace opcodes {
 
 namespace {
 
-// Every opcode that has a parser, in opcode order. A parser issue fills the
-// member pointers of its rows; until then the opcode is unknown to the
-// dispatcher. The other opcodes of the range have no row.
+// Every opcode that has a parser, in opcode order. The other opcodes of the
+// range have no row, and the dispatcher treats them as unknown.
 constexpr Row Rows[] = {
     {0x0A, When::Feature, 35, "parsePendingGame", "parseLogin", &ProtocolGame::parsePendingGame, &ProtocolGame::parseLogin},
     {0x0B, When::Always, 0, "parseGMActions", "", &ProtocolGame::parseGMActions},

@@ -1,9 +1,8 @@
 #pragma once
 // The server opcodes 0x0A to 0xFE with their parsers. A row names the parser
-// used when its condition holds and the one used otherwise; a parser not
-// built yet is a null member, and the dispatcher treats it as an unknown
-// opcode. Rows with the Nothing parser have no body: they are dispatched and
-// read nothing.
+// used when its condition holds and the one used otherwise; an opcode
+// without a row is unknown to the dispatcher. Rows with the Nothing parser
+// have no body: they are dispatched and read nothing.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -43,8 +42,9 @@ constexpr std::string_view Nothing = "-";
 // Indexed by opcode - First; an empty name marks an opcode without a row.
 const std::array<Row, Count>& table();
 
-// The row's choice for the current versions and features: its name (empty
-// for an opcode without a row) and its parser (null when not built).
+// The row's choice for the current versions and features: its name and its
+// parser, both empty for an opcode without a row, or when the condition
+// fails and the row names no other parser.
 struct Choice
 {
     std::string_view name;
