@@ -64,11 +64,12 @@ bool wantsHelp(const std::vector<std::string>& args)
 } // namespace
 
 // Test-only faults in exported functions of their own, so a test can check
-// the crash report's frames against the symbols. The pointer itself is
-// volatile: a store through a known null pointer is dropped by the optimiser.
+// the crash report's frames against the symbols. Both the pointer and the
+// store are volatile: the optimiser drops a store through a known null pointer,
+// and a plain store through a volatile pointer too.
 [[gnu::noinline]] __attribute__((no_sanitize("address", "undefined"))) void dornavelCrashForTest()
 {
-    int* volatile nowhere = nullptr;
+    volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
 }
 
