@@ -105,6 +105,25 @@ std::function<void()> closeMessageBoxes(const Process& child)
     return [command] { run(command); };
 }
 
+// Runs the client in `work` with the deliberate fault `kind`, closing its
+// boxes; it must end by SIGSEGV. Its standard error.
+std::string crashClient(const TempDir& work, const std::string& kind)
+{
+    TempDir home("crash_home");
+    writeFile(work / "init.lua", "g_logger.info('not reached')\n");
+    RunOptions options = isolated(work.path(), home, true);
+    options.env["DORNAVEL_TEST_CRASH"] = kind;
+    Process child(client({}), options);
+    const auto result = child.wait(60s, closeMessageBoxes(child));
+    if (!result) {
+        ADD_FAILURE() << "the client did not end";
+        return {};
+    }
+    EXPECT_FALSE(result->exited) << "exit status " << result->status << ", standard error:\n" << result->err;
+    EXPECT_EQ(result->signal, SIGSEGV);
+    return result->err;
+}
+
 } // namespace
 
 TEST(Application, UsageTextAndStatusZero)
@@ -341,16 +360,9 @@ TEST(Application, CrashWritesAReportWithSymbolisedFrames)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "needs DISPLAY";
-    TempDir work("crash"), home("crash_home");
-    writeFile(work / "init.lua", "g_logger.info('not reached')\n");
+    TempDir work("crash");
     writeFile(work / "crashreport.log", "earlier report\n");
-    RunOptions options = isolated(work.path(), home, true);
-    options.env["DORNAVEL_TEST_CRASH"] = "1";
-    Process child(client({}), options);
-    const auto result = child.wait(60s, closeMessageBoxes(child));
-    ASSERT_TRUE(result);
-    EXPECT_FALSE(result->exited) << "exit status " << result->status << ", standard error:\n" << result->err;
-    EXPECT_EQ(result->signal, SIGSEGV);
+    const std::string err = crashClient(work, "1");
 
     const std::string report = readFile(work.path() / "crashreport.log");
     ASSERT_EQ(report.rfind("earlier report\n== application crashed\napp name: Pallirex - Sarvane\napp version: 4.x\n", 0), 0u)
@@ -359,7 +371,7 @@ TEST(Application, CrashWritesAReportWithSymbolisedFrames)
     EXPECT_NE(report.find("\nexception: Access violation (0x0000000B)\nexception address: 0x00000000\n  backtrace:\n"),
               std::string::npos)
         << report;
-    EXPECT_NE(result->err.find("Crash report saved to file " + (work.path() / "crashreport.log").string()), std::string::npos);
+    EXPECT_NE(err.find("Crash report saved to file " + (work.path() / "crashreport.log").string()), std::string::npos);
 
     // Each frame of the binary names a symbol and an offset; addr2line, given
     // the symbol's address from nm plus that offset, must agree.
@@ -436,18 +448,11 @@ TEST(Application, WorkerOverflowWritesAReportNamingTheRecursion)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "needs DISPLAY";
-    TempDir work("overflow"), home("overflow_home");
-    writeFile(work / "init.lua", "g_logger.info('not reached')\n");
-    RunOptions options = isolated(work.path(), home, true);
-    options.env["DORNAVEL_TEST_CRASH"] = "overflow";
-    Process child(client({}), options);
-    const auto result = child.wait(60s, closeMessageBoxes(child));
-    ASSERT_TRUE(result);
-    EXPECT_FALSE(result->exited) << "exit status " << result->status << ", standard error:\n" << result->err;
-    EXPECT_EQ(result->signal, SIGSEGV);
+    TempDir work("overflow");
+    const std::string err = crashClient(work, "overflow");
 
     const std::string report = readFile(work.path() / "crashreport.log");
-    ASSERT_EQ(report.rfind("== application crashed\napp name: Pallirex - Sarvane\n", 0), 0u) << result->err;
+    ASSERT_EQ(report.rfind("== application crashed\napp name: Pallirex - Sarvane\n", 0), 0u) << err;
     EXPECT_NE(report.find("\nexception: Access violation (0x0000000B)\nexception address: 0x"), std::string::npos) << report;
     // Most of the frames are the recursion's, each naming it.
     EXPECT_GE(count(report, binary() + "(_Z23dornavelOverflowForTesti+0x"), 64u) << report;

@@ -207,14 +207,7 @@ TEST_F(Clipboard, LargeTextFromXclipReadWhole)
     // From another thread, which waits while the pieces come.
     ASSERT_TRUE(run(serve).ok());
     pumpFor(100);
-    std::string fromThread;
-    std::atomic<bool> done{false};
-    std::thread reader([&] {
-        fromThread = window().getClipboardText();
-        done = true;
-    });
-    pumpUntil([&] { return done.load(); }, 60000);
-    reader.join();
+    const std::string fromThread = clipboardFromAnotherThread(60000);
     EXPECT_EQ(fromThread.size(), text.latin1.size());
     EXPECT_TRUE(fromThread == text.latin1) << "the text differs";
 }
