@@ -129,6 +129,8 @@ void showCrashBox(char* reportPath)
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        // The box must not keep the client's sockets and files open after it ends.
+        ::close_range(3, ~0u, 0);
         ::execve(s_boxProgram, argv, environ);
         ::_exit(127);
     }

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -431,6 +432,21 @@ TEST(Application, CrashBoxHoldsTheProcessUntilClosed)
     EXPECT_EQ(readFile(work.path() / "crashreport.log").rfind("== application crashed\n", 0), 0u);
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(child.running()) << "the process did not wait for the box";
+    // The box holds none of the client's sockets and files.
+    const auto openFiles = [](const std::string& pid) {
+        std::set<std::string> targets;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator("/proc/" + pid + "/fd", error))
+            if (const fs::path target = fs::read_symlink(entry.path(), error);
+                !error && std::stoi(entry.path().filename().string()) > 2) // not the standard streams
+                targets.insert(target.string());
+        return targets;
+    };
+    const std::set<std::string> clientFiles = openFiles(std::to_string(child.pid()));
+    EXPECT_FALSE(clientFiles.empty());
+    for (const std::string& boxPid : lines(run(fmt::format("pgrep -P {}", child.pid())).out))
+        for (const std::string& file : openFiles(boxPid))
+            EXPECT_EQ(clientFiles.count(file), 0u) << file;
 
     run(crashBoxCommand(child, "key --window %@ Return"));
     const auto result = child.wait(20s);
