@@ -64,9 +64,8 @@ bool wantsHelp(const std::vector<std::string>& args)
 } // namespace
 
 // Test-only faults in exported functions of their own, so a test can check
-// the crash report's frames against the symbols. Both the pointer and the
-// store are volatile: the optimiser drops a store through a known null pointer,
-// and a plain store through a volatile pointer too.
+// the crash report's frames against the symbols. The pointer and the store
+// are both volatile: with either alone the release build dropped the store.
 [[gnu::noinline]] __attribute__((no_sanitize("address", "undefined"))) void dornavelCrashForTest()
 {
     volatile int* volatile nowhere = nullptr;
