@@ -1,19 +1,24 @@
 #include "app/crashhandler.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
 #include "app/buildinfo.h"
+#include "base/core/signalstack.h"
+#include "base/log/logger.h"
 
 // Everything the handler needs is prepared here, outside it: the handler
 // itself only formats numbers into its own buffers and calls write(2).
@@ -32,6 +37,13 @@ HeaderBuffer s_headers[2];
 std::atomic<HeaderBuffer*> s_header{nullptr};
 std::atomic<long> s_utcOffset{0};
 std::atomic<bool> s_installed{false};
+
+// The box is this executable run again; the handler cannot draw one itself.
+char s_boxProgram[4096];
+std::atomic<bool> s_boxEnabled{false};
+// A box nobody closes holds the broken process no longer than this; the box
+// itself stays open after the process has ended.
+constexpr int BOX_WAIT_MS = 30000;
 
 // A tiny appender over a fixed buffer.
 struct Writer
@@ -105,6 +117,35 @@ void addDate(Writer& w, int64_t seconds)
     w.addNumber(static_cast<uint64_t>(rest % 60), 10, 2);
 }
 
+// fork(2) runs the atfork handlers, which take locks the crashed thread may
+// hold; _Fork, execve and waitpid are async-signal-safe.
+void showCrashBox(char* reportPath)
+{
+    char option[] = "--crash-box";
+    char* argv[] = {s_boxProgram, option, reportPath, nullptr};
+    const pid_t pid = ::_Fork();
+    if (pid == 0) {
+        // The fault signal is blocked in the handler, and exec keeps the mask.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        // The box must not keep the client's sockets and files open after it ends.
+        ::close_range(3, ~0u, 0);
+        ::execve(s_boxProgram, argv, environ);
+        ::_exit(127);
+    }
+    if (pid < 0)
+        return;
+    for (int waited = 0; waited < BOX_WAIT_MS; waited += 100) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR))
+            return;
+        timespec pause{0, 100 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
 void crashHandler(int signal, siginfo_t* info, void*)
 {
     const int savedErrno = errno;
@@ -148,6 +189,8 @@ void crashHandler(int signal, siginfo_t* info, void*)
             writeAll(STDERR_FILENO, "Crash report saved to file ", 27);
             writeAll(STDERR_FILENO, path, std::strlen(path));
             writeAll(STDERR_FILENO, "\n", 1);
+            if (s_boxEnabled.load(std::memory_order_acquire))
+                showCrashBox(path);
         }
     }
 
@@ -204,12 +247,9 @@ void installCrashHandler()
     void* warmUp[1];
     ::backtrace(warmUp, 1);
 
-    // A stack overflow leaves no stack to run the handler on.
-    static char alternateStack[64 * 1024];
-    stack_t stack{};
-    stack.ss_sp = alternateStack;
-    stack.ss_size = sizeof(alternateStack);
-    ::sigaltstack(&stack, nullptr);
+    // A stack overflow leaves no stack to run the handler on; the threads
+    // that run our code hold their own.
+    static const ThreadSignalStack mainThreadStack;
 
     struct sigaction action{};
     action.sa_sigaction = crashHandler;
@@ -217,4 +257,25 @@ void installCrashHandler()
     sigemptyset(&action.sa_mask);
     for (const int signal : FAULT_SIGNALS)
         ::sigaction(signal, &action, nullptr);
+}
+
+void enableCrashBox()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return;
+    const ssize_t n = ::readlink("/proc/self/exe", s_boxProgram, sizeof(s_boxProgram) - 1);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof(s_boxProgram) - 1)
+        return;
+    s_boxProgram[n] = 0;
+    s_boxEnabled.store(true, std::memory_order_release);
+}
+
+bool runCrashBox(const std::vector<std::string>& args)
+{
+    if (args.size() != 3 || args[1] != "--crash-box")
+        return false;
+    showX11MessageBox("Application crashed",
+                      fmt::format("The application has crashed.\n\nA crash report has been written to:\n{}", args[2]));
+    return true;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/crashhandler.h"
 #include "app/graphicalapplication.h"
 #include "base/log/logger.h"
 #include "base/platform/platform.h"
@@ -15,6 +16,7 @@
 #include "app/client.h"
 #include "world/gameconfig.h"
 #include "base/core/clock.h"
+#include "base/core/threadpool.h"
 #include "app/worldhostforwarding.h"
 #include "lua/luainterface.h"
 #include "net/http.h"
@@ -61,18 +63,51 @@ bool wantsHelp(const std::vector<std::string>& args)
 
 } // namespace
 
-// Test-only: a fault in an exported function of its own, so a test can check
-// the crash report's frames against the symbols.
+// Test-only faults in exported functions of their own, so a test can check
+// the crash report's frames against the symbols. The pointer and the store
+// are both volatile: with either alone the release build dropped the store.
 [[gnu::noinline]] __attribute__((no_sanitize("address", "undefined"))) void dornavelCrashForTest()
 {
-    volatile int* nowhere = nullptr;
+    volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
 }
 
+namespace {
+// Never reached; the optimiser cannot tell, so the recursion stays.
+volatile int s_overflowDepthLimit = -1;
+}
+
+// Recursion that is no tail call, with a frame the optimiser must keep.
+[[gnu::noinline]] __attribute__((no_sanitize("address", "undefined"))) int dornavelOverflowForTest(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth == s_overflowDepthLimit)
+        return frame[0];
+    return dornavelOverflowForTest(depth + 1) + frame[0];
+}
+
+namespace {
+// DORNAVEL_TEST_CRASH: "1" faults on the main thread, "overflow" overflows a pool worker's stack.
+void crashIfAsked()
+{
+    const char* crash = std::getenv("DORNAVEL_TEST_CRASH");
+    if (!crash)
+        return;
+    if (std::string_view(crash) == "1")
+        dornavelCrashForTest();
+    else if (std::string_view(crash) == "overflow")
+        g_threadPool.submit([] { return dornavelOverflowForTest(0); }).get();
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
-    stdext::retain_freed_heap();
     std::vector<std::string> args(argv, argv + argc);
+    if (runCrashBox(args))
+        return 0;
+    stdext::retain_freed_heap();
+    enableCrashBox();
     // A fatal error is shown in a box where there is a display; a termination
     // signal closes it, and the process ends with the fatal status.
     g_logger.setFatalErrorBox([](std::string_view message) {
@@ -109,8 +144,7 @@ int main(int argc, char** argv)
     g_client.init();
     g_http.init();
 
-    if (const char* crash = std::getenv("DORNAVEL_TEST_CRASH"); crash && std::string_view(crash) == "1")
-        dornavelCrashForTest();
+    crashIfAsked();
 
     // Timers that init.lua schedules count from now, not from program start.
     g_clock.update();

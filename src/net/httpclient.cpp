@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "base/core/signalstack.h"
 #include "net/httptls.h"
 #include "net/spooledbody.h"
 
@@ -247,7 +248,10 @@ HttpClient::HttpClient()
     initLibrary();
     m_multi = curl_multi_init();
     if (m_multi)
-        m_thread = std::thread([this] { run(); });
+        m_thread = std::thread([this] {
+            const ThreadSignalStack signalStack;
+            run();
+        });
 }
 
 HttpClient::~HttpClient()

@@ -2,6 +2,7 @@
 
 #include <asio/error.hpp>
 
+#include "base/core/signalstack.h"
 #include "base/log/logger.h"
 #include "net/proxy.h"
 #include "net/session.h"
@@ -63,6 +64,7 @@ void ProxyManager::init()
         m_guard.emplace(asio::make_work_guard(m_context));
     }
     m_thread = std::thread([this] {
+        const ThreadSignalStack signalStack;
         // Handlers catch their own errors; this is the last line, so the thread never ends early.
         while (true) {
             try {

@@ -16,6 +16,7 @@
 #include <websocketpp/client.hpp>
 #include <websocketpp/config/asio_client.hpp>
 
+#include "base/core/signalstack.h"
 #include "net/httptls.h"
 
 namespace {
@@ -371,7 +372,10 @@ void WebSocket::start()
     websocketpp::lib::net::_htonll(0);
     Core* core = m_core.get();
     asio::post(core->io, [core] { core->connect(); });
-    m_core->thread = std::thread([shared = m_core] { shared->run(); });
+    m_core->thread = std::thread([shared = m_core] {
+        const ThreadSignalStack signalStack;
+        shared->run();
+    });
 }
 
 void WebSocket::send(std::string text)

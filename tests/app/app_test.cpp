@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -87,12 +88,41 @@ RunOptions isolated(const fs::path& cwd, const TempDir& home, bool display)
     return options;
 }
 
-// Closes the child's message box whenever one shows up.
+// The windows of the crash box that a child of the client shows (decimal ids,
+// a line each); `then` is an xdotool command for all of them.
+std::string crashBoxCommand(const Process& child, const std::string& then = "")
+{
+    return fmt::format("for box in $(pgrep -P {}); do xdotool search --all --pid $box --name '^Application crashed$' {}; "
+                       "done 2>/dev/null",
+                       child.pid(), then);
+}
+
+// Closes the child's message boxes, and its crash box, whenever one shows up.
 std::function<void()> closeMessageBoxes(const Process& child)
 {
     const std::string command = fmt::format(
-        "xdotool search --all --pid {} --name '^(Fatal error|FATAL ERROR)$' key --window %@ Escape >/dev/null 2>&1", child.pid());
+        "xdotool search --all --pid {} --name '^(Fatal error|FATAL ERROR)$' key --window %@ Escape >/dev/null 2>&1; {} >/dev/null",
+        child.pid(), crashBoxCommand(child, "key --window %@ Return"));
     return [command] { run(command); };
+}
+
+// Runs the client in `work` with the deliberate fault `kind`, closing its
+// boxes; it must end by SIGSEGV. Its standard error.
+std::string crashClient(const TempDir& work, const std::string& kind)
+{
+    TempDir home("crash_home");
+    writeFile(work / "init.lua", "g_logger.info('not reached')\n");
+    RunOptions options = isolated(work.path(), home, true);
+    options.env["DORNAVEL_TEST_CRASH"] = kind;
+    Process child(client({}), options);
+    const auto result = child.wait(60s, closeMessageBoxes(child));
+    if (!result) {
+        ADD_FAILURE() << "the client did not end";
+        return {};
+    }
+    EXPECT_FALSE(result->exited) << "exit status " << result->status << ", standard error:\n" << result->err;
+    EXPECT_EQ(result->signal, SIGSEGV);
+    return result->err;
 }
 
 } // namespace
@@ -331,16 +361,9 @@ TEST(Application, CrashWritesAReportWithSymbolisedFrames)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "needs DISPLAY";
-    TempDir work("crash"), home("crash_home");
-    writeFile(work / "init.lua", "g_logger.info('not reached')\n");
+    TempDir work("crash");
     writeFile(work / "crashreport.log", "earlier report\n");
-    RunOptions options = isolated(work.path(), home, true);
-    options.env["DORNAVEL_TEST_CRASH"] = "1";
-    Process child(client({}), options);
-    const auto result = child.wait(60s, closeMessageBoxes(child));
-    ASSERT_TRUE(result);
-    EXPECT_FALSE(result->exited) << "exit status " << result->status << ", standard error:\n" << result->err;
-    EXPECT_EQ(result->signal, SIGSEGV);
+    const std::string err = crashClient(work, "1");
 
     const std::string report = readFile(work.path() / "crashreport.log");
     ASSERT_EQ(report.rfind("earlier report\n== application crashed\napp name: Pallirex - Sarvane\napp version: 4.x\n", 0), 0u)
@@ -349,7 +372,7 @@ TEST(Application, CrashWritesAReportWithSymbolisedFrames)
     EXPECT_NE(report.find("\nexception: Access violation (0x0000000B)\nexception address: 0x00000000\n  backtrace:\n"),
               std::string::npos)
         << report;
-    EXPECT_NE(result->err.find("Crash report saved to file " + (work.path() / "crashreport.log").string()), std::string::npos);
+    EXPECT_NE(err.find("Crash report saved to file " + (work.path() / "crashreport.log").string()), std::string::npos);
 
     // Each frame of the binary names a symbol and an offset; addr2line, given
     // the symbol's address from nm plus that offset, must agree.
@@ -388,6 +411,68 @@ TEST(Application, CrashWritesAReportWithSymbolisedFrames)
     }
     EXPECT_TRUE(sawCrashFunction) << report;
     EXPECT_GE(checked, 2) << report;
+}
+
+// The box tells the user; the process waits for it, then ends by the signal.
+TEST(Application, CrashBoxHoldsTheProcessUntilClosed)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs DISPLAY";
+    TempDir work("crashbox"), home("crashbox_home");
+    writeFile(work / "init.lua", "g_logger.info('not reached')\n");
+    RunOptions options = isolated(work.path(), home, true);
+    options.env["DORNAVEL_TEST_CRASH"] = "1";
+    Process child(client({}), options);
+    std::string boxes;
+    ASSERT_TRUE(waitUntil([&] { return !(boxes = run(crashBoxCommand(child)).out).empty() || !child.running(); }, 60s, 100ms))
+        << "no crash box";
+    ASSERT_FALSE(boxes.empty()) << "the client ended without a box:\n" << child.err();
+    EXPECT_EQ(lines(boxes).size(), 1u) << boxes;
+    // The report is written before the user is told.
+    EXPECT_EQ(readFile(work.path() / "crashreport.log").rfind("== application crashed\n", 0), 0u);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(child.running()) << "the process did not wait for the box";
+    // The box holds none of the client's sockets and files.
+    const auto openFiles = [](const std::string& pid) {
+        std::set<std::string> targets;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator("/proc/" + pid + "/fd", error))
+            if (const fs::path target = fs::read_symlink(entry.path(), error);
+                !error && std::stoi(entry.path().filename().string()) > 2) // not the standard streams
+                targets.insert(target.string());
+        return targets;
+    };
+    const std::set<std::string> clientFiles = openFiles(std::to_string(child.pid()));
+    EXPECT_FALSE(clientFiles.empty());
+    for (const std::string& boxPid : lines(run(fmt::format("pgrep -P {}", child.pid())).out))
+        for (const std::string& file : openFiles(boxPid))
+            EXPECT_EQ(clientFiles.count(file), 0u) << file;
+
+    run(crashBoxCommand(child, "key --window %@ Return"));
+    const auto result = child.wait(20s);
+    ASSERT_TRUE(result) << "the process did not end once the box was closed";
+    EXPECT_FALSE(result->exited) << "exit status " << result->status;
+    EXPECT_EQ(result->signal, SIGSEGV);
+    EXPECT_EQ(count(result->err, "Crash report saved to file " + (work.path() / "crashreport.log").string()), 1u);
+    // The box went with the key.
+    const std::string box = lines(boxes)[0];
+    EXPECT_TRUE(waitUntil([&] { return !run("xwininfo -id " + box + " >/dev/null 2>&1").ok(); }, 5s, 100ms)) << box;
+}
+
+// A stack overflow on a pool worker has a signal stack to report on.
+TEST(Application, WorkerOverflowWritesAReportNamingTheRecursion)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs DISPLAY";
+    TempDir work("overflow");
+    const std::string err = crashClient(work, "overflow");
+
+    const std::string report = readFile(work.path() / "crashreport.log");
+    ASSERT_EQ(report.rfind("== application crashed\napp name: Pallirex - Sarvane\n", 0), 0u) << err;
+    EXPECT_NE(report.find("\nexception: Access violation (0x0000000B)\nexception address: 0x"), std::string::npos) << report;
+    // Most of the frames are the recursion's, each naming it.
+    EXPECT_GE(count(report, binary() + "(_Z23dornavelOverflowForTesti+0x"), 64u) << report;
+    EXPECT_TRUE(report.ends_with("]\n\n")) << report;
 }
 
 TEST(Application, RestartStartsTheNewProcessAfterTeardown)

@@ -166,15 +166,7 @@ TEST_F(Desktop, ClipboardBothWays)
     // From another thread: the main thread reads it while it keeps polling.
     run("printf 'from xclip' | xclip -selection clipboard -i -loops 1 >/dev/null 2>&1");
     pumpFor(100);
-    std::string fromThread;
-    std::atomic<bool> done{false};
-    std::thread reader([&] {
-        fromThread = window().getClipboardText();
-        done = true;
-    });
-    pumpUntil([&] { return done.load(); }, 3000);
-    reader.join();
-    EXPECT_EQ(fromThread, "from xclip");
+    EXPECT_EQ(clipboardFromAnotherThread(), "from xclip");
 }
 
 TEST_F(Desktop, ClearColourReadsBack)

@@ -2,6 +2,7 @@
 
 #include "graphics/windowpicture.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -94,6 +95,19 @@ X11Window& window() { return static_cast<X11Window&>(g_window); }
 bool haveDisplay() { return g_ready; }
 const std::filesystem::path& resourceDir() { return g_dir; }
 std::string windowId() { return std::to_string(window().getWindowId()); }
+
+std::string clipboardFromAnotherThread(int timeoutMs)
+{
+    std::string text;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        text = window().getClipboardText();
+        done = true;
+    });
+    pumpUntil([&] { return done.load(); }, timeoutMs);
+    reader.join();
+    return text;
+}
 
 void focusWindow()
 {

@@ -38,6 +38,9 @@ bool haveDisplay();
 // The temporary folder that is the resource search path and write directory.
 const std::filesystem::path& resourceDir();
 std::string windowId(); // decimal
+// The clipboard as another thread (the logic thread) reads it, while this
+// thread pumps the window.
+std::string clipboardFromAnotherThread(int timeoutMs = 3000);
 
 // The window's main loop: polled until a condition or a time-out.
 using dvtest::pumpFor;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "base/core/signalstack.h"
 #include "base/log/logger.h"
 
 namespace {
@@ -74,6 +75,7 @@ void ThreadPool::runFront(std::unique_lock<std::mutex>& lock)
 
 void ThreadPool::workerLoop()
 {
+    const ThreadSignalStack signalStack;
     t_pool = this;
     std::unique_lock lock(m_mutex);
     for (;;) {

@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <future>
 
 #include "base/core/dispatcher.h"
 #include "base/core/stats.h"
@@ -39,7 +38,6 @@ int onXError(Display* display, XErrorEvent* error)
 }
 
 constexpr int kMinWidth = 32, kMaxWidth = 7680, kMinHeight = 32, kMaxHeight = 4320;
-constexpr auto kClipboardTimeout = std::chrono::milliseconds(1500);
 
 // Keysyms of the key table; numpad and modifier keys are handled apart.
 uint8_t keyOfKeysym(KeySym sym)
@@ -142,7 +140,7 @@ void X11Window::init()
     const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN",
                            "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_HIDDEN",
                            "_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_WM_ICON", "UTF8_STRING", "CLIPBOARD",
-                           "TARGETS", "TEXT", "DV_CLIPBOARD"};
+                           "TARGETS", "TEXT", "DV_CLIPBOARD", "INCR"};
     Atom atoms[std::size(names)];
     XInternAtoms(m_display, const_cast<char**>(names), int(std::size(names)), False, atoms);
     unsigned long* out = &m_atoms.wmProtocols;
@@ -659,121 +657,6 @@ void X11Window::advanceCursorAnimation()
         XDefineCursor(m_display, asWindow(m_window), m_currentCursor);
 }
 
-// ---------------------------------------------------------------- clipboard
-
-void X11Window::setClipboardText(std::string_view text)
-{
-    g_renderDispatcher.addEvent([this, utf8 = stdext::latin1_to_utf8(text)] {
-        if (!m_display)
-            return;
-        {
-            std::lock_guard lock(m_clipboardMutex);
-            m_clipboardText = utf8;
-        }
-        XSetSelectionOwner(m_display, m_atoms.clipboard, asWindow(m_window),
-                           m_lastEventTime ? m_lastEventTime : CurrentTime);
-        XFlush(m_display);
-    });
-}
-
-std::string X11Window::getClipboardText()
-{
-    if (isMainThread())
-        return readClipboard();
-    // Xlib's selection traffic belongs to the main thread: ask it and wait.
-    auto promise = std::make_shared<std::promise<std::string>>();
-    std::future<std::string> result = promise->get_future();
-    g_renderDispatcher.addEvent([this, promise] { promise->set_value(readClipboard()); });
-    if (result.wait_for(kClipboardTimeout) != std::future_status::ready)
-        return {};
-    return result.get();
-}
-
-std::string X11Window::readClipboard()
-{
-    if (!m_display)
-        return {};
-    const Window owner = XGetSelectionOwner(m_display, m_atoms.clipboard);
-    if (owner == None)
-        return {};
-    if (owner == asWindow(m_window)) {
-        std::lock_guard lock(m_clipboardMutex);
-        return stdext::utf8_to_latin1(m_clipboardText);
-    }
-    for (const Atom target : {Atom(m_atoms.utf8String), Atom(XA_STRING)}) {
-        XDeleteProperty(m_display, asWindow(m_window), m_atoms.clipboardProperty);
-        XConvertSelection(m_display, m_atoms.clipboard, target, m_atoms.clipboardProperty, asWindow(m_window),
-                          m_lastEventTime ? m_lastEventTime : CurrentTime);
-        XFlush(m_display);
-        // Wait for the answer only; other events stay queued for poll.
-        const auto deadline = std::chrono::steady_clock::now() + kClipboardTimeout;
-        XEvent event;
-        bool answered = false;
-        while (!(answered = XCheckTypedWindowEvent(m_display, asWindow(m_window), SelectionNotify, &event))) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                break;
-            pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
-            ::poll(&fd, 1, int(std::min<int64_t>(left.count(), 50)));
-            XPending(m_display);
-        }
-        if (!answered)
-            return {};
-        if (event.xselection.property == None)
-            continue; // the owner cannot give this form
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, remaining = 0;
-        unsigned char* data = nullptr;
-        std::string text;
-        if (XGetWindowProperty(m_display, asWindow(m_window), m_atoms.clipboardProperty, 0, 0x1000000, True,
-                               AnyPropertyType, &type, &format, &count, &remaining, &data) == Success &&
-            data && format == 8 && (type == m_atoms.utf8String || type == XA_STRING))
-            text.assign(reinterpret_cast<const char*>(data), count);
-        if (data)
-            XFree(data);
-        return type == XA_STRING ? stdext::utf8_to_latin1(stdext::latin1_to_utf8(text)) : stdext::utf8_to_latin1(text);
-    }
-    return {};
-}
-
-void X11Window::serveSelectionRequest(XEvent& ev)
-{
-    const XSelectionRequestEvent& req = ev.xselectionrequest;
-    XEvent reply{};
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.requestor = req.requestor;
-    reply.xselection.selection = req.selection;
-    reply.xselection.target = req.target;
-    reply.xselection.time = req.time;
-    reply.xselection.property = None;
-    const Atom property = req.property != None ? req.property : req.target; // obsolete clients
-    if (req.selection == m_atoms.clipboard) {
-        std::string text;
-        {
-            std::lock_guard lock(m_clipboardMutex);
-            text = m_clipboardText;
-        }
-        if (req.target == m_atoms.targets) {
-            const Atom targets[] = {Atom(m_atoms.targets), Atom(m_atoms.utf8String), XA_STRING, Atom(m_atoms.text)};
-            XChangeProperty(m_display, req.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(targets), int(std::size(targets)));
-            reply.xselection.property = property;
-        } else if (req.target == m_atoms.utf8String) {
-            XChangeProperty(m_display, req.requestor, property, m_atoms.utf8String, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
-            reply.xselection.property = property;
-        } else if (req.target == XA_STRING || req.target == m_atoms.text) {
-            const std::string latin1 = stdext::utf8_to_latin1(text);
-            XChangeProperty(m_display, req.requestor, property, XA_STRING, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(latin1.data()), int(latin1.size()));
-            reply.xselection.property = property;
-        }
-    }
-    XSendEvent(m_display, req.requestor, False, NoEventMask, &reply);
-    XFlush(m_display);
-}
-
 // ---------------------------------------------------------------- events
 
 void X11Window::poll()
@@ -791,6 +674,7 @@ void X11Window::poll()
     }
     rememberUnmaximizedGeometry();
     advanceCursorAnimation();
+    dropStalledClipboardTransfers();
 }
 
 uint32_t X11Window::modifiersOf(unsigned int state) const
@@ -997,6 +881,10 @@ void X11Window::handleEvent(XEvent& ev)
         break;
     case PropertyNotify:
         m_lastEventTime = ev.xproperty.time;
+        if (ev.xproperty.window != asWindow(m_window)) {
+            continueClipboardTransfer(ev);
+            return;
+        }
         if (ev.xproperty.atom == m_atoms.netWmState)
             readWindowState();
         break;

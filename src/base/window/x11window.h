@@ -1,5 +1,6 @@
 #pragma once
 // The X11 + GLX window behind g_window. Xlib types stay out of this header.
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -67,8 +68,13 @@ private:
     void handleKey(_XEvent& event, bool pressed);
     void handleConfigure(_XEvent& event);
     void readWindowState();
+    struct ClipboardRead;
     void serveSelectionRequest(_XEvent& event);
-    std::string readClipboard();
+    void writeSelection(unsigned long requestor, unsigned long property, unsigned long type, std::string data);
+    void continueClipboardTransfer(_XEvent& event);
+    void dropStalledClipboardTransfers();
+    std::string readClipboard(ClipboardRead* progress = nullptr);
+    bool readIncrementally(std::string& text, ClipboardRead* progress);
     uint8_t translateKey(_XEvent& event);
     uint32_t modifiersOf(unsigned int state) const;
     void sendNetWmState(bool add, unsigned long first, unsigned long second);
@@ -94,11 +100,22 @@ private:
     {
         unsigned long wmProtocols, wmDeleteWindow, netWmState, netWmStateFullscreen, netWmStateMaximizedVert,
             netWmStateMaximizedHorz, netWmStateHidden, netWmName, netWmIconName, netWmIcon, utf8String, clipboard,
-            targets, text, clipboardProperty;
+            targets, text, clipboardProperty, incr;
     } m_atoms{};
 
     std::mutex m_clipboardMutex;
     std::string m_clipboardText; // UTF-8, served while we own CLIPBOARD
+    // A text too large for one request goes to its requestor in pieces, each
+    // written once the requestor deleted the one before. Main thread only.
+    struct ClipboardTransfer
+    {
+        unsigned long requestor, property, type;
+        std::string data;
+        size_t offset = 0;
+        bool ended = false; // the closing empty piece is written
+        std::chrono::steady_clock::time_point deadline;
+    };
+    std::vector<ClipboardTransfer> m_clipboardTransfers;
 
     std::mutex m_cursorsMutex;
     std::vector<WindowCursor> m_cursors;
