@@ -229,3 +229,6 @@ rm -f "$dir/proto.body"
 # Every server message the game peer encodes, at each version boundary.
 PYTHONPATH="$root/tools" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m gamepeer corpus "$dir/dispatch" \
   --assets "$root/tests/fuzz/game/assets.json" >/dev/null
+# The game layer's other targets: records, set-up files, minimap files and
+# satellite chunks, partly made of the dispatch seeds.
+/usr/bin/python3 "$root/tools/fuzz-game-seeds.py" "$dir"

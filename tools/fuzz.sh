@@ -6,7 +6,7 @@
 # a failure prints the one command that replays it.
 #
 #   tools/fuzz.sh [target ...]   only these targets (names as in the table)
-#   FUZZ_SECONDS=10              fuzzing time per target (21 targets, two at a
+#   FUZZ_SECONDS=10              fuzzing time per target (25 targets, two at a
 #                                time: the step stays under 6 minutes on 2 cores,
 #                                beside the game tree's build)
 #   FUZZ_SEED=N                  the seed of every target (default: from the clock)
@@ -14,8 +14,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
-# The game's message target needs the subsystems' libraries: a clang tree of
-# the whole project builds it.
+# The game layer's targets need the subsystems' libraries: a clang tree of
+# the whole project builds them.
 game_build="$root/build/fuzz-game"
 corpus="$root/tests/fuzz/corpus"
 seconds="${FUZZ_SECONDS:-10}"
@@ -46,7 +46,18 @@ table=(
   "sprites_fuzz 16384 25 2048"
   "appearances_fuzz 4096 25 2048"
   "dispatch_fuzz 16384 25 2048"
+  "replay_fuzz 65536 25 2048"
+  "minimap_fuzz 65536 25 2048"
+  "satellite_fuzz 65536 25 2048"
+  "setup_fuzz 16384 25 2048"
 )
+# The targets of the game tree.
+game_targets=(dispatch_fuzz replay_fuzz minimap_fuzz satellite_fuzz setup_fuzz)
+in_game_tree() {
+  local g
+  for g in "${game_targets[@]}"; do [ "$g" = "$1" ] && return 0; done
+  return 1
+}
 selected=("$@")
 wanted() {
   [ ${#selected[@]} -eq 0 ] && return 0
@@ -67,18 +78,21 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 binary() {
-  if [ "$1" = dispatch_fuzz ]; then echo "$game_build/tests/fuzz/game/$1"; else echo "$build/$1"; fi
+  if in_game_tree "$1"; then echo "$game_build/tests/fuzz/game/$1"; else echo "$build/$1"; fi
 }
 plain=()
-for name in "${targets[@]}"; do [ "$name" = dispatch_fuzz ] || plain+=("$name"); done
+game=()
+for name in "${targets[@]}"; do
+  if in_game_tree "$name"; then game+=("$name"); else plain+=("$name"); fi
+done
 if [ ${#plain[@]} -gt 0 ]; then
   CC=clang CXX=clang++ cmake -S "$root/tests/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None "${launcher[@]}" >/dev/null
   cmake --build "$build" -j "$(nproc)" --target "${plain[@]}"
 fi
-if wanted dispatch_fuzz; then
+if [ ${#game[@]} -gt 0 ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$game_build" -G Ninja -DDV_FUZZ=ON -DDV_TESTS=OFF -DDV_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS="-O1 -g1" -DCMAKE_CXX_FLAGS="-O1 -g1" "${launcher[@]}" >/dev/null
-  cmake --build "$game_build" -j "$(nproc)" --target dispatch_fuzz
+  cmake --build "$game_build" -j "$(nproc)" --target "${game[@]}"
 fi
 mkdir -p "$build"
 
@@ -107,6 +121,12 @@ fuzz_one() {
   started=$(date +%s)
   local bin
   bin=$(binary "$name")
+  # The game peer writes its seeds at their own versions: each must parse there.
+  if [ "$name" = dispatch_fuzz ] && ! DISPATCH_FUZZ_CLEAN=1 "$bin" "${common[@]}" -runs=0 "$seeds" >"$log.replay" 2>&1; then
+    cat "$log.replay" >"$log"
+    echo "failed: a seed of the game peer does not parse at its version" >"$work/$name.result"
+    return
+  fi
   if ! "$bin" "${common[@]}" -runs=0 "${dirs[@]}" >"$log.replay" 2>&1; then
     cat "$log.replay" >"$log"
     echo "failed replaying the corpus" >"$work/$name.result"

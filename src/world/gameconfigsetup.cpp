@@ -38,6 +38,16 @@ int readInt(const QVMLNode& node, int min, int max)
 uint8_t readByte(const QVMLNode& node) { return uint8_t(readInt(node, 0, 255)); }
 uint16_t readU16(const QVMLNode& node) { return uint16_t(readInt(node, 0, 65535)); }
 
+// A diagonal step lasts a straight one times the factor, in 16 bits: a larger
+// factor, a negative one or no number at all could never give a step.
+double readStepFactor(const QVMLNode& node)
+{
+    const double value = node.value<double>();
+    if (!(value >= 0 && value <= 65535))
+        refuse(node, 0, 65535);
+    return value;
+}
+
 Size readViewPort(const QVMLNode& node)
 {
     const Size size = node.value<Size>();
@@ -98,11 +108,11 @@ constexpr Key CREATURE_KEYS[] = {
     {"shield-blink-ticks", [](GameConfig& c, const QVMLNode& n) { c.setShieldBlinkTicks(readU16(n)); }},
     {"volatile-square-duration", [](GameConfig& c, const QVMLNode& n) { c.setVolatileSquareDuration(readU16(n)); }},
     {"diagonal-walk-speed",
-     [](GameConfig& c, const QVMLNode& n) { c.setCreatureDiagonalWalkSpeed(n.value<double>()); }},
+     [](GameConfig& c, const QVMLNode& n) { c.setCreatureDiagonalWalkSpeed(readStepFactor(n)); }},
 };
 
 constexpr Key PLAYER_KEYS[] = {
-    {"diagonal-walk-speed", [](GameConfig& c, const QVMLNode& n) { c.setPlayerDiagonalWalkSpeed(n.value<double>()); }},
+    {"diagonal-walk-speed", [](GameConfig& c, const QVMLNode& n) { c.setPlayerDiagonalWalkSpeed(readStepFactor(n)); }},
 };
 
 constexpr Key RENDER_KEYS[] = {

@@ -134,6 +134,31 @@ TEST_F(CreatureWalkTest, StepDurationsFollowSpeedsBeatAndDiagonalFactors)
     }
 }
 
+// Steps too long for 16 bits last the longest one instead of wrapping short.
+TEST_F(CreatureWalkTest, LongStepsSaturate)
+{
+    standInGameInfo().setClientVersion(1281);
+    g_gameConfig.setForcingNewWalkingFormula(false);
+    standInWorldHost().serverBeat = 1;
+    const Position to = home.translated(1, 1);
+    ground(to, 101); // the slow ground, twice the default
+    for (const double factor : {65535.0, 40.0}) {
+        SCOPED_TRACE(factor);
+        g_gameConfig.setCreatureDiagonalWalkSpeed(factor);
+        auto creature = standing(home, 1);
+        EXPECT_EQ(creature->getStepDuration(true, Plx::SouthEast), 65535); // 300 * 1000 / 1 wraps to 37856
+        creature->walk(home.translated(-1, -1), home);
+        creature->stopWalking();
+        EXPECT_EQ(creature->getStepDuration(false, Plx::SouthEast), 65535);
+    }
+    auto quick = standing(home, 220);
+    quick->walk(home.translated(-1, -1), home);
+    quick->stopWalking();
+    EXPECT_EQ(quick->getStepDuration(false, Plx::SouthEast), 40 * 1363); // 300 * 1000 / 220, in range
+    g_gameConfig.setCreatureDiagonalWalkSpeed(3.0);
+    g_map.cleanTile(to);
+}
+
 TEST_F(CreatureWalkTest, ThePlayersDiagonalFactorIsItsOwn)
 {
     g_gameConfig.setPlayerDiagonalWalkSpeed(1.5);

@@ -352,6 +352,12 @@ const RefusedCase refusedCases[] = {
     {"WordFieldAbove65535", "  render\n    effect-ticks-per-frame: 65536\n", {},
      "'effect-ticks-per-frame' cannot be '65536': it must be from 0 to 65535"},
     {"WordFieldNegative", "  creature\n    shield-blink-ticks: -1\n", {}, "'shield-blink-ticks' cannot be '-1'"},
+    {"DiagonalFactorPastAStep", "  creature\n    diagonal-walk-speed: 100000000\n", {},
+     "'diagonal-walk-speed' cannot be '100000000': it must be from 0 to 65535"},
+    {"DiagonalFactorJustPastAStep", "  player\n    diagonal-walk-speed: 65535.5\n", {},
+     "'diagonal-walk-speed' cannot be '65535.5'"},
+    {"DiagonalFactorNegative", "  player\n    diagonal-walk-speed: -0.5\n", {}, "'diagonal-walk-speed' cannot be '-0.5'"},
+    {"DiagonalFactorNotANumber", "  creature\n    diagonal-walk-speed: nan\n", {}, "value 'nan' to type 'double'"},
 };
 
 class Refused : public SetupFolder, public ::testing::WithParamInterface<RefusedCase>
@@ -383,7 +389,8 @@ INSTANTIATE_TEST_SUITE_P(Values, Refused, testing::ValuesIn(refusedCases),
 TEST_F(SetupFolder, ValuesAtTheLimitsAreKept)
 {
     write("data/setup.qvml", "game\n  sprite-size: 255\n  map\n    max-z: 15\n    sea-floor: 15\n"
-                             "    underground-floor: 15\n    viewport: 254 1\n");
+                             "    underground-floor: 15\n    viewport: 254 1\n  creature\n    diagonal-walk-speed: 0\n"
+                             "  player\n    diagonal-walk-speed: 65535\n");
     GameConfig config;
     ErrorLines errors;
     config.loadSetup();
@@ -393,6 +400,8 @@ TEST_F(SetupFolder, ValuesAtTheLimitsAreKept)
     EXPECT_EQ(config.getMapSeaFloor(), 15);
     EXPECT_EQ(config.getMapUndergroundFloor(), 15);
     EXPECT_EQ(config.getMapViewPort(), Size(254, 1));
+    EXPECT_EQ(config.getCreatureDiagonalWalkSpeed(), 0.0);
+    EXPECT_EQ(config.getPlayerDiagonalWalkSpeed(), 65535.0);
 }
 
 // The fonts: DejaVu Sans in the search path, imported at 9 pixels first so

@@ -55,6 +55,9 @@ def update_needed(ctx, signature='', **_):
 
 
 def pending_game(ctx, **_):
+    # Without game feature 35 the client reads 0x0A as the accepted login.
+    if 35 not in ctx.features:
+        raise ValueError('0x0A is the pending game only with game feature 35')
     return Writer().u8(0x0A).bytes()
 
 

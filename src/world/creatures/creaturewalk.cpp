@@ -265,12 +265,13 @@ uint16_t Creature::getStepDuration(bool ignoreDiagonal, Plx::Direction dir)
             const unsigned beat = std::max<unsigned>(1, worldHost().getServerBeat());
             duration = (duration + beat - 1) / beat * beat;
         }
-        m_stepCache.duration = uint16_t(duration);
+        // A step too long for 16 bits lasts the longest one, never a wrapped short one.
+        m_stepCache.duration = uint16_t(std::min(duration, 65535u));
         m_stepCache.updateInterval = uint16_t(std::min(m_stepCache.duration / g_gameConfig.getSpriteSize(), 16));
         const double factor = game.getClientVersion() <= 810 && !newFormula ? 2.0
                               : isPlayer()                                   ? g_gameConfig.getPlayerDiagonalWalkSpeed()
                                                                              : g_gameConfig.getCreatureDiagonalWalkSpeed();
-        m_stepCache.diagonalDuration = uint16_t(int(m_stepCache.duration * factor));
+        m_stepCache.diagonalDuration = uint16_t(std::clamp(m_stepCache.duration * factor, 0.0, 65535.0));
     }
 
     int result = ignoreDiagonal || !Position::isDiagonal(m_lastStepDirection) ? m_stepCache.duration : m_stepCache.diagonalDuration;
