@@ -271,6 +271,9 @@ TEST_F(SampleGame, ALostConnectionReturnsToTheLoginWindow)
     client->xdotool("key Return");
     ASSERT_TRUE(client->waitLog("online\n")) << client->out() << peer->output();
 
+    // The last message the client sends on entering: read, so that the
+    // killed peer's socket closes with nothing unread (no reset).
+    ASSERT_FALSE(peer->waitLine("RECV sendChangeFightModes", 0, 30s).empty()) << peer->output();
     peer.reset(); // killed, not logged out
     ASSERT_TRUE(client->waitLog("login window: The connection to the game world was lost.\n")) << client->out();
     ASSERT_TRUE(client->process().running()) << client->out();
