@@ -300,6 +300,11 @@ TEST_F(SampleGame, LogsInWalksAndChats)
     ASSERT_FALSE(spoken.empty());
     EXPECT_GT(speechOver(spoken, map, 0, 0), 20) << spoken;
     EXPECT_EQ(speechOver(spoken, map, -4, 0), 0) << "only over the speaker: " << spoken;
+    // The Wanderer's name over the grass, outlined in black as config.ini
+    // sets the creature font (grass has no black of its own).
+    const int t = map.tile(), wx = world["creatures"][2]["position"][0], wy = world["creatures"][2]["position"][1];
+    ASSERT_EQ(world["creatures"][2]["name"], "Wanderer");
+    EXPECT_GT(pixelsOf(spoken, "black", map.px(wx - x - 1) - t, map.py(wy - y) - t / 2 - 20, 2 * t, 18), 30) << spoken;
 
     // Online the game lifts its target rate; the sample's cap of 60 holds.
     const auto reportsOnline = [&] {
