@@ -3,12 +3,14 @@
 -- "--sample-exit-after=N" among the startup options it exits by itself after
 -- N frame-rate reports; "--sample-max-fps=N" sets the frame-rate cap
 -- (default 60, 0 for none), which holds once the game lifts its target rate.
+-- The reports are logged ("fps N") with "--sample-log-fps" or an exit count.
 Client = {}
 
 local DEFAULT_MAX_FPS = 60
 
 local reports = 0
 local exitAfter = nil
+local logFps = false
 
 function Client.init()
   g_app.setMaxFps(tonumber(corelib.option("sample-max-fps")) or DEFAULT_MAX_FPS)
@@ -20,12 +22,13 @@ function Client.init()
     EnterGame.init()
   end
   exitAfter = tonumber(corelib.option("sample-exit-after"))
+  logFps = exitAfter ~= nil or corelib.hasOption("sample-log-fps")
   g_app.onRun = function()
     corelib.log("running")
   end
   g_app.onFps = function(fps)
     reports = reports + 1
-    corelib.log(string.format("fps %d", fps))
+    if logFps then corelib.log(string.format("fps %d", fps)) end
     if exitAfter and reports >= exitAfter then
       g_app.exit()
     end

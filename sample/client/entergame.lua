@@ -8,6 +8,8 @@ EnterGame = {}
 local KEY_ENTER = 5
 local KEY_ESCAPE = 1
 local KEY_TAB = 2
+local KEY_UP = 14
+local KEY_DOWN = 15
 local KEYBOARD_FOCUS = 1 -- the focus reason of a key
 local LOGIN_HOST = "127.0.0.1"
 local ACCOUNT = "demo@dornavel.test"
@@ -51,6 +53,8 @@ local function prepareGame()
     g_game.enableFeature(feature)
   end
   g_crypt.rsaSetPublicKey(RSA_N, RSA_E)
+  -- The game's fonts as config.ini's [font] names them.
+  g_gameConfig.loadFonts()
   if not g_things.loadDat("/things/sample") or not g_sprites.loadSpr("/things/sample") then
     corelib.log("the game's pictures could not be loaded")
     return false
@@ -96,7 +100,9 @@ function EnterGame.show(text)
   loginWindow:show()
   loginWindow:raise()
   loginWindow:focus()
-  loginWindow:getChildById("password"):focus()
+  local edit = loginWindow:getChildById("password")
+  edit:focus()
+  edit:setCursorPos(-1, false) -- at the end, where typing goes on
   setStatus(loginWindow, text or "")
   if text and text ~= "" then
     corelib.log("login window: " .. text)
@@ -214,6 +220,12 @@ function EnterGame.showCharacters()
     elseif keyCode == KEY_ESCAPE then
       EnterGame.show()
       return true
+    elseif keyCode == KEY_UP or keyCode == KEY_DOWN then
+      local focused = list:getFocusedChild()
+      if keyCode == KEY_UP then list:focusPreviousChild(KEYBOARD_FOCUS, false) else list:focusNextChild(KEYBOARD_FOCUS, false) end
+      local now = list:getFocusedChild()
+      if now and now ~= focused then corelib.log("character chosen " .. now.character.name) end
+      return true
     end
     return false
   end
@@ -260,7 +272,20 @@ local function onGameEnd()
   EnterGame.show(text)
 end
 
+-- A window that fits the screen, larger than the 600 x 480 it starts at,
+-- in the middle of it.
+local function fitWindow()
+  local screen = g_window.getDisplaySize()
+  if not screen or screen.width <= 0 then return end
+  local width = math.max(600, math.min(1024, screen.width - 64))
+  local height = math.max(480, math.min(768, screen.height - 96))
+  g_window.resize({ width = width, height = height })
+  g_window.move({ x = math.max(0, math.floor((screen.width - width) / 2)),
+                  y = math.max(0, math.floor((screen.height - height) / 2)) })
+end
+
 function EnterGame.init()
+  fitWindow()
   g_game.onGameStart = onGameStart
   g_game.onLoginError = onLoginError
   g_game.onConnectionError = onConnectionError

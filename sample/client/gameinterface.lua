@@ -1,13 +1,21 @@
 -- The game window: "gameMapPanel" follows the player, the status bar shows
--- health and position, the console the talk and text messages, and its edit
--- line talks. Arrow keys walk, F12 takes a map screenshot, Escape logs out.
+-- health and position, the console the talk and text messages (speech also
+-- over the speaker's head), and its edit line talks. Arrow keys walk, a
+-- click on the map walks to that square, F12 takes a map screenshot, Escape
+-- clears the chat line, Ctrl+L or the "Log out" button logs out.
 GameInterface = {}
 
 local KEY_ESCAPE = 1
 local KEY_ENTER = 5
+local KEY_L = 76
 local KEY_F12 = 140
+local CTRL = 1
+local MODIFIERS = 7 -- Ctrl, Alt, Shift
+local MOUSE_LEFT = 1
 local ARROWS = { [14] = 0, [17] = 1, [15] = 2, [16] = 3 } -- up, right, down, left: north, east, south, west
-local CONSOLE_LINES = 10
+-- Said, whispered and yelled: the talk that stands over the speaker.
+local SPOKEN = { [1] = true, [2] = true, [3] = true }
+local CONSOLE_LINES = 7
 local STATUS_MILLIS = 100
 
 local window = nil
@@ -26,8 +34,14 @@ local function addLine(text)
   g_ui.createWidget("ChatLine", console):setText(text)
 end
 
-local function onTalk(name, level, mode, text)
+local function onTalk(name, level, mode, text, channelId, pos)
   addLine(name ~= "" and (name .. ": " .. text) or text)
+  if SPOKEN[mode] and pos and pos.x and pos.x < 65535 then
+    local speech = StaticText.create()
+    if speech:addMessage(name, mode, text) then
+      g_map.addStaticText(speech, pos)
+    end
+  end
 end
 
 local function onTextMessage(mode, text)
@@ -44,6 +58,7 @@ local function updateStatus()
   if pos and where ~= lastPosition then
     lastPosition = where
     corelib.log("position " .. where)
+    window:getChildById("minimap"):setCameraPosition(pos)
   end
 end
 
@@ -55,8 +70,21 @@ function GameInterface.mapScreenshot()
   corelib.log("map screenshot " .. dir .. (dir:sub(-1) == "/" and "" or "/") .. name)
 end
 
+function GameInterface.logout()
+  if not window then return end
+  leaving = true
+  corelib.log("logging out")
+  g_game.safeLogout()
+end
+
 -- Keys of the game, whichever of its widgets has the focus.
-local function gameKey(keyCode)
+local function gameKey(keyCode, modifiers)
+  -- (Ctrl comes with a flag of its own when the Ctrl key itself is held.)
+  if bit.band(modifiers, MODIFIERS) == CTRL and keyCode == KEY_L then
+    GameInterface.logout()
+    return true
+  end
+  if bit.band(modifiers, MODIFIERS) ~= 0 then return false end
   local direction = ARROWS[keyCode]
   if direction then
     g_game.walk(direction)
@@ -65,11 +93,21 @@ local function gameKey(keyCode)
     GameInterface.mapScreenshot()
     return true
   elseif keyCode == KEY_ESCAPE then
-    leaving = true
-    g_game.safeLogout()
+    window:getChildById("chatEdit"):setText("")
     return true
   end
   return false
+end
+
+-- A left click on a square of the map walks there.
+local function walkTo(map, mousePos)
+  local player = g_game.getLocalPlayer()
+  local pos = map:getPosition(mousePos)
+  if not player or not pos then return false end
+  local going = player:autoWalk(pos, false)
+  corelib.log(string.format("walk to %d %d %d%s", pos.x, pos.y, pos.z, going and "" or ": no way"))
+  window:getChildById("chatEdit"):focus()
+  return true
 end
 
 local function say()
@@ -100,21 +138,31 @@ function GameInterface.show()
   if player then map:followCreature(player) end
   map:setDrawNames(true)
   map:setDrawHealthBars(true)
+  map.onMouseRelease = function(self, mousePos, button)
+    return button == MOUSE_LEFT and walkTo(self, mousePos)
+  end
   local edit = window:getChildById("chatEdit")
   edit.onKeyPress = function(_, keyCode, modifiers)
     if modifiers == 0 and keyCode == KEY_ENTER then
       say()
       return true
     end
-    return modifiers == 0 and gameKey(keyCode)
+    return gameKey(keyCode, modifiers)
   end
   window.onKeyPress = function(_, keyCode, modifiers)
-    return modifiers == 0 and gameKey(keyCode)
+    return gameKey(keyCode, modifiers)
   end
   edit:focus()
   statusEvent = g_dispatcher.cycleEvent(updateStatus, STATUS_MILLIS)
   updateStatus()
   corelib.log("online")
+  -- Where the map landed and how many squares it shows, once laid out.
+  g_dispatcher.addEvent(function()
+    if not window or map:isDestroyed() then return end
+    local seen = map:getVisibleDimension()
+    corelib.log(string.format("map at %s seeing %d %d", recttostring(map:getRect()), seen.width, seen.height))
+    corelib.log("logout button at " .. recttostring(window:getChildById("logoutButton"):getRect()))
+  end)
 end
 
 function GameInterface.hide()
@@ -126,13 +174,41 @@ function GameInterface.hide()
   window = nil
 end
 
+-- Who comes into view and goes, and where the other players walk.
+local function kindOf(creature)
+  return creature:isPlayer() and "player" or creature:isNpc() and "npc" or creature:isMonster() and "monster" or "creature"
+end
+
+local function onAppear(creature)
+  if creature:isLocalPlayer() then return end
+  local pos = creature:getPosition()
+  corelib.log(string.format("appear %s %s %d %d %d", kindOf(creature), creature:getName(), pos.x, pos.y, pos.z))
+end
+
+local function onDisappear(creature)
+  if creature:isLocalPlayer() then return end
+  corelib.log(string.format("disappear %s %s", kindOf(creature), creature:getName()))
+end
+
+local function onPositionChange(creature, pos)
+  if pos and creature:isPlayer() and not creature:isLocalPlayer() then
+    corelib.log(string.format("player %s at %d %d %d", creature:getName(), pos.x, pos.y, pos.z))
+  end
+end
+
 function GameInterface.init()
   g_game.onTalk = onTalk
   g_game.onTextMessage = onTextMessage
+  Creature.onAppear = onAppear
+  Creature.onDisappear = onDisappear
+  Creature.onPositionChange = onPositionChange
 end
 
 function GameInterface.terminate()
   g_game.onTalk = nil
   g_game.onTextMessage = nil
+  Creature.onAppear = nil
+  Creature.onDisappear = nil
+  Creature.onPositionChange = nil
   GameInterface.hide()
 end

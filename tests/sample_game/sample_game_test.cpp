@@ -81,6 +81,17 @@ public:
         run("xdotool windowfocus --sync " + window());
         run("xdotool " + what);
     }
+    // The window over the others (there is no window manager), for a
+    // click or a picture of it.
+    void raise() { run("xdotool windowraise " + window()); }
+    // The window's picture as the display shows it; empty when none came.
+    std::string picture(const fs::path& file)
+    {
+        raise();
+        std::this_thread::sleep_for(200ms);
+        const CommandResult r = runProgram({"/usr/bin/import", "-window", window(), file.string()});
+        return r.status == 0 && fs::exists(file) ? file.string() : std::string();
+    }
 
 private:
     static std::vector<std::string> titled()
@@ -176,6 +187,47 @@ std::string differingPixels(const std::string& shot, const std::string& golden)
     return r.err;
 }
 
+// Where a client's map lies in its window: "map at X Y W H seeing C R".
+struct MapPlace
+{
+    int x = 0, y = 0, w = 0, h = 0, columns = 0, rows = 0;
+    // The window point at the middle of the square dx, dy from the camera's,
+    // the squares drawn as large as fit, the picture centred.
+    int tile() const { return std::min(w / columns, h / rows); }
+    int px(int dx) const { return x + (w - columns * tile()) / 2 + (columns / 2 + dx) * tile() + tile() / 2; }
+    int py(int dy) const { return y + (h - rows * tile()) / 2 + (rows / 2 + dy) * tile() + tile() / 2; }
+};
+
+MapPlace mapPlace(SampleClient& client)
+{
+    MapPlace m;
+    if (!client.waitLog("map at "))
+        return m;
+    const std::string out = client.out();
+    std::sscanf(out.c_str() + out.find("[sample] map at "), "[sample] map at %d %d %d %d seeing %d %d", &m.x, &m.y, &m.w,
+                &m.h, &m.columns, &m.rows);
+    return m;
+}
+
+// The pixels near a colour in a part of a picture (ImageMagick): they are
+// marked cyan, which the map does not show, everything else black.
+int pixelsOf(const std::string& shot, const char* colour, int x, int y, int w, int h)
+{
+    const CommandResult r = runProgram({"/usr/bin/convert", shot, "-crop", fmt::format("{}x{}+{}+{}", w, h, x, y),
+                                        "+repage", "-fuzz", "20%", "-fill", "cyan", "-opaque", colour, "-fill",
+                                        "black", "+opaque", "cyan", "-fill", "white", "-opaque", "cyan", "-format",
+                                        "%[fx:round(mean*w*h)]", "info:"});
+    return r.status == 0 && !r.out.empty() ? std::stoi(r.out) : -1;
+}
+
+// The yellow of speech over the square dx, dy from the camera's: in the
+// two squares above its middle, not on it.
+int speechOver(const std::string& shot, const MapPlace& m, int dx, int dy)
+{
+    const int t = m.tile();
+    return pixelsOf(shot, "#ffff00", m.px(dx) - t, m.py(dy) - t / 2 - 2 * t, 2 * t, 2 * t);
+}
+
 TEST_F(SampleGame, LogsInWalksAndChats)
 {
     // The creatures are held at home for the whole test, so that the map
@@ -185,7 +237,7 @@ TEST_F(SampleGame, LogsInWalksAndChats)
     const fs::path worldFile = home.path() / "demo-held.json";
     writeFile(worldFile, world.dump());
     startPeer(worldFile.string());
-    startClient();
+    startClient({"--sample-log-fps"});
 
     client->xdotool("key Return");
     ASSERT_TRUE(client->waitLog("characters 2\n")) << client->out() << peer->output();
@@ -230,6 +282,9 @@ TEST_F(SampleGame, LogsInWalksAndChats)
     ASSERT_FALSE(east.empty()) << client->out();
     EXPECT_EQ(differingPixels(east, "map-east.png"), "0") << east;
 
+    // Escape drops a half-typed line and leaves the game as it is.
+    client->xdotool("type draft");
+    client->xdotool("key Escape");
     client->xdotool("type hello");
     client->xdotool("key Return");
     const json said = peer->waitJson("RECV sendTalk", 0, 30s);
@@ -237,6 +292,19 @@ TEST_F(SampleGame, LogsInWalksAndChats)
     EXPECT_EQ(said["mode"], 1);
     EXPECT_EQ(said["message"], "hello");
     EXPECT_TRUE(client->waitLog("chat Aria: hello\n")) << client->out() << peer->output();
+    // The player's own words stand over its head.
+    const MapPlace map = mapPlace(*client);
+    ASSERT_GT(map.columns, 0) << client->out();
+    std::this_thread::sleep_for(300ms);
+    const std::string spoken = client->picture(home.path() / "says.png");
+    ASSERT_FALSE(spoken.empty());
+    EXPECT_GT(speechOver(spoken, map, 0, 0), 20) << spoken;
+    EXPECT_EQ(speechOver(spoken, map, -4, 0), 0) << "only over the speaker: " << spoken;
+    // The Wanderer's name over the grass, outlined in black as config.ini
+    // sets the creature font (grass has no black of its own).
+    const int t = map.tile(), wx = world["creatures"][2]["position"][0], wy = world["creatures"][2]["position"][1];
+    ASSERT_EQ(world["creatures"][2]["name"], "Wanderer");
+    EXPECT_GT(pixelsOf(spoken, "black", map.px(wx - x - 1) - t, map.py(wy - y) - t / 2 - 20, 2 * t, 18), 30) << spoken;
 
     // Online the game lifts its target rate; the sample's cap of 60 holds.
     const auto reportsOnline = [&] {
@@ -253,8 +321,9 @@ TEST_F(SampleGame, LogsInWalksAndChats)
     for (size_t i = 1; i < rates.size(); ++i) // the first counts frames from before
         EXPECT_LE(rates[i], 66) << client->out();
 
-    // Escape logs out: the login window comes back without a loss to report.
-    client->xdotool("key Escape");
+    EXPECT_EQ(peer->output().find("RECV sendLogout"), std::string::npos) << "Escape does not log out";
+    // Ctrl+L logs out: the login window comes back without a loss to report.
+    client->xdotool("key ctrl+l");
     ASSERT_FALSE(peer->waitLine("RECV sendLogout", 0, 30s).empty()) << peer->output();
     EXPECT_TRUE(waitUntil([&] { return count(client->out(), "[sample] login window shown\n") == 2; }, 30s))
         << client->out();
@@ -271,6 +340,9 @@ TEST_F(SampleGame, ALostConnectionReturnsToTheLoginWindow)
     client->xdotool("key Return");
     ASSERT_TRUE(client->waitLog("online\n")) << client->out() << peer->output();
 
+    // The last message the client sends on entering: read, so that the
+    // killed peer's socket closes with nothing unread (no reset).
+    ASSERT_FALSE(peer->waitLine("RECV sendChangeFightModes", 0, 30s).empty()) << peer->output();
     peer.reset(); // killed, not logged out
     ASSERT_TRUE(client->waitLog("login window: The connection to the game world was lost.\n")) << client->out();
     ASSERT_TRUE(client->process().running()) << client->out();
@@ -318,6 +390,126 @@ TEST_F(SampleGame, AGameServerRefusalIsShownInTheLoginWindow)
     EXPECT_TRUE(waitUntil([&] { return count(client->out(), "[sample] characters 1\n") == 2; }, 30s))
         << client->out();
     expectNoFaults();
+}
+
+// Two players in one demo world, each in a client of its own: each sees the
+// other come, walk, talk (the words over the speaker's head in the window's
+// picture) and leave; the deer walks out of sight and back along its route;
+// a click on the map walks there.
+TEST_F(SampleGame, TwoPlayersShareOneWorld)
+{
+    json world = demoWorld();
+    world["hold"] = 0;
+    world["creatureStep"] = 0.3;
+    world["roam"] = 0; // the rabbit and the wanderer stay at home
+    json& deer = world["creatures"][1];
+    ASSERT_EQ(deer["name"], "Deer");
+    // From 1005 east to 1010, past 1009, the last column Aria sees from the
+    // start, and back.
+    deer["route"] = json::array();
+    for (const char* way : {"east", "west"})
+        for (int i = 0; i < 5; ++i)
+            deer["route"].push_back(way);
+    const fs::path worldFile = home.path() / "demo-route.json";
+    writeFile(worldFile, world.dump());
+    startPeer(worldFile.string());
+
+    // Aria: the password's cursor stands at its end, so a BackSpace and the
+    // letter again give the same password.
+    startClient();
+    client->xdotool("key BackSpace");
+    client->xdotool("type e");
+    client->xdotool("key Return");
+    ASSERT_TRUE(client->waitLog("characters 2\n")) << client->out() << peer->output();
+    client->xdotool("key Return");
+    ASSERT_TRUE(client->waitLog("position 1000 1000 7\n")) << client->out() << peer->output();
+    SampleClient& aria = *client;
+    // The NPC and the monsters are told apart as the client reads them.
+    for (const char* line : {"appear npc Wanderer 1003 996 7\n", "appear monster Rabbit 996 997 7\n"})
+        EXPECT_TRUE(aria.waitLog(line)) << aria.out();
+
+    // Bren: Down chooses the second character.
+    TempDir home2{"sample_game_home2"};
+    SampleClient bren(home2, {fmt::format("--sample-login={}", peer->loginPort())});
+    ASSERT_TRUE(bren.waitLog("login window shown")) << bren.out();
+    ASSERT_FALSE(bren.window().empty()) << bren.out();
+    bren.xdotool("key Return");
+    ASSERT_TRUE(bren.waitLog("characters 2\n")) << bren.out();
+    bren.xdotool("key Down");
+    ASSERT_TRUE(bren.waitLog("character chosen Bren\n")) << bren.out();
+    bren.xdotool("key Return");
+    const json login = peer->waitJson("LOGIN {", 1, 30s);
+    ASSERT_FALSE(login.is_null()) << peer->output();
+    EXPECT_EQ(login["characterName"], "Bren");
+    // The start is taken: Bren comes in beside it.
+    ASSERT_TRUE(bren.waitLog("position 999 999 7\n")) << bren.out() << peer->output();
+    EXPECT_TRUE(bren.waitLog("appear player Aria 1000 1000 7\n")) << bren.out();
+    EXPECT_TRUE(aria.waitLog("appear player Bren 999 999 7\n")) << aria.out();
+
+    const MapPlace ariaMap = mapPlace(aria);
+    ASSERT_GT(ariaMap.columns, 0) << aria.out();
+    // Aria talks, Bren hears.
+    aria.xdotool("type hello");
+    aria.xdotool("key Return");
+    ASSERT_TRUE(bren.waitLog("chat Aria: hello\n")) << bren.out() << peer->output();
+
+    // Bren steps south, beside Aria, and talks.
+    bool sent = false;
+    for (int tries = 0; tries < 5 && !sent; ++tries) {
+        std::this_thread::sleep_for(1s);
+        bren.xdotool("key Down");
+        sent = bren.waitLog("position 999 1000 7\n", 3s);
+    }
+    ASSERT_TRUE(sent) << bren.out() << peer->output();
+    EXPECT_TRUE(aria.waitLog("player Bren at 999 1000 7\n")) << aria.out();
+    // Aria's own words have gone by now (a short line stands for 3 s).
+    std::this_thread::sleep_for(3s);
+    const std::string quiet = aria.picture(home.path() / "aria-quiet.png");
+    ASSERT_FALSE(quiet.empty());
+    EXPECT_EQ(speechOver(quiet, ariaMap, -1, 0), 0) << quiet;
+    bren.xdotool("type hi");
+    bren.xdotool("key Return");
+    ASSERT_TRUE(aria.waitLog("chat Bren: hi\n")) << aria.out() << peer->output();
+    std::this_thread::sleep_for(300ms);
+    const std::string spoken = aria.picture(home.path() / "aria-hears.png");
+    ASSERT_FALSE(spoken.empty());
+    EXPECT_GT(speechOver(spoken, ariaMap, -1, 0), 20) << spoken;
+    EXPECT_EQ(speechOver(spoken, ariaMap, 3, 0), 0) << "only over the speaker: " << spoken;
+
+    // The deer went out of Aria's sight and came back, both times told.
+    EXPECT_TRUE(waitUntil([&] { return count(aria.out(), "appear monster Deer ") >= 2; }, 60s)) << aria.out();
+    EXPECT_GE(count(aria.out(), "disappear monster Deer\n"), 1u) << aria.out();
+
+    // A click two squares east and two south of Aria walks her there.
+    aria.raise();
+    aria.xdotool(fmt::format("mousemove --window {} {} {} click 1", aria.window(), ariaMap.px(2), ariaMap.py(2)));
+    ASSERT_TRUE(aria.waitLog("walk to 1002 1002 7\n")) << aria.out();
+    EXPECT_FALSE(peer->waitLine("RECV sendAutoWalk", 0, 30s).empty()) << peer->output();
+    EXPECT_TRUE(aria.waitLog("position 1002 1002 7\n")) << aria.out() << peer->output();
+    EXPECT_TRUE(bren.waitLog("player Aria at 1002 1002 7\n")) << bren.out();
+
+    // Bren logs out with the button beside the map; Aria sees him go.
+    const std::string out = bren.out();
+    int x = 0, y = 0, w = 0, h = 0;
+    bren.raise();
+    ASSERT_TRUE(bren.waitLog("logout button at ")) << out;
+    ASSERT_EQ(std::sscanf(bren.out().c_str() + bren.out().find("[sample] logout button at "),
+                          "[sample] logout button at %d %d %d %d", &x, &y, &w, &h),
+              4);
+    bren.xdotool(fmt::format("mousemove --window {} {} {} click 1", bren.window(), x + w / 2, y + h / 2));
+    EXPECT_FALSE(peer->waitLine("RECV sendLogout", 0, 30s).empty()) << peer->output();
+    EXPECT_TRUE(aria.waitLog("disappear player Bren\n")) << aria.out();
+    EXPECT_TRUE(waitUntil([&] { return count(bren.out(), "[sample] login window shown\n") == 2; }, 30s)) << bren.out();
+
+    for (SampleClient* c : {&aria, &bren}) {
+        const std::string log = c->out();
+        EXPECT_EQ(log.find("unable to remove creature"), std::string::npos) << log;
+        EXPECT_EQ(log.find("error"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Lua warning"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+        EXPECT_EQ(log.find("[sample] fps "), std::string::npos) << "the rate is logged only when asked for";
+    }
+    EXPECT_EQ(peer->output().find("ERROR"), std::string::npos) << peer->output();
 }
 
 TEST_F(SampleGame, ADoubleClickEntersAsThatCharacter)

@@ -5,11 +5,15 @@ The login service answers a POST whose JSON carries the demo account's
 "email" and "password" and a valid "dornavelAuth" code with the session and
 the play data: the world "Sample" at the game port and the characters. Every
 game connection logs in (RSA block, XTEA from then on, the challenge and the
-authentication trailer checked), enters the world and gets the map, the
-player, three creatures, a greeting and a text message. Walks are answered
-with the step and the strip coming into view, or refused on water, walls
-and bushes; speech is echoed; the creatures walk on their own once the hold
-time has passed.
+authentication trailer checked), enters the one world all connections
+share and gets the map, the players and creatures in view, a greeting and a
+text message. Each client is told of a creature only while it is in its
+aware area: it appears when it comes into view (in full the first time, as
+known after), leaves with a removal and is not heard of while away. Steps,
+paths (one step at a time, cancelled at the first blocked square), turns and
+speech are shown to every player who sees them; walls, water and bushes
+block. The creatures walk on their own once the hold time has passed: near
+their home, or along their "route" of directions over and over.
 
 Printed lines: LOGIN-PORT n; PORT n; LOGIN {json} (the password masked);
 RECV <message> {json}; ERROR text; CLOSED n."""
@@ -21,17 +25,38 @@ import random
 import secrets
 import signal
 
-from . import client_messages, framing, login, rsa, server
+from . import area, framing, login, rsa, server, things
 from . import map as world_map
+from .reader import Writer
+from .records.types import ItemType
 from .server import emit
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT = os.path.join(HERE, 'sessions', 'demo.json')
 DIRECTIONS = {'north': (0, -1, 0), 'east': (1, 0, 1), 'south': (0, 1, 2), 'west': (-1, 0, 3)}
+# A step of a path or a single step as the straight steps the map moves by.
+STEP_PARTS = {'N': ['north'], 'E': ['east'], 'S': ['south'], 'W': ['west'], 'NE': ['north', 'east'],
+              'SE': ['south', 'east'], 'SW': ['south', 'west'], 'NW': ['north', 'west']}
+FACING = {'N': 0, 'E': 1, 'S': 2, 'W': 3, 'NE': 1, 'SE': 1, 'SW': 3, 'NW': 3}
+WALKS = {'sendWalkNorth': 'N', 'sendWalkEast': 'E', 'sendWalkSouth': 'S', 'sendWalkWest': 'W',
+         'sendWalkNorthEast': 'NE', 'sendWalkSouthEast': 'SE', 'sendWalkSouthWest': 'SW', 'sendWalkNorthWest': 'NW'}
+TURNS = {'sendTurnNorth': 0, 'sendTurnEast': 1, 'sendTurnSouth': 2, 'sendTurnWest': 3}
+
+
+class Grounds:
+    """Item types as far as the world needs them: the first item of each
+    legend entry is the square's ground, the rest lie on it."""
+
+    def __init__(self, ids):
+        self.ids = set(ids)
+
+    def item(self, thing):
+        return ItemType(['ground'] if thing.get('item') in self.ids else [])
 
 
 class World:
-    """The demo's description: map, characters, creatures and texts."""
+    """The one world every connection plays in: the map with every creature
+    on it, the players in game, and what each of them is told."""
 
     def __init__(self, desc):
         self.desc = desc
@@ -39,17 +64,144 @@ class World:
         ox, oy, oz = m['origin']
         legend = m['legend']
         self.blocking = set(m.get('blocking', []))
-        self.grounds = {}
+        self.types = Grounds(things[0] for things in legend.values() if things)
+        self.tiles = {}
         for dy, row in enumerate(m['rows']):
             for dx, cell in enumerate(row):
-                self.grounds[(ox + dx, oy + dy, oz)] = [{'item': i} for i in legend[cell]]
+                self.tiles[(ox + dx, oy + dy, oz)] = [{'item': i} for i in legend[cell]]
         self.characters = {c['name']: c for c in desc['characters']}
+        self.players = []        # sessions in game, in the order they came
+        self.started = asyncio.Event()
+        self.homes, self.routes = {}, {}
+        ctx = server.Context(desc, None, None, -1)
+        ctx.types = self.types
+        # Only for the stack order: every change of a tile goes through it.
+        self.order = world_map.Model(ctx, tuple(desc['start']))
+        self.order.tiles = self.tiles
+        for c in desc['creatures']:
+            record = {k: v for k, v in c.items() if k not in ('position', 'route')}
+            record.setdefault('health', 100)
+            pos = tuple(c['position'])
+            self.order._insert(pos, record)
+            self.homes[c['creature']] = pos
+            if c.get('route'):
+                self.routes[c['creature']] = [c['route'], 0]
 
-    def walkable(self, tiles, pos):
-        things = tiles.get(pos)
+    # --- the squares ---
+    def walkable(self, pos):
+        things = self.tiles.get(pos)
         if not things:
             return False
         return not any(t.get('item') in self.blocking or 'creature' in t for t in things)
+
+    def creature(self, cid):
+        pos, i = self.order._creature_at(cid)
+        return (pos, self.tiles[pos][i]) if pos is not None else (None, None)
+
+    def free_near(self, pos):
+        """The square a player enters on: the start unless a creature stands
+        there, else the nearest free one."""
+        if not any('creature' in t for t in self.tiles.get(pos, [{'creature': 0}])):
+            return pos
+        x, y, z = pos
+        for r in range(1, 8):
+            for dy in range(-r, r + 1):
+                for dx in range(-r, r + 1):
+                    at = (x + dx, y + dy, z)
+                    if max(abs(dx), abs(dy)) == r and self.walkable(at):
+                        return at
+        return pos
+
+    # --- what each player is told ---
+    def watchers(self, pos):
+        return [s for s in self.players if s.sees(pos)]
+
+    def join(self, session, record):
+        pos = self.free_near(tuple(self.desc['start']))
+        self.order._insert(pos, record)
+        for other in self.watchers(pos):
+            other.tell(other.appear(pos, record))
+        self.players.append(session)
+        self.started.set()
+        return pos
+
+    def leave(self, session):
+        if session not in self.players:
+            return
+        self.players.remove(session)
+        cid = session.player['id']
+        pos, i = self.order._creature_at(cid)
+        if pos is None:
+            return
+        del self.tiles[pos][i]
+        for other in self.watchers(pos):
+            other.tell(disappear(cid))
+
+    def move(self, cid, to, facing):
+        """A step of a creature, told to each player by what it sees of the
+        two squares; the mover's own player also gets the map moves."""
+        pos, i = self.order._creature_at(cid)
+        record = self.tiles[pos].pop(i)
+        record['direction'] = facing
+        self.order._insert(to, record)
+        for s in self.players:
+            if s.player['id'] == cid:
+                continue
+            was, now = s.sees(pos), s.sees(to)
+            if was and now:
+                s.tell(area.creature_move(s.ctx, cid, to))
+            elif was:
+                s.tell(disappear(cid))
+            elif now:
+                s.tell(s.appear(to, record))
+
+    def turn(self, cid, facing):
+        pos, record = self.creature(cid)
+        record['direction'] = facing
+        for s in self.watchers(pos):
+            w = Writer().u8(0x6B).u16(0xFFFF).u32(cid)
+            things.creature(s.ctx, w, {'creature': cid, 'kind': 'turn', 'direction': facing})
+            s.tell(w.bytes())
+
+    def talk(self, name, level, mode, text, pos):
+        for s in self.watchers(pos):
+            s.tell({'message': 'talk', 'name': name, 'mode': mode, 'text': text, 'level': level,
+                    'position': list(pos)})
+
+    # --- the creatures ---
+    def roam_step(self, rng):
+        """One creature's step: the next of its route, or a random one near
+        its home. Returns whether it moved."""
+        cid = rng.choice(sorted(self.homes))
+        pos, _ = self.creature(cid)
+        if cid in self.routes:
+            route = self.routes[cid]
+            direction = route[0][route[1] % len(route[0])]
+        else:
+            direction = rng.choice(sorted(DIRECTIONS))
+        dx, dy, facing = DIRECTIONS[direction]
+        to = (pos[0] + dx, pos[1] + dy, pos[2])
+        home, roam = self.homes[cid], int(self.desc.get('roam', 3))
+        if cid not in self.routes and (abs(to[0] - home[0]) > roam or abs(to[1] - home[1]) > roam):
+            return False
+        if not self.walkable(to):
+            return False
+        if cid in self.routes:
+            self.routes[cid][1] += 1
+        self.move(cid, to, facing)
+        return True
+
+    async def roam(self):
+        await self.started.wait()
+        await asyncio.sleep(float(self.desc.get('hold', 8)))
+        rng = random.Random(0)
+        while True:
+            await asyncio.sleep(float(self.desc.get('creatureStep', 2.5)))
+            self.roam_step(rng)
+
+
+def disappear(cid):
+    return Writer().u8(0x6C).u16(0xFFFF).u32(cid).bytes()
 
 
 def check_http_login(desc, auth, body):
@@ -110,19 +262,56 @@ async def serve_http_login(desc, auth, game_port):
 
 
 class Session:
-    """One game connection in the demo world."""
+    """One game connection: a player in the world and what its client holds."""
 
-    def __init__(self, world, ctx, reader, writer):
+    def __init__(self, world, ctx, reader=None, writer=None):
         self.world, self.ctx, self.reader, self.writer = world, ctx, reader, writer
+        ctx.types = world.types
         self.desc = world.desc
         self.player = None
         self.model = None
-        self.rng = random.Random(ctx.index)
+        self.outbox = []
+        self.wake = asyncio.Event()
+        self.walking = None
+
+    # --- what the client is told ---
+    def tell(self, *messages):
+        self.outbox.append(list(messages))
+        self.wake.set()
 
     async def send(self, *messages):
         await server.send_frame(self.ctx, self.writer, [m.hex() if isinstance(m, bytes) else m for m in messages],
                                 {'prefix': False} if self.ctx.first_sent else {})
 
+    async def flush(self):
+        while True:
+            await self.wake.wait()
+            self.wake.clear()
+            while self.outbox:
+                await self.send(*self.outbox.pop(0))
+
+    def sees(self, pos):
+        """Whether pos lies in the client's aware area, its floor seen from the centre's."""
+        if self.model is None:
+            return False
+        x, y, z = self.model.centre
+        left, top, right, bottom = self.model.floors.aware
+        for floor, offset in self.model.floors.visible(z):
+            if floor == pos[2]:
+                px, py = pos[0] - offset, pos[1] - offset
+                return x - left <= px <= x + right and y - top <= py <= y + bottom
+        return False
+
+    def appear(self, pos, record):
+        """0x6A: the creature on its square, known or in full as the client holds it."""
+        w = Writer().u8(0x6A)
+        things.position(w, pos)
+        if 124 in self.ctx.features:
+            w.u8(0xFF)
+        things.thing(self.ctx, w, self.model._written(record))
+        return w.bytes()
+
+    # --- the connection ---
     async def login(self):
         challenge = [secrets.randbelow(1 << 32), secrets.randbelow(256)]
         await self.send({'message': 'challenge', 'timestamp': challenge[0], 'random': challenge[1]})
@@ -142,88 +331,99 @@ class Session:
             problem = 'Account name or password is not correct.'
         elif fields.get('characterName') not in self.world.characters:
             problem = 'There is no character of that name on this world.'
+        elif any(s.player['name'] == fields['characterName'] for s in self.world.players):
+            problem = 'That character is already in the world.'
         if problem:
             await self.send({'message': 'login_error', 'text': problem})
             return False
         self.player = self.world.characters[fields['characterName']]
         return True
 
-    def start_model(self):
-        tiles = {pos: [dict(t) for t in things] for pos, things in self.world.grounds.items()}
-        start = tuple(self.desc['start'])
-        tiles[start].append({'creature': self.player['id'], 'name': self.player['name'], 'health': 100,
-                             'direction': 2, 'outfit': self.player['outfit'], 'speed': 220})
-        for c in self.desc['creatures']:
-            record = {k: v for k, v in c.items() if k != 'position'}
-            record.setdefault('health', 100)
-            tiles[tuple(c['position'])].append(record)
-        self.model = world_map.Model(self.ctx, start, tiles)
-        self.homes = {c['creature']: tuple(c['position']) for c in self.desc['creatures']}
-
-    async def enter(self):
-        self.start_model()
+    def enter(self):
+        """The player into the world; the messages of the entered game."""
         p = self.player
-        await self.send({'message': 'login_answer', 'playerId': p['id'], 'serverBeat': 50},
-                        {'message': 'pending_game'})
-
-    async def world_messages(self):
-        p = self.player
+        record = {'creature': p['id'], 'name': p['name'], 'health': 100, 'direction': 2, 'outfit': p['outfit'],
+                  'speed': 220, 'class': 0}
+        self.model = world_map.Model(self.ctx, tuple(self.desc['start']))
+        self.model.tiles = self.world.tiles
+        self.model.centre = self.world.join(self, record)
         greeting, text = self.desc['greeting'], self.desc['text']
         intensity, colour = self.desc.get('light', [255, 215])
-        await self.send({'message': 'enter_game'}, self.model.describe(),
-                        {'message': 'world_light', 'intensity': intensity, 'colour': colour},
-                        {'message': 'player_info', 'premium': True, 'vocation': p['vocation']},
-                        {'message': 'player_stats', 'health': 185, 'maxHealth': 185, 'freeCapacity': 40000,
-                         'experience': 4200, 'level': p['level'], 'levelPercent': 33, 'mana': 90, 'maxMana': 90})
-        await self.send(dict(greeting, message='talk'), dict(text, message='text_message'))
+        self.tell({'message': 'enter_game'}, self.model.describe(),
+                  {'message': 'world_light', 'intensity': intensity, 'colour': colour},
+                  {'message': 'player_info', 'premium': True, 'vocation': p['vocation']},
+                  {'message': 'player_stats', 'health': 185, 'maxHealth': 185, 'freeCapacity': 40000,
+                   'experience': 4200, 'level': p['level'], 'levelPercent': 33, 'mana': 90, 'maxMana': 90})
+        self.tell(dict(greeting, message='talk'), dict(text, message='text_message'))
 
-    async def walk(self, direction):
-        dx, dy, facing = DIRECTIONS[direction]
+    def step(self, direction):
+        """One step of the player (diagonals too); False when the square is blocked."""
+        dx, dy = 0, 0
+        parts = STEP_PARTS[direction]
+        for part in parts:
+            dx, dy = dx + DIRECTIONS[part][0], dy + DIRECTIONS[part][1]
         x, y, z = self.model.centre
         to = (x + dx, y + dy, z)
-        if not self.world.walkable(self.model.tiles, to):
-            await self.send({'message': 'cancel_walk', 'direction': facing})
-            return
-        step = self.model.move_creature(self.player['id'], to)
-        await self.send(step, self.model.move(direction))
+        facing = FACING[direction]
+        if not self.world.walkable(to):
+            self.tell({'message': 'cancel_walk', 'direction': facing})
+            return False
+        self.world.move(self.player['id'], to, facing)
+        messages = [area.creature_move(self.ctx, self.player['id'], to)]
+        messages += [self.model.move(part) for part in parts]
+        self.tell(*messages)
+        return True
+
+    async def auto_walk(self, steps):
+        pause = float(self.desc.get('autoWalkStep', 0.4))
+        for i, code in enumerate(steps):
+            if i:
+                await asyncio.sleep(pause)
+            if code not in STEP_PARTS or not self.step(code):
+                if code not in STEP_PARTS:
+                    self.tell({'message': 'cancel_walk', 'direction': FACING.get(code, 2)})
+                return
+
+    def stop_walking(self):
+        if self.walking:
+            self.walking.cancel()
+            self.walking = None
 
     async def answer(self, name, fields):
-        if name in client_messages.WALK_NAMES:
-            await self.walk(client_messages.WALK_NAMES[name])
+        if name in WALKS:
+            self.stop_walking()
+            self.step(WALKS[name])
+        elif name == 'sendAutoWalk':
+            self.stop_walking()
+            self.walking = asyncio.ensure_future(self.auto_walk(fields.get('steps', [])))
+        elif name == 'sendStop':
+            self.stop_walking()
+        elif name in TURNS:
+            self.world.turn(self.player['id'], TURNS[name])
         elif name == 'sendEnterGame':
-            await self.world_messages()
+            if self.player not in [s.player for s in self.world.players]:
+                self.enter()
         elif name == 'sendTalk':
-            await self.send({'message': 'talk', 'name': self.player['name'], 'mode': fields.get('mode', 1),
-                             'text': fields.get('message', ''), 'level': self.player['level'],
-                             'position': list(self.model.centre)})
+            self.world.talk(self.player['name'], self.player['level'], fields.get('mode', 1),
+                            fields.get('message', ''), self.model.centre)
         elif name == 'sendPing':
-            await self.send({'message': 'ping_back'})
+            self.tell({'message': 'ping_back'})
         elif name == 'sendLogout':
             raise ConnectionResetError
-
-    async def creatures_walk(self):
-        await asyncio.sleep(float(self.desc.get('hold', 8)))
-        roam = int(self.desc.get('roam', 3))
-        while True:
-            await asyncio.sleep(float(self.desc.get('creatureStep', 2.5)))
-            cid = self.rng.choice(sorted(self.homes))
-            pos, _ = self.model._creature_at(cid)
-            dx, dy, _ = DIRECTIONS[self.rng.choice(sorted(DIRECTIONS))]
-            to = (pos[0] + dx, pos[1] + dy, pos[2])
-            home = self.homes[cid]
-            if abs(to[0] - home[0]) > roam or abs(to[1] - home[1]) > roam or not self.world.walkable(self.model.tiles, to):
-                continue
-            await self.send(self.model.move_creature(cid, to))
 
     async def play(self):
         if not await self.login():
             return
-        await self.enter()
-        walker = asyncio.ensure_future(self.creatures_walk())
+        p = self.player
+        await self.send({'message': 'login_answer', 'playerId': p['id'], 'serverBeat': 50},
+                        {'message': 'pending_game'})
+        flusher = asyncio.ensure_future(self.flush())
         try:
             await server.expect(self.ctx, 1 << 30, self.reader, self.answer)
         finally:
-            walker.cancel()
+            self.stop_walking()
+            self.world.leave(self)
+            flusher.cancel()
 
 
 async def run(desc, rsa_key, auth):
@@ -244,6 +444,7 @@ async def run(desc, rsa_key, auth):
         writer.close()
         emit('CLOSED', index)
 
+    roaming = asyncio.ensure_future(world.roam())
     game = await asyncio.start_server(handle, '127.0.0.1', 0)
     port = game.sockets[0].getsockname()[1]
     http = await serve_http_login(desc, auth, port)
@@ -254,6 +455,7 @@ async def run(desc, rsa_key, auth):
     for sig in (signal.SIGTERM, signal.SIGINT):
         loop.add_signal_handler(sig, stop.set)
     await stop.wait()
+    roaming.cancel()
     game.close()
     http.close()
 

@@ -3,7 +3,7 @@ XTEA vectors and the framing examples of the wire format."""
 import struct
 import zlib
 
-from . import area, framing, modecodes, opcodes, talkmodes, xtea
+from . import area, demo_checks, framing, modecodes, opcodes, talkmodes, xtea
 from .reader import Writer
 
 # Published XTEA vectors (32 cycles; key, plain and cipher text with
@@ -109,6 +109,7 @@ def run():
     frame_checks(failures)
     table_checks(failures)
     area_checks(failures)
+    demo_checks.run(failures)
     for failure in failures:
         print('FAIL', failure)
     print('selftest', 'failed' if failures else 'passed')
