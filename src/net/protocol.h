@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -86,6 +87,8 @@ private:
     static void onProxyDisconnected(std::shared_ptr<Protocol> self, uint32_t route, const std::error_code& error);
     template<typename Work> static void postJob(std::shared_ptr<Protocol> self, uint32_t route, Work&& work);
     bool isProxyHost(std::string_view host) const;
+    // Why the world-name line that opens a connection cannot be sent, if so.
+    static std::optional<std::string> worldLineRefusal();
 
     // Read by the callbacks on the proxy thread.
     std::atomic<bool> m_disconnected{false};
