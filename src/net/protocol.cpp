@@ -115,6 +115,16 @@ void Protocol::setConnection(const ConnectionPtr& connection)
 
 void Protocol::disconnect()
 {
+    endConnection(false);
+}
+
+void Protocol::disconnectNow()
+{
+    endConnection(true);
+}
+
+void Protocol::endConnection(bool atOnce)
+{
     m_disconnected = true;
     if (m_proxySessionId) {
         g_proxy.endSession(m_proxySessionId);
@@ -125,7 +135,10 @@ void Protocol::disconnect()
     if (m_connection) {
         const ConnectionPtr connection = std::move(m_connection);
         m_connection.reset();
-        connection->close();
+        if (atOnce)
+            connection->closeNow();
+        else
+            connection->close();
     }
 }
 

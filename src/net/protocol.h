@@ -39,6 +39,9 @@ public:
 
     void connect(std::string_view host, uint16_t port);
     void disconnect();
+    // Without waiting for a peer that does not read: what it cannot take at
+    // once is dropped (quitting, logging out).
+    void disconnectNow();
     bool isConnected() const;
     bool isConnecting() const;
     ConnectionPtr getConnection() const { return m_connection; }
@@ -73,6 +76,7 @@ protected:
     virtual void onSend() {}
 
 private:
+    void endConnection(bool atOnce);
     bool blockFraming() const;
     FrameOptions frameOptions() const;
     void internalRecvHeader(const uint8_t* bytes, uint16_t size);

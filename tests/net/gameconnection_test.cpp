@@ -1,8 +1,11 @@
 // The game connection against servers that misuse it: a world name that would
-// put other bytes into the stream is refused before anything connects.
+// put other bytes into the stream is refused before anything connects; output
+// a server does not read ends the connection past its bound, and closing at
+// once does not wait for it.
 #include <gtest/gtest.h>
 
 #include "hostile.h"
+#include "net/outputmessage.h"
 #include "netfixture.h"
 #include "testclasses.h"
 
@@ -65,6 +68,90 @@ TEST_F(GameConnection, AWorldNameThatWouldBreakTheLineIsRefusedBeforeConnecting)
     server->acceptAgainUpTo = 0;
     server->close();
     loop.runUntil([] { return false; }, 100ms);
+}
+
+// Messages of 60,000 bytes, sent from the logic loop until `done` or
+// `limit` bytes; the bytes sent.
+size_t sendUntil(LogicLoop& loop, TestProtocol& protocol, size_t limit, const std::function<bool()>& done)
+{
+    const std::string body(60000, 'o');
+    size_t sent = 0;
+    loop.runUntil([&] {
+        for (int i = 0; i < 16 && sent < limit && !done(); ++i) {
+            auto message = std::make_shared<OutputMessage>();
+            message->addBytes(body);
+            protocol.send(message);
+            sent += body.size();
+        }
+        return sent >= limit || done();
+    }, 30s);
+    return sent;
+}
+
+TEST_F(GameConnection, OutputAServerDoesNotReadEndsTheConnectionPastItsBound)
+{
+    ClientVersion version(1100);
+    HostilePeer peer("game:deaf", {"30"});
+    LogicLoop loop;
+    auto protocol = std::make_shared<TestProtocol>();
+    protocol->connect("127.0.0.1", peer.port());
+    ASSERT_TRUE(loop.runUntil([&] { return protocol->connects == 1; }, 10s));
+    ASSERT_TRUE(peer.waitFor("deaf", 10s));
+    const auto start = std::chrono::steady_clock::now();
+    const size_t sent = sendUntil(loop, *protocol, size_t(96) << 20, [&] { return !protocol->errors.empty(); });
+    ASSERT_EQ(protocol->errors.size(), 1u) << sent << " bytes sent without an error";
+    EXPECT_NE(protocol->errors[0].message().find("not taken by the peer: it does not read"), std::string::npos)
+        << protocol->errors[0].message();
+    // The bound and what the kernel holds; far from the write's time-out.
+    EXPECT_GT(sent, Connection::MaxUnsentBytes);
+    EXPECT_LT(sent, Connection::MaxUnsentBytes + (size_t(16) << 20));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+    EXPECT_LT(loop.addedBytes(), MemoryBound);
+    EXPECT_FALSE(protocol->isConnected());
+}
+
+// A write the peer's full window holds back does not hold the socket: it is
+// closed when the protocol is, and a connection that reads still gets what
+// was written just before.
+TEST_F(GameConnection, ClosingAtOnceDropsOutputAServerDoesNotRead)
+{
+    ClientVersion version(1100);
+    HostilePeer peer("game:deaf", {"30"});
+    LogicLoop loop;
+    auto protocol = std::make_shared<TestProtocol>();
+    protocol->connect("127.0.0.1", peer.port());
+    ASSERT_TRUE(loop.runUntil([&] { return protocol->connects == 1; }, 10s));
+    ASSERT_TRUE(peer.waitFor("deaf", 10s));
+    const ConnectionPtr connection = protocol->getConnection();
+    // More than the window and both kernel buffers take, below the bound.
+    sendUntil(loop, *protocol, size_t(12) << 20, [] { return false; });
+    loop.runUntil([] { return false; }, 50ms);
+    ASSERT_TRUE(connection->socket().is_open());
+    protocol->disconnectNow();
+    EXPECT_FALSE(connection->socket().is_open());
+    EXPECT_FALSE(protocol->isConnected());
+    loop.runUntil([] { return false; }, 50ms);
+    EXPECT_TRUE(protocol->errors.empty());
+
+    // What a reading server is sent just before still reaches it.
+    auto server = std::make_shared<TestServer>();
+    server->listen(0, false);
+    server->acceptNext();
+    auto reading = std::make_shared<TestProtocol>();
+    reading->connect("127.0.0.1", server->localPort());
+    ASSERT_TRUE(loop.runUntil([&] { return reading->connects == 1 && server->accepted.size() == 1; }, 10s));
+    auto logout = std::make_shared<OutputMessage>();
+    logout->addU8(0x14);
+    reading->send(logout);
+    reading->disconnectNow();
+    std::string got;
+    bool ended = false;
+    const ConnectionPtr accepted = server->accepted[0].connection;
+    accepted->setErrorCallback([&](const std::error_code&) { ended = true; });
+    accepted->read(3, [&](const uint8_t* bytes, uint16_t size) { got.assign(bytes, bytes + size); });
+    ASSERT_TRUE(loop.runUntil([&] { return !got.empty() || ended; }, 10s));
+    EXPECT_EQ(got, std::string("\x01\x00\x14", 3));
+    server->close();
 }
 
 } // namespace
