@@ -88,15 +88,25 @@ size_t sendUntil(LogicLoop& loop, TestProtocol& protocol, size_t limit, const st
     return sent;
 }
 
-TEST_F(GameConnection, OutputAServerDoesNotReadEndsTheConnectionPastItsBound)
+// A protocol connected to a server that never reads.
+class DeafServer : public GameConnection
 {
-    ClientVersion version(1100);
-    HostilePeer peer("game:deaf", {"30"});
+protected:
+    void connect()
+    {
+        protocol->connect("127.0.0.1", peer.port());
+        ASSERT_TRUE(loop.runUntil([&] { return protocol->connects == 1; }, 10s));
+        ASSERT_TRUE(peer.waitFor("deaf", 10s));
+    }
+    ClientVersion version{1100};
+    HostilePeer peer{"game:deaf", {"30"}};
     LogicLoop loop;
-    auto protocol = std::make_shared<TestProtocol>();
-    protocol->connect("127.0.0.1", peer.port());
-    ASSERT_TRUE(loop.runUntil([&] { return protocol->connects == 1; }, 10s));
-    ASSERT_TRUE(peer.waitFor("deaf", 10s));
+    std::shared_ptr<TestProtocol> protocol = std::make_shared<TestProtocol>();
+};
+
+TEST_F(DeafServer, OutputAServerDoesNotReadEndsTheConnectionPastItsBound)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
     const auto start = std::chrono::steady_clock::now();
     const size_t sent = sendUntil(loop, *protocol, size_t(96) << 20, [&] { return !protocol->errors.empty(); });
     ASSERT_EQ(protocol->errors.size(), 1u) << sent << " bytes sent without an error";
@@ -113,15 +123,9 @@ TEST_F(GameConnection, OutputAServerDoesNotReadEndsTheConnectionPastItsBound)
 // A write the peer's full window holds back does not hold the socket: it is
 // closed when the protocol is, and a connection that reads still gets what
 // was written just before.
-TEST_F(GameConnection, ClosingAtOnceDropsOutputAServerDoesNotRead)
+TEST_F(DeafServer, ClosingAtOnceDropsOutputAServerDoesNotRead)
 {
-    ClientVersion version(1100);
-    HostilePeer peer("game:deaf", {"30"});
-    LogicLoop loop;
-    auto protocol = std::make_shared<TestProtocol>();
-    protocol->connect("127.0.0.1", peer.port());
-    ASSERT_TRUE(loop.runUntil([&] { return protocol->connects == 1; }, 10s));
-    ASSERT_TRUE(peer.waitFor("deaf", 10s));
+    ASSERT_NO_FATAL_FAILURE(connect());
     const ConnectionPtr connection = protocol->getConnection();
     // More than the window and both kernel buffers take, below the bound.
     sendUntil(loop, *protocol, size_t(12) << 20, [] { return false; });
