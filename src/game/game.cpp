@@ -48,6 +48,9 @@ void Game::init()
 void Game::terminate()
 {
     resetRunState();
+    // Quitting does not wait for a server that stopped reading.
+    if (m_protocol)
+        m_protocol->disconnectNow();
     m_protocol.reset();
 }
 

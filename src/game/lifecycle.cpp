@@ -115,7 +115,7 @@ void Game::processDisconnect()
     if (m_protocol) {
         // Held until the call returns: the protocol may be the caller.
         const ProtocolGamePtr protocol = std::move(m_protocol);
-        protocol->disconnect();
+        protocol->disconnectNow();
     }
 }
 

@@ -3,9 +3,12 @@
 #include <csignal>
 
 #include <asio/connect.hpp>
+#include <asio/post.hpp>
 #include <asio/read.hpp>
 #include <asio/write.hpp>
 #include <netinet/in.h>
+
+#include <fmt/format.h>
 
 #include "base/core/stats.h"
 #include "base/log/logger.h"
@@ -142,6 +145,8 @@ void Connection::connect(std::string_view host, uint16_t port, ConnectCallback c
     m_connected = false;
     m_connecting = true;
     m_error.clear();
+    m_unsentBytes = 0;
+    m_overflowed = false;
     m_connectCallback = std::move(callback);
     m_resolver.async_resolve(std::string(host), std::to_string(port),
                              [self = self()](const std::error_code& error, const asio::ip::tcp::resolver::results_type& results) {
@@ -201,8 +206,14 @@ void Connection::setAccepted(bool accepted)
 
 void Connection::write(const uint8_t* bytes, size_t size)
 {
-    if (!m_connected)
+    if (!m_connected || m_overflowed)
         return;
+    if (m_unsentBytes + size > MaxUnsentBytes) {
+        m_overflowed = true;
+        postError(makeNetError(fmt::format("{} bytes not taken by the peer: it does not read", m_unsentBytes + size)));
+        return;
+    }
+    m_unsentBytes += size;
     if (!m_outputStream) {
         if (g_outputStreams.empty()) {
             m_outputStream = std::make_shared<asio::streambuf>();
@@ -247,6 +258,7 @@ void Connection::onWrite(const std::error_code& error, const Streambuf& buffer)
 {
     m_writing = false;
     m_writeTimer.cancel();
+    m_unsentBytes -= std::min(m_unsentBytes, buffer->size());
     if (aborted(error))
         return;
     buffer->consume(buffer->size());
@@ -318,6 +330,32 @@ void Connection::handleError(const std::error_code& error)
         callback(error);
     if (m_connected || m_connecting)
         close();
+}
+
+void Connection::postError(const std::error_code& error)
+{
+    asio::post(context(), [self = self(), error] { self->guarded("write", [&] { self->handleError(error); }); });
+}
+
+void Connection::closeNow()
+{
+    if (m_closing) { // closed before, its writes still out
+        m_closing = false;
+        m_writeTimer.cancel();
+        shutdownSocket();
+        return;
+    }
+    if (m_connected && !m_error && !m_writing && m_outputStream && m_outputStream->size() > 0) {
+        std::error_code ignored;
+        m_socket.non_blocking(true, ignored);
+        m_socket.write_some(m_outputStream->data(), ignored);
+    }
+    if (m_outputStream) {
+        m_outputStream->consume(m_outputStream->size());
+        g_outputStreams.push_back(std::move(m_outputStream));
+        m_outputStream.reset();
+    }
+    closeSocket(false);
 }
 
 void Connection::close()

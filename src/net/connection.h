@@ -49,9 +49,14 @@ public:
     void connect(std::string_view host, uint16_t port, ConnectCallback callback);
     // Sends what was written in this pass first, unless an error was reported.
     void close();
+    // Closes the socket now: what was written in this pass goes out only as
+    // far as the peer's window takes it at once, a write still out is dropped.
+    void closeNow();
     // Dropped unless connected; leaves at the next poll with everything else
-    // written in this pass.
+    // written in this pass. Past MaxUnsentBytes not yet taken by the socket
+    // the connection ends with an error (a peer that does not read).
     void write(const uint8_t* bytes, size_t size);
+    static constexpr size_t MaxUnsentBytes = 16 << 20;
     // Exactly `size` bytes, then the callback; nothing unless connected.
     void read(uint16_t size, RecvCallback callback);
     void setErrorCallback(ErrorCallback callback) { m_errorCallback = std::move(callback); }
@@ -80,6 +85,8 @@ private:
     void internalWrite();
     void armTimer(asio::steady_timer& timer, std::chrono::milliseconds after);
     void handleError(const std::error_code& error);
+    // Reports from the next poll, so the writer's caller is not ended under it.
+    void postError(const std::error_code& error);
     void closeSocket(bool afterWrites);
     void shutdownSocket();
     // Runs a handler's work; whatever it throws is logged and closes us.
@@ -104,6 +111,9 @@ private:
     bool m_writing = false;
     // Closed with writes still out: the socket closes when they are done.
     bool m_closing = false;
+    // Bytes written but not yet taken by the socket (the batch and the one out).
+    size_t m_unsentBytes = 0;
+    bool m_overflowed = false;
     std::error_code m_error;
     int64_t m_activityTime;
 };

@@ -1,5 +1,6 @@
 #include "net/protocol.h"
 
+#include <optional>
 #include <random>
 
 #include <asio/post.hpp>
@@ -44,11 +45,35 @@ bool Protocol::isProxyHost(std::string_view host) const
     return host == "proxy" || host == "0.0.0.0" || (host == "127.0.0.1" && g_proxy.isActive());
 }
 
+std::optional<std::string> Protocol::worldLineRefusal()
+{
+    if (gameInfo().getClientVersion() < 1200)
+        return std::nullopt;
+    // The line ends at its first line feed: one inside the name would put the
+    // rest of it where the server reads the next frame.
+    const std::string name = gameInfo().getWorldName();
+    if (name.find_first_of(std::string_view("\n\0", 2)) != std::string::npos)
+        return "invalid world name: holds a line feed or a zero byte";
+    if (std::make_shared<OutputMessage>()->getWritePos() + uint64_t(name.size()) + 1 > OutputMessage::BUFFER_MAXSIZE)
+        return fmt::format("invalid world name: {} bytes", name.size());
+    return std::nullopt;
+}
+
 void Protocol::connect(std::string_view host, uint16_t port)
 {
     // A protocol disconnected before may connect again.
     m_disconnected = false;
     const uint32_t route = ++m_route;
+    if (const auto refusal = worldLineRefusal()) {
+        // Nothing reaches the server; the error comes as a failed connect does.
+        g_logger.error("{}", *refusal);
+        const std::error_code error = makeNetError(*refusal);
+        postJob(sharedFromThis<Protocol>(), route, [error](Protocol& protocol) {
+            protocol.m_disconnected = true;
+            protocol.onError(error);
+        });
+        return;
+    }
     if (isProxyHost(host)) {
         // The callbacks run on the proxy thread: they hold the protocol
         // weakly, so it is never destroyed there.
@@ -90,6 +115,16 @@ void Protocol::setConnection(const ConnectionPtr& connection)
 
 void Protocol::disconnect()
 {
+    endConnection(false);
+}
+
+void Protocol::disconnectNow()
+{
+    endConnection(true);
+}
+
+void Protocol::endConnection(bool atOnce)
+{
     m_disconnected = true;
     if (m_proxySessionId) {
         g_proxy.endSession(m_proxySessionId);
@@ -100,7 +135,10 @@ void Protocol::disconnect()
     if (m_connection) {
         const ConnectionPtr connection = std::move(m_connection);
         m_connection.reset();
-        connection->close();
+        if (atOnce)
+            connection->closeNow();
+        else
+            connection->close();
     }
 }
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -38,6 +39,9 @@ public:
 
     void connect(std::string_view host, uint16_t port);
     void disconnect();
+    // Without waiting for a peer that does not read: what it cannot take at
+    // once is dropped (quitting, logging out).
+    void disconnectNow();
     bool isConnected() const;
     bool isConnecting() const;
     ConnectionPtr getConnection() const { return m_connection; }
@@ -72,6 +76,7 @@ protected:
     virtual void onSend() {}
 
 private:
+    void endConnection(bool atOnce);
     bool blockFraming() const;
     FrameOptions frameOptions() const;
     void internalRecvHeader(const uint8_t* bytes, uint16_t size);
@@ -86,6 +91,8 @@ private:
     static void onProxyDisconnected(std::shared_ptr<Protocol> self, uint32_t route, const std::error_code& error);
     template<typename Work> static void postJob(std::shared_ptr<Protocol> self, uint32_t route, Work&& work);
     bool isProxyHost(std::string_view host) const;
+    // Why the world-name line that opens a connection cannot be sent, if so.
+    static std::optional<std::string> worldLineRefusal();
 
     // Read by the callbacks on the proxy thread.
     std::atomic<bool> m_disconnected{false};

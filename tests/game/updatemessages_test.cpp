@@ -151,7 +151,7 @@ protected:
             for (const EffectPtr& effect : tile->getEffects())
                 g_map.removeThing(effect);
         for (int z = 0; z <= g_gameConfig.getMapMaxZ(); ++z) {
-            const std::vector<MissilePtr> missiles = g_map.getFloorMissiles(uint8_t(z));
+            const std::vector<MissilePtr> missiles = g_map.getFloorMissiles(uint8_t(z)).toVector();
             for (const MissilePtr& missile : missiles)
                 g_map.removeThing(missile);
         }
@@ -513,7 +513,7 @@ TEST_F(EffectMessagesTest, TypedMissilesFlyTheirPath)
     kit->feedBody(bodies[0], 0x83, noRecord());
     const auto& missiles = g_map.getFloorMissiles(Here.z);
     ASSERT_EQ(missiles.size(), 1u);
-    EXPECT_EQ(missiles[0]->getDirection(), Plx::NorthEast) << "from (99, 102) to (100, 100)";
+    EXPECT_EQ((*missiles.begin())->getDirection(), Plx::NorthEast) << "from (99, 102) to (100, 100)";
 }
 
 TEST_F(EffectMessagesTest, DistanceMissilesAndTexts)
@@ -607,7 +607,7 @@ TEST_F(EffectMessagesTest, MissilesLeaveTheMap)
     // The map holds the only reference to the longer one.
     kit->feedBody(bodies[1], 0x85, noRecord());
     ASSERT_EQ(g_map.getFloorMissiles(Here.z).size(), 1u);
-    const int64_t flight = int64_t(g_map.getFloorMissiles(Here.z)[0]->getDuration());
+    const int64_t flight = int64_t((*g_map.getFloorMissiles(Here.z).begin())->getDuration());
     ASSERT_GT(flight, 0);
     clock.advanceMillis(flight - 1);
     g_clock.update();

@@ -116,6 +116,11 @@ async def game(mode, args, reader, writer):
         block = (struct.pack("<H", 1024) + b"\x5a" * 1024) * 64
         sent = await send_for(writer, block, 4096 * MIB, float(args[0]))
         say("frames", sent // 1026)
+    elif mode == "deaf":
+        # Takes the connection, then never reads: the client's output piles up.
+        writer.transport.pause_reading()
+        say("deaf")
+        await asyncio.sleep(float(args[0]))
 
 
 def answer(writer, status, body=b"", extra=b""):
@@ -259,7 +264,15 @@ async def main():
             writer.close()
             done.set()
 
-    server = await asyncio.start_server(serve, "127.0.0.1", 0)
+    if family == "game" and mode == "deaf":
+        # A small window, so the kernel holds little of what is not read.
+        import socket
+        sock = socket.socket()
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        sock.bind(("127.0.0.1", 0))
+        server = await asyncio.start_server(serve, sock=sock)
+    else:
+        server = await asyncio.start_server(serve, "127.0.0.1", 0)
     say("port", server.sockets[0].getsockname()[1])
     try:
         await asyncio.wait_for(done.wait(), LIFETIME)

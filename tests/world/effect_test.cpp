@@ -51,7 +51,7 @@ protected:
         g_gameConfig = GameConfig();
         g_map.setCentralPosition(Position());
         for (uint8_t z = 0; z < 16; ++z)
-            for (const MissilePtr& missile : std::vector(g_map.getFloorMissiles(z)))
+            for (const MissilePtr& missile : g_map.getFloorMissiles(z).toVector())
                 g_map.removeThing(missile);
         DrawWorld::TearDown();
     }

@@ -249,7 +249,7 @@ void Map::addMissile(const MissilePtr& missile, const Position& position)
     // Only floors the map keeps.
     if (!hasFloor(position.z))
         return;
-    m_floors[position.z].missiles.push_back(missile);
+    m_floors[position.z].missiles.add(missile);
     missile->setPosition(position);
     missile->onAppear();
 }
@@ -259,17 +259,12 @@ bool Map::removeMissile(const MissilePtr& missile)
     const uint8_t z = missile->getPosition().z;
     if (!hasFloor(z))
         return false;
-    auto& missiles = m_floors[z].missiles;
-    const auto it = std::find(missiles.begin(), missiles.end(), missile);
-    if (it == missiles.end())
-        return false;
-    missiles.erase(it);
-    return true;
+    return m_floors[z].missiles.remove(missile);
 }
 
-const std::vector<MissilePtr>& Map::getFloorMissiles(uint8_t z) const
+const MissileList& Map::getFloorMissiles(uint8_t z) const
 {
-    static const std::vector<MissilePtr> none;
+    static const MissileList none;
     return z < FLOORS ? m_floors[z].missiles : none;
 }
 
@@ -330,6 +325,7 @@ void Map::cleanDynamicThings()
         if (!widget->isDestroyed())
             widget->destroy();
     m_attachedWidgets.clear();
+    m_expiries.clear();
     for (FloorRecord& floor : m_floors) {
         floor.missiles.clear();
         floor.tileBlocks.clear();

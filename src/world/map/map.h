@@ -27,6 +27,8 @@
 #include "ui/declarations.h"
 #include "world/attached/attachableobject.h"
 #include "world/map/awarerange.h"
+#include "world/map/expiryqueue.h"
+#include "world/map/missilelist.h"
 #include "world/declarations.h"
 #include "world/pathfinding/pathfinding.h"
 #include "world/map/positionhasher.h"
@@ -130,7 +132,10 @@ public:
     void setCentralPosition(const Position& position);
     const Position& getCentralPosition() const { return m_centralPosition; }
     // The missiles in flight over a floor (none above the highest floor).
-    const std::vector<MissilePtr>& getFloorMissiles(uint8_t z) const;
+    const MissileList& getFloorMissiles(uint8_t z) const;
+    // The thing leaves the map `delay` ms from now (effects and missiles at
+    // the end of their time); the game's end forgets what is pending.
+    void removeLater(const ThingPtr& thing, int32_t delay) { m_expiries.add(thing, delay); }
 
     // Texts over the map. The lists change only on g_mapTextDispatcher, where
     // they are drawn: adding posts there (nothing while texts are not drawn);
@@ -255,7 +260,7 @@ private:
     static constexpr size_t FLOORS = 16;
     struct FloorRecord
     {
-        std::vector<MissilePtr> missiles;
+        MissileList missiles;
         // Node based: a block is 1024 slots and must not move on a rehash.
         std::unordered_map<uint32_t, TileBlock> tileBlocks;
     };
@@ -274,6 +279,7 @@ private:
     void dropTile(const Position& position, TileBlock& block);
 
     std::array<FloorRecord, FLOORS> m_floors;
+    ExpiryQueue m_expiries;
     std::vector<MapViewBasePtr> m_mapViews;
 
     absl::flat_hash_map<uint32_t, CreaturePtr> m_knownCreatures;

@@ -65,8 +65,7 @@ void Effect::onAppear()
     m_animationTimer.restart();
     if (m_permanent)
         return;
-    auto self = std::static_pointer_cast<Effect>(shared_from_this());
-    g_dispatcher.scheduleEvent([self] { g_map.removeThing(self); }, m_duration);
+    g_map.removeLater(std::static_pointer_cast<Thing>(shared_from_this()), m_duration);
 }
 
 bool Effect::waitFor(const EffectPtr& older)

@@ -53,7 +53,7 @@ void Missile::setPath(const Position& from, const Position& to)
     m_deltaX *= spriteSize;
     m_deltaY *= spriteSize;
     m_flightTimer.restart();
-    g_dispatcher.scheduleEvent([self] { g_map.removeThing(self); }, int32_t(m_duration));
+    g_map.removeLater(self, int32_t(m_duration));
 }
 
 void Missile::draw(const Point& dest, bool drawThings, LightView* lightView)

@@ -1,9 +1,12 @@
 #pragma once
 // The thing of the missile category: a projectile flying from one square to
 // another over a time that grows with the distance, then removed from the map.
+#include <cstddef>
 #include <cstdint>
 
 #include "world/things/thing.h"
+
+class MissileList;
 
 class Missile : public Thing
 {
@@ -27,6 +30,10 @@ public:
     Point getDelta() const { return Point(m_deltaX, m_deltaY); }
 
 private:
+    friend class MissileList;
+    // Where the floor's list holds this missile; none while not listed.
+    const MissileList* m_list = nullptr;
+    size_t m_slot = 0;
     Stopwatch m_flightTimer;
     int32_t m_deltaX = 0, m_deltaY = 0;
     float m_duration = 0;
