@@ -121,11 +121,19 @@ std::shared_ptr<InputMessage> message(const std::string& bytes)
     return msg;
 }
 
+// What a session's loops run after a message: the logic thread's events and
+// the map texts' (polled before the foreground is drawn).
+void runPosted()
+{
+    g_dispatcher.poll();
+    g_mapTextDispatcher.poll();
+}
+
 // Between passes, untimed: the map emptied and what that posted run.
 void cleanMap()
 {
     g_map.clean();
-    g_dispatcher.poll();
+    runPosted();
 }
 
 // The map a pass left: every square of the aware floors and the creatures.
@@ -154,7 +162,7 @@ void BM_ParseMapDescription(benchmark::State& state)
         const auto msg = message(f.bytes);
         state.ResumeTiming();
         f.protocol->parseMessage(msg);
-        g_dispatcher.poll();
+        runPosted();
     }
     checkMap(state);
 }
@@ -260,7 +268,7 @@ void BM_MapDescriptionFloor(benchmark::State& state)
             g_map.addCreature(creature);
             g_map.addThing(creature, Position(Centre.x - 6 + (i % 10), Centre.y - 4 + (i / 10) * 3, 7));
         }
-        g_dispatcher.poll();
+        runPosted();
     }
     checkMap(state);
 }
