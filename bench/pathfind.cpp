@@ -1,7 +1,9 @@
 // Map::findPath corner to corner over generated, all-aware floors (an open
 // field, random walls on mixed ground speeds, a perfect maze, a walled-in
 // goal; 50, 200 and 500 squares far), each against the textbook A* over
-// plain arrays of the same floor (bench/pathgrids.h), timed side by side.
+// plain arrays of the same floor (bench/pathgrids.h), timed side by side,
+// and the floor under any search of the map: that textbook search reading
+// each square it reaches from the tiles.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -113,6 +115,36 @@ void BM_TextbookAStar(benchmark::State& state, int kind, int distance)
     state.counters["cost"] = search.search(f.grid);
 }
 
+// The floor: the textbook search reading each square it reaches from the
+// map's tiles, once per search, as findPath must.
+void BM_TextbookOverTilesFloor(benchmark::State& state, int kind, int distance)
+{
+    Fixture& f = fixture();
+    f.load(kind, distance);
+    pathgrids::Textbook search;
+    std::vector<uint32_t> stamp(f.grid.speed.size());
+    std::vector<pathgrids::Textbook::Square> squares(f.grid.speed.size());
+    uint32_t current = 0;
+    const auto run = [&] {
+        ++current;
+        return search.search(f.grid, [&](int i) {
+            if (stamp[size_t(i)] != current) {
+                stamp[size_t(i)] = current;
+                const TilePtr& tile = g_map.getTile(f.at(i));
+                const Tile::WalkInfo walk = tile->getWalkInfo(false);
+                squares[size_t(i)] = {!walk.walkable || !tile->isPathable() || tile->hasCreatures(), walk.groundSpeed};
+            }
+            return squares[size_t(i)];
+        });
+    };
+    if (run() != search.search(f.grid)) {
+        state.SkipWithError("the floor search disagrees with the textbook one");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(run());
+}
+
 void BM_FindPath(benchmark::State& state, int kind, int distance)
 {
     Fixture& f = fixture();
@@ -139,6 +171,9 @@ const bool registered = [] {
         for (const int distance : pathgrids::Distances) {
             const std::string name = std::string("/") + pathgrids::kindName(kind) + "/" + std::to_string(distance);
             benchmark::RegisterBenchmark(("BM_TextbookAStar" + name).c_str(), BM_TextbookAStar, kind, distance)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("BM_TextbookOverTilesFloor" + name).c_str(), BM_TextbookOverTilesFloor,
+                                         kind, distance)
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark(("BM_FindPath" + name).c_str(), BM_FindPath, kind, distance)
                 ->Unit(benchmark::kMicrosecond);

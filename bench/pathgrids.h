@@ -102,9 +102,22 @@ inline double straightDistance(int ax, int ay, int bx, int by)
 class Textbook
 {
 public:
+    // What the search knows of a square.
+    struct Square
+    {
+        bool blocked;
+        int speed;
+    };
+
     // The cheapest path's cost from the grid's start to its goal, -1 when
     // there is none.
     float search(const Grid& grid)
+    {
+        return search(grid, [&](int i) { return Square{grid.blocked[size_t(i)] != 0, grid.speed[size_t(i)]}; });
+    }
+    // The same with each square asked of read(index) as it is reached.
+    template <typename Read>
+    float search(const Grid& grid, Read&& read)
     {
         const int side = grid.side, n = side * side, goal = grid.goal(), gx = goal % side, gy = goal / side;
         if (m_stamp.size() != size_t(n)) {
@@ -137,9 +150,11 @@ public:
             for (int dx = -1; dx <= 1; ++dx)
                 for (int dy = -1; dy <= 1; ++dy) {
                     const int nx = x + dx, ny = y + dy, next = ny * side + nx;
-                    if ((!dx && !dy) || nx < 0 || ny < 0 || nx >= side || ny >= side || grid.blocked[size_t(next)])
+                    if ((!dx && !dy) || nx < 0 || ny < 0 || nx >= side || ny >= side)
                         continue;
-                    reach(next, m_cost[size_t(at)] + stepCost(grid.speed[size_t(next)], dx && dy));
+                    const Square square = read(next);
+                    if (!square.blocked)
+                        reach(next, m_cost[size_t(at)] + stepCost(square.speed, dx && dy));
                 }
         }
         return -1;
