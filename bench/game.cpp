@@ -1,9 +1,11 @@
 // A full map description (18 x 14 tiles of eight floors, a ground and an item
 // each, 20 creatures) read by the game's message parser into a cleaned map.
 // The bytes are our game peer's, committed (tools/make-bench-game.py).
-// Against it: a bare getU8/getU16 walk of the same bytes by the same layout
-// (the baseline), and the same tiles, items and creatures made through Map,
-// Tile and Item without reading anything (the floor: what the map needs).
+// Against it: a plain byte walk of the same bytes by the same layout (the
+// baseline), and the same tiles, items and creatures made through Map, Tile
+// and Item without reading anything (the floor: what the map needs). Both
+// map passes run the events they post inside the timing, as a session's
+// loop does, so no pass leaves work or memory to the next.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -14,6 +16,7 @@
 
 #include "benchassets.h"
 #include "assets/thingtypemanager.h"
+#include "base/core/dispatcher.h"
 #include "base/core/outfit.h"
 #include "base/resources/resourcemanager.h"
 #include "game/game.h"
@@ -118,6 +121,34 @@ std::shared_ptr<InputMessage> message(const std::string& bytes)
     return msg;
 }
 
+// What a session's loops run after a message: the logic thread's events and
+// the map texts' (polled before the foreground is drawn).
+void runPosted()
+{
+    g_dispatcher.poll();
+    g_mapTextDispatcher.poll();
+}
+
+// Between passes, untimed: the map emptied and what that posted run.
+void cleanMap()
+{
+    g_map.clean();
+    runPosted();
+}
+
+// The map a pass left: every square of the aware floors and the creatures.
+void checkMap(benchmark::State& state)
+{
+    size_t tiles = 0;
+    for (int z = 0; z <= 7; ++z)
+        tiles += g_map.getTiles(z).size();
+    state.counters["tiles"] = double(tiles);
+    state.counters["creatures"] = double(g_map.getKnownCreatures().size());
+    if (tiles != size_t(Width * Height * 8) || g_map.getKnownCreatures().size() != 20)
+        state.SkipWithError("the map is not the description's");
+}
+
+// The parse and the events it posts, polled as a session's loop does.
 void BM_ParseMapDescription(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -127,62 +158,80 @@ void BM_ParseMapDescription(benchmark::State& state)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        g_map.clean();
+        cleanMap();
         const auto msg = message(f.bytes);
         state.ResumeTiming();
         f.protocol->parseMessage(msg);
+        runPosted();
     }
-    // The map the last pass left.
-    size_t tiles = 0;
-    for (int z = 0; z <= 7; ++z)
-        tiles += g_map.getTiles(z).size();
-    state.counters["tiles"] = double(tiles);
-    state.counters["creatures"] = double(g_map.getKnownCreatures().size());
-    if (tiles != size_t(Width * Height * 8))
-        state.SkipWithError("the description did not fill the aware area");
+    checkMap(state);
 }
 BENCHMARK(BM_ParseMapDescription)->Unit(benchmark::kMicrosecond);
 
-// The message's layout at this version without features: the opcode and the
-// centre, then per tile its things up to an end marker (0xFF00 | empty tiles
-// after it); an item is its id, a new creature 0x61, the id it replaces, its
-// id, class, name, health, direction, look type and four colours, light,
-// speed, skull, shield and whether it blocks.
+// A plain read of the same bytes by the message's layout at this version
+// without features: the opcode and the centre, then per tile its things up
+// to an end marker (0xFF00 | empty tiles after it); an item is its id, a new
+// creature 0x61, the id it replaces, its id, class, name, health, direction,
+// look type and four colours, light, speed, skull, shield and whether it
+// blocks.
+class ByteReader
+{
+public:
+    explicit ByteReader(const std::string& bytes)
+        : m_at(reinterpret_cast<const uint8_t*>(bytes.data())), m_end(m_at + bytes.size())
+    {
+    }
+    size_t left() const { return size_t(m_end - m_at); }
+    uint8_t u8() { return *m_at++; }
+    uint16_t u16() { const uint16_t v = uint16_t(m_at[0] | m_at[1] << 8); m_at += 2; return v; }
+    uint32_t u32() { const uint32_t v = uint32_t(u16()); return v | uint32_t(u16()) << 16; }
+    size_t text() { const uint16_t n = u16(); m_at += n; return n; }
+
+private:
+    const uint8_t* m_at;
+    const uint8_t* m_end;
+};
+
 void BM_ParseMapDescriptionBaseline(benchmark::State& state)
 {
     Fixture& f = fixture();
+    if (f.bytes.size() < 6) {
+        state.SkipWithError("the fixture was not built");
+        return;
+    }
     uint64_t sum = 0;
+    size_t tiles = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        const auto msg = message(f.bytes);
-        state.ResumeTiming();
-        msg->getU8();
-        sum += msg->getU16() + msg->getU16() + msg->getU8();
-        size_t tiles = 0;
-        while (msg->getUnreadSize() >= 2) {
-            const uint16_t value = msg->getU16();
+        ByteReader in(f.bytes);
+        in.u8();
+        sum += in.u16() + in.u16() + in.u8();
+        tiles = 0;
+        while (in.left() >= 2) {
+            const uint16_t value = in.u16();
             if (value >= 0xFF00) {
                 tiles += 1 + (value & 0xFF);
                 continue;
             }
             if (value == 0x61) {
-                sum += msg->getU32() + msg->getU32() + msg->getU8();
-                sum += msg->getString().size();
-                sum += msg->getU8() + msg->getU8() + msg->getU8();
+                sum += in.u32() + in.u32() + in.u8();
+                sum += in.text();
+                sum += in.u8() + in.u8() + in.u8();
                 for (int i = 0; i < 4; ++i)
-                    sum += msg->getU8();
-                sum += msg->getU8() + msg->getU8() + msg->getU16() + msg->getU8() + msg->getU8() + msg->getU8();
+                    sum += in.u8();
+                sum += in.u8() + in.u8() + in.u16() + in.u8() + in.u8() + in.u8();
             } else {
                 sum += value;
             }
         }
         benchmark::DoNotOptimize(tiles);
+        benchmark::DoNotOptimize(sum);
     }
-    benchmark::DoNotOptimize(sum);
+    state.counters["tiles"] = double(tiles);
 }
 BENCHMARK(BM_ParseMapDescriptionBaseline)->Unit(benchmark::kMicrosecond);
 
-// What the map must hold afterwards, made directly: the floor under any parser.
+// What the map must hold afterwards, made directly, and the events that
+// posts: the floor under any parser.
 void BM_MapDescriptionFloor(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -192,7 +241,7 @@ void BM_MapDescriptionFloor(benchmark::State& state)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        g_map.clean();
+        cleanMap();
         state.ResumeTiming();
         g_map.setCentralPosition(Centre);
         for (int z = 7; z >= 0; --z) {
@@ -219,7 +268,9 @@ void BM_MapDescriptionFloor(benchmark::State& state)
             g_map.addCreature(creature);
             g_map.addThing(creature, Position(Centre.x - 6 + (i % 10), Centre.y - 4 + (i / 10) * 3, 7));
         }
+        runPosted();
     }
+    checkMap(state);
 }
 BENCHMARK(BM_MapDescriptionFloor)->Unit(benchmark::kMicrosecond);
 

@@ -1,33 +1,30 @@
-// Map::findPath corner to corner over a generated, all-aware 100 x 100 floor
-// (a quarter of it walled, ground speeds 100 to 250), against a textbook A*
-// over plain arrays of the same grid with std::priority_queue, the same step
-// costs and the same straight-line estimate. The floor: that textbook search
-// with a heap node per reached square in a position-keyed flat hash map, as
-// the map's search keeps its nodes.
+// Map::findPath corner to corner over generated, all-aware floors (an open
+// field, random walls on mixed ground speeds, a perfect maze, a walled-in
+// goal; 50, 200 and 500 squares far), each against the textbook A* over
+// plain arrays of the same floor (bench/pathgrids.h), timed side by side,
+// and the floor under any search of the map: that textbook search reading
+// each square it reaches from the tiles.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
-#include <queue>
-#include <random>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "benchassets.h"
+#include "pathgrids.h"
 #include "assets/thingtypemanager.h"
 #include "base/core/gameinfo.h"
 #include "base/resources/resourcemanager.h"
-#include "world/things/item.h"
+#include "world/map/awarerange.h"
 #include "world/map/map.h"
 #include "world/minimap/minimap.h"
-#include "world/pathfinding/pathsearch.h"
+#include "world/things/item.h"
 #include "world/tiles/tile.h"
 
 namespace {
 
-constexpr int W = 100, H = 100, OX = 1000, OY = 1000;
+constexpr int OX = 1000, OY = 1000;
 constexpr uint8_t Z = 7;
 constexpr uint16_t WallId = 251; // items 100 to 250 are grounds of that speed
 
@@ -41,17 +38,12 @@ std::string datBytes()
     return file.bytes();
 }
 
-struct Grid
-{
-    std::vector<int> speed = std::vector<int>(W * H);
-    std::vector<bool> blocked = std::vector<bool>(W * H);
-};
-
+// The map holds one floor at a time: the 500-square ones are large.
 struct Fixture
 {
     benchassets::ResourceDir dir{"pathfind"};
-    Grid grid;
-    Position start{OX, OY, Z}, goal{OX + W - 1, OY + H - 1, Z};
+    pathgrids::Grid grid;
+    int kind = -1, distance = -1;
 
     Fixture()
     {
@@ -63,24 +55,33 @@ struct Fixture
         if (!g_things.loadDat("/things.dat"))
             std::abort();
         g_minimap.init();
+    }
+    ~Fixture()
+    {
+        g_map.clean();
+        g_things.terminate();
+    }
+
+    void load(int newKind, int newDistance)
+    {
+        if (newKind == kind && newDistance == distance)
+            return;
+        kind = newKind;
+        distance = newDistance;
+        grid = pathgrids::make(kind, distance);
+        g_map.clean();
+        const uint8_t half = uint8_t(grid.side / 2 + 1);
         // The aware area first: moving it drops the tiles outside.
-        g_map.setAwareRange({uint8_t(W / 2 + 1), uint8_t(H / 2 + 1), uint8_t(W / 2 + 1), uint8_t(H / 2 + 1)});
-        g_map.setCentralPosition(Position(OX + W / 2, OY + H / 2, Z));
-        std::mt19937 rng(100);
-        std::uniform_int_distribution<int> speed(100, 250), roll(0, 99);
-        for (int i = 0; i < W * H; ++i) {
-            grid.speed[size_t(i)] = speed(rng);
-            grid.blocked[size_t(i)] = roll(rng) < 25 && i != 0 && i != W * H - 1;
-            const TilePtr tile = g_map.createTile(Position(OX + i % W, OY + i / W, Z));
-            tile->addThing(Item::create(uint32_t(grid.speed[size_t(i)])), -1);
+        g_map.setAwareRange({half, half, half, half});
+        g_map.setCentralPosition(Position(OX + grid.side / 2, OY + grid.side / 2, Z));
+        for (int i = 0; i < grid.side * grid.side; ++i) {
+            const TilePtr tile = g_map.createTile(at(i));
+            tile->addThing(Item::create(grid.speed[size_t(i)]), -1);
             if (grid.blocked[size_t(i)])
                 tile->addThing(Item::create(WallId), -1);
         }
     }
-    ~Fixture()
-    {
-        g_things.terminate();
-    }
+    Position at(int i) const { return {OX + i % grid.side, OY + i / grid.side, Z}; }
 };
 
 Fixture& fixture()
@@ -89,137 +90,95 @@ Fixture& fixture()
     return f;
 }
 
-float stepCost(const Grid& grid, int to, bool diagonal) { return float(grid.speed[size_t(to)] * (diagonal ? 3 : 1)) / 100.0f; }
-
-// The textbook search: cost and closed arrays, a min-queue of (f, square).
-// Returns the path's cost, -1 when there is none.
-float textbookAStar(const Grid& grid)
+// The cost of a direction list walked from the start; -1 when it does not
+// end on the goal.
+float walkedCost(const Fixture& f, const std::vector<Plx::Direction>& path)
 {
-    const int goal = W * H - 1;
-    std::vector<float> g(W * H, INFINITY);
-    std::vector<bool> closed(W * H);
-    std::priority_queue<std::pair<float, int>, std::vector<std::pair<float, int>>, std::greater<>> open;
-    g[0] = 0;
-    open.emplace(0.0f, 0);
-    while (!open.empty()) {
-        const int at = open.top().second;
-        open.pop();
-        if (at == goal)
-            return g[size_t(at)];
-        if (closed[size_t(at)])
-            continue;
-        closed[size_t(at)] = true;
-        const int x = at % W, y = at / W;
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy) {
-                const int nx = x + dx, ny = y + dy, n = ny * W + nx;
-                if ((!dx && !dy) || nx < 0 || ny < 0 || nx >= W || ny >= H || grid.blocked[size_t(n)])
-                    continue;
-                const float cost = g[size_t(at)] + stepCost(grid, n, dx && dy);
-                if (cost < g[size_t(n)]) {
-                    g[size_t(n)] = cost;
-                    open.emplace(float(std::sqrt(double((H - 1 - ny) * (H - 1 - ny) + (W - 1 - nx) * (W - 1 - nx))) + cost), n);
-                }
-            }
-    }
-    return -1;
-}
-
-// The same search with a node per reached square on the heap, found through
-// a flat hash map by position.
-float hashedAStar(const Grid& grid)
-{
-    struct HNode
-    {
-        float g;
-        Position pos;
-        bool closed = false;
-    };
-    const Position goal(OX + W - 1, OY + H - 1, Z);
-    absl::flat_hash_map<Position, HNode*, MixedPositionHasher> nodes;
-    std::priority_queue<std::pair<float, HNode*>, std::vector<std::pair<float, HNode*>>, std::greater<>> open;
-    HNode* first = new HNode{0, Position(OX, OY, Z)};
-    nodes.emplace(first->pos, first);
-    open.emplace(0.0f, first);
-    float result = -1;
-    while (!open.empty()) {
-        HNode* node = open.top().second;
-        open.pop();
-        if (node->pos == goal) {
-            result = node->g;
-            break;
-        }
-        if (node->closed)
-            continue;
-        node->closed = true;
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy) {
-                const int nx = node->pos.x - OX + dx, ny = node->pos.y - OY + dy, n = ny * W + nx;
-                if ((!dx && !dy) || nx < 0 || ny < 0 || nx >= W || ny >= H || grid.blocked[size_t(n)])
-                    continue;
-                const float cost = node->g + stepCost(grid, n, dx && dy);
-                const Position p(OX + nx, OY + ny, Z);
-                auto [it, inserted] = nodes.try_emplace(p, nullptr);
-                if (inserted)
-                    it->second = new HNode{INFINITY, p};
-                if (cost < it->second->g) {
-                    it->second->g = cost;
-                    open.emplace(float(straightDistance(p, goal) + cost), it->second);
-                }
-            }
-    }
-    for (auto& [p, node] : nodes)
-        delete node;
-    return result;
-}
-
-// The cost of a direction list walked from the start over the grid.
-float walkedCost(const Grid& grid, const std::vector<Plx::Direction>& path)
-{
-    Position p(OX, OY, Z);
+    Position p = f.at(f.grid.start());
     float cost = 0;
     for (const Plx::Direction d : path) {
         p = p.translatedToDirection(d);
-        cost += stepCost(grid, (p.y - OY) * W + (p.x - OX), Position::isDiagonal(d));
+        cost += pathgrids::stepCost(f.grid.speed[size_t(f.grid.at(p.x - OX, p.y - OY))], Position::isDiagonal(d));
     }
-    return p == Position(OX + W - 1, OY + H - 1, Z) ? cost : -1;
+    return p == f.at(f.grid.goal()) ? cost : -1;
 }
 
-void BM_FindPath(benchmark::State& state)
+constexpr int MaxComplexity = 1000000;
+
+void BM_TextbookAStar(benchmark::State& state, int kind, int distance)
 {
     Fixture& f = fixture();
-    const auto [path, status] = g_map.findPath(f.start, f.goal, 1000000, 0);
-    const float expected = textbookAStar(f.grid);
-    if (status != Plx::PathFindFound || std::abs(walkedCost(f.grid, path) - expected) > 1e-3f * expected) {
-        state.SkipWithError("findPath's path does not cost what the textbook search's does");
-        return;
-    }
-    state.counters["cost"] = expected;
-    state.counters["steps"] = double(path.size());
+    f.load(kind, distance);
+    pathgrids::Textbook search;
     for (auto _ : state)
-        benchmark::DoNotOptimize(g_map.findPath(f.start, f.goal, 1000000, 0));
+        benchmark::DoNotOptimize(search.search(f.grid));
+    state.counters["cost"] = search.search(f.grid);
 }
 
-void BM_TextbookAStar(benchmark::State& state)
+// The floor: the textbook search reading each square it reaches from the
+// map's tiles, once per search, as findPath must.
+void BM_TextbookOverTilesFloor(benchmark::State& state, int kind, int distance)
 {
     Fixture& f = fixture();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(textbookAStar(f.grid));
-}
-
-void BM_HashedNodesFloor(benchmark::State& state)
-{
-    Fixture& f = fixture();
-    if (std::abs(hashedAStar(f.grid) - textbookAStar(f.grid)) > 1e-3f) {
+    f.load(kind, distance);
+    pathgrids::Textbook search;
+    std::vector<uint32_t> stamp(f.grid.speed.size());
+    std::vector<pathgrids::Textbook::Square> squares(f.grid.speed.size());
+    uint32_t current = 0;
+    const auto run = [&] {
+        ++current;
+        return search.search(f.grid, [&](int i) {
+            if (stamp[size_t(i)] != current) {
+                stamp[size_t(i)] = current;
+                const TilePtr& tile = g_map.getTile(f.at(i));
+                const Tile::WalkInfo walk = tile->getWalkInfo(false);
+                squares[size_t(i)] = {!walk.walkable || !tile->isPathable() || tile->hasCreatures(), walk.groundSpeed};
+            }
+            return squares[size_t(i)];
+        });
+    };
+    if (run() != search.search(f.grid)) {
         state.SkipWithError("the floor search disagrees with the textbook one");
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(hashedAStar(f.grid));
+        benchmark::DoNotOptimize(run());
 }
 
-} // namespace
+void BM_FindPath(benchmark::State& state, int kind, int distance)
+{
+    Fixture& f = fixture();
+    f.load(kind, distance);
+    const Position start = f.at(f.grid.start()), goal = f.at(f.grid.goal());
+    const auto [path, status] = g_map.findPath(start, goal, MaxComplexity, 0);
+    const float expected = pathgrids::Textbook().search(f.grid);
+    const bool agrees = expected < 0 ? status == Plx::PathFindNoWay
+                                     : status == Plx::PathFindFound &&
+                                           std::abs(walkedCost(f, path) - expected) <= 1e-3f * expected;
+    if (!agrees) {
+        state.SkipWithError("findPath's result differs from the textbook search's");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_map.findPath(start, goal, MaxComplexity, 0));
+    state.counters["cost"] = expected;
+    state.counters["steps"] = double(path.size());
+}
 
-BENCHMARK(BM_TextbookAStar)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HashedNodesFloor)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FindPath)->Unit(benchmark::kMicrosecond);
+// Each floor's pair side by side, so the map is built once per floor.
+const bool registered = [] {
+    for (int kind = 0; kind < pathgrids::Kinds; ++kind)
+        for (const int distance : pathgrids::Distances) {
+            const std::string name = std::string("/") + pathgrids::kindName(kind) + "/" + std::to_string(distance);
+            benchmark::RegisterBenchmark(("BM_TextbookAStar" + name).c_str(), BM_TextbookAStar, kind, distance)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("BM_TextbookOverTilesFloor" + name).c_str(), BM_TextbookOverTilesFloor,
+                                         kind, distance)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("BM_FindPath" + name).c_str(), BM_FindPath, kind, distance)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    return true;
+}();
+
+} // namespace

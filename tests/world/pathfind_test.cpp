@@ -195,3 +195,57 @@ TEST_F(FindPath, DirectionsOfTheModelOnTiedMazes)
     for (size_t i = 0; i < ours.size(); ++i)
         EXPECT_EQ(ours[i], answers[i]) << names[i];
 }
+
+// A line of tiles the minimap never saw: the search walks it exactly as far
+// as the aware area reaches on the line's floor (projected onto the
+// centre's), whichever floor it lies on and wherever the area's edge falls,
+// the line's start at coordinate 0 included.
+TEST_F(FindPath, WalksTheAwareAreaOfItsFloorAndNoFurther)
+{
+    struct Case
+    {
+        const char* name;
+        int ox;
+        uint8_t z;
+        Position centre;
+        AwareRange range;
+    };
+    const Case cases[] = {
+        {"centre floor, right edge", 43, 7, Position(45, 30, 7), {3, 3, 2, 3}},
+        {"centre floor, left edge at 0", 0, 7, Position(3, 30, 7), {5, 3, 4, 3}},
+        {"floor above, shifted edge", 43, 6, Position(45, 30, 7), {3, 3, 2, 3}},
+        {"floor below, shifted edge", 40, 9, Position(45, 30, 8), {3, 3, 4, 3}},
+        {"floor above underground", 43, 7, Position(45, 30, 8), {3, 3, 4, 3}},
+        // The squares near 0 project off the map: not aware.
+        {"two floors up, projection off the map", 1, 5, Position(0, 30, 7), {2, 3, 6, 3}},
+        {"floor outside the aware floors", 40, 13, Position(45, 30, 7), {9, 9, 9, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> line = {""};
+        for (int x = 0; x < 12; ++x)
+            line[0] += "T100u ";
+        // The line's row projects onto the centre's.
+        const Grid grid = Grid::parse(line, c.ox, c.centre.y - (int(c.z) - int(c.centre.z)), c.z);
+        build(grid, c.centre, c.range);
+        int reached = 0;
+        for (int x = 1; x < grid.width(); ++x) {
+            // Found while every square up to the goal is aware; the first
+            // unaware one is an unseen minimap square that blocks the way.
+            bool aware = true;
+            for (int i = 1; i <= x; ++i)
+                aware = aware && g_map.isAwareOfPosition(grid.at(i, 0));
+            reached += aware;
+            const auto [path, status] = g_map.findPath(grid.at(0, 0), grid.at(x, 0), 1000, 0);
+            EXPECT_EQ(status, aware ? Plx::PathFindFound : Plx::PathFindNoWay) << "goal " << x;
+            EXPECT_EQ(path.size(), aware ? size_t(x) : 0u) << "goal " << x;
+        }
+        // Each case but the last puts the edge inside the line.
+        if (c.z != 13) {
+            EXPECT_GT(reached, 0);
+            EXPECT_LT(reached, grid.width() - 1);
+        } else {
+            EXPECT_EQ(reached, 0);
+        }
+    }
+}

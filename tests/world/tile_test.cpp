@@ -913,3 +913,53 @@ TEST_F(TileTest, MapTileBlocks)
     ASSERT_TRUE(g_map.getTile(s));
     EXPECT_TRUE(g_map.getTile(s)->isEmpty());
 }
+
+// The ground the walkability and speed answers keep follows the stack through
+// insertions at the bottom, additions by priority, removals and a clean: at
+// each step they match what the bottom thing itself says.
+TEST_F(TileTest, GroundAnswersFollowTheStack)
+{
+    auto tile = std::make_shared<Tile>(Position(100, 100, 7));
+    std::map<std::string, ThingPtr> things;
+    const auto add = [&](const std::string& name, const ThingPtr& thing, int stackPos) {
+        things[name] = thing;
+        tile->addThing(thing, stackPos);
+    };
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const auto& stack = tile->getThings();
+        const bool ground = !stack.empty() && stack.front()->isGround();
+        const int speed = ground ? stack.front()->getGroundSpeed() : 100;
+        const bool walkable = ground && stack.front()->isItem() && !tile->hasFlag(TileNotWalkable);
+        EXPECT_EQ(tile->getGroundSpeed(), speed);
+        EXPECT_EQ(tile->isWalkable(true), walkable);
+        const Tile::WalkInfo walk = tile->getWalkInfo(true);
+        EXPECT_EQ(walk.walkable, walkable);
+        EXPECT_EQ(walk.groundSpeed, speed);
+    };
+    check("empty");
+    add("monster", creature(1), -1);
+    check("a creature alone");
+    add("ground", item(Ground), -1);
+    check("a ground under it by priority");
+    EXPECT_EQ(tile->getGroundSpeed(), 150);
+    add("full", item(FullGround), 0);
+    check("another ground put at the bottom");
+    EXPECT_EQ(tile->getGroundSpeed(), 100);
+    add("plain", item(Plain), 0);
+    check("a plain item put at the bottom");
+    EXPECT_FALSE(tile->isWalkable(true));
+    tile->removeThing(things["plain"]);
+    tile->removeThing(things["full"]);
+    check("back to the first ground");
+    EXPECT_EQ(tile->getGroundSpeed(), 150);
+    add("wall", item(Wall), -1);
+    check("a wall on it");
+    tile->removeThing(things["ground"]);
+    check("the ground gone");
+    tile->clean();
+    check("cleaned");
+    add("again", item(Ground), -1);
+    check("a ground again");
+    EXPECT_TRUE(tile->isWalkable(true));
+}

@@ -56,6 +56,12 @@ const TilePtr& Map::getTile(const Position& position) const
     return found ? found->slots[slotIndex(position)] : nullTile();
 }
 
+const TilePtr* Map::getTileSlots(const Position& position) const
+{
+    const TileBlock* found = findBlock(position);
+    return found ? found->slots.data() : nullptr;
+}
+
 TilePtr Map::createTile(const Position& position)
 {
     if (!position.isValid() || !hasFloor(position.z))

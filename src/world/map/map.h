@@ -46,6 +46,10 @@ public:
     // A reference to the slot; the shared null tile for an invalid position
     // or a square without a tile.
     const TilePtr& getTile(const Position& position) const;
+    // The slots of the position's block in slotIndex order; none when the
+    // map keeps no tile there or the position is invalid. A path search
+    // reads neighbouring squares through one lookup.
+    const TilePtr* getTileSlots(const Position& position) const;
     // Always a new empty tile in the slot (a tile there is dropped); the null
     // tile for an invalid position.
     TilePtr createTile(const Position& position);

@@ -32,6 +32,8 @@ public:
     bool empty() const { return m_heap.empty(); }
     std::size_t size() const { return m_heap.size(); }
     void reserve(std::size_t n) { m_heap.reserve(n); }
+    // Empty, keeping the storage for the next search.
+    void clear() { m_heap.clear(); }
 
     void push(Node* node, float estimate)
     {

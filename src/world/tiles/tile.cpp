@@ -64,6 +64,8 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
             m_lastCreature = at;
     }
     setThingFlag(thing);
+    if (index == 0)
+        updateGround();
 
     const size_t maxThings = g_gameConfig.getTileMaxThings();
     if (count > maxThings) {
@@ -162,6 +164,7 @@ void Tile::clean()
     m_coveredNeighbours.reset();
     m_flags = 0;
     m_firstCreature = m_lastCreature = -1;
+    updateGround();
 }
 
 void Tile::scheduleForegroundTask(bool add)
@@ -200,6 +203,21 @@ void Tile::recalculateFlags()
     updateCreatureRange();
     for (const auto& thing : m_things)
         setThingFlag(thing);
+    updateGround();
+}
+
+void Tile::updateGround()
+{
+    m_groundKind = NoGround;
+    m_groundSpeed = 100;
+    if (m_things.empty())
+        return;
+    const Thing& front = *m_things.front();
+    const ThingType* type = front.isCreature() ? nullptr : front.getThingType();
+    if (!type || !type->isGround())
+        return;
+    m_groundKind = front.isItem() ? GroundItem : GroundOther;
+    m_groundSpeed = type->getGroundSpeed();
 }
 
 void Tile::updateCreatureRange()
@@ -216,40 +234,51 @@ void Tile::updateCreatureRange()
 
 void Tile::setThingFlag(const ThingPtr& thing)
 {
-    if (thing->hasLight())
+    // The type looked up once: every attribute test would fetch it again.
+    const ThingType* type = thing->getThingType();
+    const auto has = [type](bool (ThingType::*query)() const) { return type && (type->*query)(); };
+    if (thing->hasLight()) // a creature's own
         m_flags |= TileHasLight;
-    if (thing->hasDisplacement())
+    const bool displaced = has(&ThingType::hasDisplacement);
+    if (displaced)
         m_flags |= TileHasDisplacement;
     if (thing->isEffect())
         return;
 
-    if (thing->isCommon())
+    // Ground, border, bottom and top are never a creature's.
+    const bool creature = thing->isCreature();
+    const bool ground = !creature && has(&ThingType::isGround);
+    const bool border = !creature && has(&ThingType::isGroundBorder);
+    const bool bottom = !creature && has(&ThingType::isOnBottom);
+    const bool top = !creature && has(&ThingType::isOnTop);
+    const int width = type ? type->getWidth() : 0;
+    const int height = type ? type->getHeight() : 0;
+    const bool elevated = has(&ThingType::hasElevation);
+    if (!ground && !border && !top && !creature && !bottom)
         m_flags |= TileHasCommonItem;
-    if (thing->isOnTop())
+    if (top)
         m_flags |= TileHasTopItem;
-    if (thing->isCreature())
+    if (creature)
         m_flags |= TileHasCreature;
-    if (thing->isSingleGroundBorder())
+    if (border && width * height == 1)
         m_flags |= TileHasGroundBorder;
-    if (thing->isLargeGroundBorder())
+    if (border && width + height == 4)
         m_flags |= TileHasLargeGroundBorder;
-    if (thing->isLyingCorpse() && !gameInfo().getFeature(FeatureNoCorpseCovering))
+    if (has(&ThingType::isLyingCorpse) && !gameInfo().getFeature(FeatureNoCorpseCovering))
         m_flags |= TileCorpseLying;
-    if (thing->isOnBottom()) {
+    if (bottom) {
         m_flags |= TileHasBottomItem;
-        if (thing->isHookSouth())
+        if (has(&ThingType::isHookSouth))
             m_flags |= TileHookSouth;
-        if (thing->isHookEast())
+        if (has(&ThingType::isHookEast))
             m_flags |= TileHookEast;
     }
     if (m_elevatedThings > 0)
         m_flags |= TileElevated;
-    if (thing->isIgnoreLook())
+    if (has(&ThingType::isIgnoreLook))
         m_flags |= TileIgnoreLook;
 
-    const int width = thing->getWidth();
-    const int height = thing->getHeight();
-    if (width * height != 1 || thing->hasElevation() || thing->hasDisplacement())
+    if (width * height != 1 || elevated || displaced)
         m_flags |= TileNotSingleDimension;
     if (height > 1) {
         m_flags |= TileHasTallThings;
@@ -266,15 +295,15 @@ void Tile::setThingFlag(const ThingPtr& thing)
 
     if (width > 1 && height > 1)
         m_flags |= TileHasLargeItem;
-    if (thing->isNotWalkable())
+    if (has(&ThingType::isNotWalkable))
         m_flags |= TileNotWalkable;
-    if (thing->isNotPathable())
+    if (has(&ThingType::isNotPathable))
         m_flags |= TileNotPathable;
-    if (thing->blockProjectile())
+    if (has(&ThingType::blockProjectile))
         m_flags |= TileBlockProjectile;
-    if (thing->isFullGround())
+    if (has(&ThingType::isFullGround))
         m_flags |= TileFullGround;
-    if (thing->hasElevation())
+    if (elevated)
         ++m_elevatedThings;
 }
 

@@ -133,6 +133,17 @@ public:
 
     const Position& getPosition() const { return m_position; }
     bool isWalkable(bool ignoreCreatures = false) const;
+    // isWalkable and getGroundSpeed together: what a path search asks of
+    // every square it reaches.
+    struct WalkInfo
+    {
+        bool walkable;
+        int groundSpeed;
+    };
+    WalkInfo getWalkInfo(bool ignoreCreatures) const;
+    // Asks the memory for what getWalkInfo reads: a search fetches a
+    // square's neighbours together rather than one miss after another.
+    void prefetchWalkInfo() const { __builtin_prefetch(&m_flags); }
     bool isPathable() const { return !hasFlag(TileNotPathable); }
     bool isFullGround() const { return hasFlag(TileFullGround); }
     bool isFullyOpaque() const;
@@ -216,6 +227,8 @@ private:
     bool anyCreature(Test test) const;
     // One thing's contribution to the flags word (and the elevated count).
     void setThingFlag(const ThingPtr& thing);
+    // The ground's kind and speed, read again whenever the bottom thing may change.
+    void updateGround();
     void updateCreatureRange();
     void updateElevation(const ThingPtr& thing, uint8_t& elevation) const;
     bool isEffectThinningOn() const;
@@ -251,6 +264,11 @@ private:
     std::atomic<uint32_t> m_coveredCache{0};
     std::atomic<uint32_t> m_completelyCoveredCache{0};
     uint32_t m_flags = 0;
+    // Kept beside the flags word: walkability and speed are asked of every
+    // square a path search reaches, and the ground's type lies two pointers away.
+    enum GroundKind : uint8_t { NoGround, GroundItem, GroundOther };
+    GroundKind m_groundKind = NoGround;
+    uint16_t m_groundSpeed = 100;
     Position m_position;
     Point m_lastDrawPoint;
     uint8_t m_elevation = 0;

@@ -72,14 +72,21 @@ CreaturePtr Tile::getTopCreature(bool checkAround) const
 
 bool Tile::isWalkable(bool ignoreCreatures) const
 {
-    if (hasFlag(TileNotWalkable) || !getGround())
-        return false;
+    return getWalkInfo(ignoreCreatures).walkable;
+}
+
+Tile::WalkInfo Tile::getWalkInfo(bool ignoreCreatures) const
+{
+    const int speed = m_groundSpeed;
+    if (m_groundKind != GroundItem || hasFlag(TileNotWalkable))
+        return {false, speed};
     if (ignoreCreatures || !hasCreatures())
-        return true;
+        return {true, speed};
     // In place: path searches ask this for every square they reach.
-    return !anyCreature([](const Creature& creature) {
-        return !creature.isPassable() && (!creature.isInvisible() || creature.isPlayer());
-    });
+    return {!anyCreature([](const Creature& creature) {
+                return !creature.isPassable() && (!creature.isInvisible() || creature.isPlayer());
+            }),
+            speed};
 }
 
 bool Tile::hasBlockingCreature() const

@@ -102,18 +102,20 @@ ItemPtr Tile::getGround() const
 
 int Tile::getGroundSpeed() const
 {
-    if (!m_things.empty() && m_things.front()->isGround())
-        return m_things.front()->getGroundSpeed();
-    return 100;
+    return m_groundSpeed;
 }
 
 uint8_t Tile::getMinimapColorByte() const
 {
     for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
-        const auto& thing = *it;
-        if (thing->isCreature() || thing->isCommon())
+        const Thing& thing = **it;
+        if (thing.isCreature())
             continue;
-        if (const int color = thing->getMinimapColor(); color != 0)
+        // Common things (and things without a type) have no say; the type read once.
+        const ThingType* type = thing.getThingType();
+        if (!type || !(type->isGround() || type->isGroundBorder() || type->isOnTop() || type->isOnBottom()))
+            continue;
+        if (const int color = type->getMinimapColor(); color != 0)
             return uint8_t(color);
     }
     return 255;
