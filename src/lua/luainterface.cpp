@@ -660,6 +660,14 @@ void LuaInterface::failNativeCall(int depth)
         releaseAnchors(depth);
 }
 
+namespace {
+// A Lua error's text (a cast's) may carry its traceback already: one is enough.
+std::string withTraceback(const std::string& what)
+{
+    return what.find("\nstack traceback:") == std::string::npos ? g_lua.traceback(what, 0) : what;
+}
+} // namespace
+
 void LuaInterface::pushNativeErrorText()
 {
     const int kind = m_failureKind;
@@ -669,8 +677,8 @@ void LuaInterface::pushNativeErrorText()
     std::string text;
     switch (kind) {
     case 0: text = what; break;
-    case 1: text = fmt::format("C++ call failed: {}", traceback(what, 0)); break;
-    case 2: text = fmt::format("C++ std::exception: {}", traceback(what, 0)); break;
+    case 1: text = fmt::format("C++ call failed: {}", withTraceback(what)); break;
+    case 2: text = fmt::format("C++ std::exception: {}", withTraceback(what)); break;
     default: text = traceback("Unknown C++ exception", 0); break;
     }
     pushString(text);

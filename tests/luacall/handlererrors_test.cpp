@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/resources/resourcemanager.h"
+#include "lua/luabinder.h"
 
 namespace {
 
@@ -104,16 +105,24 @@ TEST_F(HandlerErrors, AValueThatIsNoHandlerIsNamed)
 TEST_F(HandlerErrors, ALuaErrorIsLoggedOnceWithOneTraceback)
 {
     runAs("/game_battle/battle.lua", "function failing() local x = nil; return x.field end");
-    struct Row { const char* name; const char* handler; };
-    const Row rows[] = {{"a function", "failing"}, {"a table of one", "{ failing }"}};
+    // A native call's cast error carries its traceback in its text.
+    g_lua.bindGlobalFunction("needsNumber", [](int value) { return value; });
+    runAs("/game_battle/cast.lua", "function castFailing() return needsNumber({}) end");
+    struct Row { const char* name; const char* handler; const char* error; };
+    const Row rows[] = {
+        {"a function", "failing", "Lua exception: /game_battle/battle.lua:1: attempt to index local 'x'"},
+        {"a table of one", "{ failing }", "Lua exception: /game_battle/battle.lua:1: attempt to index local 'x'"},
+        {"a native call's bad argument", "castFailing",
+         "Lua exception: C++ call failed: LUA ERROR: attempt to cast a 'table' lua value to 'int'"},
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         run(std::string("g_game = { onGameEnd = ") + row.handler + " }");
         LogCapture log;
         g_lua.callGlobalField("g_game", "onGameEnd");
         const std::string text = log.text();
-        EXPECT_EQ(linesWith(text, "attempt to index local 'x'"), 1) << text;
-        EXPECT_EQ(linesWith(text, "Lua exception: /game_battle/battle.lua:1: attempt to index"), 1) << text;
+        EXPECT_EQ(linesWith(text, row.error), 1) << text;
+        EXPECT_EQ(linesWith(text, "attempt to"), 1) << text;
         EXPECT_EQ(linesWith(text, "stack traceback:"), 1) << text;
         EXPECT_EQ(g_lua.getTop(), 0);
     }
