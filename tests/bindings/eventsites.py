@@ -31,14 +31,20 @@ NAMED = {"Point": "TPoint<int>", "Size": "TSize<int>", "Rect": "TRect<int>", "Po
 STRINGS = {"std::string", "string", "std::string_view", "string_view", "const char*", "char*"}
 
 
+def string_end(text, start):
+    """The index of the quote that closes the literal opened at start."""
+    j = start + 1
+    while j < len(text) and text[j] != text[start]:
+        j += 2 if text[j] == "\\" else 1
+    return j
+
+
 def strip_comments(text):
     out, i, n = [], 0, len(text)
     while i < n:
         c = text[i]
         if c in "\"'":
-            j = i + 1
-            while j < n and text[j] != c:
-                j += 2 if text[j] == "\\" else 1
+            j = string_end(text, i)
             out.append(text[i:j + 1])
             i = j + 1
         elif text.startswith("//", i):
@@ -46,7 +52,6 @@ def strip_comments(text):
             i = n if j < 0 else j
         elif text.startswith("/*", i):
             j = text.find("*/", i + 2)
-            out.append(" " * 0)
             # Keep the line count: lines are reported.
             out.append("\n" * text.count("\n", i, n if j < 0 else j))
             i = n if j < 0 else j + 2
@@ -67,10 +72,7 @@ def balanced(text, start):
     while i < len(text):
         c = text[i]
         if c in "\"'":
-            j = i + 1
-            while j < len(text) and text[j] != c:
-                j += 2 if text[j] == "\\" else 1
-            i = j
+            i = string_end(text, i)
         elif c in "([{":
             depth += 1
         elif c in ")]}":
@@ -86,9 +88,7 @@ def split_top(text, sep=","):
     while i < len(text):
         c = text[i]
         if c in "\"'":
-            j = i + 1
-            while j < len(text) and text[j] != c:
-                j += 2 if text[j] == "\\" else 1
+            j = string_end(text, i)
             cur.append(text[i:j + 1])
             i = j + 1
             continue
