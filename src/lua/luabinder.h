@@ -158,7 +158,7 @@ C* selfObject(lua_State* L)
     if (const LuaObjectPtr* slot = objectAt(L, 1)) [[likely]]
         return luaconv::downCast<C>(slot->get());
     if (!lua_isnil(L, 1))
-        throwBadObject(L, stdext::demangle_type<std::shared_ptr<C>>());
+        throwBadObject(L, luatype::nameOf<std::shared_ptr<C>>());
     return nullptr;
 }
 

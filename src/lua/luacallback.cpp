@@ -54,7 +54,9 @@ void callPushed(int numArgs)
 
 void logFailure(const LuaException& e)
 {
-    g_logger.error("Lua function callback failed: {}", e.what());
+    // A Lua error is in the log already, with its traceback.
+    if (!e.logged())
+        g_logger.error("Lua function callback failed: {}", e.what());
 }
 
 } // namespace lua_callback_diag

@@ -86,6 +86,7 @@ int LuaInterface::luaCallGlobalField(std::string_view global, std::string_view f
         return 0;
     }
     const int n = push_luavalues(args...);
+    setRaiseName({global, nullptr, field});
     return protectedCall(n, -1);
 }
 
@@ -145,6 +146,7 @@ int LuaObject::luaCallLuaField(std::string_view field, const T&... args)
     }
     g_lua.insert(-2);
     const int n = push_luavalues(args...);
+    g_lua.setRaiseName({{}, this, field});
     return g_lua.protectedCall(n + 1, -1);
 }
 

@@ -14,12 +14,17 @@ public:
     ~LuaException() noexcept override = default;
 
     const char* what() const noexcept override { return m_message.c_str(); }
+    // A Lua error that safeCall has logged already, with its traceback: who
+    // catches it need not log it again.
+    bool logged() const { return m_logged; }
+    void setLogged() { m_logged = true; }
 
 protected:
     LuaException() = default;
     void generateLuaErrorMessage(std::string_view error, int traceLevel);
 
     std::string m_message;
+    bool m_logged = false;
 };
 
 class LuaBadNumberOfArgumentsException : public LuaException

@@ -257,7 +257,12 @@ void LuaInterface::init()
     g_logger.setTracebackProvider([]() -> std::string {
         return g_lua.isInCppCallback() ? g_lua.traceback("", 1) : std::string();
     });
-    g_resources.setScriptPathProvider([] { return g_lua.getCurrentSourcePath(); });
+    // A path resolved on another thread (a loader, the sound thread) has no
+    // running script to be relative to: it is taken from the root, quietly.
+    g_resources.setScriptPathProvider([] {
+        const ThreadIndex luaThread = g_luaThreadIndex.load(std::memory_order_acquire);
+        return luaThread < 0 || luaThread == currentThreadIndex() ? g_lua.getCurrentSourcePath() : std::string();
+    });
 
     registerClass<LuaObject, LuaObject>("LuaObject");
     bindClassMethod<LuaObject, &LuaObject::getClassName>("getClassName");
@@ -655,6 +660,14 @@ void LuaInterface::failNativeCall(int depth)
         releaseAnchors(depth);
 }
 
+namespace {
+// A Lua error's text (a cast's) may carry its traceback already: one is enough.
+std::string withTraceback(const std::string& what)
+{
+    return what.find("\nstack traceback:") == std::string::npos ? g_lua.traceback(what, 0) : what;
+}
+} // namespace
+
 void LuaInterface::pushNativeErrorText()
 {
     const int kind = m_failureKind;
@@ -664,8 +677,8 @@ void LuaInterface::pushNativeErrorText()
     std::string text;
     switch (kind) {
     case 0: text = what; break;
-    case 1: text = fmt::format("C++ call failed: {}", traceback(what, 0)); break;
-    case 2: text = fmt::format("C++ std::exception: {}", traceback(what, 0)); break;
+    case 1: text = fmt::format("C++ call failed: {}", withTraceback(what)); break;
+    case 2: text = fmt::format("C++ std::exception: {}", withTraceback(what)); break;
     default: text = traceback("Unknown C++ exception", 0); break;
     }
     pushString(text);
@@ -691,7 +704,9 @@ int LuaInterface::safeCall(int numArgs, int numResults)
     if (status != 0) {
         const std::string message = popString();
         g_logger.error("Lua exception: {}", message);
-        throw LuaException(message, -1);
+        LuaException logged(message, -1);
+        logged.setLogged();
+        throw logged;
     }
     int count = getTop() - previous + numArgs + 1;
     if (numResults != -1) {
@@ -705,6 +720,8 @@ int LuaInterface::safeCall(int numArgs, int numResults)
 
 int LuaInterface::protectedCall(int numArgs, int numResults)
 {
+    // The name is this call's only: calls nested in its handlers set their own.
+    const RaiseName raise = std::exchange(m_raise, RaiseName{});
     int count = 0;
     try {
         const int valueIndex = getTop() - numArgs;
@@ -716,8 +733,14 @@ int LuaInterface::protectedCall(int numArgs, int numResults)
             bool result = false;
             pushNil();
             while (next(valueIndex)) {
-                if (!isFunction(-1))
-                    throw LuaException("attempt to call a non function", 0);
+                if (!isFunction(-1)) {
+                    // One broken entry must not silence the handlers of the
+                    // other modules that share the table.
+                    g_logger.error("Protected lua call failed: LUA ERROR: attempt to call a non function: {}",
+                                   describeHandler(raise, -2, -1));
+                    pop(1);
+                    continue;
+                }
                 for (int i = 1; i <= numArgs; ++i)
                     pushValue(valueIndex + i);
                 const int handlerResults = safeCall(numArgs, -1);
@@ -738,8 +761,13 @@ int LuaInterface::protectedCall(int numArgs, int numResults)
         } else if (isNil(valueIndex)) {
             pop(numArgs + 1);
         } else {
-            throw LuaException("attempt to call a non function value", 0);
+            const std::string what = describeHandler(raise, 0, valueIndex);
+            throw LuaException(fmt::format("attempt to call a non function value: {}", what), 0);
         }
+    } catch (const LuaException& e) {
+        if (!e.logged())
+            g_logger.error("Protected lua call failed: {}", e.what());
+        count = 0;
     } catch (const stdext::exception& e) {
         g_logger.error("Protected lua call failed: {}", e.what());
         count = 0;
@@ -749,6 +777,50 @@ int LuaInterface::protectedCall(int numArgs, int numResults)
             pushNil();
     }
     return count;
+}
+
+std::string LuaInterface::describeHandler(const RaiseName& raise, int keyIndex, int valueIndex)
+{
+    if (valueIndex < 0)
+        valueIndex = getTop() + 1 + valueIndex;
+    std::string name;
+    if (raise.object)
+        name = fmt::format("{}.{}", raise.object->getClassName(), raise.field);
+    else if (!raise.field.empty())
+        name = fmt::format("{}.{}", raise.owner, raise.field);
+    else
+        name = "the called value";
+    if (keyIndex != 0) {
+        if (keyIndex < 0)
+            keyIndex = getTop() + 1 + keyIndex;
+        // A copy is converted: converting the key itself would break the walk.
+        pushValue(keyIndex);
+        const std::string_view type = typeName(-1);
+        const bool text = type == "string";
+        const std::string key = text || type == "number" ? toString(-1) : std::string(type);
+        pop(1);
+        name += text ? fmt::format("[\"{}\"]", key) : fmt::format("[{}]", key);
+    }
+    std::string text = fmt::format("{} is a {}", name, typeName(valueIndex));
+    // A table is often a module's own table put where one of its functions
+    // belongs: its functions tell which module it is.
+    if (isTable(valueIndex)) {
+        pushNil();
+        while (next(valueIndex)) {
+            if (isLuaFunction(-1)) {
+                const std::string folder = functionSourcePath(); // pops the function
+                pop(1);
+                const size_t start = folder.find_first_not_of('/');
+                if (start != std::string::npos) {
+                    const std::string module = folder.substr(start, folder.find('/', start) - start);
+                    text += fmt::format(", set by module '{}'", module);
+                }
+                break;
+            }
+            pop(1);
+        }
+    }
+    return text;
 }
 
 std::string LuaInterface::traceback(std::string_view message, int level)

@@ -114,6 +114,16 @@ public:
     // Calls into Lua
     int safeCall(int numArgs = 0, int numResults = -1);
     int protectedCall(int numArgs = 0, int numResults = -1);
+    // The event whose handler the next protectedCall runs, so that its
+    // messages name it: a global's field, or an object's (the class is named
+    // only when a message needs it).
+    struct RaiseName
+    {
+        std::string_view owner;
+        const LuaObject* object = nullptr;
+        std::string_view field;
+    };
+    void setRaiseName(const RaiseName& name) { m_raise = name; }
     std::string traceback(std::string_view message = "", int level = 0);
     [[noreturn]] void throwError(std::string_view message);
     std::string getSource(int level = 2);
@@ -311,6 +321,7 @@ private:
     // own errors unwind on (their anchors go with an enclosing call).
     void failNativeCall(int depth);
     void pushNativeErrorText();
+    std::string describeHandler(const RaiseName& raise, int keyIndex, int valueIndex);
     void anchorFrame(int top);
     void releaseAnchors(int depth);
 
@@ -325,6 +336,7 @@ private:
     int m_anchorDepth = 0; // the deepest native call holding anchored values
     int m_failureKind = 0;
     std::string m_failureText;
+    RaiseName m_raise;
 };
 
 extern LuaInterface g_lua;

@@ -18,6 +18,7 @@
 #include "base/stdext/demangle.h"
 #include "lua/luaexception.h"
 #include "lua/luainterface.h"
+#include "lua/luatypename.h"
 #include "base/core/luaobject.h"
 
 template<typename T> class TPoint;
@@ -459,7 +460,7 @@ T LuaInterface::castValue(int index)
 {
     T value{};
     if (!Conv<T>::get(index, value))
-        throw LuaBadValueCastException(typeName(index), stdext::demangle_type<T>());
+        throw LuaBadValueCastException(typeName(index), luatype::nameOf<T>());
     return value;
 }
 

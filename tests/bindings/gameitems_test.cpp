@@ -435,7 +435,7 @@ TEST_F(GameItems, ArgumentsOfTheWrongTypeRaiseTheCastErrorAndChangeNothing)
         {"Item.create('abc')", "a 'string' lua value to 'int'"},
         {"a:setDrawOrder({})", "a 'table' lua value to"},
         {"a:setSize(true)", "a 'boolean' lua value to 'TSize<int>'"},
-        {"a:attachEffect(5)", "a 'number' lua value to 'std::shared_ptr<AttachedEffect>'"},
+        {"a:attachEffect(5)", "a 'number' lua value to 'AttachedEffect'"},
         {"s:addMessage('Ana', {}, 'x')", "a 'table' lua value to 'Plx::MessageMode'"},
         {"s:setColor(true)", "a 'boolean' lua value to 'Color'"},
         {"s:setColor('no colour')", "a 'string' lua value to 'Color'"},

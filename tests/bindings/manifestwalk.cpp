@@ -221,6 +221,10 @@ std::vector<ManifestRow> readManifest(const std::string& path)
             throw std::runtime_error(fmt::format("{}:{}: {} columns, 8 expected", path, line, f.size()));
         if (std::exchange(header, false))
             continue;
+        // Events are raised, not bound: events_manifest_test holds them
+        // against the sources.
+        if (f[1] == "event")
+            continue;
         ManifestRow row{line, f[0], f[1], f[2], {}, f[4], f[5], f[6], f[7]};
         if (f[3] != "-")
             row.arguments = split(f[3], ',');

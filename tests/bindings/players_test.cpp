@@ -70,7 +70,7 @@ TEST_F(Players, SixtyFourBitValuesCrossAsWholeNumbersUpToTwoToThe53)
     expectCastError("lp:setResourceBalance(1, 2.5)");
     // The amount, the last argument, is converted and refused first.
     const std::string amount = errorOf("lp:setResourceBalance({}, 2.5)");
-    EXPECT_NE(amount.find("'number' lua value to 'unsigned long'"), std::string::npos) << amount;
+    EXPECT_NE(amount.find("'number' lua value to 'uint64'"), std::string::npos) << amount;
     expectTrue("lp:getResourceBalance(1) == 0 and #balances == 0");
     run("lp:setResourceBalance(1, 300) lp:setResourceBalance(0, 2^40)");
     expectTrue("lp:getResourceBalance(1) == 300 and lp:getTotalMoney() == 2^40 + 300");

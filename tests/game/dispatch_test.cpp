@@ -136,12 +136,12 @@ TEST_F(DispatchTest, OpcodesOfTheTable)
 
 TEST_F(DispatchTest, AnswersOfTheLuaHook)
 {
-    // The hook takes opcode 5 and its one byte; the last value it returns decides.
+    // The hook takes opcode 5 and its one byte; the first value it returns decides.
     struct Row { const char* answer; bool reads; bool handled; };
     const Row rows[] = {
         {"true", true, true},   {"false", true, false}, {"nil", true, false}, {"0", true, true},
-        {"''", true, true},     {"'no'", true, true},   {"false, true", true, true},
-        {"true, false", true, false}, {"error('hook failed')", true, false}, {"true", false, true},
+        {"''", true, true},     {"'no'", true, true},   {"false, true", true, false},
+        {"true, false", true, true},  {"nil, 1, 2", true, false}, {"7, false", true, true}, {"error('hook failed')", true, false}, {"true", false, true},
     };
     json sessions = json::array();
     for (size_t i = 0; i < std::size(rows); ++i)

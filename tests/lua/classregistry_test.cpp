@@ -98,9 +98,9 @@ TEST_F(ClassRegistry, FailingAccessorsAreLoggedAndReadAsNil)
     LogCapture log;
     EXPECT_EQ(eval("d.bad"), "nil");
     run("d.bad = 1");
-    EXPECT_EQ(log.count("Protected lua call failed: "), 2) << log.text();
-    EXPECT_EQ(log.count("getter broke"), 2);
-    EXPECT_EQ(log.count("setter broke"), 2);
+    EXPECT_EQ(log.count("Lua exception: "), 2) << log.text();
+    EXPECT_EQ(log.count("getter broke"), 1);
+    EXPECT_EQ(log.count("setter broke"), 1);
 }
 
 TEST_F(ClassRegistry, AssignmentsRecordEventNames)

@@ -35,7 +35,7 @@ TEST_F(ProtectedCall, CasesOfCalleeAndResultCount)
         int count;                    // what protectedCall returns
         std::vector<std::string> frame;
         const char* calls;            // what the handlers recorded
-        int failures;                 // "Protected lua call failed" lines
+        int failures;                 // failures logged ("Protected lua call failed" or a Lua error's own line)
         const char* failureText;
     };
     const std::vector<Case> cases = {
@@ -57,7 +57,9 @@ TEST_F(ProtectedCall, CasesOfCalleeAndResultCount)
         {"{function() rec('a') return true end}", 0, 0, 0, {}, "a", 0, ""},
         {"{function() rec('a') return 1, 2 end}", 0, -1, 0, {}, "a", 1,
          "function call didn't return the expected number of results"},
-        {"{5}", 0, -1, 0, {}, "", 1, "attempt to call a non function"},
+        // A value that is no function is skipped: the walk goes on to its end.
+        {"{5}", 0, -1, 1, {"false"}, "", 1, "attempt to call a non function"},
+        {"{5, function() rec('b') return true end}", 0, -1, 1, {"true"}, "b", 1, "attempt to call a non function"},
         {"42", 0, -1, 0, {}, "", 1, "attempt to call a non function value"},
         {"'text'", 1, 1, 1, {"nil"}, "", 1, "attempt to call a non function value"},
         {"function() rec('f') error('boom') end", 0, 0, 0, {}, "f", 1, "boom"},
@@ -78,25 +80,25 @@ TEST_F(ProtectedCall, CasesOfCalleeAndResultCount)
         EXPECT_EQ(count, c.count);
         EXPECT_EQ(g_lua.getTop(), static_cast<int>(c.frame.size()));
         EXPECT_EQ(frameValues(), c.frame);
-        EXPECT_EQ(log.count("Protected lua call failed: "), c.failures) << log.text();
+        EXPECT_EQ(log.count("Protected lua call failed: ") + log.count("Lua exception: "), c.failures) << log.text();
         if (c.failures) {
-            EXPECT_NE(log.text().find(c.failureText), std::string::npos) << log.text();
+            EXPECT_EQ(log.count(c.failureText), 1) << log.text();
         }
         g_lua.clearStack();
         EXPECT_EQ(eval("calls"), c.calls);
     }
 }
 
-TEST_F(ProtectedCall, ARuntimeErrorIsLoggedTwiceWithItsTraceback)
+TEST_F(ProtectedCall, ARuntimeErrorIsLoggedOnceWithOneTraceback)
 {
     run("function failing() local x = nil; return x.field end");
     LogCapture log;
     g_lua.getGlobal("failing");
     EXPECT_EQ(g_lua.protectedCall(0, -1), 0);
     EXPECT_EQ(log.count("Lua exception: "), 1);
-    EXPECT_EQ(log.count("Protected lua call failed: LUA ERROR:\n"), 1);
-    EXPECT_EQ(log.count("attempt to index local 'x'"), 2);
-    EXPECT_EQ(log.count("stack traceback:"), 2);
+    EXPECT_EQ(log.count("Protected lua call failed: "), 0);
+    EXPECT_EQ(log.count("attempt to index local 'x'"), 1);
+    EXPECT_EQ(log.count("stack traceback:"), 1);
 }
 
 TEST_F(ProtectedCall, SafeCallPadsTrimsAndThrows)
@@ -194,7 +196,7 @@ TEST_F(ProtectedCall, NativeExceptionInsideAHandlerIsLoggedByTheProtectedCall)
     EXPECT_EQ(g_lua.getTop(), 1);
     EXPECT_TRUE(g_lua.isNil());
     EXPECT_EQ(log.count("Lua exception: C++ call failed: engine boom"), 1) << log.text();
-    EXPECT_EQ(log.count("Protected lua call failed: LUA ERROR:\nC++ call failed: engine boom"), 1) << log.text();
+    EXPECT_EQ(log.count("engine boom"), 1) << log.text();
     EXPECT_EQ(g_lua.getCppCallbackDepth(), 0);
 }
 

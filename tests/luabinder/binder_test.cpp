@@ -256,11 +256,11 @@ TEST_F(Binder, BadArgumentsRaiseTheCastErrorOfTheLastBadOne)
         {"twoInts(1, {})", "table", "int"},
         {"twoInts({}, true)", "boolean", "int"},
         {"twoInts('x', 2)", "string", "int"},
-        {"Widget.getId(5)", "number", "std::shared_ptr<BdWidget>"},
-        {"Widget.create().getId(5)", "number", "std::shared_ptr<BdWidget>"},
-        {"Widget.getId(io.stdout)", "userdata", "std::shared_ptr<BdWidget>"},
-        {"Layout.create({})", "table", "std::shared_ptr<BdWidget>"},
-        {"Layout:create(Widget.create())", "table", "std::shared_ptr<BdWidget>"},
+        {"Widget.getId(5)", "number", "Widget"},
+        {"Widget.create().getId(5)", "number", "Widget"},
+        {"Widget.getId(io.stdout)", "userdata", "Widget"},
+        {"Layout.create({})", "table", "Widget"},
+        {"Layout:create(Widget.create())", "table", "Widget"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

@@ -40,7 +40,7 @@ TEST_F(Callbacks, NilIsAnEmptyCallbackAndOtherValuesAreRefused)
             ADD_FAILURE() << "no exception";
         } catch (const LuaBadValueCastException& e) {
             const std::string what = e.what();
-            EXPECT_NE(what.find("attempt to cast a '" + type + "' lua value to 'std::function<void ()>'"), std::string::npos)
+            EXPECT_NE(what.find("attempt to cast a '" + type + "' lua value to 'function'"), std::string::npos)
                 << what;
         }
         g_lua.clearStack();
@@ -169,8 +169,10 @@ TEST_F(Callbacks, ALuaErrorIsLoggedAndTheCallerGoesOn)
     Callback callback = make("broken");
     LogCapture log;
     callback();
+    // Once, with one traceback.
     EXPECT_EQ(log.count("Lua exception: "), 1) << log.text();
-    EXPECT_EQ(log.count("Lua function callback failed: LUA ERROR:\n"), 1) << log.text();
-    EXPECT_EQ(log.count("callback broke"), 2);
+    EXPECT_EQ(log.count("Lua function callback failed: "), 0) << log.text();
+    EXPECT_EQ(log.count("callback broke"), 1);
+    EXPECT_EQ(log.count("stack traceback:"), 1);
     EXPECT_EQ(g_lua.getTop(), 0);
 }

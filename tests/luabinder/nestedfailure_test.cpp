@@ -114,12 +114,12 @@ TEST_F(NestedFailure, ArgumentsOutliveAFailedHandlerAndACollection)
         {
             LogCapture log;
             run(std::string("result = ") + c.call);
-            failures = log.count("Protected lua call failed: ");
+            failures = log.count("Lua exception: ");
             messages = log.count("handler broke");
         }
         EXPECT_EQ(eval("result"), c.expected);
         EXPECT_EQ(failures, 1);
-        EXPECT_EQ(messages, 2);
+        EXPECT_EQ(messages, 1);
         EXPECT_EQ(g_lua.getTop(), 0);
         EXPECT_EQ(g_lua.getCppCallbackDepth(), 0);
         // Nothing stays anchored once the call is over.
@@ -165,7 +165,7 @@ TEST_F(NestedFailure, FailuresNestedInsideEachOther)
     {
         LogCapture log;
         run("result = Thing.create(3):pokeView(('o'):rep(40))");
-        failures = log.count("Protected lua call failed: ");
+        failures = log.count("Lua exception: ");
     }
     EXPECT_EQ(eval("result"), std::string(40, 'o') + ":3");
     EXPECT_EQ(eval("innerResult"), std::string(40, 'i') + ":9");

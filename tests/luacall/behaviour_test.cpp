@@ -141,8 +141,10 @@ TEST_F(GlobalCallTest, HandlerErrorIsLoggedAndTheNextEventArrives)
     g_lua.callGlobalField("g_game", "onPing");
     EXPECT_FALSE(g_lua.callGlobalField<bool>("g_game", "onGameEnd"));
     g_lua.callGlobalField("g_game", "onLogin", 1);
-    EXPECT_EQ(log.count("Protected lua call failed"), 3);
-    EXPECT_GE(log.count("broken handler"), 2);
+    // The non-function value once; each Lua error once, as itself.
+    EXPECT_EQ(log.count("Protected lua call failed"), 1);
+    EXPECT_EQ(log.count("Lua exception: "), 2);
+    EXPECT_EQ(log.count("broken handler"), 2);
     EXPECT_EQ(takeCalls(), "(1)");
     EXPECT_EQ(g_lua.getTop(), 0);
 }

@@ -17,6 +17,18 @@ constexpr uint8_t FeatureGameStartOnEnter = 35;
 // Bytes of an unknown opcode's rest shown in its warning.
 constexpr int64_t UnhandledShown = 32;
 
+// Whether the Lua hook took the opcode over: its first result decides, as Lua
+// reads the first value of a call in a condition; a Lua error counts as no
+// answer.
+bool hookTakes(ProtocolGame& protocol, int opcode, const Protocol::InputMessagePtr& message)
+{
+    const int results = protocol.luaCallLuaField("onOpcode", opcode, message);
+    if (results < 1)
+        return false;
+    luacall::PopOnExit pop{results};
+    return g_lua.castValue<bool>(-results);
+}
+
 std::string hexBytes(const std::vector<uint8_t>& bytes)
 {
     std::string text;
@@ -42,8 +54,7 @@ void ProtocolGame::parseMessage(const InputMessagePtr& message)
                 m_gameInitialized = true;
             }
             const uint32_t readPos = message->getReadPos();
-            // The hook's last result decides; a Lua error counts as no answer.
-            if (!callLuaField<bool>("onOpcode", opcode, message)) {
+            if (!hookTakes(*this, opcode, message)) {
                 message->setReadPos(readPos);
                 dispatch(opcode, previousOpcode, message);
                 previousOpcode = opcode;

@@ -1,0 +1,149 @@
+// What a module author reads when a handler is broken: one line per broken
+// handler that names the event, the table key and, where its value shows it,
+// the module; the other handlers of the table still run, and a Lua error is
+// logged once with one traceback.
+#include "luacall_test.h"
+
+#include <thread>
+
+#include "base/resources/resourcemanager.h"
+#include "lua/luabinder.h"
+
+namespace {
+
+// Lines of the log that carry the text.
+int linesWith(const std::string& log, std::string_view text)
+{
+    int n = 0;
+    size_t start = 0;
+    while (start < log.size()) {
+        const size_t end = std::min(log.find('\n', start), log.size());
+        if (std::string_view(log).substr(start, end - start).find(text) != std::string_view::npos)
+            ++n;
+        start = end + 1;
+    }
+    return n;
+}
+
+class HandlerErrors : public LuaCallTest
+{
+protected:
+    // Runs code as the file of a module, so that its functions carry its path.
+    void runAs(const std::string& file, const std::string& code)
+    {
+        g_lua.loadBuffer(code, "@" + file);
+        g_lua.safeCall(0, 0);
+    }
+};
+
+TEST_F(HandlerErrors, ABrokenEntryIsNamedAndTheOtherHandlersRun)
+{
+    runAs("/game_sample/sample.lua", "Sample = {} function Sample.onGameStart(...) record('sample', ...) end");
+    runAs("/game_battle/battle.lua", "Battle = {} function Battle.onGameStart(...) record('battle', ...) end");
+    struct Row
+    {
+        const char* broken; // the third entry, a Lua expression
+        const char* key;    // its key, a Lua expression
+        const char* line;   // what the one error line says of it
+    };
+    const Row rows[] = {
+        {"'Battle.onGameStart'", "3", "g_game.onGameStart[3] is a string"},
+        {"Battle", "'battle'", "g_game.onGameStart[\"battle\"] is a table, set by module 'game_battle'"},
+        {"42", "3", "g_game.onGameStart[3] is a number"},
+        {"{}", "true", "g_game.onGameStart[boolean] is a table"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.broken);
+        run(fmt::format("g_game = {{ onGameStart = {{ Sample.onGameStart, function(...) record('own', ...) end }} }} "
+                        "g_game.onGameStart[{}] = {}",
+                        row.key, row.broken));
+        LogCapture log;
+        g_lua.callGlobalField("g_game", "onGameStart", 7);
+        const std::string text = log.text();
+        EXPECT_EQ(linesWith(text, "Protected lua call failed"), 1) << text;
+        EXPECT_EQ(linesWith(text, row.line), 1) << text;
+        EXPECT_EQ(linesWith(text, "stack traceback"), 0) << text;
+        // Both good handlers ran, whatever order the table walk takes.
+        const std::string calls = takeCalls();
+        EXPECT_NE(calls.find("(sample,7)"), std::string::npos) << calls;
+        EXPECT_NE(calls.find("(own,7)"), std::string::npos) << calls;
+        EXPECT_EQ(g_lua.getTop(), 0);
+    }
+}
+
+TEST_F(HandlerErrors, ATableStillAnswersAfterABrokenEntry)
+{
+    // The bool form: a handler that returns true still decides.
+    run("g_app = { onClose = { 'broken', function() return true end } }");
+    LogCapture log;
+    EXPECT_TRUE(g_lua.callGlobalField<bool>("g_app", "onClose"));
+    EXPECT_EQ(linesWith(log.text(), "g_app.onClose[1] is a string"), 1) << log.text();
+    EXPECT_EQ(g_lua.getTop(), 0);
+}
+
+TEST_F(HandlerErrors, AnObjectsEventIsNamedByItsClass)
+{
+    auto player = object<TestPlayer>("player");
+    run("handlers = { record, 5 }");
+    g_lua.getGlobal("handlers");
+    player->luaSetField("onHealthChange");
+    LogCapture log;
+    player->callLuaField("onHealthChange", 90, 100);
+    EXPECT_EQ(linesWith(log.text(), "LocalPlayer.onHealthChange[2] is a number"), 1) << log.text();
+    EXPECT_EQ(takeCalls(), "(<player>,90,100)");
+}
+
+TEST_F(HandlerErrors, AValueThatIsNoHandlerIsNamed)
+{
+    run("g_game = { onPing = 3 }");
+    LogCapture log;
+    g_lua.callGlobalField("g_game", "onPing");
+    EXPECT_EQ(linesWith(log.text(), "attempt to call a non function value: g_game.onPing is a number"), 1)
+        << log.text();
+}
+
+TEST_F(HandlerErrors, ALuaErrorIsLoggedOnceWithOneTraceback)
+{
+    runAs("/game_battle/battle.lua", "function failing() local x = nil; return x.field end");
+    // A native call's cast error carries its traceback in its text.
+    g_lua.bindGlobalFunction("needsNumber", [](int value) { return value; });
+    runAs("/game_battle/cast.lua", "function castFailing() return needsNumber({}) end");
+    struct Row { const char* name; const char* handler; const char* error; };
+    const Row rows[] = {
+        {"a function", "failing", "Lua exception: /game_battle/battle.lua:1: attempt to index local 'x'"},
+        {"a table of one", "{ failing }", "Lua exception: /game_battle/battle.lua:1: attempt to index local 'x'"},
+        {"a native call's bad argument", "castFailing",
+         "Lua exception: C++ call failed: LUA ERROR: attempt to cast a 'table' lua value to 'int'"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        run(std::string("g_game = { onGameEnd = ") + row.handler + " }");
+        LogCapture log;
+        g_lua.callGlobalField("g_game", "onGameEnd");
+        const std::string text = log.text();
+        EXPECT_EQ(linesWith(text, row.error), 1) << text;
+        EXPECT_EQ(linesWith(text, "attempt to"), 1) << text;
+        EXPECT_EQ(linesWith(text, "stack traceback:"), 1) << text;
+        EXPECT_EQ(g_lua.getTop(), 0);
+    }
+}
+
+TEST_F(HandlerErrors, PathsResolvedOffTheLuaThreadAreQuiet)
+{
+    g_luaThreadIndex = currentThreadIndex();
+    LogCapture log;
+    std::string resolved;
+    std::thread loader([&] { resolved = g_resources.resolvePath("things/sample.dat"); });
+    loader.join();
+    EXPECT_EQ(resolved, "/things/sample.dat");
+    EXPECT_EQ(log.text().find("GetCurrentSourcePath"), std::string::npos) << log.text();
+    // On the Lua thread a script's own folder still leads.
+    g_lua.bindGlobalFunction("resolve", [](LuaInterface* lua) -> int {
+        lua->pushString(g_resources.resolvePath(lua->popString()));
+        return 1;
+    });
+    runAs("/game_battle/battle.lua", "resolved = resolve('icon.png')");
+    EXPECT_EQ(eval("resolved"), "/game_battle/icon.png");
+}
+
+} // namespace
