@@ -8,6 +8,7 @@
 
 #include "base/core/dispatcher.h"
 #include "creaturekit.h"
+#include "localplayerkit.h"
 #include "python.h"
 #include "world/gamefeatures.h"
 #include "world/map/mapviewbase.h"
@@ -413,23 +414,12 @@ TEST_F(CreatureWalkTest, AFollowedCreatureUpdatesEveryPassOthersAtTheInterval)
 }
 
 namespace {
-// Notes what the map tells it of camera moves and tile changes.
-class CameraView : public MapViewBase
+// Also notes the camera moves the map tells it of.
+class CameraView : public localplayerkit::NotedView
 {
 public:
     void onCameraMove(const Point& offset) override { moves.push_back(offset); }
-    void onTileUpdate(const Position& position, const ThingPtr& thing, TileOperation operation) override
-    {
-        tiles.push_back({position, thing, operation});
-    }
-    struct TileNews
-    {
-        Position position;
-        ThingPtr thing;
-        TileOperation operation;
-    };
     std::vector<Point> moves;
-    std::vector<TileNews> tiles;
 };
 } // namespace
 
@@ -469,7 +459,7 @@ TEST_F(CreatureWalkTest, EveryViewHearsTheFollowedCreatureGlideAndChangeTiles)
         SCOPED_TRACE(int(c.dir));
         for (const auto& view : views) {
             view->moves.clear();
-            view->tiles.clear();
+            view->updates.clear();
         }
         auto creature = standing(home);
         creature->setCameraFollowed(c.followed);
@@ -488,13 +478,13 @@ TEST_F(CreatureWalkTest, EveryViewHearsTheFollowedCreatureGlideAndChangeTiles)
         for (const auto& view : views) {
             if (!c.followed) {
                 EXPECT_TRUE(view->moves.empty());
-                EXPECT_TRUE(view->tiles.empty());
+                EXPECT_TRUE(view->updates.empty());
                 continue;
             }
             EXPECT_EQ(view->moves, offsets);
             // The tile that draws it, each time it changes to one.
-            ASSERT_FALSE(view->tiles.empty());
-            for (const auto& news : view->tiles) {
+            ASSERT_FALSE(view->updates.empty());
+            for (const auto& news : view->updates) {
                 EXPECT_EQ(news.thing, creature);
                 EXPECT_EQ(news.operation, MapViewBase::TileAdded);
                 EXPECT_LE(std::abs(news.position.x - home.x) + std::abs(news.position.y - home.y), 2);
@@ -515,7 +505,7 @@ TEST_F(CreatureWalkTest, EveryViewHearsTheFollowedCreatureGlideAndChangeTiles)
     creature->setCameraFollowed(false);
 
     EXPECT_TRUE(unlisted->moves.empty());
-    EXPECT_TRUE(unlisted->tiles.empty());
+    EXPECT_TRUE(unlisted->updates.empty());
 }
 
 TEST_F(CreatureWalkTest, AJumpFollowsItsParabolaAsPythonComputesIt)
