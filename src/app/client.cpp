@@ -52,19 +52,37 @@ void Client::terminate()
     g_gameConfig.terminate();
 }
 
+namespace {
+// The pools keep their last frame, and the screen shows it while nothing
+// records them: without a map they get empty ones. The map pool's frame
+// buffer is put where nothing shows, so its clear colour covers nothing.
+void emptyMapPools()
+{
+    const Rect nowhere(-2, -2, 1, 1);
+    g_drawPool.preDraw(DrawPoolType::MAP, nullptr, nullptr, nowhere, Rect(0, 0, 1, 1), Color::alpha);
+    for (const DrawPoolType type : {DrawPoolType::CREATURE_OVERLAY, DrawPoolType::LIGHT, DrawPoolType::FOREGROUND_MAP})
+        if (g_drawPool.get(type))
+            g_drawPool.preDraw(type, nullptr, nullptr, Rect(), Rect(), Color::alpha);
+}
+} // namespace
+
 void Client::preLoad()
 {
     // The application records no game pool while offline, so only this pass
     // lets go of the last run's widget.
     if (!g_game.isOnline()) {
         dropMapWidget();
+        forgetMapFrames();
         return;
     }
     const std::shared_ptr<UIMap> map = getMapWidget();
-    if (!map)
+    if (!map) {
+        forgetMapFrames();
         return;
+    }
     if (map->isDestroyed()) {
         dropDestroyedMapWidget(map);
+        forgetMapFrames();
         return;
     }
     map->updateMapViewRect();
@@ -95,7 +113,15 @@ void Client::draw(DrawPoolType type)
         g_mapTextDispatcher.poll();
         map->draw(DrawPoolType::CREATURE_OVERLAY);
     }
+    if (type == DrawPoolType::MAP)
+        m_mapFramesShown = true;
     map->draw(type);
+}
+
+void Client::forgetMapFrames()
+{
+    if (std::exchange(m_mapFramesShown, false) && g_drawPool.get(DrawPoolType::MAP))
+        emptyMapPools();
 }
 
 bool Client::canDraw(DrawPoolType type) const

@@ -62,6 +62,8 @@ private:
         m_mapWidget = std::move(map);
     }
     void dropMapWidget() { setMapWidget(nullptr); }
+    // Logic thread, with no map to draw: the map pools' last frames go.
+    void forgetMapFrames();
     // Drops the destroyed one only: pool 0 may have found its successor meanwhile.
     void dropDestroyedMapWidget(const std::shared_ptr<UIMap>& destroyed)
     {
@@ -77,6 +79,8 @@ private:
     // (ThreadSanitizer reports the race).
     mutable std::mutex m_mapWidgetMutex;
     std::shared_ptr<UIMap> m_mapWidget;
+    // A map frame was recorded since the pools were last emptied (logic thread).
+    bool m_mapFramesShown = false;
     // Lua writes them on the logic thread while workers draw effects.
     std::array<std::atomic<float>, 5> m_effectAlpha{1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     std::atomic<float> m_missileAlpha{1.0f};

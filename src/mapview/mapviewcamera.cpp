@@ -1,5 +1,6 @@
 // The camera and the mapping between screen points and map positions.
 #include "base/window/platformwindow.h"
+#include "graphics/drawpool.h"
 #include "mapview/mapview.h"
 #include "world/creatures/creature.h"
 #include "world/gameconfig.h"
@@ -87,8 +88,13 @@ void MapView::updateRect(const Rect& rect)
         return;
 
     m_mustUpdateVisibleCreaturesCache = false;
+    const Rect oldRect = m_placement.rect, oldSrcRect = m_placement.srcRect;
     m_placement.rect = rect;
     m_placement.srcRect = calcFramebufferSource(rect.size());
+    // The pool skips a frame whose draws did not change, and with it where
+    // the frame is shown: a new place must be committed.
+    if (m_pool && (rect != oldRect || m_placement.srcRect != oldSrcRect))
+        m_pool->repaint();
     m_placement.drawOffset = m_placement.srcRect.topLeft();
     const Rect& src = m_placement.srcRect;
     m_placement.horizontalStretchFactor = src.width() != 0 ? float(rect.width()) / float(src.width()) : 1.0f;

@@ -8,8 +8,10 @@
 
 #include "base/core/dispatcher.h"
 #include "creaturekit.h"
+#include "localplayerkit.h"
 #include "python.h"
 #include "world/gamefeatures.h"
+#include "world/map/mapviewbase.h"
 #include "world/things/item.h"
 #include "world/tiles/tile.h"
 
@@ -434,6 +436,101 @@ TEST_F(CreatureWalkTest, AFollowedCreatureUpdatesEveryPassOthersAtTheInterval)
     at(start + 32);
     g_dispatcher.poll();
     EXPECT_EQ(other->getWalkOffset(), Point(0, 31));
+}
+
+namespace {
+// Also notes the camera moves the map tells it of.
+class CameraView : public localplayerkit::NotedView
+{
+public:
+    void onCameraMove(const Point& offset) override { moves.push_back(offset); }
+    std::vector<Point> moves;
+};
+} // namespace
+
+TEST_F(CreatureWalkTest, EveryViewHearsTheFollowedCreatureGlideAndChangeTiles)
+{
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            ground(home.translated(dx, dy));
+    const std::vector<std::shared_ptr<CameraView>> views = {std::make_shared<CameraView>(),
+                                                            std::make_shared<CameraView>()};
+    // Listed for this test only, whatever it asserts.
+    struct Listed
+    {
+        const std::vector<std::shared_ptr<CameraView>>& views;
+        explicit Listed(const std::vector<std::shared_ptr<CameraView>>& v) : views(v)
+        {
+            for (const auto& view : views)
+                g_map.addMapView(view);
+        }
+        ~Listed()
+        {
+            for (const auto& view : views)
+                g_map.removeMapView(view);
+            standInWorldHost().mapView = nullptr;
+        }
+    } listed(views);
+    // A view the map does not list hears nothing from it.
+    auto unlisted = std::make_shared<CameraView>();
+    standInWorldHost().mapView = unlisted;
+
+    struct Case
+    {
+        bool followed;
+        Plx::Direction dir;
+    };
+    for (const Case c : {Case{true, Plx::West}, Case{true, Plx::North}, Case{true, Plx::SouthEast}, Case{false, Plx::East}}) {
+        SCOPED_TRACE(int(c.dir));
+        for (const auto& view : views) {
+            view->moves.clear();
+            view->updates.clear();
+        }
+        auto creature = standing(home);
+        creature->setCameraFollowed(c.followed);
+        const int64_t start = now();
+        creature->walk(home.translatedToDirection(opposite(c.dir)), home);
+        // Each offset the step takes, as the views must draw it.
+        std::vector<Point> offsets{creature->getWalkOffset()};
+        while (creature->isWalking()) {
+            runTo(now() + 1);
+            if (creature->getWalkOffset() != offsets.back())
+                offsets.push_back(creature->getWalkOffset());
+            ASSERT_LT(now(), start + 5000);
+        }
+        ASSERT_GT(offsets.size(), 30u);
+        EXPECT_EQ(offsets.back(), Point());
+        for (const auto& view : views) {
+            if (!c.followed) {
+                EXPECT_TRUE(view->moves.empty());
+                EXPECT_TRUE(view->updates.empty());
+                continue;
+            }
+            EXPECT_EQ(view->moves, offsets);
+            // The tile that draws it, each time it changes to one.
+            ASSERT_FALSE(view->updates.empty());
+            for (const auto& news : view->updates) {
+                EXPECT_EQ(news.thing, creature);
+                EXPECT_EQ(news.operation, MapViewBase::TileAdded);
+                EXPECT_LE(std::abs(news.position.x - home.x) + std::abs(news.position.y - home.y), 2);
+            }
+        }
+        creature->setCameraFollowed(false);
+    }
+    // A step cut short sets the views back to no offset.
+    auto creature = standing(home);
+    creature->setCameraFollowed(true);
+    const int64_t start = now();
+    creature->walk(home.translated(-1, 0), home);
+    runTo(start + 200);
+    ASSERT_NE(creature->getWalkOffset(), Point());
+    views[0]->moves.clear();
+    creature->stopWalking();
+    EXPECT_EQ(views[0]->moves, std::vector<Point>{Point()});
+    creature->setCameraFollowed(false);
+
+    EXPECT_TRUE(unlisted->moves.empty());
+    EXPECT_TRUE(unlisted->updates.empty());
 }
 
 TEST_F(CreatureWalkTest, AJumpFollowsItsParabolaAsPythonComputesIt)

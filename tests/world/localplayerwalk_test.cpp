@@ -484,8 +484,11 @@ TEST_F(LocalPlayerWalk, TheNeighbourShortcut)
 
 TEST_F(LocalPlayerWalk, ACreatureSteppingOntoThePredictionCancelsIt)
 {
-    auto view = std::make_shared<localplayerkit::NotedView>();
-    host().mapView = view;
+    // Every view the map lists hears of it, not only the client's own.
+    const std::vector<std::shared_ptr<localplayerkit::NotedView>> views = {
+        std::make_shared<localplayerkit::NotedView>(), std::make_shared<localplayerkit::NotedView>()};
+    for (const auto& view : views)
+        g_map.addMapView(view);
     listen(*player, {"onCancelWalk"});
     const Position ahead = home.translated(1, 0);
     for (const bool passable : {true, false}) {
@@ -496,18 +499,26 @@ TEST_F(LocalPlayerWalk, ACreatureSteppingOntoThePredictionCancelsIt)
         monster->setPassable(passable);
         g_map.addThing(monster, ahead);
         g_map.getTile(ahead)->addWalkingCreature(monster);
-        view->updates.clear();
+        for (const auto& view : views)
+            view->updates.clear();
         // The step's first update looks at the square ahead.
         player->preWalk(Plx::East);
         if (passable) {
             EXPECT_EQ(takeEvents(), "");
             EXPECT_TRUE(player->isPreWalking());
-            EXPECT_TRUE(view->updates.empty());
         } else {
             EXPECT_EQ(takeEvents(), "onCancelWalk 8");
             EXPECT_FALSE(player->isPreWalking());
             EXPECT_TRUE(player->isWalkLocked());
-            ASSERT_EQ(view->updates.size(), 1u);
+        }
+        for (const auto& view : views) {
+            if (passable) {
+                EXPECT_TRUE(view->updates.empty());
+                continue;
+            }
+            EXPECT_EQ(view->updates.size(), 1u);
+            if (view->updates.empty())
+                continue;
             EXPECT_EQ(view->updates[0].position, ahead);
             EXPECT_EQ(view->updates[0].thing, player);
             EXPECT_EQ(view->updates[0].operation, MapViewBase::TileCleaned);
@@ -519,6 +530,8 @@ TEST_F(LocalPlayerWalk, ACreatureSteppingOntoThePredictionCancelsIt)
         player->unlockWalk();
         run(400);
     }
+    for (const auto& view : views)
+        g_map.removeMapView(view);
 }
 
 TEST_F(LocalPlayerWalk, SightEndsOneSquareInsideTheAwareRange)

@@ -70,8 +70,12 @@ void Creature::terminateWalk()
         m_walkingTile = nullptr;
     }
     m_walkedPixels = 0;
+    // A step cut short leaves the views drawing at its offset otherwise.
+    const bool moved = m_walkOffset != Point();
     m_walkOffset = Point();
     m_walking = false;
+    if (m_cameraFollowed && moved)
+        g_map.notifyCameraMove(m_walkOffset);
     // The walk's events hold the creature weakly: the creature holds them.
     m_walkFinishEvent = g_dispatcher.scheduleEvent(
         [weak = std::weak_ptr<Creature>(self())] {
@@ -123,8 +127,10 @@ void Creature::updateWalk()
     updateWalkOffset(m_walkedPixels);
     updateWalkingTile();
 
-    if (m_cameraFollowed && oldOffset != m_walkOffset)
+    if (m_cameraFollowed && oldOffset != m_walkOffset) {
+        g_map.notifyCameraMove(m_walkOffset);
         g_map.refreshViews();
+    }
     if (m_walkedPixels == size)
         terminateWalk();
 }
@@ -198,8 +204,7 @@ void Creature::updateWalkingTile()
     if (candidate) {
         candidate->addWalkingCreature(self());
         if (m_cameraFollowed)
-            if (const MapViewBasePtr view = worldHost().getMapView())
-                view->onTileUpdate(candidate->getPosition(), self(), MapViewBase::TileAdded);
+            g_map.notifyTileUpdate(candidate->getPosition(), self(), MapViewBase::TileAdded);
     }
     m_walkingTile = candidate;
 }

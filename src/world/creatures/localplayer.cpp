@@ -331,9 +331,7 @@ void LocalPlayer::onWalkStep()
             continue;
         const LocalPlayerPtr player = self();
         cancelWalk(Plx::InvalidDirection);
-        // The map has no list of views yet: the one the client shows.
-        if (const MapViewBasePtr view = worldHost().getMapView())
-            view->onTileUpdate(next, player, MapViewBase::TileCleaned);
+        g_map.notifyTileUpdate(next, player, MapViewBase::TileCleaned);
         return;
     }
 }

@@ -127,6 +127,8 @@ public:
     // Every view hears of the change (operation: MapViewBase::TileOperation);
     // an item's square is also redrawn on the minimap.
     void notifyTileUpdate(const Position& position, const ThingPtr& thing, uint8_t operation);
+    // Every view hears that a walking creature moved by its walk offset.
+    void notifyCameraMove(const Point& offset);
     // Moves the attached widgets over their owners as the view draws them;
     // the interface pool is repainted when one moved.
     void updateAttachedWidgets(const MapViewBasePtr& view);

@@ -49,6 +49,12 @@ void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, uint
         g_minimap.updateTile(position, getTile(position));
 }
 
+void Map::notifyCameraMove(const Point& offset)
+{
+    for (const MapViewBasePtr& view : m_mapViews)
+        view->onCameraMove(offset);
+}
+
 namespace {
 // Set back so the pool commits on its next frame.
 void repaintPool(DrawPoolType type)
