@@ -39,6 +39,7 @@
 #include "world/creatures/localplayer.h"
 #include "world/map/map.h"
 #include "world/attached/paperdoll.h"
+#include "support/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -125,8 +126,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char*** argv)
         std::ofstream png(dir / "images/game/console/typing.png", std::ios::binary);
         encodePNG(png, 1, 1, pixel);
     }
-    const std::string make = "/usr/bin/python3 " DV_SOURCE_DIR "/tools/make-assets.py things " + (dir / "things.dat").string() +
-                             " - < " DV_SOURCE_DIR "/tests/fuzz/game/assets.json > /dev/null";
+    const std::string make = "/usr/bin/python3 " + dvtest::sourceDir() + "/tools/make-assets.py things " + (dir / "things.dat").string() +
+                             " - < " + dvtest::sourceDir() + "/tests/fuzz/game/assets.json > /dev/null";
     if (std::system(make.c_str()) != 0)
         std::abort();
 
