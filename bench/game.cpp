@@ -30,6 +30,7 @@
 #include "world/creatures/localplayer.h"
 #include "world/map/map.h"
 #include "world/tiles/tile.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ std::string datBytes()
 
 std::string messageBytes()
 {
-    std::ifstream in(DV_SOURCE_DIR "/bench/fixtures/mapdescription.hex");
+    std::ifstream in(dvtest::sourceDir() + "/bench/fixtures/mapdescription.hex");
     std::string hex, line;
     while (std::getline(in, line))
         hex += line;

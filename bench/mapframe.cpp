@@ -31,6 +31,7 @@
 #include "world/things/item.h"
 #include "world/map/map.h"
 #include "world/tiles/tile.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ bool makeAssets(const std::filesystem::path& dir, const std::string& command, co
     const std::filesystem::path file = dir / (out + ".json");
     if (!benchassets::writeFile(file, desc))
         return false;
-    const std::string line = "/usr/bin/python3 '" DV_SOURCE_DIR "/tools/make-assets.py' " + command + " '" +
+    const std::string line = "/usr/bin/python3 '" + dvtest::sourceDir() + "/tools/make-assets.py' " + command + " '" +
                              (dir / out).string() + "' '" + file.string() + "' >/dev/null";
     return std::system(line.c_str()) == 0;
 }

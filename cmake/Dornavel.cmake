@@ -15,6 +15,13 @@ function(dv_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
+# dv_test_code(<target>): test code is compiled without optimisation. Most of a
+# test object's cost is the optimiser working over sanitizer checks in code that
+# runs a few times; the libraries under test keep the tree's -O1.
+function(dv_test_code target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 # dv_test(<name> [DISPLAY] [DEPS <targets...>]): one GoogleTest program of every
 # .cpp in the calling folder, registered with CTest. DISPLAY: its tests drive the
 # one X display (focus, pointer, window manager), so they run one at a time and
@@ -30,8 +37,10 @@ function(dv_test name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    DV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # Tests find the source and build folders at run time (support/paths.h): a
+  # folder compiled into an object would miss the cache in every fresh clone.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  dv_test_code(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   if(A_DISPLAY)
     set(lock_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_display_lock.cmake)

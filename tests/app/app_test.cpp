@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/support.h"
+#include "support/paths.h"
 
 using namespace dvtest;
 using namespace std::chrono_literals;
@@ -44,7 +45,7 @@ std::string withoutLogLines(const std::string& out)
     return kept;
 }
 
-std::string binary() { return std::string(DV_BINARY_DIR) + "/src/Dornavel"; }
+std::string binary() { return dvtest::binaryDir() + "/src/Dornavel"; }
 
 // The client's command line with these arguments.
 std::vector<std::string> client(std::vector<std::string> args)
@@ -246,7 +247,7 @@ TEST(Application, SampleRunsAndExitsByItself)
     if (!haveDisplay())
         GTEST_SKIP() << "needs DISPLAY";
     TempDir home("sample_home");
-    Process child(client({"--sample-exit-after=2", "--encrypt", "secret-word"}), isolated(fs::path(DV_SOURCE_DIR) / "sample", home, true));
+    Process child(client({"--sample-exit-after=2", "--encrypt", "secret-word"}), isolated(fs::path(dvtest::sourceDir()) / "sample", home, true));
     const auto result = child.wait(120s, closeMessageBoxes(child));
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->exited);
@@ -643,7 +644,7 @@ TEST(Application, SampleAtRestAgainstABareGlxProgram)
         ASSERT_TRUE(child.running()) << mode << ": " << child.err();
     }
     TempDir home("sample_rest_home");
-    Process sample(client({}), isolated(fs::path(DV_SOURCE_DIR) / "sample", home, true));
+    Process sample(client({}), isolated(fs::path(dvtest::sourceDir()) / "sample", home, true));
     ASSERT_TRUE(sample.waitForOutput("[sample] running", 60s)) << sample.out() << sample.err();
     const Usage rest = measure(sample, 2s);
     ASSERT_TRUE(sample.running()) << sample.out() << sample.err();

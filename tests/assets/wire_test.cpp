@@ -13,6 +13,7 @@
 #include "assets/proto/sounds.pb.h"
 #include "assets/proto/staticdata.pb.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 namespace ap = pallirex::protobuf::appearances;
 namespace sd = pallirex::protobuf::staticdata;
@@ -303,7 +304,7 @@ const ProtocCase protocCases[] = {
 class ThroughProtoc : public testing::TestWithParam<ProtocCase>
 {};
 
-std::string generator() { return std::string(DV_SOURCE_DIR) + "/tools/make-assets.py"; }
+std::string generator() { return dvtest::sourceDir() + "/tools/make-assets.py"; }
 
 // Every file the generator writes decodes to its description; what we parse
 // and write again is byte for byte what protoc wrote.

@@ -24,6 +24,7 @@
 #include "support/makeassets.h"
 #include "support/tempdir.h"
 #include "world/gameconfig.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -41,13 +42,13 @@ std::string logPath()
 
 const std::vector<ManifestRow>& BindingTest::manifest()
 {
-    static const std::vector<ManifestRow> rows = readManifest(DV_SOURCE_DIR "/src/bindings/manifest.tsv");
+    static const std::vector<ManifestRow> rows = readManifest(dvtest::sourceDir() + "/src/bindings/manifest.tsv");
     return rows;
 }
 
 std::string BindingTest::fixture(std::string_view name)
 {
-    return std::string(DV_SOURCE_DIR "/tests/fixtures/bindings/") + std::string(name);
+    return std::string(dvtest::sourceDir() + "/tests/fixtures/bindings/") + std::string(name);
 }
 
 std::string BindingTest::logged()
@@ -69,7 +70,7 @@ void BindingTest::SetUp()
     g_configs.init();
     g_lua.init();
     // The fixtures are read through the resources, as scripts are.
-    g_resources.addSearchPath(DV_SOURCE_DIR "/tests/fixtures/bindings");
+    g_resources.addSearchPath(dvtest::sourceDir() + "/tests/fixtures/bindings");
     g_lua.bindGlobalFunction("logged", [] { return logged(); });
     g_lua.bindGlobalFunction("fixturePath", [](const std::string& name) { return "/" + name; });
     m_globalsBefore = globalNames();

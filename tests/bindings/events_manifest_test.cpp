@@ -6,16 +6,17 @@
 #include <regex>
 
 #include "support/support.h"
+#include "support/paths.h"
 
 using namespace dvtest;
 
 namespace {
 
-const std::string Manifest = DV_SOURCE_DIR "/src/bindings/manifest.tsv";
+const std::string Manifest = dvtest::sourceDir() + "/src/bindings/manifest.tsv";
 
 CommandResult scan(const std::string& manifest)
 {
-    return runProgram({"/usr/bin/python3", DV_SOURCE_DIR "/tests/bindings/eventsites.py", DV_SOURCE_DIR, manifest});
+    return runProgram({"/usr/bin/python3", dvtest::sourceDir() + "/tests/bindings/eventsites.py", dvtest::sourceDir(), manifest});
 }
 
 // The manifest with one row changed by the edit; "" drops the row.

@@ -22,6 +22,7 @@
 #include "support/readmecases.h"
 #include "support/support.h"
 #include "world/gameconfig.h"
+#include "support/paths.h"
 
 using nlohmann::json;
 using namespace std::chrono_literals;
@@ -33,7 +34,7 @@ using dvtest::occurrences;
 
 std::map<std::string, GuideCase> readGuide()
 {
-    return dvtest::readmeCases(dvtest::readFile(DV_SOURCE_DIR "/README.md"), "A guide for game modules");
+    return dvtest::readmeCases(dvtest::readFile(dvtest::sourceDir() + "/README.md"), "A guide for game modules");
 }
 
 class GameGuide : public BindingTest, public testing::WithParamInterface<std::string>
@@ -50,7 +51,7 @@ protected:
         world["auth"] = m_auth;
         m_world = world;
         dvtest::writeFile(m_work / "demo.json", world.dump());
-        ASSERT_TRUE(g_resources.addSearchPath(DV_SOURCE_DIR "/sample"));
+        ASSERT_TRUE(g_resources.addSearchPath(dvtest::sourceDir() + "/sample"));
         ASSERT_TRUE(g_resources.addSearchPath(m_work.path().string(), true));
     }
     void TearDown() override
@@ -59,7 +60,7 @@ protected:
         pumpOnce();
         resetGame();
         g_resources.removeSearchPath(m_work.path().string());
-        g_resources.removeSearchPath(DV_SOURCE_DIR "/sample");
+        g_resources.removeSearchPath(dvtest::sourceDir() + "/sample");
         BindingTest::TearDown();
     }
 

@@ -11,6 +11,7 @@
 #include "net/authcode.h"
 #include "net/http.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 using namespace dvtest;
 
@@ -24,7 +25,7 @@ class LoginService
 public:
     explicit LoginService(const TempDir& dir)
         : m_log(dir / "requests.log"),
-          m_process({"python3", DV_SOURCE_DIR "/tests/net/loginserver.py", "--auth-key", AuthKeyHex, "--auth-tag",
+          m_process({"python3", dvtest::sourceDir() + "/tests/net/loginserver.py", "--auth-key", AuthKeyHex, "--auth-tag",
                      AuthTagHex, "--log", m_log.string()})
     {
         if (!m_process.waitForOutput("\n", std::chrono::seconds(10)))

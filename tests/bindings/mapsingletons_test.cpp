@@ -10,6 +10,7 @@
 #include "support/files.h"
 #include "world/creatures/creature.h"
 #include "worldbindings.h"
+#include "support/paths.h"
 
 using namespace worldbindings;
 
@@ -181,7 +182,7 @@ TEST_F(MapSingletons, MinimapPicturesAndTheirArguments)
 
     // A QVMM file of tests/world/qvmm.py: square (101, 100, 7) seen with
     // colour 180; written back by saveQvmm, the same script reads it.
-    const char* script = DV_SOURCE_DIR "/tests/world/qvmm.py";
+    const std::string script = dvtest::sourceDir() + "/tests/world/qvmm.py";
     dvtest::RunOptions recipe;
     recipe.input = R"({"seen.qvmm": {"records": [{"x": 64, "y": 64, "z": 7, "tiles": [[2341, 1, 180, 100]]}]}})";
     const auto written = dvtest::runProgram({"/usr/bin/python3", script, "write", dir.string()}, recipe);
@@ -200,7 +201,7 @@ TEST_F(MapSingletons, MinimapPicturesAndTheirArguments)
 TEST_F(MapSingletons, SatelliteChunksOfAFolder)
 {
     const std::filesystem::path chunks = folder("made");
-    const auto made = dvtest::runProgram({"/usr/bin/python3", DV_SOURCE_DIR "/tests/world/chunks.py", chunks.string()});
+    const auto made = dvtest::runProgram({"/usr/bin/python3", dvtest::sourceDir() + "/tests/world/chunks.py", chunks.string()});
     ASSERT_TRUE(made.ok()) << made.err;
     const std::filesystem::path sat = folder("sat");
     for (const char* name : {"satellite-16-1000-1000-0.bmp.lzma", "satellite-16-1000-1000-7.bmp.lzma",

@@ -12,6 +12,7 @@
 #include "lua/luainterface.h"
 #include "net/connection.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ class Peer
 {
 public:
     explicit Peer(const std::string& scenarios)
-        : m_process({"/usr/bin/python3", DV_SOURCE_DIR "/tests/net/peer.py", scenarios})
+        : m_process({"/usr/bin/python3", dvtest::sourceDir() + "/tests/net/peer.py", scenarios})
     {
         if (!dvtest::waitUntil([this] { return lines().find("PORT ") == 0; }, std::chrono::seconds(10)))
             ADD_FAILURE() << "peer did not start: " << m_process.err();

@@ -10,6 +10,7 @@
 #include "lua/luabinder.h"
 #include "lua/luainterface.h"
 #include "ui/uiparticles.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ protected:
     void SetUp() override
     {
         BindingTest::SetUp();
-        g_resources.addSearchPath(DV_SOURCE_DIR "/sample");
+        g_resources.addSearchPath(dvtest::sourceDir() + "/sample");
         ASSERT_TRUE(g_particles.importParticle("/particles/sample.qvps"));
     }
     void TearDown() override

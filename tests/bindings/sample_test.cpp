@@ -5,13 +5,14 @@
 #include <sstream>
 
 #include "bindingtest.h"
+#include "support/paths.h"
 
 TEST_F(BindingTest, SampleScriptsCallOnlyRegisteredNames)
 {
     // table.name( or table:name( ; assignments of handlers (g_app.onRun = ...) are the scripts' own.
     const std::regex call(R"(\b(g_[A-Za-z]+)[.:]([A-Za-z_][A-Za-z0-9_]*)\s*\()");
     int calls = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(DV_SOURCE_DIR "/sample")) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dvtest::sourceDir() + "/sample")) {
         if (entry.path().extension() != ".lua")
             continue;
         std::ifstream in(entry.path());

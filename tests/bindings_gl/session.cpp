@@ -19,6 +19,7 @@
 #include "support/leakcheck.h"
 #include "support/luachunks.h"
 #include "ui/uimanager.h"
+#include "support/paths.h"
 
 namespace bindgl {
 namespace {
@@ -95,7 +96,7 @@ void BindingGLTest::SetUp()
     if (!bindgl::haveDisplay())
         return;
     g_lua.init();
-    g_resources.addSearchPath(DV_SOURCE_DIR "/tests/fixtures/bindings");
+    g_resources.addSearchPath(dvtest::sourceDir() + "/tests/fixtures/bindings");
     g_lua.bindGlobalFunction("logged", [] {
         g_dispatcher.poll();
         std::lock_guard lock(bindgl::g_logMutex);
@@ -113,7 +114,7 @@ void BindingGLTest::TearDown()
         return;
     bindgl::pumpFor(0);
     g_lua.terminate();
-    g_resources.removeSearchPath(DV_SOURCE_DIR "/tests/fixtures/bindings");
+    g_resources.removeSearchPath(dvtest::sourceDir() + "/tests/fixtures/bindings");
 }
 
 void BindingGLTest::runCaseScript(std::string_view name)

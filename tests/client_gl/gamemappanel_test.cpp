@@ -29,6 +29,7 @@
 #include "world/things/item.h"
 #include "world/map/map.h"
 #include "world/tiles/tile.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -236,7 +237,7 @@ TEST_F(GameMapPanelGL, TheMapShowsThroughTheInterfaceInsideABlackFrame)
             scene << "tile " << x << " " << y << " 7 0 g\n";
     dvtest::writeFile(dir + "/scene.txt", scene.str());
     const dvtest::CommandResult model =
-        dvtest::runProgram({"/usr/bin/python3", DV_SOURCE_DIR "/tools/mapframe.py", dir + "/scene.txt"});
+        dvtest::runProgram({"/usr/bin/python3", dvtest::sourceDir() + "/tools/mapframe.py", dir + "/scene.txt"});
     ASSERT_TRUE(model.ok()) << model.err;
     dvtest::writeFile(dir + "/model.txt", model.out);
 

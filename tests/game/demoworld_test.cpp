@@ -20,6 +20,7 @@
 #include "world/creatures/localplayer.h"
 #include "world/map/map.h"
 #include "world/tiles/tile.h"
+#include "support/paths.h"
 
 using namespace gametest;
 using nlohmann::json;
@@ -38,10 +39,10 @@ protected:
         ASSERT_TRUE(parseAuthSettings(auth, settings));
         setAuthSettings(settings);
         dvtest::RunOptions options;
-        options.env["PYTHONPATH"] = DV_SOURCE_DIR "/tools";
+        options.env["PYTHONPATH"] = dvtest::sourceDir() + "/tools";
         options.env["PYTHONDONTWRITEBYTECODE"] = "1";
         const dvtest::CommandResult numbers = dvtest::runProgram(
-            {"/usr/bin/python3", "-m", "gamepeer", "rsa-numbers", "--key", DV_SOURCE_DIR "/tools/gamepeer/demo-key.pem"},
+            {"/usr/bin/python3", "-m", "gamepeer", "rsa-numbers", "--key", dvtest::sourceDir() + "/tools/gamepeer/demo-key.pem"},
             options);
         const std::vector<std::string> lines = dvtest::lines(numbers.out);
         ASSERT_GE(lines.size(), 2u) << numbers.err;

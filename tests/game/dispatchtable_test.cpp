@@ -17,6 +17,7 @@
 #include "game/protocol/opcodetable.h"
 #include "support/support.h"
 #include "world/creatures/localplayer.h"
+#include "support/paths.h"
 
 using namespace messagecases::names;
 
@@ -40,7 +41,7 @@ std::vector<Input> corpus(const json& assets)
     dvtest::TempDir dir("dispatchtable");
     dvtest::writeFile(dir / "assets.json", assets.dump());
     dvtest::RunOptions options;
-    options.env["PYTHONPATH"] = DV_SOURCE_DIR "/tools";
+    options.env["PYTHONPATH"] = dvtest::sourceDir() + "/tools";
     options.env["PYTHONDONTWRITEBYTECODE"] = "1";
     const dvtest::CommandResult result = dvtest::runProgram(
         {"/usr/bin/python3", "-m", "gamepeer", "corpus", (dir / "corpus").string(), "--assets",

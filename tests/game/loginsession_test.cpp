@@ -16,6 +16,7 @@
 #include "support/files.h"
 #include "world/creatures/localplayer.h"
 #include "world/map/map.h"
+#include "support/paths.h"
 
 using namespace gametest;
 using nlohmann::json;
@@ -56,7 +57,7 @@ bool seen(const GameEventTap& tap, const std::string& name)
 
 TEST_F(LoginSessionTest, FromTheChallengeToTheDeath)
 {
-    const json sessions = json::parse(dvtest::readFile(DV_SOURCE_DIR "/tools/gamepeer/sessions/login-full.json"));
+    const json sessions = json::parse(dvtest::readFile(dvtest::sourceDir() + "/tools/gamepeer/sessions/login-full.json"));
     dvtest::GamePeer peer(sessions, authText());
     ASSERT_NE(peer.port(), 0) << peer.output();
     const std::vector<std::vector<std::string>> wanted = {

@@ -19,6 +19,7 @@
 #include "world/creatures/localplayer.h"
 #include "world/map/map.h"
 #include "world/tiles/tile.h"
+#include "support/paths.h"
 
 using namespace messagecases::names;
 
@@ -85,7 +86,7 @@ protected:
         const std::string file = dir.dir() + "script.json";
         dvtest::writeFile(file, desc.dump());
         dvtest::RunOptions options;
-        options.env["PYTHONPATH"] = DV_SOURCE_DIR "/tools";
+        options.env["PYTHONPATH"] = dvtest::sourceDir() + "/tools";
         options.env["PYTHONDONTWRITEBYTECODE"] = "1";
         const dvtest::CommandResult done =
             dvtest::runProgram({"/usr/bin/python3", "-m", "gamepeer", "map-script", "--table", file}, options);

@@ -8,6 +8,7 @@
 
 #include "game/protocol/messagemodes.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ struct ModeTable
 ModeTable readTable()
 {
     ModeTable table;
-    std::istringstream in(dvtest::readFile(DV_SOURCE_DIR "/tests/fixtures/game/message-modes.csv"));
+    std::istringstream in(dvtest::readFile(dvtest::sourceDir() + "/tests/fixtures/game/message-modes.csv"));
     std::string line;
     EXPECT_TRUE(std::getline(in, line));
     std::istringstream header(line);

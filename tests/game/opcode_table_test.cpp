@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "game/protocol/opcodetable.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 using namespace gametest;
 
@@ -33,7 +34,7 @@ std::vector<std::string> peerTable()
     for (const auto& features : FeatureRows)
         rows.push_back(fmt::format("{}", fmt::join(features, ",")));
     dvtest::RunOptions options;
-    options.env["PYTHONPATH"] = DV_SOURCE_DIR "/tools";
+    options.env["PYTHONPATH"] = dvtest::sourceDir() + "/tools";
     options.env["PYTHONDONTWRITEBYTECODE"] = "1";
     const dvtest::CommandResult result = dvtest::runProgram(
         {"/usr/bin/python3", "-m", "gamepeer", "opcodes", "--client", fmt::format("{}", fmt::join(Clients, ",")),

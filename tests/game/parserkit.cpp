@@ -20,6 +20,7 @@
 #include "support/makeassets.h"
 #include "world/gameconfig.h"
 #include "world/map/map.h"
+#include "support/paths.h"
 
 using nlohmann::json;
 
@@ -142,7 +143,7 @@ std::vector<std::string> Kit::encode(const std::vector<json>& records) const
                         {"assets", m_assets},
                         {"cases", records}};
     dvtest::RunOptions options;
-    options.env["PYTHONPATH"] = DV_SOURCE_DIR "/tools";
+    options.env["PYTHONPATH"] = dvtest::sourceDir() + "/tools";
     options.env["PYTHONDONTWRITEBYTECODE"] = "1";
     const std::string file = m_dir.dir() + "table.json";
     dvtest::writeFile(file, table.dump());

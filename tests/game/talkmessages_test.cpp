@@ -20,6 +20,7 @@
 #include "support/tempdir.h"
 #include "world/things/animatedtext.h"
 #include "world/map/map.h"
+#include "support/paths.h"
 
 using namespace messagecases::names;
 
@@ -72,7 +73,7 @@ struct ModeCodes
 ModeCodes readModeCodes()
 {
     ModeCodes table;
-    std::istringstream in(dvtest::readFile(DV_SOURCE_DIR "/tests/fixtures/game/message-modes.csv"));
+    std::istringstream in(dvtest::readFile(dvtest::sourceDir() + "/tests/fixtures/game/message-modes.csv"));
     std::string line, cell;
     std::getline(in, line);
     std::istringstream header(line);

@@ -13,6 +13,7 @@
 #include "game/records/races.h"
 #include "support/command.h"
 #include "support/makeassets.h"
+#include "support/paths.h"
 
 using namespace messagecases::names;
 using Table = gameevents::ValueTable;
@@ -42,7 +43,7 @@ constexpr const char* StaticData =
 json peerRaces(const std::vector<int>& done)
 {
     dvtest::RunOptions options;
-    options.env["PYTHONPATH"] = DV_SOURCE_DIR "/tools";
+    options.env["PYTHONPATH"] = dvtest::sourceDir() + "/tools";
     options.env["PYTHONDONTWRITEBYTECODE"] = "1";
     const dvtest::CommandResult peer = dvtest::runProgram(
         {"/usr/bin/python3", "-m", "gamepeer.races", "--staticdata", StaticData, "--done", fmt::format("{}", fmt::join(done, ","))},

@@ -18,6 +18,7 @@
 #include "graphics/texture.h"
 #include "markup/qvml.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 namespace fonttest {
 
@@ -35,7 +36,7 @@ public:
     nlohmann::json make(const std::string& kind, const std::string& name, const std::string& options = "")
     {
         const dvtest::CommandResult made =
-            dvtest::run("/usr/bin/python3 " + dvtest::quote(DV_SOURCE_DIR "/tools/make-bitmap-font.py") + " " +
+            dvtest::run("/usr/bin/python3 " + dvtest::quote(dvtest::sourceDir() + "/tools/make-bitmap-font.py") + " " +
                         kind + " " + dvtest::quote(m_dir.path()) + " " + name + " " + options);
         EXPECT_TRUE(made.ok()) << made.err;
         const std::string table = dvtest::readFile(m_dir.path() / (name + ".json"));

@@ -19,6 +19,7 @@
 #include "support/command.h"
 #include "support/files.h"
 #include "support/tempdir.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ TEST_F(LightViewTest, BytesEqualThePythonModel)
         ASSERT_EQ(mine.size(), size_t(s.map.area()) * 4);
         dvtest::writeFile(dir / "scene.txt", sceneText(s));
         const dvtest::CommandResult model =
-            dvtest::runProgram({"python3", DV_SOURCE_DIR "/tools/lightmap.py", (dir / "scene.txt").string()});
+            dvtest::runProgram({"python3", dvtest::sourceDir() + "/tools/lightmap.py", (dir / "scene.txt").string()});
         ASSERT_TRUE(model.ok()) << model.err;
         EXPECT_EQ(hexRows(mine, s.map), model.out) << sceneText(s);
     }

@@ -13,6 +13,7 @@
 #include "graphics/particlemanager.h"
 #include "graphics/texturemanager.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 using namespace dvtest;
 
@@ -173,7 +174,7 @@ protected:
     {
         s_dir = std::make_unique<TempDir>("particles");
         const CommandResult made =
-            run("/usr/bin/python3 " + quote(DV_SOURCE_DIR "/tools/make-particles.py") + " " + quote(s_dir->path()));
+            run("/usr/bin/python3 " + quote(dvtest::sourceDir() + "/tools/make-particles.py") + " " + quote(s_dir->path()));
         ASSERT_TRUE(made.ok()) << made.err;
     }
     static void TearDownTestSuite() { s_dir.reset(); }
@@ -384,7 +385,7 @@ TEST_F(ParticleManagerTest, TextureWorkFromAnotherThreadWaitsForTheMainThread)
 
 TEST_F(ParticleManagerTest, TheSampleEffectsLoadAndRun)
 {
-    ASSERT_TRUE(g_resources.addSearchPath(DV_SOURCE_DIR "/sample"));
+    ASSERT_TRUE(g_resources.addSearchPath(dvtest::sourceDir() + "/sample"));
     ASSERT_TRUE(g_particles.importParticle("/particles/sample"));
     for (const char* name : {"ember", "bubble"}) {
         ASSERT_NE(g_particles.getParticleType(name), nullptr) << name;

@@ -17,6 +17,7 @@
 #include "graphics/image.h"
 #include "graphics/png.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 using namespace dvtest;
 namespace fs = std::filesystem;
@@ -39,7 +40,7 @@ protected:
         folder = std::make_unique<TempDir>("pngsuite");
         dir = folder->path();
         const CommandResult made =
-            run("/usr/bin/python3 " + quote(DV_SOURCE_DIR "/tests/graphics/make_pngs.py") + " " + quote(dir));
+            run("/usr/bin/python3 " + quote(dvtest::sourceDir() + "/tests/graphics/make_pngs.py") + " " + quote(dir));
         ASSERT_TRUE(made.ok()) << made.err;
         std::istringstream manifest(readFile(dir / "manifest.txt"));
         std::string line;

@@ -11,6 +11,7 @@
 #include "graphics/texturemanager.h"
 #include "graphics/texturematrices.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 using namespace dvtest;
 
@@ -25,7 +26,7 @@ protected:
     {
         s_dir = std::make_unique<TempDir>("texmgr");
         const CommandResult made =
-            run("/usr/bin/python3 " + quote(DV_SOURCE_DIR "/tests/graphics/make_apngs.py") + " " + quote(s_dir->path()));
+            run("/usr/bin/python3 " + quote(dvtest::sourceDir() + "/tests/graphics/make_apngs.py") + " " + quote(s_dir->path()));
         ASSERT_TRUE(made.ok()) << made.err;
     }
     static void TearDownTestSuite() { s_dir.reset(); }

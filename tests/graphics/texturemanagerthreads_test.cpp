@@ -10,6 +10,7 @@
 #include "graphics/shadermanager.h"
 #include "graphics/texturemanager.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 using namespace dvtest;
 
@@ -21,7 +22,7 @@ TEST(TextureManagerThreads, LookupsSweepsAndUpdatesRace)
 {
     const TempDir dir{"texthreads"};
     const CommandResult made =
-        run("/usr/bin/python3 " + quote(DV_SOURCE_DIR "/tests/graphics/make_apngs.py") + " " + quote(dir.path()));
+        run("/usr/bin/python3 " + quote(dvtest::sourceDir() + "/tests/graphics/make_apngs.py") + " " + quote(dir.path()));
     ASSERT_TRUE(made.ok()) << made.err;
     g_resources.init("test_graphics");
     ASSERT_TRUE(g_resources.addSearchPath(dir.string()));

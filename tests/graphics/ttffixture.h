@@ -15,6 +15,7 @@
 #include "graphics/image.h"
 #include "graphics/texture.h"
 #include "fontfixture.h"
+#include "support/paths.h"
 
 namespace ttftest {
 
@@ -60,7 +61,7 @@ struct TexturePeek : Texture
 };
 inline const ImagePtr& pendingImage(const Texture& texture) { return TexturePeek::image(texture); }
 
-inline std::string oracleScript() { return DV_SOURCE_DIR "/tests/graphics/ttf_oracle.py"; }
+inline std::string oracleScript() { return dvtest::sourceDir() + "/tests/graphics/ttf_oracle.py"; }
 
 // ttf_oracle.py glyphs: metrics, coverage and (with a stroke) composite cells.
 inline nlohmann::json oracleGlyphs(const std::string& font, int size, int stroke = 0, const Color& colour = Color())

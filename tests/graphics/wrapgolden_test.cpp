@@ -6,6 +6,7 @@
 
 #include "fontfixture.h"
 #include "graphics/textwrapoptions.h"
+#include "support/paths.h"
 
 using namespace fonttest;
 
@@ -25,7 +26,7 @@ struct GoldenCase
 
 std::vector<GoldenCase> readGolden()
 {
-    const auto doc = nlohmann::json::parse(dvtest::readFile(DV_SOURCE_DIR "/tests/fixtures/graphics/wrap-golden.json"));
+    const auto doc = nlohmann::json::parse(dvtest::readFile(dvtest::sourceDir() + "/tests/fixtures/graphics/wrap-golden.json"));
     std::vector<GoldenCase> cases;
     for (const auto& c : doc.at("cases")) {
         GoldenCase g;

@@ -13,6 +13,7 @@
 #include "graphics/painter.h"
 #include "graphics/texture.h"
 #include "markup/qvml.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ const TextCase TEXT_CASES[] = {
 std::unique_ptr<BitmapFont> makeFont(const std::filesystem::path& dir, const std::string& name)
 {
     int status = 0;
-    gltest::run("/usr/bin/python3 " DV_SOURCE_DIR "/tools/make-bitmap-font.py synthetic '" + dir.string() + "' " +
+    gltest::run("/usr/bin/python3 " + dvtest::sourceDir() + "/tools/make-bitmap-font.py synthetic '" + dir.string() + "' " +
                     name + " --spacing 1 2",
                 &status);
     EXPECT_EQ(status, 0);
@@ -84,7 +85,7 @@ void expectPillowComposition(const std::filesystem::path& dir, const std::string
     out.close();
     const auto wantFile = dir / (name + "-want.rgba");
     int status = 0;
-    gltest::run("/usr/bin/python3 " DV_SOURCE_DIR "/tests/graphics_gl/compose_text.py '" + (dir / (name + ".png")).string() +
+    gltest::run("/usr/bin/python3 " + dvtest::sourceDir() + "/tests/graphics_gl/compose_text.py '" + (dir / (name + ".png")).string() +
                     "' '" + listing.string() + "' '" + wantFile.string() + "' 96 48 200 120 40",
                 &status);
     ASSERT_EQ(status, 0) << caseName;

@@ -10,6 +10,7 @@
 #include "graphics/image.h"
 #include "graphics/painter.h"
 #include "graphics/texture.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST(TextureGL, UploadsEqualPillowBytes)
     GL_TEST_SETUP();
     const auto dir = gltest::tempDir() / "pngs";
     int status = -1;
-    gltest::run(std::string(DV_SOURCE_DIR) + "/tools/texture-pngs.py " + dir.string(), &status);
+    gltest::run(dvtest::sourceDir() + "/tools/texture-pngs.py " + dir.string(), &status);
     ASSERT_EQ(status, 0);
     std::ifstream manifest(dir / "manifest.txt");
     int cases = 0;

@@ -10,6 +10,7 @@
 #include "graphics/painter.h"
 #include "graphics/texturemanager.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -39,7 +40,7 @@ protected:
         GL_TEST_SETUP();
         fs::create_directories(dir);
         const dvtest::CommandResult made = dvtest::run("/usr/bin/python3 " +
-                                                       dvtest::quote(DV_SOURCE_DIR "/tests/graphics/make_apngs.py") +
+                                                       dvtest::quote(dvtest::sourceDir() + "/tests/graphics/make_apngs.py") +
                                                        " " + dvtest::quote(dir));
         ASSERT_TRUE(made.ok()) << made.err;
     }

@@ -12,6 +12,7 @@
 
 #include "cascade_widgets.h"
 #include "html/stylecascade.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ std::vector<std::string> fields(const std::string& line)
 
 TEST_F(CascadeGolden, MatchesChromium)
 {
-    std::ifstream file(DV_SOURCE_DIR "/tests/fixtures/html/cascade-golden.txt");
+    std::ifstream file(dvtest::sourceDir() + "/tests/fixtures/html/cascade-golden.txt");
     ASSERT_TRUE(file) << "missing golden table";
     std::unique_ptr<BoundDocument> doc;
     bool applied = false;

@@ -8,6 +8,7 @@
 
 #include "html/htmllayout.h"
 #include "htmlmanager_fixture.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ class HtmlFlowGoldenTest : public HtmlManagerTest
 
 TEST_F(HtmlFlowGoldenTest, boxesSitWhereChromiumPutsThem)
 {
-    std::ifstream in(std::string(DV_SOURCE_DIR) + "/tests/fixtures/html/flow-golden.json");
+    std::ifstream in(dvtest::sourceDir() + "/tests/fixtures/html/flow-golden.json");
     ASSERT_TRUE(in) << "missing golden";
     const nlohmann::json golden = nlohmann::json::parse(in);
     ASSERT_FALSE(golden["documents"].empty());

@@ -10,6 +10,7 @@
 #include "html/htmllayout.h"
 #include "htmlmanager_fixture.h"
 #include "htmlsize_fixture.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using nlohmann::json;
 
 json golden()
 {
-    std::ifstream in(DV_SOURCE_DIR "/tests/fixtures/html/size-golden.json");
+    std::ifstream in(dvtest::sourceDir() + "/tests/fixtures/html/size-golden.json");
     return json::parse(in);
 }
 
@@ -98,7 +99,7 @@ TEST_F(HtmlSizeGolden, BlockCasesMatchTheBrowserThroughTheBatch)
 // stretched height when its own size task runs later.
 TEST_F(HtmlSizeGolden, NestedFlexThroughTheBatchMatchesTheBrowser)
 {
-    std::ifstream in(DV_SOURCE_DIR "/tests/fixtures/ui/flex-golden.json");
+    std::ifstream in(dvtest::sourceDir() + "/tests/fixtures/ui/flex-golden.json");
     const json flex = json::parse(in);
     const UIWidgetPtr frame = box(root, "position: relative; width: 600px; height: 400px");
     size_t count = 0;

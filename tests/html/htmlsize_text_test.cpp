@@ -7,6 +7,7 @@
 #include "htmlsize_fixture.h"
 #include "ui/flexlayout.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ protected:
     {
         s_dir = new dvtest::TempDir("htmlsizefont");
         const dvtest::CommandResult made =
-            dvtest::run("/usr/bin/python3 " + dvtest::quote(DV_SOURCE_DIR "/tools/make-bitmap-font.py") +
+            dvtest::run("/usr/bin/python3 " + dvtest::quote(dvtest::sourceDir() + "/tools/make-bitmap-font.py") +
                         " synthetic " + dvtest::quote(s_dir->path()) + " grid --uniform 6 --height 14 --spacing 0 0");
         ASSERT_TRUE(made.ok()) << made.err;
     }

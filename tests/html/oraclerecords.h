@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "support/support.h"
+#include "support/paths.h"
 
 inline std::vector<std::pair<std::string, std::string>> oracleRecords(const std::string& script, const std::string& args)
 {
     const dvtest::TempDir dir("html_oracle");
     const auto out = dir / "records";
-    const std::string command = "/usr/bin/python3 " + dvtest::quote(std::string(DV_SOURCE_DIR "/tests/html/") + script) +
+    const std::string command = "/usr/bin/python3 " + dvtest::quote(std::string(dvtest::sourceDir() + "/tests/html/") + script) +
                                 " " + args + " " + dvtest::quote(out);
     const dvtest::CommandResult made = dvtest::run(command);
     EXPECT_TRUE(made.ok()) << command << "\n" << made.err;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "html/htmlparser.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ std::unordered_map<const HtmlNode*, int> preorder(const HtmlNodePtr& root)
 
 TEST(HtmlSelectorGolden, MatchesChromium)
 {
-    std::ifstream file(DV_SOURCE_DIR "/tests/fixtures/html/selector-golden.txt");
+    std::ifstream file(dvtest::sourceDir() + "/tests/fixtures/html/selector-golden.txt");
     ASSERT_TRUE(file) << "missing golden table";
     std::string line;
     HtmlNodePtr root;

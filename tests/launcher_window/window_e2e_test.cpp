@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include "support/paths.h"
 
 using namespace lt;
 
@@ -66,7 +67,7 @@ protected:
         x = XOpenDisplay(nullptr);
         ASSERT_NE(x, nullptr) << "cannot open " << display;
         // One launcher window of these tests at a time: the pointer is shared.
-        lockFd = ::open((std::string(DV_BINARY_DIR) + "/launcher-window-tests.lock").c_str(),
+        lockFd = ::open((dvtest::binaryDir() + "/launcher-window-tests.lock").c_str(),
                         O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_GE(lockFd, 0);
         ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);

@@ -13,6 +13,7 @@
 #include "world/things/animatedtext.h"
 #include "world/things/statictext.h"
 #include "world/worldhost.h"
+#include "support/paths.h"
 
 using namespace mapviewkit;
 
@@ -51,7 +52,7 @@ protected:
     {
         ViewWorld::SetUp();
         g_lua.registerClass<StaticText>("StaticText");
-        const auto made = dvtest::run("/usr/bin/python3 " + dvtest::quote(DV_SOURCE_DIR "/tools/make-bitmap-font.py") +
+        const auto made = dvtest::run("/usr/bin/python3 " + dvtest::quote(dvtest::sourceDir() + "/tools/make-bitmap-font.py") +
                                       " synthetic " + dvtest::quote(dir.string()) + " viewtext");
         ASSERT_TRUE(made.ok()) << made.err;
         ASSERT_TRUE(g_fonts.importFont("/viewtext.qvfont"));

@@ -13,6 +13,7 @@
 #include "graphics/drawtrace.h"
 #include "mapviewkit.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 using namespace mapviewkit;
 
@@ -186,7 +187,7 @@ TEST_F(FrameModel, FramesMatchThePythonModel)
         const auto file = dir / "scene.txt";
         dvtest::writeFile(file, text);
         const dvtest::CommandResult model =
-            dvtest::runProgram({"python3", DV_SOURCE_DIR "/tools/mapframe.py", file.string()});
+            dvtest::runProgram({"python3", dvtest::sourceDir() + "/tools/mapframe.py", file.string()});
         ASSERT_TRUE(model.ok()) << model.err;
         EXPECT_EQ(mine, dvtest::lines(model.out)) << text;
         EXPECT_GT(mine.size(), 2u);
@@ -226,7 +227,7 @@ TEST_F(FrameModel, TwoSquareThingsMatchThePythonModel)
         const auto file = dir / "scene.txt";
         dvtest::writeFile(file, text);
         const dvtest::CommandResult model =
-            dvtest::runProgram({"python3", DV_SOURCE_DIR "/tools/mapframe.py", file.string()});
+            dvtest::runProgram({"python3", dvtest::sourceDir() + "/tools/mapframe.py", file.string()});
         ASSERT_TRUE(model.ok()) << model.err;
         EXPECT_EQ(mine, dvtest::lines(model.out)) << text;
         // Some of it two squares a side.

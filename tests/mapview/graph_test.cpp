@@ -18,6 +18,7 @@
 #include "mapview/uigraph.h"
 #include "markup/qvml.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ protected:
     {
         s_dir = new dvtest::TempDir("graphfonts");
         const dvtest::CommandResult made =
-            dvtest::run("/usr/bin/python3 " + dvtest::quote(DV_SOURCE_DIR "/tools/make-bitmap-font.py") +
+            dvtest::run("/usr/bin/python3 " + dvtest::quote(dvtest::sourceDir() + "/tools/make-bitmap-font.py") +
                         " synthetic " + dvtest::quote(s_dir->path()) + " grid --uniform 6 --height 14 --spacing 0 0");
         ASSERT_TRUE(made.ok()) << made.err;
     }
@@ -104,7 +105,7 @@ protected:
         dvtest::RunOptions options;
         options.input = script;
         const dvtest::CommandResult done =
-            dvtest::runProgram({"/usr/bin/python3", DV_SOURCE_DIR "/tests/mapview/graph_model.py"}, options);
+            dvtest::runProgram({"/usr/bin/python3", dvtest::sourceDir() + "/tests/mapview/graph_model.py"}, options);
         EXPECT_TRUE(done.ok()) << done.err;
         return dvtest::lines(done.out);
     }

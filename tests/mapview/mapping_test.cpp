@@ -7,6 +7,7 @@
 
 #include "mapviewkit.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 using namespace mapviewkit;
 
@@ -95,7 +96,7 @@ TEST_F(Mapping, MatchesThePythonModel)
     const auto casesFile = dir / "cases.txt";
     dvtest::writeFile(casesFile, input);
     const dvtest::CommandResult model =
-        dvtest::runProgram({"python3", DV_SOURCE_DIR "/tests/mapview/geometry_model.py", casesFile.string()});
+        dvtest::runProgram({"python3", dvtest::sourceDir() + "/tests/mapview/geometry_model.py", casesFile.string()});
     ASSERT_TRUE(model.ok()) << model.err;
     const std::vector<std::string> expected = dvtest::lines(model.out);
     ASSERT_EQ(expected.size(), mine.size());

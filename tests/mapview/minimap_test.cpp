@@ -19,6 +19,7 @@
 #include "world/gameconfig.h"
 #include "world/minimap/minimap.h"
 #include "world/minimap/satellitemap.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ protected:
     {
         g_chunkDir = new dvtest::TempDir("minimapchunks");
         const auto done =
-            dvtest::runProgram({"/usr/bin/python3", DV_SOURCE_DIR "/tests/world/chunks.py", g_chunkDir->string()});
+            dvtest::runProgram({"/usr/bin/python3", dvtest::sourceDir() + "/tests/world/chunks.py", g_chunkDir->string()});
         ASSERT_TRUE(done.ok()) << done.err;
     }
     static void TearDownTestSuite()

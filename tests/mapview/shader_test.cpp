@@ -16,6 +16,7 @@
 #include "mapviewkit.h"
 #include "support/command.h"
 #include "support/files.h"
+#include "support/paths.h"
 
 using namespace mapviewkit;
 
@@ -247,7 +248,7 @@ TEST_F(MapShaderTest, UniformsEqualTheFormulas)
     }
     dvtest::writeFile(dir / "cases.txt", input);
     const dvtest::CommandResult model =
-        dvtest::runProgram({"python3", DV_SOURCE_DIR "/tools/mapuniforms.py", (dir / "cases.txt").string()});
+        dvtest::runProgram({"python3", dvtest::sourceDir() + "/tools/mapuniforms.py", (dir / "cases.txt").string()});
     ASSERT_TRUE(model.ok()) << model.err;
     EXPECT_EQ(mine, dvtest::lines(model.out)) << input;
 }

@@ -16,6 +16,7 @@
 #include "world/things/animatedtext.h"
 #include "world/things/statictext.h"
 #include "world/tiles/tile.h"
+#include "support/paths.h"
 
 using namespace mapviewkit;
 
@@ -28,7 +29,7 @@ protected:
     {
         MapWidgets::SetUp();
         LightView::setTextureBackend(&textures);
-        const auto made = dvtest::run("/usr/bin/python3 " + dvtest::quote(DV_SOURCE_DIR "/tools/make-bitmap-font.py") +
+        const auto made = dvtest::run("/usr/bin/python3 " + dvtest::quote(dvtest::sourceDir() + "/tools/make-bitmap-font.py") +
                                       " synthetic " + dvtest::quote(dir.string()) + " viewtext");
         ASSERT_TRUE(made.ok()) << made.err;
         ASSERT_TRUE(g_fonts.importFont("/viewtext.qvfont"));

@@ -24,6 +24,7 @@
 #include "world/things/effect.h"
 #include "world/things/item.h"
 #include "world/things/missile.h"
+#include "support/paths.h"
 
 namespace widgetkit {
 
@@ -90,7 +91,7 @@ protected:
     BitmapFontPtr useCountFont()
     {
         const dvtest::CommandResult made =
-            dvtest::run("/usr/bin/python3 " + dvtest::quote(DV_SOURCE_DIR "/tools/make-bitmap-font.py") +
+            dvtest::run("/usr/bin/python3 " + dvtest::quote(dvtest::sourceDir() + "/tools/make-bitmap-font.py") +
                         " synthetic " + dvtest::quote(dir.string()) + " countfont --spacing 1 0");
         EXPECT_TRUE(made.ok()) << made.err;
         EXPECT_TRUE(g_fonts.importFont("/countfont"));

@@ -30,6 +30,7 @@
 #include "world/things/item.h"
 #include "world/map/map.h"
 #include "world/tiles/tile.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ TEST_F(MapFrameGL, TheFrameBufferHoldsWhatTheModelComposes)
         dvtest::writeFile(dir / "frame.txt", text);
         const std::filesystem::path composed = dir / "frame.rgba";
         const dvtest::CommandResult model = dvtest::runProgram(
-            {"/usr/bin/python3", DV_SOURCE_DIR "/tools/mapframe.py", (dir / "frame.txt").string(), "--compose", composed.string()});
+            {"/usr/bin/python3", dvtest::sourceDir() + "/tools/mapframe.py", (dir / "frame.txt").string(), "--compose", composed.string()});
         ASSERT_TRUE(model.ok()) << model.err;
         const std::vector<uint8_t> rgba = gltest::readRawRgba(composed);
         // The model's alpha marks the pixels a blend made.

@@ -15,6 +15,7 @@
 #include "lua/luainterface.h"
 #include "mapview/uigraph.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST_F(GraphLine, AWideLineFollowsPillowsPolyline)
     const std::vector<Point>& points = graph->getGraphs()[0].points;
     ASSERT_EQ(points.size(), 7u);
 
-    std::vector<std::string> argv{"/usr/bin/python3", DV_SOURCE_DIR "/tests/mapview_gl/polyline.py",
+    std::vector<std::string> argv{"/usr/bin/python3", dvtest::sourceDir() + "/tests/mapview_gl/polyline.py",
                                   std::to_string(W), std::to_string(H), "3"};
     for (const Point& p : points)
         argv.push_back(std::to_string(p.x) + "," + std::to_string(p.y));

@@ -19,6 +19,7 @@
 #include "support/support.h"
 #include "world/gameconfig.h"
 #include "world/things/item.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ TEST_F(ItemWidgetGL, TheItemIsItsSpritesScaledAndMirroredIntoThePaddingRectangle
 TEST_F(ItemWidgetGL, TheCountIsNeverMirrored)
 {
     const dvtest::CommandResult font =
-        dvtest::run("/usr/bin/python3 " + dvtest::quote(DV_SOURCE_DIR "/tools/make-bitmap-font.py") + " synthetic " +
+        dvtest::run("/usr/bin/python3 " + dvtest::quote(dvtest::sourceDir() + "/tools/make-bitmap-font.py") + " synthetic " +
                     dvtest::quote(gltest::tempDir().string()) + " countfont --spacing 1 0");
     ASSERT_TRUE(font.ok()) << font.err;
     ASSERT_TRUE(g_fonts.importFont("/countfont"));

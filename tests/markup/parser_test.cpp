@@ -1,6 +1,7 @@
 // The text syntax: what each line form becomes, and the errors with their lines.
 #include <fstream>
 #include "helpers.h"
+#include "support/paths.h"
 
 using qvmltest::dump;
 using qvmltest::parseText;
@@ -152,7 +153,7 @@ TEST(Parser, RepeatedUniqueTagMergesOnlyAcrossChildren)
 
 TEST(Parser, CommittedFixtureParses)
 {
-    std::ifstream file(DV_SOURCE_DIR "/tests/fixtures/markup/sample.qvml");
+    std::ifstream file(dvtest::sourceDir() + "/tests/fixtures/markup/sample.qvml");
     ASSERT_TRUE(file.good());
     const QVMLDocumentPtr doc = QVMLDocument::parse(file, "sample.qvml");
     const QVMLNodePtr module = doc->requireChild("Module");

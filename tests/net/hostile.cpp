@@ -6,12 +6,13 @@
 
 #include "base/core/clock.h"
 #include "net/connection.h"
+#include "support/paths.h"
 
 using namespace std::chrono_literals;
 
 HostilePeer::HostilePeer(const std::string& mode, const std::vector<std::string>& args)
 {
-    std::vector<std::string> argv = {"python3", DV_SOURCE_DIR "/tests/net/hostilepeer.py", mode};
+    std::vector<std::string> argv = {"python3", dvtest::sourceDir() + "/tests/net/hostilepeer.py", mode};
     argv.insert(argv.end(), args.begin(), args.end());
     m_process = std::make_unique<dvtest::Process>(argv);
     if (!m_process->waitForOutput("\n", 20s))

@@ -16,6 +16,7 @@
 #include "net/http.h"
 #include "netfixture.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 using namespace dvtest;
 using namespace httptest;
@@ -92,7 +93,7 @@ protected:
 
     static void SetUpTestSuite()
     {
-        s_peer = new Process({"/usr/bin/python3", DV_SOURCE_DIR "/tests/net/spoolpeer.py", std::to_string(DataMiB)});
+        s_peer = new Process({"/usr/bin/python3", dvtest::sourceDir() + "/tests/net/spoolpeer.py", std::to_string(DataMiB)});
         ASSERT_TRUE(s_peer->waitForOutput("crc32 ", 60s)) << s_peer->err();
         ASSERT_TRUE(waitUntil([] { return s_peer->out().find('\n', s_peer->out().find("crc32 ")) != std::string::npos; }, 5s));
         std::istringstream lines(s_peer->out());

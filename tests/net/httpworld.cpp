@@ -13,6 +13,7 @@
 #include "support/command.h"
 #include "support/files.h"
 #include "support/wait.h"
+#include "support/paths.h"
 
 using namespace std::chrono_literals;
 using dvtest::quote;
@@ -151,7 +152,7 @@ void HttpWorld::installBundle(const std::filesystem::path& workDir) const
 
 WsPeer::WsPeer(const std::string& mode, const HttpWorld* tlsWorld) : m_tls(tlsWorld != nullptr)
 {
-    std::vector<std::string> argv{"/usr/bin/python3", DV_SOURCE_DIR "/tests/net/httpws_server.py", "--mode", mode};
+    std::vector<std::string> argv{"/usr/bin/python3", dvtest::sourceDir() + "/tests/net/httpws_server.py", "--mode", mode};
     if (tlsWorld)
         argv.insert(argv.end(), {"--cert", tlsWorld->pki("local.pem").string(), "--key", tlsWorld->pki("local.key").string()});
     m_process = std::make_unique<dvtest::Process>(argv);

@@ -26,6 +26,7 @@
 #include "net/loopback.h"
 #include "netfixture.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 using namespace dvtest;
 using namespace std::chrono_literals;
@@ -93,7 +94,7 @@ public:
     LoginServer(const Certificates& certs, const std::string& leaf)
         : m_log(certs.dir / ("requests-" + (leaf.empty() ? std::string("plain") : leaf) + ".log"))
     {
-        std::vector<std::string> argv = {"python3", DV_SOURCE_DIR "/tests/net/loginserver.py", "--auth-key",
+        std::vector<std::string> argv = {"python3", dvtest::sourceDir() + "/tests/net/loginserver.py", "--auth-key",
                                          AuthKeyHex, "--auth-tag", AuthTagHex, "--log", m_log.string()};
         if (!leaf.empty())
             argv.insert(argv.end(), {"--cert", certs.path(leaf + ".pem"), "--key", certs.path(leaf + ".key")});

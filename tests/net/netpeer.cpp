@@ -16,6 +16,7 @@
 #include "net/protocol.h"
 #include "net/server.h"
 #include "testclasses.h"
+#include "support/paths.h"
 
 bool pump(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
@@ -33,7 +34,7 @@ bool pump(const std::function<bool()>& condition, std::chrono::milliseconds time
 }
 
 Peer::Peer(const std::string& scenariosJson)
-    : m_process({"/usr/bin/python3", DV_SOURCE_DIR "/tests/net/peer.py", scenariosJson})
+    : m_process({"/usr/bin/python3", dvtest::sourceDir() + "/tests/net/peer.py", scenariosJson})
 {
     // The whole line: a read may end in the middle of the number.
     if (!m_process.waitForOutput("PORT ", std::chrono::seconds(10)) ||

@@ -13,6 +13,7 @@
 #include "net/proxymanager.h"
 #include "net/testclasses.h"
 #include "support/wait.h"
+#include "support/paths.h"
 
 bool pump(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
@@ -30,7 +31,7 @@ bool pump(const std::function<bool()>& condition, std::chrono::milliseconds time
 }
 
 Relays::Relays(const std::string& configJson)
-    : m_process({"/usr/bin/python3", DV_SOURCE_DIR "/tests/proxy/relay.py", configJson})
+    : m_process({"/usr/bin/python3", dvtest::sourceDir() + "/tests/proxy/relay.py", configJson})
 {
     if (!dvtest::waitUntil([this] { return m_process.out().find("PORTS") != std::string::npos &&
                                            m_process.out().find('\n', m_process.out().find("PORTS")) != std::string::npos; },

@@ -19,6 +19,7 @@
 #include "sampleenv.h"
 #include "support/gamepeer.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 using namespace dvtest;
 using namespace std::chrono_literals;
@@ -224,11 +225,11 @@ public:
     Client(const TempDir& home, int loginPort)
     {
         RunOptions run;
-        run.cwd = fs::path(DV_SOURCE_DIR) / "sample";
+        run.cwd = fs::path(dvtest::sourceDir()) / "sample";
         run.env = sampleEnv(home.path());
         m_before = titled();
         m_process = std::make_unique<Process>(
-            std::vector<std::string>{std::string(DV_BINARY_DIR) + "/src/Dornavel", fmt::format("--sample-login={}", loginPort)},
+            std::vector<std::string>{dvtest::binaryDir() + "/src/Dornavel", fmt::format("--sample-login={}", loginPort)},
             run);
     }
     ~Client()

@@ -4,6 +4,7 @@
 
 #include "sampleenv.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 using namespace dvtest;
 using namespace std::chrono_literals;
@@ -47,7 +48,7 @@ TEST(CorelibJson, ReadsWhatPythonReads)
     if (!haveDisplay())
         GTEST_SKIP() << "needs DISPLAY";
     TempDir work("corelib_json"), home("corelib_json_home");
-    fs::copy(fs::path(DV_SOURCE_DIR) / "sample/corelib", work.path() / "corelib");
+    fs::copy(fs::path(dvtest::sourceDir()) / "sample/corelib", work.path() / "corelib");
     std::string cases;
     for (const char* text : CASES)
         cases += std::string(text) + "\n";
@@ -96,7 +97,7 @@ g_app.exit()
     RunOptions options;
     options.cwd = work.path();
     options.env = sampleEnv(home.path());
-    Process child({std::string(DV_BINARY_DIR) + "/src/Dornavel"}, options);
+    Process child({dvtest::binaryDir() + "/src/Dornavel"}, options);
     const auto result = child.wait(120s);
     ASSERT_TRUE(result) << child.out() << child.err();
 
@@ -105,7 +106,7 @@ g_app.exit()
         if (const size_t at = line.find("[case] "); at != std::string::npos)
             got.push_back(line.substr(at + 7));
     const CommandResult python = runProgram(
-        {"/usr/bin/python3", DV_SOURCE_DIR "/tests/sample_game/json_canon.py", (work.path() / "cases.txt").string()});
+        {"/usr/bin/python3", dvtest::sourceDir() + "/tests/sample_game/json_canon.py", (work.path() / "cases.txt").string()});
     const std::vector<std::string> want = lines(python.out);
     ASSERT_EQ(want.size(), std::size(CASES)) << python.err;
     EXPECT_EQ(got, want) << result->out << result->err;

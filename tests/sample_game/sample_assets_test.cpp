@@ -16,13 +16,14 @@
 #include "lua/luainterface.h"
 #include "support/gamepeer.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 using namespace dvtest;
 using nlohmann::json;
 
 namespace {
 
-const fs::path THINGS = fs::path(DV_SOURCE_DIR) / "sample/things";
+const fs::path THINGS = fs::path(dvtest::sourceDir()) / "sample/things";
 
 class SampleAssets : public testing::Test
 {
@@ -37,7 +38,7 @@ protected:
             standInGameInfo().setFeature(uint8_t(feature), true);
         g_lua.init();
         g_resources.init("test_sample_assets");
-        ASSERT_TRUE(g_resources.addSearchPath(fs::path(DV_SOURCE_DIR).string() + "/sample"));
+        ASSERT_TRUE(g_resources.addSearchPath(fs::path(dvtest::sourceDir()).string() + "/sample"));
         ASSERT_TRUE(g_things.loadDat("/things/sample"));
         ASSERT_TRUE(g_sprites.loadSpr("/things/sample"));
     }

@@ -14,6 +14,7 @@
 #include "sampleenv.h"
 #include "support/gamepeer.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 using namespace dvtest;
 using namespace std::chrono_literals;
@@ -41,9 +42,9 @@ public:
     SampleClient(const TempDir& home, const std::vector<std::string>& options)
     {
         RunOptions run;
-        run.cwd = fs::path(DV_SOURCE_DIR) / "sample";
+        run.cwd = fs::path(dvtest::sourceDir()) / "sample";
         run.env = sampleEnv(home.path());
-        std::vector<std::string> argv = {std::string(DV_BINARY_DIR) + "/src/Dornavel"};
+        std::vector<std::string> argv = {dvtest::binaryDir() + "/src/Dornavel"};
         argv.insert(argv.end(), options.begin(), options.end());
         m_before = titled();
         m_process = std::make_unique<Process>(argv, run);
@@ -109,7 +110,7 @@ class LoginService
 {
 public:
     explicit LoginService(const json& reply)
-        : m_process({"/usr/bin/python3", DV_SOURCE_DIR "/tests/sample_game/login_service.py", reply.dump()})
+        : m_process({"/usr/bin/python3", dvtest::sourceDir() + "/tests/sample_game/login_service.py", reply.dump()})
     {
         if (m_process.waitForOutput("\n", 15s))
             std::sscanf(m_process.out().c_str(), "LOGIN-PORT %d", &m_port);
@@ -183,7 +184,7 @@ std::string mapShot(SampleClient& client, int nth)
 std::string differingPixels(const std::string& shot, const std::string& golden)
 {
     const CommandResult r = runProgram({"/usr/bin/compare", "-metric", "AE", "-fuzz", "2%", shot,
-                                        std::string(DV_SOURCE_DIR "/tests/fixtures/sample_game/") + golden, "null:"});
+                                        std::string(dvtest::sourceDir() + "/tests/fixtures/sample_game/") + golden, "null:"});
     return r.err;
 }
 
@@ -364,7 +365,7 @@ TEST_F(SampleGame, AGameServerRefusalIsShownInTheLoginWindow)
                           {"steps", json::array({json{{"login", {{"send_challenge", true}, {"challenge", {7, 9}}}}},
                                                  json{{"send", {{"message", "login_error"}, {"text", refusal}}}},
                                                  json{{"wait", 3000}}})}};
-    GamePeer server(session, world["auth"].get<std::string>(), DV_SOURCE_DIR "/tools/gamepeer/demo-key.pem");
+    GamePeer server(session, world["auth"].get<std::string>(), dvtest::sourceDir() + "/tools/gamepeer/demo-key.pem");
     ASSERT_NE(server.port(), 0) << server.output();
     const json reply = {{"session", "0123"},
                         {"playdata",

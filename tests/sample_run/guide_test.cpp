@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "support/support.h"
+#include "support/paths.h"
 
 using namespace dvtest;
 using namespace std::chrono_literals;
@@ -37,7 +38,7 @@ std::vector<std::string> linesOf(const std::string& text)
 // The cases of the section, "all" included; a block without a case is prose.
 std::map<std::string, GuideCase> readGuide()
 {
-    const std::string readme = readFile(fs::path(DV_SOURCE_DIR) / "README.md");
+    const std::string readme = readFile(fs::path(dvtest::sourceDir()) / "README.md");
     const size_t start = readme.find("\n## Writing a module\n");
     if (start == std::string::npos)
         return {};
@@ -122,7 +123,7 @@ TEST(Guide, EveryCaseRunsAsTheReadmeSays)
                        {"XDG_STATE_HOME", (home.path() / ".local/state").string()},
                        {"XDG_CACHE_HOME", (home.path() / ".cache").string()},
                        {"ALSOFT_DRIVERS", "null"}};
-        Process child({std::string(DV_BINARY_DIR) + "/src/Dornavel"}, options);
+        Process child({dvtest::binaryDir() + "/src/Dornavel"}, options);
         const auto result = child.wait(120s);
         ASSERT_TRUE(result) << child.out() << child.err();
         EXPECT_TRUE(result->exited);

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "support/support.h"
+#include "support/paths.h"
 
 using namespace dvtest;
 using namespace std::chrono_literals;
@@ -20,7 +21,7 @@ constexpr const char* SHOT = "showcase-run.png";
 // The golden: this screenshot as llvmpipe draws it. To renew it after a
 // deliberate change, copy the file the test leaves in the build folder
 // (sample_run-last.png) over it and look at it first.
-const fs::path GOLDEN = fs::path(DV_SOURCE_DIR) / "tests/fixtures/sample_run/showcase.png";
+const fs::path GOLDEN = fs::path(dvtest::sourceDir()) / "tests/fixtures/sample_run/showcase.png";
 // The chime of tools/make-sample-sound.sh.
 constexpr double CHIME_SECONDS = 1.0;
 
@@ -54,7 +55,7 @@ protected:
         const fs::path conf = s_home->path() / "alsoft.conf";
         writeFile(conf, "[general]\n[wave]\nfile=" + (s_home->path() / "render.wav").string() + "\n");
         RunOptions options;
-        options.cwd = fs::path(DV_SOURCE_DIR) / "sample";
+        options.cwd = fs::path(dvtest::sourceDir()) / "sample";
         const fs::path home = s_home->path();
         options.env = {{"HOME", home.string()},
                        {"XDG_CONFIG_HOME", (home / ".config").string()},
@@ -63,7 +64,7 @@ protected:
                        {"XDG_CACHE_HOME", (home / ".cache").string()},
                        {"ALSOFT_DRIVERS", "wave"},
                        {"ALSOFT_CONF", conf.string()}};
-        Process child({std::string(DV_BINARY_DIR) + "/src/Dornavel", "--sample-showcase",
+        Process child({dvtest::binaryDir() + "/src/Dornavel", "--sample-showcase",
                        std::string("--sample-screenshot=") + SHOT},
                       options);
         const auto result = child.wait(120s);
@@ -127,7 +128,7 @@ TEST_F(SampleRun, ScreenshotMatchesTheGolden)
 {
     const fs::path shot = findFile(s_home->path(), SHOT);
     ASSERT_FALSE(shot.empty()) << "no " << SHOT << " under the home folder:\n" << s_result->out;
-    fs::copy_file(shot, fs::path(DV_BINARY_DIR) / "sample_run-last.png", fs::copy_options::overwrite_existing);
+    fs::copy_file(shot, fs::path(dvtest::binaryDir()) / "sample_run-last.png", fs::copy_options::overwrite_existing);
     const std::optional<Box> box = particleBox(s_result->out);
     ASSERT_TRUE(box) << s_result->out;
 

@@ -5,6 +5,7 @@
 #include "sound/soundcatalog.h"
 #include "sound/soundmanager.h"
 #include "soundkit.h"
+#include "support/paths.h"
 
 using namespace soundkit;
 
@@ -24,8 +25,8 @@ protected:
     void write(const std::string& prefix)
     {
         fs::create_directories(dir / prefix);
-        const auto made = dvtest::runProgram({"/usr/bin/python3", DV_SOURCE_DIR "/tests/sound/make_catalog.py",
-                                              DV_SOURCE_DIR "/src/assets/proto", dir.string(), prefix});
+        const auto made = dvtest::runProgram({"/usr/bin/python3", dvtest::sourceDir() + "/tests/sound/make_catalog.py",
+                                              dvtest::sourceDir() + "/src/assets/proto", dir.string(), prefix});
         ASSERT_TRUE(made.ok()) << made.err;
     }
     SoundCatalog catalog;

@@ -13,6 +13,7 @@
 #include "sound/soundbuffer.h"
 #include "sound/soundeffect.h"
 #include "soundkit.h"
+#include "support/paths.h"
 
 using namespace soundkit;
 
@@ -31,7 +32,7 @@ TEST(ReverbPresets, TableMatchesPublishedHeader)
     }
     dump.close();
     EXPECT_EQ(reverbPresets().size(), 95u);
-    const auto result = dvtest::runProgram({"/usr/bin/python3", DV_SOURCE_DIR "/tests/sound/check_presets.py",
+    const auto result = dvtest::runProgram({"/usr/bin/python3", dvtest::sourceDir() + "/tests/sound/check_presets.py",
                                             "/usr/include/AL/efx-presets.h", (dir / "presets.txt").string()});
     EXPECT_EQ(result.status, 0) << result.out;
 }

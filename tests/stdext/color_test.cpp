@@ -9,6 +9,7 @@
 
 #include "base/stdext/cast.h"
 #include "base/stdext/color.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ const std::map<std::string, std::string> kEngineDiffers = {
 // (tools/colour-golden.py).
 TEST(StdextColour, MatchesBrowserGolden)
 {
-    std::ifstream file(DV_SOURCE_DIR "/tests/fixtures/stdext/colour-golden.tsv");
+    std::ifstream file(dvtest::sourceDir() + "/tests/fixtures/stdext/colour-golden.tsv");
     ASSERT_TRUE(file) << "missing golden table";
     std::string line;
     std::set<std::string> seen;

@@ -4,24 +4,25 @@
 #include <thread>
 
 #include "support/wait.h"
+#include "support/paths.h"
 
 namespace dvtest {
 
 std::string GamePeer::keyFile()
 {
-    return DV_SOURCE_DIR "/tests/fixtures/game/rsa-test-key.pem";
+    return dvtest::sourceDir() + "/tests/fixtures/game/rsa-test-key.pem";
 }
 
 std::string GamePeer::keyNumbersFile()
 {
-    return DV_SOURCE_DIR "/tests/fixtures/game/rsa-test-key.txt";
+    return dvtest::sourceDir() + "/tests/fixtures/game/rsa-test-key.txt";
 }
 
 namespace {
 RunOptions peerOptions()
 {
     RunOptions options;
-    options.env["PYTHONPATH"] = DV_SOURCE_DIR "/tools";
+    options.env["PYTHONPATH"] = dvtest::sourceDir() + "/tools";
     options.env["PYTHONDONTWRITEBYTECODE"] = "1";
     return options;
 }
@@ -59,7 +60,7 @@ std::unique_ptr<GamePeer> GamePeer::demo(const std::string& world)
 
 std::string GamePeer::demoWorldFile()
 {
-    return DV_SOURCE_DIR "/tools/gamepeer/sessions/demo.json";
+    return dvtest::sourceDir() + "/tools/gamepeer/sessions/demo.json";
 }
 
 std::string GamePeer::waitLine(std::string_view prefix, int nth, std::chrono::milliseconds timeout,

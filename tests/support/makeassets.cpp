@@ -3,12 +3,13 @@
 #include <stdexcept>
 
 #include "support/command.h"
+#include "support/paths.h"
 
 namespace dvtest {
 
 std::string makeAssets(const std::vector<std::string>& args, const std::string& input)
 {
-    std::vector<std::string> argv{"/usr/bin/python3", std::string(DV_SOURCE_DIR) + "/tools/make-assets.py"};
+    std::vector<std::string> argv{"/usr/bin/python3", dvtest::sourceDir() + "/tools/make-assets.py"};
     argv.insert(argv.end(), args.begin(), args.end());
     RunOptions options;
     options.input = input;

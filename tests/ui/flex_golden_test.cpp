@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "flextest.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ using nlohmann::json;
 
 json golden()
 {
-    std::ifstream in(DV_SOURCE_DIR "/tests/fixtures/ui/flex-golden.json");
+    std::ifstream in(dvtest::sourceDir() + "/tests/fixtures/ui/flex-golden.json");
     return json::parse(in);
 }
 

@@ -6,10 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include "support/paths.h"
 
 namespace {
 
-const std::filesystem::path src = std::filesystem::path(DV_SOURCE_DIR) / "src";
+const std::filesystem::path src = std::filesystem::path(dvtest::sourceDir()) / "src";
 
 std::string runCommand(const std::string& command, int& status)
 {

@@ -15,6 +15,7 @@
 #include "drawtest.h"
 #include "markup/qvml.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 using namespace dvtest;
 
@@ -27,7 +28,7 @@ protected:
     {
         s_dir = std::make_unique<TempDir>("widgetimage");
         fs::create_directories(*s_dir / "styles");
-        const CommandResult apngs = dvtest::run("/usr/bin/python3 " + quote(DV_SOURCE_DIR "/tests/graphics/make_apngs.py") + " " +
+        const CommandResult apngs = dvtest::run("/usr/bin/python3 " + quote(dvtest::sourceDir() + "/tests/graphics/make_apngs.py") + " " +
                                         quote(*s_dir / "styles"));
         ASSERT_TRUE(apngs.ok()) << apngs.err;
         for (const auto& [name, size] : {std::pair{"ten", "10x10"}, {"wide", "200x100"}, {"tile", "16x16"}, {"bar", "24x8"}}) {

@@ -13,6 +13,7 @@
 #include "markup/qvml.h"
 #include "support/support.h"
 #include "ui/uiparticles.h"
+#include "support/paths.h"
 
 using namespace dvtest;
 
@@ -25,7 +26,7 @@ protected:
     {
         s_dir = std::make_unique<TempDir>("particles");
         const CommandResult made =
-            runProgram({"/usr/bin/python3", DV_SOURCE_DIR "/tools/make-particles.py", s_dir->string()});
+            runProgram({"/usr/bin/python3", dvtest::sourceDir() + "/tools/make-particles.py", s_dir->string()});
         ASSERT_TRUE(made.ok()) << made.err;
     }
     static void TearDownTestSuite() { s_dir.reset(); }

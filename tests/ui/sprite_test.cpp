@@ -12,6 +12,7 @@
 #include "markup/qvml.h"
 #include "support/support.h"
 #include "ui/uisprite.h"
+#include "support/paths.h"
 
 using namespace dvtest;
 
@@ -36,7 +37,7 @@ protected:
     {
         s_dir = std::make_unique<TempDir>("sprites");
         const CommandResult made =
-            runProgram({"/usr/bin/python3", DV_SOURCE_DIR "/tools/make-assets.py", "spr", (*s_dir / "things.spr").string(), "-"},
+            runProgram({"/usr/bin/python3", dvtest::sourceDir() + "/tools/make-assets.py", "spr", (*s_dir / "things.spr").string(), "-"},
                        RunOptions{.input = SPRITES});
         ASSERT_TRUE(made.ok()) << made.err;
         for (const std::string& line : lines(made.out))

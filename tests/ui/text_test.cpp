@@ -13,6 +13,7 @@
 #include "graphics/fontmanager.h"
 #include "markup/qvml.h"
 #include "support/support.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
     {
         s_dir = new dvtest::TempDir("textfonts");
         const dvtest::CommandResult made =
-            dvtest::run("/usr/bin/python3 " + dvtest::quote(DV_SOURCE_DIR "/tools/make-bitmap-font.py") +
+            dvtest::run("/usr/bin/python3 " + dvtest::quote(dvtest::sourceDir() + "/tools/make-bitmap-font.py") +
                         " synthetic " + dvtest::quote(s_dir->path()) + " grid --uniform 6 --height 14 --spacing 0 0");
         ASSERT_TRUE(made.ok()) << made.err;
         std::filesystem::create_directories(s_dir->path() / "fonts");

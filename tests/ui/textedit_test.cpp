@@ -19,6 +19,7 @@
 #include "support/headlesswindow.h"
 #include "support/support.h"
 #include "ui/uitextedit.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ protected:
     {
         s_dir = new dvtest::TempDir("texteditfonts");
         const dvtest::CommandResult made = dvtest::run(
-            "/usr/bin/python3 " + dvtest::quote(DV_SOURCE_DIR "/tools/make-bitmap-font.py") + " synthetic " +
+            "/usr/bin/python3 " + dvtest::quote(dvtest::sourceDir() + "/tools/make-bitmap-font.py") + " synthetic " +
             dvtest::quote(s_dir->path()) + " grid --uniform 6 --height 14 --spacing 0 0 --space-width 6");
         ASSERT_TRUE(made.ok()) << made.err;
     }
@@ -213,7 +214,7 @@ protected:
 
 TEST_F(TextEditTest, editingSessions)
 {
-    std::ifstream in(DV_SOURCE_DIR "/tests/fixtures/ui/textedit-sessions.json");
+    std::ifstream in(dvtest::sourceDir() + "/tests/fixtures/ui/textedit-sessions.json");
     ASSERT_TRUE(in) << "missing session table";
     const json table = json::parse(in);
     ASSERT_FALSE(table["sessions"].empty());

@@ -10,6 +10,7 @@
 
 #include "support/support.h"
 #include "ui/textmarkup.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ std::vector<nlohmann::json> runOracle(const std::vector<std::string>& inputs)
     dvtest::RunOptions options;
     options.input = lines;
     const dvtest::CommandResult result =
-        dvtest::runProgram({"node", DV_SOURCE_DIR "/tests/ui/textmarkup_oracle.js"}, options);
+        dvtest::runProgram({"node", dvtest::sourceDir() + "/tests/ui/textmarkup_oracle.js"}, options);
     EXPECT_TRUE(result.ok()) << result.err;
     std::vector<nlohmann::json> out;
     for (const std::string& line : dvtest::lines(result.out))

@@ -10,6 +10,7 @@
 
 #include "support/support.h"
 #include "ui/textmarkup.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST(TextWhiteSpace, matchesChromiumInnerText)
         {"pre-line", "form\ffeed"},        {"pre-line", "vertical\vtab"},
         {"pre-line", "x  \t \n  y"},
     };
-    const std::string golden = dvtest::readFile(DV_SOURCE_DIR "/tests/fixtures/ui/whitespace-golden.json");
+    const std::string golden = dvtest::readFile(dvtest::sourceDir() + "/tests/fixtures/ui/whitespace-golden.json");
     ASSERT_FALSE(golden.empty());
     const nlohmann::json rows = nlohmann::json::parse(golden)["rows"];
     ASSERT_EQ(rows.size(), 85u);

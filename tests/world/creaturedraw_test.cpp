@@ -13,6 +13,7 @@
 #include "graphics/painter.h"
 #include "world/gamefeatures.h"
 #include "world/map/mapviewbase.h"
+#include "support/paths.h"
 
 using thingkit::Added;
 
@@ -584,7 +585,7 @@ TEST_F(CreatureInformation, TheOwnCharactersManaAndHarmonyRows)
 
 TEST_F(CreatureInformation, NameAndBarKeepApartAndInsideTheView)
 {
-    const auto made = dvtest::run("/usr/bin/python3 " + dvtest::quote(DV_SOURCE_DIR "/tools/make-bitmap-font.py") +
+    const auto made = dvtest::run("/usr/bin/python3 " + dvtest::quote(dvtest::sourceDir() + "/tools/make-bitmap-font.py") +
                                   " synthetic " + dvtest::quote(dir.string()) + " namefont");
     ASSERT_TRUE(made.ok()) << made.err;
     ASSERT_TRUE(g_fonts.importFont("/namefont.qvfont"));

@@ -13,6 +13,7 @@
 #include "thingkit.h"
 #include "world/gameconfig.h"
 #include "world/minimap/minimap.h"
+#include "support/paths.h"
 
 inline void PrintTo(const MinimapTile& t, std::ostream* os)
 {
@@ -77,7 +78,7 @@ protected:
         EXPECT_TRUE(done.ok()) << done.err;
         return done.ok() ? nlohmann::json::parse(done.out) : nlohmann::json::array();
     }
-    static constexpr const char* Script = DV_SOURCE_DIR "/tests/world/qvmm.py";
+    static inline const std::string Script = dvtest::sourceDir() + "/tests/world/qvmm.py";
 
     std::vector<std::string> logged;
 };

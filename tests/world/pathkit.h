@@ -29,6 +29,7 @@
 #include "world/map/map.h"
 #include "world/minimap/minimap.h"
 #include "world/tiles/tile.h"
+#include "support/paths.h"
 
 namespace pathkit {
 
@@ -181,7 +182,7 @@ protected:
         const auto file = dir / "model.txt";
         dvtest::writeFile(file, input);
         const auto done =
-            dvtest::runProgram({"python3", std::string(DV_SOURCE_DIR) + "/tests/world/pathmodel.py", file.string()});
+            dvtest::runProgram({"python3", dvtest::sourceDir() + "/tests/world/pathmodel.py", file.string()});
         EXPECT_TRUE(done.ok()) << done.err;
         return dvtest::lines(done.out);
     }

@@ -13,6 +13,7 @@
 #include "graphics/texture.h"
 #include "minimapkit.h"
 #include "world/minimap/satellitemap.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ protected:
     {
         g_chunkDir = new dvtest::TempDir("chunks");
         const auto done =
-            dvtest::runProgram({"/usr/bin/python3", DV_SOURCE_DIR "/tests/world/chunks.py", g_chunkDir->string()});
+            dvtest::runProgram({"/usr/bin/python3", dvtest::sourceDir() + "/tests/world/chunks.py", g_chunkDir->string()});
         ASSERT_TRUE(done.ok()) << done.err;
     }
     static void TearDownTestSuite()

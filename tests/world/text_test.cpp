@@ -17,6 +17,7 @@
 #include "world/gameconfig.h"
 #include "world/map/map.h"
 #include "world/things/statictext.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ protected:
         g_lua.registerClass<StaticText>("StaticText");
         g_lua.registerClass<AnimatedText>("AnimatedText");
         for (const char* name : {"textfont", "otherfont"}) {
-            const auto made = dvtest::run("/usr/bin/python3 " + dvtest::quote(DV_SOURCE_DIR "/tools/make-bitmap-font.py") +
+            const auto made = dvtest::run("/usr/bin/python3 " + dvtest::quote(dvtest::sourceDir() + "/tools/make-bitmap-font.py") +
                                           " synthetic " + dvtest::quote(dir.string()) + " " + name);
             ASSERT_TRUE(made.ok()) << made.err;
         }

@@ -19,6 +19,7 @@
 #include "world/creatures/localplayer.h"
 #include "world/map/map.h"
 #include "world/tiles/tile.h"
+#include "support/paths.h"
 
 namespace tilekit {
 
@@ -253,7 +254,7 @@ protected:
     void SetUp() override
     {
         TileWorld::SetUp();
-        const auto made = dvtest::run("/usr/bin/python3 " + dvtest::quote(DV_SOURCE_DIR "/tools/make-bitmap-font.py") +
+        const auto made = dvtest::run("/usr/bin/python3 " + dvtest::quote(dvtest::sourceDir() + "/tools/make-bitmap-font.py") +
                                       " synthetic " + dvtest::quote(dir.string()) + " tiletext");
         ASSERT_TRUE(made.ok()) << made.err;
         ASSERT_TRUE(g_fonts.importFont("/tiletext.qvfont"));

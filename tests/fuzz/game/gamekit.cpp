@@ -16,6 +16,7 @@
 #include "lua/luainterface.h"
 #include "net/inputmessage.h"
 #include "net/outputmessage.h"
+#include "support/paths.h"
 #include "world/attached/attachedeffect.h"
 #include "world/attached/attachedeffectmanager.h"
 #include "world/attached/paperdoll.h"
@@ -82,9 +83,9 @@ void init(const char* name, char*** argv)
         std::ofstream png(g_folder / "images/game/console/typing.png", std::ios::binary);
         encodePNG(png, 1, 1, pixel);
     }
-    const std::string make = "/usr/bin/python3 " DV_SOURCE_DIR "/tools/make-assets.py things " +
-                             (g_folder / "things.dat").string() +
-                             " - < " DV_SOURCE_DIR "/tests/fuzz/game/assets.json > /dev/null";
+    const std::string make = "/usr/bin/python3 " + dvtest::sourceDir() + "/tools/make-assets.py things " +
+                             (g_folder / "things.dat").string() + " - < " + dvtest::sourceDir() +
+                             "/tests/fuzz/game/assets.json > /dev/null";
     if (std::system(make.c_str()) != 0)
         std::abort();
 
