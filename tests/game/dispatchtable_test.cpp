@@ -136,8 +136,9 @@ TEST_F(DispatchTableTest, EveryRowAtEveryBranchReachesItsParser)
         Kit::resetMap();
         const opcodes::Choice choice = opcodes::choose(opcode);
         // The VIP state reads the feature that holds the game start as a
-        // field switch: it keeps the context's, as the peer wrote the body.
-        kit->holdGameStart = opcode != 0xD3;
+        // field switch, and 0x0A is the pending game or the login by it:
+        // both keep the context's, as the peer wrote the body.
+        kit->holdGameStart = opcode != 0xD3 && opcode != 0x0A;
         const Outcome out = kit->feedBody(input.body, opcode, messagecases::noRecord());
         if (g_game.isOnline())
             g_game.processDisconnect(); // versions change only offline

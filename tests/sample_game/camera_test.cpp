@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "sampleclient.h"
 #include "sampleenv.h"
 #include "support/gamepeer.h"
 #include "support/support.h"
@@ -217,47 +218,11 @@ Spot find(const Picture& panel, uint32_t colour)
     return s;
 }
 
-// The client on sample/ with an isolated HOME, its window the sample's title
-// that was not there before it started.
-class Client
+// The sample's client logged into the demo world on loginPort.
+class Client : public SampleClient
 {
 public:
-    Client(const TempDir& home, int loginPort)
-    {
-        RunOptions run;
-        run.cwd = fs::path(dvtest::sourceDir()) / "sample";
-        run.env = sampleEnv(home.path());
-        m_before = titled();
-        m_process = std::make_unique<Process>(
-            std::vector<std::string>{dvtest::binaryDir() + "/src/Dornavel", fmt::format("--sample-login={}", loginPort)},
-            run);
-    }
-    ~Client()
-    {
-        if (m_process->running())
-            m_process->stop(SIGTERM, 10s);
-    }
-    std::string out() const { return m_process->out() + m_process->err(); }
-    bool waitLog(const std::string& line, std::chrono::milliseconds timeout = 30s)
-    {
-        return m_process->waitForOutput("[sample] " + line, timeout);
-    }
-    const std::string& window()
-    {
-        for (int i = 0; i < 100 && m_window.empty(); ++i) {
-            for (const std::string& id : titled())
-                if (std::find(m_before.begin(), m_before.end(), id) == m_before.end())
-                    m_window = id;
-            if (m_window.empty())
-                std::this_thread::sleep_for(100ms);
-        }
-        return m_window;
-    }
-    void xdotool(const std::string& what)
-    {
-        run("xdotool windowfocus --sync " + window());
-        run("xdotool " + what);
-    }
+    Client(const TempDir& home, int loginPort) : SampleClient(home, {fmt::format("--sample-login={}", loginPort)}) {}
     int count(const std::string& what) const
     {
         const std::string text = out();
@@ -299,16 +264,6 @@ public:
             shot.clear();
         return shot;
     }
-
-private:
-    static std::vector<std::string> titled()
-    {
-        return lines(dvtest::run("xdotool search --onlyvisible --name '^Dornavel sample'").out);
-    }
-
-    std::vector<std::string> m_before;
-    std::unique_ptr<Process> m_process;
-    std::string m_window;
 };
 
 constexpr int SpriteSize = 32;
@@ -373,8 +328,9 @@ void expectShowsTheFrame(const Picture& shown, const std::string& shot, const st
     const Picture full = readPng(shot);
     const int square = int(std::lround(double(SpriteSize) * shown.width / full.width));
     const double aligned = rmse(shown, frame);
-    // Names and bars are over the panel only: a few per cent.
-    EXPECT_LT(aligned, 0.06) << what << ' ' << shot;
+    // The outlined names and the bars are over the panel only: at the
+    // smallest window they cover most of a tenth of it.
+    EXPECT_LT(aligned, 0.10) << what << ' ' << shot;
     for (const auto& [dx, dy] : {std::pair{square, 0}, {-square, 0}, {0, square}, {0, -square}})
         EXPECT_LT(aligned, rmse(shown, frame, dx, dy)) << what << " the panel matches the frame moved by " << dx
                                                        << ',' << dy << ' ' << shot;
@@ -527,7 +483,7 @@ TEST_F(Camera, OfflineTheFormerMapRectangleHoldsNoMap)
         const char* how;
         bool stopWorld;
     };
-    for (const Case c : {Case{"Escape", false}, Case{"the world stopped", true}}) {
+    for (const Case c : {Case{"a logout", false}, Case{"the world stopped", true}}) {
         SCOPED_TRACE(c.how);
         if (!client) {
             SetUp();
@@ -542,7 +498,7 @@ TEST_F(Camera, OfflineTheFormerMapRectangleHoldsNoMap)
         if (c.stopWorld)
             peer.reset();
         else
-            client->xdotool("key Escape");
+            client->xdotool("key ctrl+l"); // the sample's logout key
         if (c.stopWorld)
             ASSERT_TRUE(client->waitLog("login window: The connection to the game world was lost.\n")) << client->out();
         else

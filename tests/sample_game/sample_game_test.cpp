@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "sampleclient.h"
 #include "sampleenv.h"
 #include "support/gamepeer.h"
 #include "support/support.h"
@@ -34,76 +35,6 @@ json demoWorld()
 {
     return json::parse(readFile(GamePeer::demoWorldFile()));
 }
-
-// The client on sample/ with an isolated HOME, its window found by its PID.
-class SampleClient
-{
-public:
-    SampleClient(const TempDir& home, const std::vector<std::string>& options)
-    {
-        RunOptions run;
-        run.cwd = fs::path(dvtest::sourceDir()) / "sample";
-        run.env = sampleEnv(home.path());
-        std::vector<std::string> argv = {dvtest::binaryDir() + "/src/Dornavel"};
-        argv.insert(argv.end(), options.begin(), options.end());
-        m_before = titled();
-        m_process = std::make_unique<Process>(argv, run);
-    }
-    ~SampleClient()
-    {
-        if (m_process->running())
-            m_process->stop(SIGTERM, 10s);
-    }
-
-    Process& process() { return *m_process; }
-    std::string out() const { return m_process->out() + m_process->err(); }
-    bool waitLog(const std::string& line, std::chrono::milliseconds timeout = 30s)
-    {
-        return m_process->waitForOutput("[sample] " + line, timeout);
-    }
-
-    // The window's id once it is mapped; empty when none came. The window
-    // carries no process id: it is the sample's title that was not there
-    // before the client started (other programs may share the display).
-    const std::string& window()
-    {
-        for (int i = 0; i < 100 && m_window.empty(); ++i) {
-            for (const std::string& id : titled())
-                if (std::find(m_before.begin(), m_before.end(), id) == m_before.end())
-                    m_window = id;
-            if (m_window.empty())
-                std::this_thread::sleep_for(100ms);
-        }
-        return m_window;
-    }
-    // Keys go to the focused window: the window is focused before each.
-    void xdotool(const std::string& what)
-    {
-        run("xdotool windowfocus --sync " + window());
-        run("xdotool " + what);
-    }
-    // The window over the others (there is no window manager), for a
-    // click or a picture of it.
-    void raise() { run("xdotool windowraise " + window()); }
-    // The window's picture as the display shows it; empty when none came.
-    std::string picture(const fs::path& file)
-    {
-        raise();
-        std::this_thread::sleep_for(200ms);
-        const CommandResult r = runProgram({"/usr/bin/import", "-window", window(), file.string()});
-        return r.status == 0 && fs::exists(file) ? file.string() : std::string();
-    }
-
-private:
-    static std::vector<std::string> titled()
-    {
-        return lines(dvtest::run("xdotool search --onlyvisible --name '^Dornavel sample'").out);
-    }
-
-    std::vector<std::string> m_before;
-    std::unique_ptr<Process> m_process;
-    std::string m_window;
-};
 
 // tests/sample_game/login_service.py: answers every login with `reply`.
 class LoginService

@@ -11,8 +11,9 @@
 #include <map>
 #include <sstream>
 
-#include "support/support.h"
 #include "support/paths.h"
+#include "support/readmecases.h"
+#include "support/support.h"
 
 using namespace dvtest;
 using namespace std::chrono_literals;
@@ -25,44 +26,18 @@ struct GuideCase
     std::vector<std::string> expected, unexpected;
 };
 
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
-            lines.push_back(line);
-    return lines;
-}
-
-// The cases of the section, "all" included; a block without a case is prose.
+// The cases of the section, "all" included; a file in several blocks of a
+// case is their text in order.
 std::map<std::string, GuideCase> readGuide()
 {
-    const std::string readme = readFile(fs::path(dvtest::sourceDir()) / "README.md");
-    const size_t start = readme.find("\n## Writing a module\n");
-    if (start == std::string::npos)
-        return {};
-    const size_t end = readme.find("\n## ", start + 1);
-    std::istringstream in(readme.substr(start, end == std::string::npos ? std::string::npos : end - start));
     std::map<std::string, GuideCase> cases;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.starts_with("```") || line.size() == 3)
-            continue;
-        std::istringstream info(line.substr(3));
-        std::string language, name, file, body;
-        info >> language >> name >> file;
-        for (std::string inner; std::getline(in, inner) && inner != "```";)
-            body += inner + "\n";
-        if (file.empty())
-            continue;
+    const std::string readme = readFile(fs::path(dvtest::sourceDir()) / "README.md");
+    for (auto& [name, read] : readmeCases(readme, "Writing a module")) {
         GuideCase& c = cases[name];
-        if (file == "log")
-            c.expected = linesOf(body);
-        else if (file == "not-in-log")
-            c.unexpected = linesOf(body);
-        else
-            c.files[file] += body;
+        for (const auto& [file, text] : read.files)
+            c.files[file] += text;
+        c.expected = std::move(read.expected);
+        c.unexpected = std::move(read.unexpected);
     }
     return cases;
 }

@@ -35,6 +35,13 @@ def login_answer(ctx, playerId=1, serverBeat=50, canReportBugs=True, exivaOption
     return w.bytes()
 
 
+def login_answer_0x0a(ctx, **fields):
+    """The accepted login under 0x0A, as servers without game feature 35 send it."""
+    if 35 in ctx.features:
+        raise ValueError('0x0A is the pending game with game feature 35')
+    return login_answer(ctx, **dict(fields, opcode=0x0A))
+
+
 def login_error(ctx, text='', **_):
     w = Writer().u8(0x14).string(text)
     if ctx.client >= 1523:
@@ -104,6 +111,7 @@ ENCODERS = {
     'map_move': map_move,
     'creature_move': creature_move,
     'login_answer': login_answer,
+    'login_answer_0x0a': login_answer_0x0a,
     'login_error': login_error,
     'login_advice': login_advice,
     'login_wait': login_wait,

@@ -17,6 +17,7 @@
 #include "net/inputmessage.h"
 #include "net/outputmessage.h"
 #include "support/paths.h"
+#include "support/thingclasses.h"
 #include "world/attached/attachedeffect.h"
 #include "world/attached/attachedeffectmanager.h"
 #include "world/attached/paperdoll.h"
@@ -45,16 +46,7 @@ void registerClasses()
     g_lua.registerClass<Protocol>("Protocol");
     g_lua.registerClass<ProtocolGame, Protocol>("ProtocolGame");
     g_lua.registerClass<FuzzProtocol, ProtocolGame>("FuzzProtocol");
-    g_lua.registerClass<AttachableObject>("AttachableObject");
-    g_lua.registerClass<Thing, AttachableObject>("Thing");
-    g_lua.registerClass<Item, Thing>("Item");
-    g_lua.registerClass<Effect, Thing>("Effect");
-    g_lua.registerClass<Creature, Thing>("Creature");
-    g_lua.registerClass<Player, Creature>("Player");
-    g_lua.registerClass<Npc, Creature>("Npc");
-    g_lua.registerClass<Monster, Creature>("Monster");
-    g_lua.registerClass<LocalPlayer, Player>("LocalPlayer");
-    g_lua.registerClass<Container>("Container");
+    dvtest::registerThingClasses();
     g_lua.registerClass<AttachedEffect>("AttachedEffect");
     g_lua.registerClass<Paperdoll>("Paperdoll");
 }
