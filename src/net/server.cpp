@@ -1,9 +1,11 @@
 #include "net/server.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "base/log/logger.h"
 #include "lua/luacallfield.h"
+#include "lua/luainterface.h"
 #include "net/connection.h"
 
 namespace {
@@ -116,5 +118,10 @@ void Server::close()
 
 void Server::onAccept(const std::shared_ptr<Connection>& connection, const std::error_code& error)
 {
+    // Connections a script dropped keep their descriptors until the collector
+    // frees them, and a small heap may not start a cycle for a long time: out
+    // of descriptors, collect before the script accepts again.
+    if (error.category() == asio::error::get_system_category() && (error.value() == EMFILE || error.value() == ENFILE))
+        g_lua.collectGarbage();
     callLuaField("onAccept", connection, error.message(), error.value());
 }

@@ -1,6 +1,7 @@
 // The network classes from Lua against the loopback peer of the network
 // tests (tests/net/peer.py), which frames with its own code and checks the
 // bytes it receives.
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -11,6 +12,8 @@
 #include "bindingtest.h"
 #include "lua/luainterface.h"
 #include "net/connection.h"
+#include "net/server.h"
+#include "support/process.h"
 #include "support/support.h"
 #include "support/paths.h"
 
@@ -199,6 +202,52 @@ TEST_F(BindingTest, ServerAcceptsAScriptsConnection)
     run("all = Server.create(" + std::to_string(port) + ", true)");
     EXPECT_EQ(listeningAddress(port), "00000000");
     run("all:close()");
+}
+
+namespace {
+
+// A script's server that can be told the process is out of descriptors.
+// Running out of them for real would leave the sanitizers none of their own.
+class OutOfDescriptorsServer : public Server
+{
+public:
+    void reportOutOfDescriptors() { Server::onAccept(std::make_shared<Connection>(), asio::error::no_descriptors); }
+};
+
+size_t openDescriptors()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& fd : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// Out of descriptors, the connections a script dropped are collected before
+// the script hears of it, so their descriptors are free for the next accept.
+// The script stops the automatic collector, as a quiet script's heap never
+// starts it.
+TEST_F(BindingTest, AScriptServerOutOfDescriptorsFreesTheConnectionsItsScriptDropped)
+{
+    g_lua.registerClass<OutOfDescriptorsServer, Server>("OutOfDescriptorsServer");
+    auto server = std::make_shared<OutOfDescriptorsServer>();
+    server->listen(0, false);
+    setGlobal("s", server);
+    run("collectgarbage('stop') accepted, failed = 0, 0"
+        " function s:onAccept(connection, text, code)"
+        "   if code == 0 then accepted = accepted + 1 self:acceptNext() else failed = failed + 1 end"
+        " end s:acceptNext()");
+    constexpr int Peers = 20;
+    dvtest::Process peers({"/usr/bin/python3", "-c",
+                           "import socket\nfor _ in range(" + std::to_string(Peers) + "): "
+                           "socket.create_connection(('127.0.0.1', " + std::to_string(server->localPort()) + ")).close()"});
+    ASSERT_TRUE(pump([&] { return eval("accepted") == std::to_string(Peers); })) << eval("accepted");
+    const size_t held = openDescriptors();
+    server->reportOutOfDescriptors();
+    EXPECT_EQ(eval("failed"), "1");
+    EXPECT_LE(openDescriptors() + Peers, held) << "the dropped connections still hold their descriptors";
+    run("s:close() collectgarbage('restart')");
 }
 
 // A received message read field by field from Lua, the checked skip included.
