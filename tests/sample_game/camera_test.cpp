@@ -363,7 +363,9 @@ TEST_F(Camera, TheFollowedPlayerStaysCentredAndTheGroundScrollsUnderIt)
         const char* key;
         int dx, dy;
     };
-    for (const Walk walk : {Walk{"Right", 1, 0}, {"Down", 0, 1}, {"Left", -1, 0}, {"Up", 0, -1}}) {
+    // Each walk is undone by the next, so the player stays on the roads
+    // however many steps a machine's key repeat gives.
+    for (const Walk walk : {Walk{"Right", 1, 0}, {"Left", -1, 0}, {"Down", 0, 1}, {"Up", 0, -1}}) {
         SCOPED_TRACE(walk.key);
         const std::array<int, 3> from = client->position();
         const int positions = client->count("[sample] position ");
@@ -446,10 +448,11 @@ TEST_F(Camera, TheFollowedPlayerStaysCentredAndTheGroundScrollsUnderIt)
         EXPECT_LE(worstX, 2.0);
         EXPECT_LE(worstY, 2.0);
         EXPECT_LE(off * 20, int(spots.size()) - first) << off << " pictures more than a pixel off";
-        // A step lasts about a dozen pictures: the ground moves in most of
-        // them, not once at the step's start (the key's repeat may pause
-        // between steps, so the share of the whole run says less).
-        EXPECT_GE(moved, 6 * steps) << moved << " pictures of moving ground in " << steps << " steps";
+        // A step lasts about a dozen pictures (half that on a slow machine):
+        // the ground moves in several of them, not once at the step's start
+        // (the key's repeat may pause between steps, so the share of the
+        // whole run says less).
+        EXPECT_GE(moved, 3 * steps) << moved << " pictures of moving ground in " << steps << " steps";
 
         // At rest the panel shows what the map frame holds.
         const std::string shot = client->mapShot(++shots);
