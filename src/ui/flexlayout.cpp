@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <unordered_map>
 
 #include "base/log/logger.h"
@@ -168,10 +169,17 @@ thread_local size_t t_warnings = 0;
 // The sizes outermost containers had after their last run. A container
 // resized from outside since then has descendants whose automatic sizes were
 // measured for the old size: they are measured again, as in a first layout.
-// Keyed by address only: a stale entry costs at most one needless measure.
-std::unordered_map<const UIWidget*, Size>& runSizes()
+// Keyed by address, with the widget held weakly: a widget made where a
+// destroyed one lay must not inherit its size, or its first layout would
+// measure what a first layout does not.
+struct RunSize
 {
-    thread_local std::unordered_map<const UIWidget*, Size> t_sizes;
+    std::weak_ptr<UIWidget> widget;
+    Size size;
+};
+std::unordered_map<const UIWidget*, RunSize>& runSizes()
+{
+    thread_local std::unordered_map<const UIWidget*, RunSize> t_sizes;
     return t_sizes;
 }
 
@@ -182,20 +190,20 @@ void remeasureAfterResize(const UIWidgetPtr& container)
     if (const UIWidgetPtr& parent = container->getParent(); parent && isFlexDisplay(parent->getDisplay()))
         return;
     const auto it = runSizes().find(container.get());
-    if (it == runSizes().end() || it->second == container->getSize())
+    if (it == runSizes().end() || it->second.widget.lock() != container || it->second.size == container->getSize())
         return;
     resetAdd(1, container);
     resetFlush(1);
 }
 
-void noteRunSize(const UIWidget& container)
+void noteRunSize(UIWidget& container)
 {
     if (const UIWidgetPtr& parent = container.getParent(); parent && isFlexDisplay(parent->getDisplay()))
         return;
     auto& sizes = runSizes();
     if (sizes.size() >= 4096 && !sizes.contains(&container))
         sizes.clear();
-    sizes[&container] = container.getSize();
+    sizes[&container] = {container.selfCast(), container.getSize()};
 }
 
 void runFlex(const UIWidgetPtr& container)
