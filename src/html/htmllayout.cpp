@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/core/dispatcher.h"
+#include "html/htmltable.h"
 #include "ui/uilayout.h"
 #include "ui/uiwidget.h"
 
@@ -28,14 +29,43 @@ void postBatch() { g_dispatcher.deferEventEx("HtmlLayoutBatch", [] { runHtmlLayo
 // behind waits for the next poll, so one pass of the loop stays bounded.
 void postContinuation() { g_dispatcher.addEventEx("HtmlLayoutBatch", [] { runHtmlLayoutBatch(); }); }
 
+// A flex item's size is its parent's work: laid out on its own it would
+// take a size from its content that the parent's run gives back, and each
+// would refresh the other for ever. Its refresh lays out the outermost flex
+// container above it instead.
+UIWidgetPtr refreshTarget(const UIWidgetPtr& widget)
+{
+    UIWidgetPtr target = widget;
+    for (;;) {
+        const UIWidgetPtr& parent = target->getParent();
+        if (!parent || parent->isDestroyed() || !parent->isOnHtml() || !htmlsize::isFlexDisplay(parent->getDisplay()) ||
+            !target->isInFlow() || target->getPositionType() == PositionType::Absolute)
+            return target;
+        target = parent;
+    }
+}
+
+// The outermost flex container whose refresh is running: a nested run that
+// asks for a refresh within its tree asks for the refresh under way.
+const UIWidget* g_refreshing = nullptr;
+
 // Runs the widget's tasks; a destroyed widget keeps its bits and is dropped.
 void visit(const UIWidgetPtr& widget, std::vector<UIWidgetPtr>& again)
 {
     if (widget->isDestroyed())
         return;
     if (widget->hasProp(HtmlTask::flexRefresh)) {
-        widget->updateHtmlSize();
+        const UIWidgetPtr target = refreshTarget(widget);
+        struct Refreshing
+        {
+            const UIWidget* before = g_refreshing;
+            ~Refreshing() { g_refreshing = before; }
+        } refreshing;
+        g_refreshing = target.get();
+        target->updateHtmlSize();
         widget->setFlag(HtmlTask::flexRefresh, false);
+        // Done with the outermost: its own refresh, if it waits, is too.
+        target->setFlag(HtmlTask::flexRefresh, false);
     }
     if (widget->hasProp(HtmlTask::layoutUpdate)) {
         widget->placeHtmlWidget();
@@ -75,6 +105,8 @@ void releaseLayouts(const std::vector<UILayoutPtr>& held)
 } // namespace
 
 int32_t htmlLayoutGeneration() { return g_generation; }
+
+bool htmlRefreshCovers(UIWidget& widget) { return g_refreshing && refreshTarget(widget.selfCast()).get() == g_refreshing; }
 size_t htmlPendingCount() { return pending().size(); }
 bool isHtmlBatchScheduled() { return g_batchScheduled; }
 
