@@ -45,6 +45,18 @@ UIWidgetPtr refreshTarget(const UIWidgetPtr& widget)
     }
 }
 
+// The refreshes waiting in a flex container's tree (the widgets whose refresh
+// lays it out) are all the one about to run.
+void takeCoveredRefreshes(UIWidget& container)
+{
+    container.setFlag(HtmlTask::flexRefresh, false);
+    if (!container.isOnHtml() || !htmlsize::isFlexDisplay(container.getDisplay()))
+        return;
+    for (const UIWidgetPtr& child : container.children())
+        if (child && child->isInFlow() && child->getPositionType() != PositionType::Absolute)
+            takeCoveredRefreshes(*child);
+}
+
 // The outermost flex container whose refresh is running: a nested run that
 // asks for a refresh within its tree asks for the refresh under way.
 const UIWidget* g_refreshing = nullptr;
@@ -62,6 +74,7 @@ void visit(const UIWidgetPtr& widget, std::vector<UIWidgetPtr>& again)
             ~Refreshing() { g_refreshing = before; }
         } refreshing;
         g_refreshing = target.get();
+        takeCoveredRefreshes(*target);
         target->updateHtmlSize();
         widget->setFlag(HtmlTask::flexRefresh, false);
         // Done with the outermost: its own refresh, if it waits, is too.
