@@ -5,6 +5,7 @@
 
 #include "base/core/dispatcher.h"
 #include "html/htmltable.h"
+#include "ui/flexlayout.h"
 #include "ui/uilayout.h"
 #include "ui/uiwidget.h"
 
@@ -29,22 +30,6 @@ void postBatch() { g_dispatcher.deferEventEx("HtmlLayoutBatch", [] { runHtmlLayo
 // behind waits for the next poll, so one pass of the loop stays bounded.
 void postContinuation() { g_dispatcher.addEventEx("HtmlLayoutBatch", [] { runHtmlLayoutBatch(); }); }
 
-// A flex item's size is its parent's work: laid out on its own it would
-// take a size from its content that the parent's run gives back, and each
-// would refresh the other for ever. Its refresh lays out the outermost flex
-// container above it instead.
-UIWidgetPtr refreshTarget(const UIWidgetPtr& widget)
-{
-    UIWidgetPtr target = widget;
-    for (;;) {
-        const UIWidgetPtr& parent = target->getParent();
-        if (!parent || parent->isDestroyed() || !parent->isOnHtml() || !htmlsize::isFlexDisplay(parent->getDisplay()) ||
-            !target->isInFlow() || target->getPositionType() == PositionType::Absolute)
-            return target;
-        target = parent;
-    }
-}
-
 // The refreshes waiting in a flex container's tree (the widgets whose refresh
 // lays it out) are all the one about to run.
 void takeCoveredRefreshes(UIWidget& container)
@@ -67,7 +52,10 @@ void visit(const UIWidgetPtr& widget, std::vector<UIWidgetPtr>& again)
     if (widget->isDestroyed())
         return;
     if (widget->hasProp(HtmlTask::flexRefresh)) {
-        const UIWidgetPtr target = refreshTarget(widget);
+        // A flex item's size is its parent's work: laid out on its own it
+        // would take a size from its content that the parent's run gives
+        // back, and each would refresh the other for ever.
+        const UIWidgetPtr target = outermostFlexContainer(widget);
         struct Refreshing
         {
             const UIWidget* before = g_refreshing;
@@ -119,7 +107,7 @@ void releaseLayouts(const std::vector<UILayoutPtr>& held)
 
 int32_t htmlLayoutGeneration() { return g_generation; }
 
-bool htmlRefreshCovers(UIWidget& widget) { return g_refreshing && refreshTarget(widget.selfCast()).get() == g_refreshing; }
+bool htmlRefreshCovers(const UIWidget& widget) { return g_refreshing && isInFlexTreeOf(widget, *g_refreshing); }
 size_t htmlPendingCount() { return pending().size(); }
 bool isHtmlBatchScheduled() { return g_batchScheduled; }
 

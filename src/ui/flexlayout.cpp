@@ -19,6 +19,8 @@ namespace {
 thread_local int t_depth = 0;
 thread_local std::vector<FlexItemRecord> t_lastItems;
 thread_local FlexRunObserver t_observer = nullptr;
+// The container of the outermost run under way.
+thread_local const UIWidget* t_outermost = nullptr;
 
 bool isAutoLength(SizeUnit unit) { return unit == SizeUnit::Auto || unit == SizeUnit::FitContent; }
 
@@ -39,6 +41,16 @@ float containingWidth(const UIWidget& container)
             break;
     }
     return running;
+}
+
+// Whether the parent's flex layout sets the widget's size.
+const UIWidgetPtr* flexParentOf(const UIWidget& w)
+{
+    const UIWidgetPtr& parent = w.getParent();
+    if (!parent || parent->isDestroyed() || !parent->isOnHtml() || !isFlexDisplay(parent->getDisplay()) ||
+        !w.isInFlow() || w.getPositionType() == PositionType::Absolute)
+        return nullptr;
+    return &parent;
 }
 
 bool isAbsoluteChild(const UIWidgetPtr& child)
@@ -141,6 +153,8 @@ bool readsContainingWidth(const UIWidget& c)
     return css.flexContainer.wrap != 0 && c.getWidth() - c.getPaddingLeft() - c.getPaddingRight() <= 0;
 }
 
+bool passCovers(const UIWidget& widget) { return t_outermost && isInFlexTreeOf(widget, *t_outermost); }
+
 void layoutAtCurrentSize(const UIWidgetPtr& widget)
 {
     CssBox& box = widget->cssBox();
@@ -155,6 +169,24 @@ void layoutAtCurrentSize(const UIWidgetPtr& widget)
 } // namespace flex
 
 const std::vector<FlexItemRecord>& lastFlexItemRecords() { return flex::t_lastItems; }
+
+UIWidgetPtr outermostFlexContainer(const UIWidgetPtr& widget)
+{
+    UIWidgetPtr w = widget;
+    while (const UIWidgetPtr* parent = flex::flexParentOf(*w))
+        w = *parent;
+    return w;
+}
+
+bool isInFlexTreeOf(const UIWidget& widget, const UIWidget& container)
+{
+    for (const UIWidget* w = &widget;; w = w->getParent().get()) {
+        if (w == &container)
+            return true;
+        if (!flex::flexParentOf(*w))
+            return false;
+    }
+}
 
 void setFlexRunObserver(FlexRunObserver observer) { flex::t_observer = observer; }
 
@@ -277,7 +309,15 @@ void layoutFlex(const UIWidgetPtr& container)
     }
     if (t_depth == 0) {
         // The outermost run starts and ends a pass; nothing before it is reused.
-        struct Pass { ~Pass() { endPass(); } } pass;
+        struct Pass
+        {
+            ~Pass()
+            {
+                t_outermost = nullptr;
+                endPass();
+            }
+        } pass;
+        t_outermost = container.get();
         runFlex(container);
         return;
     }

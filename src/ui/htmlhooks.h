@@ -14,4 +14,4 @@ int32_t htmlLayoutGeneration();
 
 // Whether the flex refresh the batch is running lays the widget out: it is
 // in the flex tree of the outermost container being refreshed.
-bool htmlRefreshCovers(UIWidget& widget);
+bool htmlRefreshCovers(const UIWidget& widget);

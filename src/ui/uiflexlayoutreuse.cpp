@@ -437,7 +437,7 @@ void scheduleRefresh(const UIWidgetPtr& parent)
         box.width.changed = true;
     if (isAutoUnit(box.height.unit))
         box.height.changed = true;
-    if (!htmlRefreshCovers(*parent))
+    if (!passCovers(*parent) && !htmlRefreshCovers(*parent))
         parent->scheduleHtmlTask(HtmlTask::flexRefresh);
     if (t_enabled)
         t_refreshes.push_back(parent);
