@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "base/core/dispatcher.h"
+#include "html/htmltable.h"
+#include "ui/flexlayout.h"
 #include "ui/uilayout.h"
 #include "ui/uiwidget.h"
 
@@ -28,14 +30,43 @@ void postBatch() { g_dispatcher.deferEventEx("HtmlLayoutBatch", [] { runHtmlLayo
 // behind waits for the next poll, so one pass of the loop stays bounded.
 void postContinuation() { g_dispatcher.addEventEx("HtmlLayoutBatch", [] { runHtmlLayoutBatch(); }); }
 
+// The refreshes waiting in a flex container's tree (the widgets whose refresh
+// lays it out) are all the one about to run.
+void takeCoveredRefreshes(UIWidget& container)
+{
+    container.setFlag(HtmlTask::flexRefresh, false);
+    if (!container.isOnHtml() || !htmlsize::isFlexDisplay(container.getDisplay()))
+        return;
+    for (const UIWidgetPtr& child : container.children())
+        if (child && child->isInFlow() && child->getPositionType() != PositionType::Absolute)
+            takeCoveredRefreshes(*child);
+}
+
+// The outermost flex container whose refresh is running: a nested run that
+// asks for a refresh within its tree asks for the refresh under way.
+const UIWidget* g_refreshing = nullptr;
+
 // Runs the widget's tasks; a destroyed widget keeps its bits and is dropped.
 void visit(const UIWidgetPtr& widget, std::vector<UIWidgetPtr>& again)
 {
     if (widget->isDestroyed())
         return;
     if (widget->hasProp(HtmlTask::flexRefresh)) {
-        widget->updateHtmlSize();
+        // A flex item's size is its parent's work: laid out on its own it
+        // would take a size from its content that the parent's run gives
+        // back, and each would refresh the other for ever.
+        const UIWidgetPtr target = outermostFlexContainer(widget);
+        struct Refreshing
+        {
+            const UIWidget* before = g_refreshing;
+            ~Refreshing() { g_refreshing = before; }
+        } refreshing;
+        g_refreshing = target.get();
+        takeCoveredRefreshes(*target);
+        target->updateHtmlSize();
         widget->setFlag(HtmlTask::flexRefresh, false);
+        // Done with the outermost: its own refresh, if it waits, is too.
+        target->setFlag(HtmlTask::flexRefresh, false);
     }
     if (widget->hasProp(HtmlTask::layoutUpdate)) {
         widget->placeHtmlWidget();
@@ -75,6 +106,8 @@ void releaseLayouts(const std::vector<UILayoutPtr>& held)
 } // namespace
 
 int32_t htmlLayoutGeneration() { return g_generation; }
+
+bool htmlRefreshCovers(const UIWidget& widget) { return g_refreshing && isInFlexTreeOf(widget, *g_refreshing); }
 size_t htmlPendingCount() { return pending().size(); }
 bool isHtmlBatchScheduled() { return g_batchScheduled; }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <unordered_map>
 
 #include "base/log/logger.h"
@@ -18,6 +19,8 @@ namespace {
 thread_local int t_depth = 0;
 thread_local std::vector<FlexItemRecord> t_lastItems;
 thread_local FlexRunObserver t_observer = nullptr;
+// The container of the outermost run under way.
+thread_local const UIWidget* t_outermost = nullptr;
 
 bool isAutoLength(SizeUnit unit) { return unit == SizeUnit::Auto || unit == SizeUnit::FitContent; }
 
@@ -38,6 +41,16 @@ float containingWidth(const UIWidget& container)
             break;
     }
     return running;
+}
+
+// Whether the parent's flex layout sets the widget's size.
+const UIWidgetPtr* flexParentOf(const UIWidget& w)
+{
+    const UIWidgetPtr& parent = w.getParent();
+    if (!parent || parent->isDestroyed() || !parent->isOnHtml() || !isFlexDisplay(parent->getDisplay()) ||
+        !w.isInFlow() || w.getPositionType() == PositionType::Absolute)
+        return nullptr;
+    return &parent;
 }
 
 bool isAbsoluteChild(const UIWidgetPtr& child)
@@ -140,6 +153,8 @@ bool readsContainingWidth(const UIWidget& c)
     return css.flexContainer.wrap != 0 && c.getWidth() - c.getPaddingLeft() - c.getPaddingRight() <= 0;
 }
 
+bool passCovers(const UIWidget& widget) { return t_outermost && isInFlexTreeOf(widget, *t_outermost); }
+
 void layoutAtCurrentSize(const UIWidgetPtr& widget)
 {
     CssBox& box = widget->cssBox();
@@ -155,6 +170,24 @@ void layoutAtCurrentSize(const UIWidgetPtr& widget)
 
 const std::vector<FlexItemRecord>& lastFlexItemRecords() { return flex::t_lastItems; }
 
+UIWidgetPtr outermostFlexContainer(const UIWidgetPtr& widget)
+{
+    UIWidgetPtr w = widget;
+    while (const UIWidgetPtr* parent = flex::flexParentOf(*w))
+        w = *parent;
+    return w;
+}
+
+bool isInFlexTreeOf(const UIWidget& widget, const UIWidget& container)
+{
+    for (const UIWidget* w = &widget;; w = w->getParent().get()) {
+        if (w == &container)
+            return true;
+        if (!flex::flexParentOf(*w))
+            return false;
+    }
+}
+
 void setFlexRunObserver(FlexRunObserver observer) { flex::t_observer = observer; }
 
 void setFlexRunReuse(bool enabled) { flex::setRunReuse(enabled); }
@@ -168,10 +201,17 @@ thread_local size_t t_warnings = 0;
 // The sizes outermost containers had after their last run. A container
 // resized from outside since then has descendants whose automatic sizes were
 // measured for the old size: they are measured again, as in a first layout.
-// Keyed by address only: a stale entry costs at most one needless measure.
-std::unordered_map<const UIWidget*, Size>& runSizes()
+// Keyed by address, with the widget held weakly: a widget made where a
+// destroyed one lay must not inherit its size, or its first layout would
+// measure what a first layout does not.
+struct RunSize
 {
-    thread_local std::unordered_map<const UIWidget*, Size> t_sizes;
+    std::weak_ptr<UIWidget> widget;
+    Size size;
+};
+std::unordered_map<const UIWidget*, RunSize>& runSizes()
+{
+    thread_local std::unordered_map<const UIWidget*, RunSize> t_sizes;
     return t_sizes;
 }
 
@@ -182,20 +222,20 @@ void remeasureAfterResize(const UIWidgetPtr& container)
     if (const UIWidgetPtr& parent = container->getParent(); parent && isFlexDisplay(parent->getDisplay()))
         return;
     const auto it = runSizes().find(container.get());
-    if (it == runSizes().end() || it->second == container->getSize())
+    if (it == runSizes().end() || it->second.widget.lock() != container || it->second.size == container->getSize())
         return;
     resetAdd(1, container);
     resetFlush(1);
 }
 
-void noteRunSize(const UIWidget& container)
+void noteRunSize(UIWidget& container)
 {
     if (const UIWidgetPtr& parent = container.getParent(); parent && isFlexDisplay(parent->getDisplay()))
         return;
     auto& sizes = runSizes();
     if (sizes.size() >= 4096 && !sizes.contains(&container))
         sizes.clear();
-    sizes[&container] = container.getSize();
+    sizes[&container] = {container.selfCast(), container.getSize()};
 }
 
 void runFlex(const UIWidgetPtr& container)
@@ -269,7 +309,15 @@ void layoutFlex(const UIWidgetPtr& container)
     }
     if (t_depth == 0) {
         // The outermost run starts and ends a pass; nothing before it is reused.
-        struct Pass { ~Pass() { endPass(); } } pass;
+        struct Pass
+        {
+            ~Pass()
+            {
+                t_outermost = nullptr;
+                endPass();
+            }
+        } pass;
+        t_outermost = container.get();
         runFlex(container);
         return;
     }

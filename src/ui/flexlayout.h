@@ -37,6 +37,13 @@ struct FlexItemRecord
 
 void layoutFlex(const UIWidgetPtr& container);
 
+// The flex tree of a container: the container and, through the items of
+// every flex container in it, the widgets whose size its layout sets. A
+// widget's refresh is its outermost container's, and a refresh a run asks for
+// within the tree of the layout under way is that layout itself.
+UIWidgetPtr outermostFlexContainer(const UIWidgetPtr& widget);
+bool isInFlexTreeOf(const UIWidget& widget, const UIWidget& container);
+
 // Whether a widget built from HTML is laid out as text: its node is text or
 // its "inherit-text" style is "true". Read from the flex engine's style cache
 // (by the node's style revision) where it holds the node: size tasks ask it

@@ -160,8 +160,10 @@ size_t refreshMark();
 void recordRun(const UIWidgetPtr& c, RunInputs&& inputs, size_t refreshesFrom, const std::vector<FlexItemRecord>& items);
 void endPass();
 // Marks the parent's automatic lengths for measuring and schedules its flex
-// refresh, as a container does whose size changed.
+// refresh, as a container does whose size changed; not when the layout under
+// way (the outermost run's or the batch's refresh) lays the parent out.
 void scheduleRefresh(const UIWidgetPtr& parent);
+bool passCovers(const UIWidget& widget);
 
 // Runs the engine with the container's width and height lengths held at its
 // current size in pixels, as a parent does when it has set that size.

@@ -437,7 +437,8 @@ void scheduleRefresh(const UIWidgetPtr& parent)
         box.width.changed = true;
     if (isAutoUnit(box.height.unit))
         box.height.changed = true;
-    parent->scheduleHtmlTask(HtmlTask::flexRefresh);
+    if (!passCovers(*parent) && !htmlRefreshCovers(*parent))
+        parent->scheduleHtmlTask(HtmlTask::flexRefresh);
     if (t_enabled)
         t_refreshes.push_back(parent);
 }

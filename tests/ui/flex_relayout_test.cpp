@@ -45,11 +45,27 @@ UIWidgetPtr nested(const Add& box, const UIWidgetPtr& frame, bool wrap, int colu
     return root;
 }
 
+// A row sized to its content inside a column that stretches it, holding
+// columns of unequal heights that the row stretches in turn.
+UIWidgetPtr stretched(const Add& box, const UIWidgetPtr& frame)
+{
+    auto root = box(frame, "display: flex; width: 400px");
+    auto col = box(root, "display: flex; flex-direction: column; flex-grow: 1");
+    auto row = box(col, "display: flex; width: fit-content; column-gap: 3px");
+    for (int c = 0; c < 3; ++c) {
+        auto inner = box(row, "display: flex; flex-direction: column");
+        for (int d = 0; d <= c; ++d)
+            box(inner, "width: 10px; height: 10px");
+    }
+    return root;
+}
+
 const Case kCases[] = {
     // 2,231 boxes: five columns whose rows wrap.
     {"nested wrapping", [](const Add& box, const UIWidgetPtr& f) { return nested(box, f, true, 5, 5, 8, 10); }, true},
     {"small nested wrapping", [](const Add& box, const UIWidgetPtr& f) { return nested(box, f, true, 5, 2, 3, 3); }},
     {"nested without wrapping", [](const Add& box, const UIWidgetPtr& f) { return nested(box, f, false, 5, 2, 3, 3); }},
+    {"stretched content-sized row", stretched},
 };
 
 class FlexRelayout : public FlexTest
@@ -130,6 +146,33 @@ TEST_F(FlexRelayout, ASecondWidthGivesTheBoxesOfAFreshLayoutAtIt)
             EXPECT_EQ(fresh[0][2], b);
             EXPECT_EQ(differences(rectsAt(c, {a, b}), fresh), "");
         }
+    }
+}
+
+// The work a layout defers (the refreshes of parents whose items changed
+// size) comes to an end: a flex item laid out on its own must not take a size
+// its parent's run gives it back, or the two refresh each other forever.
+TEST_F(FlexRelayout, TheDeferredWorkOfALayoutComesToAnEnd)
+{
+    for (const Case& c : kCases) {
+        if (c.large)
+            continue;
+        SCOPED_TRACE(c.name);
+        frame->destroyChildren();
+        poll();
+        const UIWidgetPtr root = c.build([this](const UIWidgetPtr& p, const std::string& css) { return box(p, css); }, frame);
+        setWidth(root, 400);
+        int polls = 0;
+        for (; polls < 16 && (htmlPendingCount() != 0 || isHtmlBatchScheduled()); ++polls)
+            poll();
+        EXPECT_EQ(htmlPendingCount(), 0u) << "still pending after " << polls << " polls";
+        // Settled: one more layout at the same width changes no box.
+        std::vector<std::vector<int>> settled, again;
+        collect(root, root, settled);
+        setWidth(root, 400);
+        poll();
+        collect(root, root, again);
+        EXPECT_EQ(again, settled);
     }
 }
 
