@@ -247,7 +247,10 @@ TEST_F(BindingTest, AScriptServerOutOfDescriptorsFreesTheConnectionsItsScriptDro
     server->reportOutOfDescriptors();
     EXPECT_EQ(eval("failed"), "1");
     EXPECT_LE(openDescriptors() + Peers, held) << "the dropped connections still hold their descriptors";
+    // The accept the last connection asked for ends as a cancelled one, heard
+    // here rather than by a later test that has no such class.
     run("s:close() collectgarbage('restart')");
+    EXPECT_TRUE(pump([&] { return eval("failed") == "2"; })) << eval("failed");
 }
 
 // A received message read field by field from Lua, the checked skip included.
