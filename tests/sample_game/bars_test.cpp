@@ -2,7 +2,7 @@
 // client on sample/ against the demo world, its window read with XGetImage
 // from the character list on, and the first picture that shows the map
 // searched for each creature's health bar (a 31 x 4 black frame around its
-// fill) above its square.
+// fill) above its square, and its name above the bar.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -116,6 +116,16 @@ std::vector<int> logged(const std::string& out, const std::string& label, int co
     return values;
 }
 
+// How many pixels of `area` are `colour`.
+int count(const Picture& p, const Box& area, uint32_t colour)
+{
+    int n = 0;
+    for (int y = std::max(0, area.y); y < std::min(p.height, area.y + area.h); ++y)
+        for (int x = std::max(0, area.x); x < std::min(p.width, area.x + area.w); ++x)
+            n += p.at(x, y) == colour;
+    return n;
+}
+
 // The share of the panel that shows no map: the frame buffer's black before
 // its first frame, or the screen's background where a frame buffer of the
 // layout before does not reach.
@@ -199,10 +209,13 @@ TEST(CreatureBars, TheFirstMapPictureHoldsEveryBarTheRulesDraw)
                          << box.h << " panel";
         if (!bar)
             continue;
-        std::printf("%s %s: bar at %d,%d over the square at %d,%d\n", c.kind.c_str(), c.name.c_str(), bar->x, bar->y,
-                    left, top);
+        // The name is written above it in the same colour.
+        const int name = count(panel, {bar->x - 24, bar->y - 16, BarWidth + 48, 15}, bar->fill);
+        std::printf("%s %s: bar at %d,%d over the square at %d,%d, %d name pixels\n", c.kind.c_str(), c.name.c_str(),
+                    bar->x, bar->y, left, top, name);
         EXPECT_EQ(bar->fill, FullHealth) << std::hex << bar->fill;
         EXPECT_EQ(bar->filled, BarWidth - 2);
+        EXPECT_GE(name, 20) << "no name over the bar";
         // Centred on the square (a creature's displacement moves it a little).
         EXPECT_LT(std::abs(bar->x + BarWidth / 2.0 - (left + square / 2)), square / 4) << bar->x;
         if (c.kind == "self") {
