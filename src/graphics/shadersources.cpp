@@ -14,11 +14,18 @@ void main()
 }
 )";
 
+// The fill colour reaches the fragment stage as a varying: a fragment stage
+// that returns a uniform as it stands is taken by Mesa's llvmpipe for its
+// linear fast path, which on the window's BGRA back buffer blends that colour
+// with the wrong alpha (black and green fills vanish, blue ones show).
 const char* const vertexMainPlain = R"(
+uniform lowp vec4 u_Color;
+varying lowp vec4 v_Color;
 highp vec4 calculatePosition();
 void main()
 {
     gl_Position = calculatePosition();
+    v_Color = u_Color;
 }
 )";
 
@@ -53,10 +60,10 @@ lowp vec4 calculatePixel()
 )";
 
 const char* const fragmentSolidPixel = R"(
-uniform lowp vec4 u_Color;
+varying lowp vec4 v_Color;
 lowp vec4 calculatePixel()
 {
-    return u_Color;
+    return v_Color;
 }
 )";
 

@@ -4,11 +4,13 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "glsession.h"
+#include "base/window/platformwindow.h"
 #include "graphics/drawpool.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/framebuffer.h"
@@ -162,6 +164,49 @@ lowp vec4 calculatePixel()
 
 // A shader program in the recorded state draws exactly the draws it was set
 // for: once for the next draw only, or until it is reset.
+// The colour `over` blended onto the opaque `under` as the painter's normal
+// composition does, per channel.
+int blended(int over, int alpha, int under) { return int(std::lround((over * alpha + under * (255 - alpha)) / 255.0)); }
+
+// Fills drawn straight onto the window, as the creature information pool
+// draws the health bars over the map: recorded before any textured quad,
+// drawn into the window's back buffer with alpha writing off, read back.
+TEST_F(PoolFrame, FilledRectsOnTheWindowBeforeAnyTexturedQuadShowTheirColours)
+{
+    GL_TEST_SETUP();
+    const Size size = g_window.getSize();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    g_painter->resetState();
+    g_painter->setResolution(size);
+    g_painter->setAlphaWriting(false); // the window's frame as the application draws it
+    const Color ground(60, 126, 50);
+    glClearColor(ground.rF(), ground.gF(), ground.bF(), 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    // The bar frame, the fills of full and low health, the mana bar, white,
+    // and a translucent fill; each a bar's size, inside whole 64-pixel tiles.
+    const Color colours[] = {Color::black, Color(0, 188, 0), Color(191, 10, 10), Color(0, 0, 255), Color::white,
+                             Color(255, 152, 84, 128)};
+    const auto place = [](int i) { return Rect(10 + 40 * i, 100, 31, 4); };
+    g_drawPool.preDraw(DrawPoolType::CREATURE_OVERLAY, [&] {
+        for (int i = 0; i < int(std::size(colours)); ++i)
+            g_drawPool.addFilledRect(place(i), colours[i]);
+    });
+    g_drawPool.drawPool(DrawPoolType::CREATURE_OVERLAY);
+    glFinish();
+
+    for (int i = 0; i < int(std::size(colours)); ++i) {
+        const Color& c = colours[i];
+        const Rect r = place(i);
+        uint8_t pixel[4] = {};
+        glReadPixels(r.left() + 15, size.height() - 1 - (r.top() + 1), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        const std::string what = "colour " + std::to_string(i);
+        EXPECT_NEAR(pixel[0], blended(c.r(), c.a(), ground.r()), 1) << what;
+        EXPECT_NEAR(pixel[1], blended(c.g(), c.a(), ground.g()), 1) << what;
+        EXPECT_NEAR(pixel[2], blended(c.b(), c.a(), ground.b()), 1) << what;
+    }
+}
+
 TEST_F(PoolFrame, ShaderProgramsDrawTheirDraws)
 {
     GL_TEST_SETUP();

@@ -4,9 +4,6 @@
 // model checks) scaled to the panel.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -18,6 +15,7 @@
 
 #include "sampleclient.h"
 #include "sampleenv.h"
+#include "windowpictures.h"
 #include "support/gamepeer.h"
 #include "support/support.h"
 #include "support/paths.h"
@@ -27,39 +25,6 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 
 namespace {
-
-struct Picture
-{
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels; // 0xRRGGBB, top row first
-
-    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-    bool empty() const { return pixels.empty(); }
-};
-
-struct Box
-{
-    int x = 0, y = 0, w = 0, h = 0;
-    bool empty() const { return w <= 0 || h <= 0; }
-};
-
-int channelDistance(uint32_t a, uint32_t b)
-{
-    int most = 0;
-    for (int shift : {0, 8, 16})
-        most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-    return most;
-}
-
-Picture crop(const Picture& p, const Box& box)
-{
-    Picture out{box.w, box.h, {}};
-    out.pixels.reserve(size_t(box.w) * size_t(box.h));
-    for (int y = box.y; y < box.y + box.h; ++y)
-        for (int x = box.x; x < box.x + box.w; ++x)
-            out.pixels.push_back(p.at(x, y));
-    return out;
-}
 
 // A PNG through ImageMagick, resized to `size` when given ("WxH!").
 Picture readPng(const std::string& file, const std::string& size = {})
@@ -82,65 +47,6 @@ Picture readPng(const std::string& file, const std::string& size = {})
         p.pixels[i] = uint32_t(uint8_t(raw.out[3 * i])) << 16 | uint32_t(uint8_t(raw.out[3 * i + 1])) << 8 |
                       uint8_t(raw.out[3 * i + 2]);
     return p;
-}
-
-// The window's pixels as the X server holds them.
-class WindowPictures
-{
-public:
-    explicit WindowPictures(const std::string& id) : m_display(XOpenDisplay(nullptr)), m_window(std::stoul(id)) {}
-    ~WindowPictures()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    Picture grab() const
-    {
-        XWindowAttributes attributes;
-        if (!m_display || !XGetWindowAttributes(m_display, m_window, &attributes))
-            return {};
-        XImage* image = XGetImage(m_display, m_window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
-                                  AllPlanes, ZPixmap);
-        if (!image)
-            return {};
-        Picture p{attributes.width, attributes.height, {}};
-        p.pixels.reserve(size_t(p.width) * size_t(p.height));
-        for (int y = 0; y < p.height; ++y)
-            for (int x = 0; x < p.width; ++x)
-                p.pixels.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
-        XDestroyImage(image);
-        return p;
-    }
-
-private:
-    Display* m_display;
-    Window m_window;
-};
-
-// The map rectangle inside the panel's one-pixel black outline; empty when
-// the window shows none. Only that outline is pure black: the interface
-// around it is drawn on a dark blue.
-Box mapBox(const Picture& p)
-{
-    if (p.empty())
-        return {};
-    const int cx = p.width / 2;
-    int top = -1;
-    for (int y = 0; y < p.height && top < 0; ++y)
-        if (p.at(cx, y) == 0)
-            top = y;
-    if (top < 0)
-        return {};
-    int left = cx, right = cx, bottom = top;
-    while (left > 0 && p.at(left - 1, top) == 0)
-        --left;
-    while (right + 1 < p.width && p.at(right + 1, top) == 0)
-        ++right;
-    while (bottom + 1 < p.height && p.at(left, bottom + 1) == 0)
-        ++bottom;
-    if (right - left < 32 || bottom - top < 32)
-        return {};
-    return {left + 1, top + 1, right - left - 1, bottom - top - 1};
 }
 
 // Root-mean-square difference in 0..1 of the pixels of `a` at (x, y) + offset
