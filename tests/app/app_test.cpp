@@ -10,8 +10,12 @@
 #include <sstream>
 #include <thread>
 
-#include "support/support.h"
+#include <fstream>
+
+#include "support/gamecredentials.h"
+#include "support/gamepeer.h"
 #include "support/paths.h"
+#include "support/support.h"
 
 using namespace dvtest;
 using namespace std::chrono_literals;
@@ -517,6 +521,65 @@ g_app.onTerminate = function() write("first-terminated.txt", "") end
     };
     for (int i = 0; i < 100 && runningIn(work.path()); ++i)
         std::this_thread::sleep_for(100ms);
+}
+
+// Quitting while logged in to a server that stopped reading: the client
+// said more than the server's window and both kernel buffers take, so its
+// output waits, and g_app.exit() still ends the process at once; waiting for
+// that output to go would hold the quit until a write time-out.
+TEST(Application, QuitEndsAtOnceOnAServerThatDoesNotRead)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs DISPLAY";
+    constexpr int Version = 1098;
+    const nlohmann::json session = {
+        {"client", Version},
+        {"features", nlohmann::json::array()},
+        {"steps", {{{"login", nlohmann::json::object()}}, {{"send", "9a"}}, {{"wait", 60000}}}}};
+    const AuthSettings auth = testAuthSettings();
+    GamePeer peer(nlohmann::json::array({session}),
+                  toHex(auth.key.data(), auth.key.size()) + ":" + toHex(auth.tag.data(), auth.tag.size()));
+    ASSERT_NE(peer.port(), 0) << peer.output();
+    std::string n, e;
+    std::ifstream(GamePeer::keyNumbersFile()) >> n >> e;
+    ASSERT_FALSE(e.empty());
+
+    TempDir work("quit"), home("quit_home");
+    writeFile(work / "config.ini",
+              fmt::format("[graphics]\nmaxAtlasSize = 2048\nmapAtlasSize = 512\nforegroundAtlasSize = 512\n"
+                          "[auth]\nkey = {}\ntag = {}\n",
+                          toHex(auth.key.data(), auth.key.size()), toHex(auth.tag.data(), auth.tag.size())));
+    // 12 MiB of says: past what the kernel holds, below the bound of unsent
+    // output that would end the connection by itself.
+    writeFile(work / "init.lua", fmt::format(R"(
+g_gameConfig.setLastSupportedVersion({0})
+g_game.setClientVersion({0})
+g_game.setProtocolVersion({0})
+g_crypt.rsaSetPublicKey("{1}", "{2}")
+g_game.loginWorld("acc", "pw", "Testworld", "127.0.0.1", {3}, "Knight", "", "")
+local said = false
+g_dispatcher.cycleEvent(function()
+  if said or not g_game.isOnline() then return end
+  said = true
+  local text = string.rep("w", 4096)
+  for i = 1, 3072 do g_game.talk(text) end
+  g_dispatcher.scheduleEvent(function()
+    g_logger.info("[quit] online " .. tostring(g_game.isOnline()) .. ", exit")
+    g_app.exit()
+  end, 1000)
+end, 20)
+)", Version, n, e, peer.port()));
+    Process child(client({}), isolated(work.path(), home, true));
+    ASSERT_TRUE(child.waitForOutput("[quit] online ", 90s)) << child.out() << child.err() << peer.output();
+    const auto quit = std::chrono::steady_clock::now();
+    const auto result = child.wait(10s);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - quit);
+    ASSERT_TRUE(result) << "still running 10 s after g_app.exit()";
+    EXPECT_LT(took, 2s) << took.count() << " ms from g_app.exit() to the end of the process";
+    EXPECT_TRUE(result->exited);
+    EXPECT_EQ(result->status, 0) << result->err;
+    EXPECT_NE(result->out.find("[quit] online true, exit"), std::string::npos)
+        << "the connection had ended before the quit:\n" << result->out;
 }
 
 namespace {
