@@ -22,13 +22,15 @@ def _typed_id(ctx, w, value):
         w.u8(value)
 
 
-def magic_effects(ctx, position=(100, 100, 7), effects=(), missiles=(), alpha=0, **_):
+def magic_effects(ctx, position=(100, 100, 7), effects=(1,), missiles=(), alpha=0, **_):
     """0x83 at 1203 and later: effect ids, and missiles [id, dx, dy] flying out
     of the position ([id, dx, dy, "in"] flying into it). Before 1203 one
     effect, the first."""
     w = Writer().u8(0x83)
     items.position(w, position)
     if ctx.client < 1203:
+        if not effects:
+            raise ValueError('0x83 before 1203 holds one effect')
         first = list(effects)[0]
         return (w.u16(first) if 16 in ctx.features else w.u8(first)).bytes()
     for effect in effects:
@@ -47,6 +49,8 @@ def magic_effects(ctx, position=(100, 100, 7), effects=(), missiles=(), alpha=0,
 
 def distance_missile(ctx, source=(100, 100, 7), target=(101, 99, 7), missile=1, **_):
     """0x85 without game feature 95."""
+    if 95 in ctx.features:
+        raise ValueError('0x85 is a typed value with game feature 95')
     w = Writer().u8(0x85)
     items.position(w, source)
     items.position(w, target)
