@@ -2,7 +2,9 @@
 
 A session is a JSON object: "client" (version), "features" (list of game
 feature numbers), "world" (the name the client sends first from 1200 on),
-"compression" (0, 1 or 2; needs sequence numbers), "strip_tail", and "steps",
+"compression" (0, 1 or 2; needs sequence numbers), "strip_tail",
+"receive_buffer" (bytes: a small window, so the kernel holds little of what
+the peer does not read), and "steps",
 each one of:
   {"login": {"challenge": [t, r], "send_challenge": bool}}
       reads the world line and the login message, prints LOGIN {fields}, and
@@ -141,6 +143,9 @@ async def echo_walks(ctx, step, reader, writer):
 
 
 async def play(ctx, reader, writer):
+    if 'receive_buffer' in ctx.session:
+        sock = writer.get_extra_info('socket')
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, int(ctx.session['receive_buffer']))
     try:
         for step in ctx.session.get('steps', []):
             if 'login' in step:
