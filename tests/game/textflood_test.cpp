@@ -5,8 +5,9 @@
 // first one did.
 #include <malloc.h>
 #include <cstddef>
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's allocator count (its header is not installed with g++).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define DV_SANITIZER_ALLOCATOR 1
+// The sanitizers' allocator count (its header is not installed with g++).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
@@ -25,11 +26,12 @@ namespace {
 constexpr uint16_t Version = 1300; // 0x84 is the animated text before 1320
 constexpr int Frames = 200, TextsPerFrame = 50;
 
-// The bytes the process's heap holds for live blocks (ASan's own count in
-// its builds: freed blocks in its quarantine are not live).
+// The bytes the process's heap holds for live blocks (the sanitizer's own
+// count in its builds, whose allocator malloc's statistics do not see; freed
+// blocks in its quarantine are not live).
 int64_t heapInUse()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(DV_SANITIZER_ALLOCATOR)
     return int64_t(__sanitizer_get_current_allocated_bytes());
 #else
     const struct mallinfo2 info = mallinfo2();
