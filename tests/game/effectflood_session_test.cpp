@@ -38,12 +38,13 @@ std::chrono::nanoseconds threadTime()
 
 json floodSession()
 {
-    json effects = json::array(), missiles = json::array();
+    // Entries of the typed list: type 3 an effect, type 4 a missile out to (dx, dy).
+    json entries = json::array();
     for (int i = 0; i < 20; ++i)
-        effects.push_back(1);
+        entries.push_back({3, 1});
     for (int i = 0; i < 21; ++i)
-        missiles.push_back(json::array({1, 1 + i % 7, -1 - i % 5}));
-    const json message = {{"message", "magic_effects"}, {"position", {100, 100, 7}}, {"effects", effects}, {"missiles", missiles}};
+        entries.push_back({4, 1, 1 + i % 7, -1 - i % 5});
+    const json message = {{"message", "magic_effect"}, {"position", {100, 100, 7}}, {"entries", entries}};
     return {{"client", Version},
             {"features", {2}},
             {"steps",

@@ -2,7 +2,7 @@
 version and features and the step's fields. Every message starts with its
 opcode; bodies follow the client's reading order."""
 from . import area, forge_messages, player_messages, reward_messages, single_messages, state_messages, talk_messages, update_messages, window_messages
-from . import cyclopedia_messages, flood, quest_messages, store_messages
+from . import cyclopedia_messages, quest_messages, store_messages
 from . import map as world_map
 from .reader import Writer
 
@@ -134,7 +134,6 @@ ENCODERS.update(single_messages.ENCODERS)
 ENCODERS.update(quest_messages.ENCODERS)
 ENCODERS.update(store_messages.ENCODERS)
 ENCODERS.update(cyclopedia_messages.ENCODERS)
-ENCODERS.update(flood.ENCODERS)
 
 
 def encode(ctx, desc):
