@@ -10,8 +10,12 @@
 #include <sstream>
 #include <thread>
 
-#include "support/support.h"
+#include <fstream>
+
+#include "support/gamecredentials.h"
+#include "support/gamepeer.h"
 #include "support/paths.h"
+#include "support/support.h"
 
 using namespace dvtest;
 using namespace std::chrono_literals;
@@ -517,6 +521,123 @@ g_app.onTerminate = function() write("first-terminated.txt", "") end
     };
     for (int i = 0; i < 100 && runningIn(work.path()); ++i)
         std::this_thread::sleep_for(100ms);
+}
+
+namespace {
+
+// The client's ends of the loopback connections to `port`, as /proc/net/tcp
+// shows them: how many are established, and the bytes their send queues hold.
+struct ClientSockets
+{
+    int established = 0;
+    long unsent = 0;
+};
+
+ClientSockets clientSocketsTo(uint16_t port)
+{
+    ClientSockets found;
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line); // the header
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        if (remote.size() < 5 || std::stoul(remote.substr(remote.find(':') + 1), nullptr, 16) != port)
+            continue;
+        if (state == "01") { // established
+            ++found.established;
+            found.unsent += std::stol(queues.substr(0, queues.find(':')), nullptr, 16);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// Logged in to a server that stopped reading, after saying more than the
+// server's window and both kernel buffers take: quitting ends the process at
+// once, and logging out closes the connection at once; waiting for that
+// output to go would hold either until a write time-out.
+TEST(Application, QuitAndLogoutEndAtOnceOnAServerThatDoesNotRead)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs DISPLAY";
+    constexpr int Version = 1098;
+    const nlohmann::json session = {
+        {"client", Version},
+        {"features", nlohmann::json::array()},
+        {"receive_buffer", 4096},
+        {"steps", {{{"login", nlohmann::json::object()}}, {{"send", "9a"}}, {{"wait", 60000}}}}};
+    const AuthSettings auth = testAuthSettings();
+    const std::string key = toHex(auth.key.data(), auth.key.size()), tag = toHex(auth.tag.data(), auth.tag.size());
+    std::string n, e;
+    std::ifstream(GamePeer::keyNumbersFile()) >> n >> e;
+    ASSERT_FALSE(e.empty());
+    struct Row
+    {
+        const char* name;
+        const char* then; // Lua, once the output waits
+    };
+    const Row rows[] = {
+        {"quit", "g_app.exit()"},
+        {"logout", "g_game.forceLogout() g_dispatcher.scheduleEvent(function() g_app.exit() end, 3000)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GamePeer peer(nlohmann::json::array({session}), key + ":" + tag);
+        ASSERT_NE(peer.port(), 0) << peer.output();
+        TempDir work("quit"), home("quit_home");
+        writeFile(work / "config.ini",
+                  fmt::format("[graphics]\nmaxAtlasSize = 2048\nmapAtlasSize = 512\nforegroundAtlasSize = 512\n"
+                              "[auth]\nkey = {}\ntag = {}\n",
+                              key, tag));
+        // 10 MiB of says (of the longest a say may be): past what the kernel
+        // holds, below the bound of unsent output that would end the
+        // connection by itself.
+        writeFile(work / "init.lua", fmt::format(R"(
+g_gameConfig.setLastSupportedVersion({0})
+g_game.setClientVersion({0})
+g_game.setProtocolVersion({0})
+g_crypt.rsaSetPublicKey("{1}", "{2}")
+g_game.loginWorld("acc", "pw", "Testworld", "127.0.0.1", {3}, "Knight", "", "")
+local said = false
+g_dispatcher.cycleEvent(function()
+  if said or not g_game.isOnline() then return end
+  said = true
+  local text = string.rep("w", 255)
+  for i = 1, 40000 do g_game.talk(text) end
+  g_logger.info("[quit] said")
+  g_dispatcher.scheduleEvent(function()
+    g_logger.info("[quit] online " .. tostring(g_game.isOnline()) .. ", then {4}")
+    {5}
+  end, 1500)
+end, 20)
+)", Version, n, e, peer.port(), row.name, row.then));
+        Process child(client({}), isolated(work.path(), home, true));
+        ASSERT_TRUE(child.waitForOutput("[quit] said", 90s)) << child.out() << child.err() << peer.output();
+        // The window is full: output waits in the client's send queue.
+        std::this_thread::sleep_for(500ms);
+        const ClientSockets before = clientSocketsTo(peer.port());
+        EXPECT_EQ(before.established, 1);
+        EXPECT_GT(before.unsent, 0) << "the server took all that was said";
+        ASSERT_TRUE(child.waitForOutput(std::string("[quit] online true, then ") + row.name, 30s)) << child.out();
+        const auto then = std::chrono::steady_clock::now();
+        if (std::string_view(row.name) == "logout") {
+            while (clientSocketsTo(peer.port()).established > 0 && std::chrono::steady_clock::now() - then < 5s)
+                std::this_thread::sleep_for(20ms);
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - then);
+            EXPECT_LT(took, 1s) << took.count() << " ms from the logout to the connection's close";
+        }
+        const auto result = child.wait(10s);
+        ASSERT_TRUE(result) << "still running 10 s after g_app.exit()";
+        if (std::string_view(row.name) == "quit") {
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - then);
+            EXPECT_LT(took, 2s) << took.count() << " ms from g_app.exit() to the end of the process";
+        }
+        EXPECT_TRUE(result->exited);
+        EXPECT_EQ(result->status, 0) << result->err;
+    }
 }
 
 namespace {

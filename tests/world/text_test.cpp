@@ -391,13 +391,17 @@ TEST_F(TextTest, TheMapMergesStacksAndRemovesAnimatedTexts)
     ASSERT_EQ(g_map.getAnimatedTexts().size(), 1u);
     EXPECT_EQ(damage->getPosition(), square);
     at(100);
-    const size_t timers = g_mapTextDispatcher.scheduledCount();
-    g_map.addAnimatedText(std::make_shared<AnimatedText>("15", 180), square);
+    std::weak_ptr<AnimatedText> mergedLeft;
+    {
+        const auto merged = std::make_shared<AnimatedText>("15", 180);
+        mergedLeft = merged;
+        g_map.addAnimatedText(merged, square);
+    }
     const auto heal = std::make_shared<AnimatedText>("5", 30);
     g_map.addAnimatedText(heal, square);
     pollAll();
     ASSERT_EQ(g_map.getAnimatedTexts().size(), 2u) << "the 15 went into the 20";
-    EXPECT_EQ(g_mapTextDispatcher.scheduledCount(), timers + 1) << "only the text shown was started";
+    EXPECT_TRUE(mergedLeft.expired()) << "only the text shown was started: nothing waits to remove the 15";
     EXPECT_EQ(damage->getText(), "35");
     EXPECT_EQ(heal->getOffset(), Point(0, 7)) << "int(12 - 100 * 48 / 1000) above the first";
     at(999);
@@ -419,6 +423,30 @@ TEST_F(TextTest, TheMapMergesStacksAndRemovesAnimatedTexts)
     pollAll();
     EXPECT_TRUE(g_map.getAnimatedTexts().empty()) << "half the time when optimising";
     EXPECT_FALSE(g_map.removeAnimatedText(heal));
+}
+
+// Cleaning (the game's end) drops the texts still on their way to the list
+// and the pending ends of the listed ones, with the text dispatcher not run
+// (offline, the map is not drawn): nothing of them is held, and none of them
+// shows up in the next game.
+TEST_F(TextTest, CleaningDropsTheTextsOnTheirWayAndThePendingEnds)
+{
+    at(0);
+    std::vector<std::weak_ptr<AnimatedText>> texts;
+    for (int i = 0; i < 4; ++i) {
+        const auto text = std::make_shared<AnimatedText>("miss", 180);
+        texts.push_back(text);
+        g_map.addAnimatedText(text, Position(10 + i, 20, 7));
+        if (i == 1)
+            pollAll(); // the first two listed, their ends pending
+    }
+    ASSERT_EQ(g_map.getAnimatedTexts().size(), 2u);
+    g_map.cleanTexts();
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_TRUE(texts[i].expired()) << "text " << i << " is still held";
+    at(100);
+    pollAll();
+    EXPECT_TRUE(g_map.getAnimatedTexts().empty()) << "a text of the last game was placed";
 }
 
 // A text that does not merge goes over the last one at its square, by the

@@ -2,7 +2,9 @@
 
 A session is a JSON object: "client" (version), "features" (list of game
 feature numbers), "world" (the name the client sends first from 1200 on),
-"compression" (0, 1 or 2; needs sequence numbers), "strip_tail", and "steps",
+"compression" (0, 1 or 2; needs sequence numbers), "strip_tail",
+"receive_buffer" (bytes: a small window, so the kernel holds little of what
+the peer does not read), and "steps",
 each one of:
   {"login": {"challenge": [t, r], "send_challenge": bool}}
       reads the world line and the login message, prints LOGIN {fields}, and
@@ -18,17 +20,20 @@ each one of:
       prints every client message for s seconds (or until the client
       closes) and answers each walk north, east, south or west with the
       player's creature move and the map move of that step
+  {"flood": {"send": ..., "frames": n, "seconds": s, "echo": {...}}}
+      the messages, frame after frame as fast as the client reads them,
+      while its says are echoed (see flood); prints FLOODED n
   {"wait": ms}             waits that long (in a record: the time moves on)
   {"close": {}}            closes the connection
   {"reset": {}}            resets it (the client reads "connection reset")
 Printed lines: PORT n; LOGIN {json}; RECV <message> {json}; ERROR text;
-CLOSED n when connection n ends."""
+FLOODED n after a flood; CLOSED n when connection n ends."""
 import asyncio
 import json
 import socket
 import struct
 
-from . import area, client_messages, framing, login, server_messages
+from . import area, client_messages, flood, framing, login, server_messages
 from . import map as world_map
 
 
@@ -138,6 +143,9 @@ async def echo_walks(ctx, step, reader, writer):
 
 
 async def play(ctx, reader, writer):
+    if 'receive_buffer' in ctx.session:
+        sock = writer.get_extra_info('socket')
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, int(ctx.session['receive_buffer']))
     try:
         for step in ctx.session.get('steps', []):
             if 'login' in step:
@@ -148,6 +156,8 @@ async def play(ctx, reader, writer):
                 await expect(ctx, int(step['expect']), reader)
             elif 'echo-walks' in step:
                 await echo_walks(ctx, step['echo-walks'], reader, writer)
+            elif 'flood' in step:
+                await flood.flood(ctx, step['flood'], reader, writer, send_frame, read_frame)
             elif 'wait' in step:
                 await asyncio.sleep(float(step['wait']) / 1000)
             elif 'close' in step:

@@ -4,8 +4,6 @@
 
 #include "base/core/clock.h"
 #include "base/core/dispatcher.h"
-#include "world/map/map.h"
-#include "world/things/thing.h"
 
 namespace {
 auto later = [](const auto& a, const auto& b) { return a.after(b); };
@@ -17,10 +15,10 @@ ExpiryQueue::~ExpiryQueue()
         m_event->cancel();
 }
 
-void ExpiryQueue::add(const ThingPtr& thing, int32_t delay)
+void ExpiryQueue::add(LuaObjectPtr object, int32_t delay)
 {
     const int64_t due = g_clock.millis() + std::max(0, delay);
-    m_heap.push_back({due, m_order++, thing});
+    m_heap.push_back({due, m_order++, std::move(object)});
     std::push_heap(m_heap.begin(), m_heap.end(), later);
     if (!m_event || due < m_eventDue)
         arm(due);
@@ -31,7 +29,7 @@ void ExpiryQueue::arm(int64_t due)
     if (m_event)
         m_event->cancel();
     m_eventDue = due;
-    m_event = g_dispatcher.scheduleEvent([this] { expireDue(); }, int32_t(std::max<int64_t>(0, due - g_clock.millis())));
+    m_event = m_dispatcher.scheduleEvent([this] { expireDue(); }, int32_t(std::max<int64_t>(0, due - g_clock.millis())));
 }
 
 void ExpiryQueue::expireDue()
@@ -40,10 +38,10 @@ void ExpiryQueue::expireDue()
     const int64_t now = g_clock.millis();
     while (!m_heap.empty() && m_heap.front().due <= now) {
         std::pop_heap(m_heap.begin(), m_heap.end(), later);
-        const ThingPtr thing = std::move(m_heap.back().thing);
+        const LuaObjectPtr object = std::move(m_heap.back().object);
         m_heap.pop_back();
         // A removal may queue others: the heap is whole before it runs.
-        g_map.removeThing(thing);
+        m_expire(object);
     }
     if (!m_heap.empty() && (!m_event || m_heap.front().due < m_eventDue))
         arm(m_heap.front().due);

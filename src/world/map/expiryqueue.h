@@ -1,20 +1,30 @@
 #pragma once
-// When the effects and missiles in flight leave the map: one queue ordered by
-// due time (then by arrival), served by a single dispatcher event set for the
-// earliest, instead of an event of each thing's own.
+// When short-lived objects leave the map (effects and missiles in flight,
+// animated texts): one queue ordered by due time (then by arrival), served by
+// a single event on the queue's dispatcher set for the earliest, instead of
+// an event of each object's own. What the queue holds is its own, so clearing
+// it releases every pending object at once.
 #include <cstdint>
 #include <vector>
 
 #include "base/core/event.h"
-#include "world/declarations.h"
+#include "base/core/luaobject.h"
+
+class EventDispatcher;
 
 class ExpiryQueue
 {
 public:
+    // Called on the dispatcher's thread for each object whose time is up.
+    using Expire = void (*)(const LuaObjectPtr& object);
+    ExpiryQueue(EventDispatcher& dispatcher, Expire expire) : m_dispatcher(dispatcher), m_expire(expire) {}
     ~ExpiryQueue();
-    // The thing leaves the map (g_map.removeThing) `delay` ms from now.
-    void add(const ThingPtr& thing, int32_t delay);
-    // Forgets every pending removal and what it holds.
+    ExpiryQueue(const ExpiryQueue&) = delete;
+    ExpiryQueue& operator=(const ExpiryQueue&) = delete;
+
+    // The object expires `delay` ms from now.
+    void add(LuaObjectPtr object, int32_t delay);
+    // Forgets every pending expiry and what it holds.
     void clear();
     size_t size() const { return m_heap.size(); }
 
@@ -23,12 +33,14 @@ private:
     {
         int64_t due;
         uint64_t order;
-        ThingPtr thing;
+        LuaObjectPtr object;
         bool after(const Entry& other) const { return due != other.due ? due > other.due : order > other.order; }
     };
     void expireDue();
     void arm(int64_t due);
 
+    EventDispatcher& m_dispatcher;
+    const Expire m_expire;
     std::vector<Entry> m_heap; // min-heap by (due, order)
     uint64_t m_order = 0;
     ScheduledEventPtr m_event;

@@ -129,6 +129,10 @@ ThingPtr Map::getThing(const Position& position, int16_t stackPos) const
     return tile ? tile->getThing(stackPos) : nullptr;
 }
 
+void Map::removeLater(const ThingPtr& thing, int32_t delay) { m_expiries.add(thing, delay); }
+
+void Map::expireThing(const LuaObjectPtr& thing) { g_map.removeThing(std::static_pointer_cast<Thing>(thing)); }
+
 bool Map::removeThing(const ThingPtr& thing)
 {
     if (!thing)

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -20,6 +21,7 @@
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 
+#include "base/core/dispatcher.h"
 #include "base/core/light.h"
 #include "base/core/position.h"
 #include "base/stdext/color.h"
@@ -141,11 +143,14 @@ public:
     const MissileList& getFloorMissiles(uint8_t z) const;
     // The thing leaves the map `delay` ms from now (effects and missiles at
     // the end of their time); the game's end forgets what is pending.
-    void removeLater(const ThingPtr& thing, int32_t delay) { m_expiries.add(thing, delay); }
+    void removeLater(const ThingPtr& thing, int32_t delay);
+    // On g_mapTextDispatcher: the text leaves the map `delay` ms from now.
+    void removeAnimatedTextLater(const AnimatedTextPtr& text, int32_t delay);
 
     // Texts over the map. The lists change only on g_mapTextDispatcher, where
     // they are drawn: adding posts there (nothing while texts are not drawn);
-    // removing and cleaning are called there.
+    // removing and cleaning are called there. Cleaning also drops the
+    // animated texts still on their way and their pending ends.
     // Merged into a listed text of the same speaker and mode at the position.
     void addStaticText(const StaticTextPtr& text, const Position& position);
     // Merged into a number at the position, or stacked above the one there.
@@ -239,6 +244,10 @@ private:
     bool removeMissile(const MissilePtr& missile);
     void placeStaticText(const StaticTextPtr& text, const Position& position);
     void placeAnimatedText(const AnimatedTextPtr& text, const Position& position);
+    // On g_mapTextDispatcher: the animated texts added since the last call.
+    void placeArrivingTexts();
+    static void expireThing(const LuaObjectPtr& thing);
+    static void expireAnimatedText(const LuaObjectPtr& text);
     // On g_mapTextDispatcher: the plain (mode 0) speech at a cleaned square,
     // and the plain speech out of the aware area.
     void sweepStaticTexts(const Position& position);
@@ -285,7 +294,7 @@ private:
     void dropTile(const Position& position, TileBlock& block);
 
     std::array<FloorRecord, FLOORS> m_floors;
-    ExpiryQueue m_expiries;
+    ExpiryQueue m_expiries{g_dispatcher, &Map::expireThing};
     std::vector<MapViewBasePtr> m_mapViews;
 
     absl::flat_hash_map<uint32_t, CreaturePtr> m_knownCreatures;
@@ -295,6 +304,11 @@ private:
     Position m_centralPosition;
     std::vector<StaticTextPtr> m_staticTexts;
     std::vector<AnimatedTextPtr> m_animatedTexts;
+    ExpiryQueue m_textExpiries{g_mapTextDispatcher, &Map::expireAnimatedText};
+    // Animated texts added on the logic thread and not yet placed: one
+    // event places all of them, and the game's end can drop them.
+    std::mutex m_arrivingLock;
+    std::vector<std::pair<AnimatedTextPtr, Position>> m_arrivingTexts;
     AwareRange m_awareRange{8, 6, 9, 7};
     bool m_floatingEffect = true;
     Light m_light;

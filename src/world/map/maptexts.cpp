@@ -54,7 +54,27 @@ void Map::addAnimatedText(const AnimatedTextPtr& text, const Position& position)
 {
     if (!text || !worldHost().isDrawingTexts())
         return;
-    g_mapTextDispatcher.addEvent([text, position] { g_map.placeAnimatedText(text, position); });
+    bool first;
+    {
+        const std::lock_guard lock(m_arrivingLock);
+        first = m_arrivingTexts.empty();
+        m_arrivingTexts.emplace_back(text, position);
+    }
+    // One event for what arrives until it runs: a flood of texts costs no
+    // event of each text's own.
+    if (first)
+        g_mapTextDispatcher.addEvent([] { g_map.placeArrivingTexts(); });
+}
+
+void Map::placeArrivingTexts()
+{
+    std::vector<std::pair<AnimatedTextPtr, Position>> arrived;
+    {
+        const std::lock_guard lock(m_arrivingLock);
+        arrived.swap(m_arrivingTexts);
+    }
+    for (const auto& [text, position] : arrived)
+        placeAnimatedText(text, position);
 }
 
 void Map::placeAnimatedText(const AnimatedTextPtr& text, const Position& position)
@@ -102,8 +122,23 @@ bool Map::removeStaticText(const StaticTextPtr& text) { return eraseByIdentity(m
 
 bool Map::removeAnimatedText(const AnimatedTextPtr& text) { return eraseByIdentity(m_animatedTexts, text); }
 
+void Map::removeAnimatedTextLater(const AnimatedTextPtr& text, int32_t delay) { m_textExpiries.add(text, delay); }
+
+void Map::expireAnimatedText(const LuaObjectPtr& text)
+{
+    g_map.removeAnimatedText(std::static_pointer_cast<AnimatedText>(text));
+}
+
 void Map::cleanTexts()
 {
     m_staticTexts.clear();
-    m_animatedTexts.clear();
+    // Given back with what they hold: a flood's texts, and the memory of
+    // their lists, are not the next game's.
+    std::vector<AnimatedTextPtr>().swap(m_animatedTexts);
+    m_textExpiries.clear();
+    std::vector<std::pair<AnimatedTextPtr, Position>> arriving;
+    {
+        const std::lock_guard lock(m_arrivingLock);
+        arriving.swap(m_arrivingTexts);
+    }
 }

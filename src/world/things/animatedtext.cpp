@@ -3,7 +3,6 @@
 #include <charconv>
 #include <optional>
 
-#include "base/core/dispatcher.h"
 #include "world/gameconfig.h"
 #include "world/gamefeatures.h"
 #include "world/map/map.h"
@@ -46,8 +45,7 @@ void AnimatedText::onAppear()
     int32_t duration = g_gameConfig.getAnimatedTextDuration();
     if (worldHost().mustOptimize())
         duration /= 2;
-    auto self = sharedFromThis<AnimatedText>();
-    g_mapTextDispatcher.scheduleEvent([self] { g_map.removeAnimatedText(self); }, duration);
+    g_map.removeAnimatedTextLater(sharedFromThis<AnimatedText>(), duration);
 }
 
 void AnimatedText::drawText(const Point& dest, const Rect& visibleRect)

@@ -1,0 +1,55 @@
+"""A hostile server's flood: messages (magic effects, missiles, animated
+texts, as update_messages encodes them) sent frame after frame as fast as
+the client reads them, while what the client sends is printed and each of
+its says is answered with the same text, so a test sees the client still
+serves its player during the flood."""
+import asyncio
+import json
+import time
+
+from . import client_messages, talk_messages
+
+
+async def flood(ctx, step, reader, writer, send_frame, read_frame):
+    """{"flood": {"send": message or [messages], "frames": n, "seconds": s,
+    "echo": {"name": speaker, "position": [x, y, z]}}}: one frame of the
+    messages after the other until n frames or s seconds (whichever comes
+    first), each written once the client has taken the last; meanwhile
+    every client message is printed as RECV and each say is echoed by the
+    speaker. Prints FLOODED n (the frames sent); a client message still
+    arriving when the flood ends is not read."""
+    frames = int(step.get('frames', 1 << 62))
+    seconds = float(step.get('seconds', 3600))
+    echo = step.get('echo', {})
+    speaker = echo.get('name', 'Echo')
+    position = tuple(echo.get('position', (100, 100, 7)))
+
+    async def serve_client():
+        while True:
+            body, info = await read_frame(ctx, reader)
+            name, fields = client_messages.decode(ctx, body)
+            fields.update(info)
+            fields['connection'] = ctx.index
+            print('RECV', name, json.dumps(fields, sort_keys=True), flush=True)
+            if name == 'sendTalk' and fields.get('mode') == 1:
+                answer = talk_messages.talk(ctx, name=speaker, mode=1, text=fields.get('message', ''),
+                                            position=position)
+                await send_frame(ctx, writer, [answer.hex()], {'prefix': False})
+
+    listener = asyncio.ensure_future(serve_client())
+    sent = 0
+    end = time.monotonic() + seconds
+    try:
+        while sent < frames and time.monotonic() < end and not listener.done():
+            await send_frame(ctx, writer, step['send'], step)
+            sent += 1
+            # A write the socket takes at once does not yield: the client's
+            # messages are read between frames all the same.
+            await asyncio.sleep(0)
+    finally:
+        listener.cancel()
+        try:
+            await listener
+        except asyncio.CancelledError:
+            pass
+    print('FLOODED', sent, flush=True)
