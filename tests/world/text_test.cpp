@@ -449,6 +449,22 @@ TEST_F(TextTest, CleaningDropsTheTextsOnTheirWayAndThePendingEnds)
     EXPECT_TRUE(g_map.getAnimatedTexts().empty()) << "a text of the last game was placed";
 }
 
+TEST_F(TextTest, CleaningDropsTheSpeechOnItsWay)
+{
+    at(0);
+    g_map.addStaticText(said("Ann", Plx::MessageMode::MessageSay, "placed"), Position(10, 20, 7));
+    pollAll();
+    g_map.addStaticText(said("Bob", Plx::MessageMode::MessageSay, "on its way"), Position(11, 20, 7));
+    ASSERT_EQ(g_map.getStaticTexts().size(), 1u);
+    g_map.cleanTexts();
+    pollAll();
+    EXPECT_TRUE(g_map.getStaticTexts().empty()) << "a speech of the last game was placed";
+    g_map.addStaticText(said("Cid", Plx::MessageMode::MessageSay, "new game"), Position(12, 20, 7));
+    pollAll();
+    ASSERT_EQ(g_map.getStaticTexts().size(), 1u);
+    EXPECT_EQ(g_map.getStaticTexts().front()->getName(), "Cid");
+}
+
 // A text that does not merge goes over the last one at its square, by the
 // rise that one made in single precision; Python's float32 is the reference.
 TEST_F(TextTest, AnUnmergedTextStacksOverTheLastOneAtItsSquare)

@@ -309,6 +309,8 @@ private:
     // event places all of them, and the game's end can drop them.
     std::mutex m_arrivingLock;
     std::vector<std::pair<AnimatedTextPtr, Position>> m_arrivingTexts;
+    // Counts the cleanings: a static text on its way from an earlier game is not placed.
+    std::atomic<uint32_t> m_textGeneration{0};
     AwareRange m_awareRange{8, 6, 9, 7};
     bool m_floatingEffect = true;
     Light m_light;

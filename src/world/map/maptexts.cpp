@@ -37,7 +37,11 @@ void Map::addStaticText(const StaticTextPtr& text, const Position& position)
 {
     if (!text || !worldHost().isDrawingTexts())
         return;
-    g_mapTextDispatcher.addEvent([text, position] { g_map.placeStaticText(text, position); });
+    const uint32_t generation = m_textGeneration;
+    g_mapTextDispatcher.addEvent([text, position, generation] {
+        if (generation == g_map.m_textGeneration)
+            g_map.placeStaticText(text, position);
+    });
 }
 
 void Map::placeStaticText(const StaticTextPtr& text, const Position& position)
@@ -131,6 +135,7 @@ void Map::expireAnimatedText(const LuaObjectPtr& text)
 
 void Map::cleanTexts()
 {
+    ++m_textGeneration;
     m_staticTexts.clear();
     // Given back with what they hold: a flood's texts, and the memory of
     // their lists, are not the next game's.
