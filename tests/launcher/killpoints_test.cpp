@@ -49,7 +49,10 @@ protected:
     // A killed run under strace; leak checks need ptrace of their own.
     Outcome runKilledAt(const char* call, int n)
     {
-        std::vector<std::string> args = {"-f", "-o", "/dev/null", "-e",
+        // Only that call is traced: strace still stops at every call, but it
+        // decodes none of the others.
+        std::vector<std::string> args = {"-f", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
+                                         "signal=none", "-e",
                                          std::string("inject=") + call + ":signal=SIGKILL:when=" + std::to_string(n),
                                          DV_TEST_LAUNCHER, "--client-root", client.string(), "--skip-launch",
                                          "--log-file", logFile.string(), "--local-update-test", server.string()};
