@@ -2,11 +2,13 @@
 // game start and end, the connection watch, the pings, and the world
 // server's answers to the login before the game starts.
 #include <asio/error.hpp>
+#include <atomic>
 
 #include "base/core/clock.h"
 #include "base/core/dispatcher.h"
 #include "base/log/logger.h"
 #include "base/stdext/exception.h"
+#include "game/connectionsilence.h"
 #include "game/game.h"
 #include "game/events/gameevents.h"
 #include "game/protocol/protocolgame.h"
@@ -19,7 +21,7 @@ namespace {
 constexpr uint8_t FeaturePing = 24;
 constexpr uint8_t FeatureExtendedPing = 25;
 constexpr int ConnectionCheckMillis = 1000;
-constexpr int64_t ConnectionSilenceMillis = 5000;
+std::atomic<int64_t> g_connectionSilenceMillis{5000};
 constexpr uint16_t OfflineFps = 60;
 
 // The end of the stream is how a server ends a run: no error to report. Told
@@ -153,10 +155,13 @@ void Game::processGameEnd()
     g_map.cleanDynamicThings();
 }
 
+int64_t connectionSilenceMillis() { return g_connectionSilenceMillis.load(std::memory_order_relaxed); }
+void setConnectionSilenceMillis(int64_t millis) { g_connectionSilenceMillis.store(millis, std::memory_order_relaxed); }
+
 bool Game::isConnectionOk() const
 {
     // -1 (no open connection, as while playing a record) counts as alive.
-    return m_protocol && m_protocol->getElapsedSinceActivity() < ConnectionSilenceMillis;
+    return m_protocol && m_protocol->getElapsedSinceActivity() < connectionSilenceMillis();
 }
 
 void Game::checkConnection()

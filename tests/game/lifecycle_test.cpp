@@ -10,6 +10,7 @@
 
 #include "base/core/clock.h"
 #include "base/stdext/exception.h"
+#include "game/connectionsilence.h"
 #include "game/game.h"
 #include "game/protocol/messagemodes.h"
 #include "game/protocol/opcodetable.h"
@@ -530,8 +531,15 @@ TEST_F(LifecycleTest, PingsByFeature)
 
 TEST_F(LifecycleTest, ConnectionFailingIsRaisedOnceAndTakenBackOnce)
 {
-    // The connection's last read is on the steady clock: the silences are real.
-    dvtest::GamePeer peer(session({}, {send("9a"), expect(1), {{"wait", 5600}}, send("9a")}), authText());
+    // The connection's last read is on the steady clock: the silences are real,
+    // the time the game allows one made short.
+    struct Silence
+    {
+        const int64_t before = connectionSilenceMillis();
+        Silence() { setConnectionSilenceMillis(1500); }
+        ~Silence() { setConnectionSilenceMillis(before); }
+    } silence;
+    dvtest::GamePeer peer(session({}, {send("9a"), expect(1), {{"wait", 2100}}, send("9a")}), authText());
     ASSERT_NE(peer.port(), 0) << peer.output();
     setGame(1100, {});
     gameEvents();

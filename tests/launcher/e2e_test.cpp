@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <functional>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <spawn.h>
@@ -25,11 +27,21 @@ using namespace lt;
 
 namespace {
 
+// Byte i is seed + 7 i + i / 4099. Within a run of 4099 bytes that is
+// 7 (m + k) for one m (7 is odd, so 183 = 1/7 modulo 256 finds it): each run
+// is copied out of one table, where writing a byte at a time takes seconds
+// under the sanitizers.
 std::string big(size_t size, char seed)
 {
+    constexpr size_t run = 4099;
+    std::string table(run + 256, '\0');
+    for (size_t j = 0; j < table.size(); ++j)
+        table[j] = static_cast<char>(j * 7);
     std::string s(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        s[i] = static_cast<char>(seed + i * 7 + i / 4099);
+    for (size_t at = 0; at < size; at += run) {
+        const auto first = static_cast<unsigned char>(seed + at * 7 + at / run);
+        std::memcpy(s.data() + at, table.data() + (first * 183u & 0xFF), std::min(run, size - at));
+    }
     return s;
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace lt;
 
@@ -17,9 +18,20 @@ namespace {
 // removed, and data made durable (the journal's records among them).
 constexpr const char* kSteps[] = {"rename", "renameat", "renameat2", "unlink", "unlinkat", "fdatasync", "fsync"};
 
+// A memory file system where the machine has one: a killed process loses
+// nothing there that a disk would keep, so every step ends the same way, and the
+// launcher's many flushes do not wait on the disk in each of the runs.
+fs::path memoryFolder()
+{
+    const fs::path shm = "/dev/shm";
+    return ::access(shm.c_str(), W_OK | X_OK) == 0 ? shm : fs::temp_directory_path();
+}
+
 class KillPoints : public LauncherWorld
 {
 protected:
+    KillPoints() : LauncherWorld(memoryFolder()) {}
+
     // Every regular file under the client folder, but the launcher's own record.
     Files clientFiles() const
     {
@@ -37,7 +49,10 @@ protected:
     // A killed run under strace; leak checks need ptrace of their own.
     Outcome runKilledAt(const char* call, int n)
     {
-        std::vector<std::string> args = {"-f", "-o", "/dev/null", "-e",
+        // Only that call is traced: strace still stops at every call, but it
+        // decodes none of the others.
+        std::vector<std::string> args = {"-f", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
+                                         "signal=none", "-e",
                                          std::string("inject=") + call + ":signal=SIGKILL:when=" + std::to_string(n),
                                          DV_TEST_LAUNCHER, "--client-root", client.string(), "--skip-launch",
                                          "--log-file", logFile.string(), "--local-update-test", server.string()};

@@ -34,6 +34,9 @@ struct Outcome
 class LauncherWorld : public ::testing::Test
 {
 protected:
+    // The world's folders are made under parent.
+    explicit LauncherWorld(const fs::path& parent = fs::temp_directory_path()) : dir("test", parent) {}
+
     void SetUp() override
     {
         client = base / "client dir";

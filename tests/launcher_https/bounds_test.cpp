@@ -129,7 +129,7 @@ TEST_F(HostileServer, EndlessBodiesStopAtTheirCaps)
 }
 
 // A server that sends one byte a second is cut off after the low-speed time
-// (3 s in this test build) with the time-out's text.
+// (2 s in this test build) with the time-out's text.
 TEST_F(HostileServer, OneByteASecondIsATimeOut)
 {
     struct Case { const char* name; const char* slow; int code; const char* logText; };

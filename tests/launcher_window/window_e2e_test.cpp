@@ -192,6 +192,17 @@ protected:
         opensslSign(DV_TEST_PRIVATE_KEY, server / "manifest.json", server / "manifest.sig");
     }
 
+    // The apply goes slowly while the gate stands (see the launcher's slow-apply
+    // hook); openGate lets the rest of it run at full speed.
+    std::string slowApply(int ms)
+    {
+        writeFile(gate(), "");
+        return "DV_TEST_SLOW_APPLY_MS=" + std::to_string(ms);
+    }
+    std::string applyGate() const { return "DV_TEST_APPLY_GATE=" + gate().string(); }
+    void openGate() const { fs::remove(gate()); }
+    fs::path gate() const { return base / "apply-gate"; }
+
     std::string log() const { return readFile(logFile); }
     bool logHas(const std::string& text) const { return log().find(text) != std::string::npos; }
 
@@ -391,7 +402,7 @@ TEST_F(LauncherWindowWorld, CloseDuringApplyWaitsForTheApply)
     ASSERT_EQ(exitCode(), 0) << log();
     const Files v2 = {{"Dornavel", stubClient}, {"a.dat", "a2"}, {"b.dat", "b2"}, {"c.dat", "c2"}, {"d.dat", "d2"}};
     publish(v2, 2);
-    start({}, {"DV_TEST_SLOW_APPLY_MS=250"});
+    start({}, {slowApply(250), applyGate()});
     window = findWindow();
     ASSERT_NE(window, 0u) << log();
     ASSERT_TRUE(waitFor([&] { return logHas("BACKUP a.dat"); }, 20s)) << log();
@@ -409,6 +420,7 @@ TEST_F(LauncherWindowWorld, CloseDuringApplyWaitsForTheApply)
     ASSERT_TRUE(waitFor([&] { return logHas("fechamento adiado"); }, 5s)) << log();
     EXPECT_FALSE(logHas("UPDATE_OK arquivos=4")) << "the close came too late to test anything\n" << log();
     EXPECT_EQ(shell("xwininfo -id " + id()).status, 0) << "the window stays while files are applied";
+    openGate();
     EXPECT_EQ(exitCode(30s), 0) << log();
 
     const std::string text = log();
@@ -467,11 +479,14 @@ namespace {
 TEST_F(LauncherWindowWorld, MinimisedWindowHoldsItsFade)
 {
     publish({{"Dornavel", stubClient}, {"a.dat", "a"}}, 1);
-    start({}, {"DV_TEST_SLOW_APPLY_MS=400"});
+    start({}, {slowApply(400), applyGate()});
     window = findWindow();
     ASSERT_NE(window, 0u) << log();
     ASSERT_TRUE(waitFor([&] { return logHas("STAGING_OK a.dat"); }, 20s)) << log();
-    shell("xdotool windowunmap " + id());
+    // Once the server has unmapped the window, its notice stands in the
+    // launcher's queue ahead of anything the rest of the apply brings about.
+    shell("xdotool windowunmap --sync " + id());
+    openGate();
     ASSERT_TRUE(waitFor([&] { return logHas("Dornavel iniciado"); }, 20s)) << log();
     std::this_thread::sleep_for(1500ms); // five times the whole fade
     EXPECT_TRUE(running()) << "the fade went on while minimised";
@@ -488,7 +503,7 @@ namespace {
 TEST_F(LauncherWindowWorld, SecondLauncherRaisesTheFirstWindow)
 {
     publish({{"Dornavel", stubClient}, {"a.dat", "a"}, {"b.dat", "b"}}, 1);
-    start({}, {"DV_TEST_SLOW_APPLY_MS=1500"});
+    start({}, {slowApply(20000), applyGate()});
     window = findWindow();
     ASSERT_NE(window, 0u) << log();
     shell("xdotool windowunmap --sync " + id());
@@ -506,6 +521,7 @@ TEST_F(LauncherWindowWorld, SecondLauncherRaisesTheFirstWindow)
     EXPECT_EQ(readFile(err), "") << "the window was found, so no message";
     EXPECT_TRUE(waitFor([&] { return shell("xwininfo -id " + id()).out.find("IsViewable") != std::string::npos; }, 5s))
         << "the first window is shown again";
+    openGate();
     EXPECT_EQ(exitCode(30s), 0) << log();
 }
 
@@ -517,6 +533,8 @@ TEST(LauncherWindowHook, ShippedProgramHasNoSlowApplyHook)
     ASSERT_FALSE(shipped.empty());
     EXPECT_EQ(shipped.find("DV_TEST_SLOW_APPLY_MS"), std::string::npos);
     EXPECT_NE(variant.find("DV_TEST_SLOW_APPLY_MS"), std::string::npos);
+    EXPECT_EQ(shipped.find("DV_TEST_APPLY_GATE"), std::string::npos);
+    EXPECT_NE(variant.find("DV_TEST_APPLY_GATE"), std::string::npos);
 }
 
 } // namespace

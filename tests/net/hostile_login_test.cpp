@@ -67,8 +67,10 @@ protected:
         g_lua.runBuffer(EnterGame, "entergame");
         g_lua.runBuffer("result = nil", "reset");
         LoginHttp::Limits limits;
+        // The shortest low-speed time a transfer can have: the slow servers
+        // still end in a time-out, a few seconds sooner each.
         limits.deadlineSeconds = 8;
-        limits.lowSpeedSeconds = 3;
+        limits.lowSpeedSeconds = 1;
         LoginHttp::setLimits(limits);
     }
     void TearDown() override

@@ -49,6 +49,17 @@ def nested(depth, inner=b""):
 LOGIN_OK_TAIL = b', "playdata": {"characters": [], "worlds": []}}'
 
 
+def gzip_bomb():
+    """256 MiB of spaces, about 256 KiB once deflated."""
+    pack = zlib.compressobj(9, zlib.DEFLATED, 31)
+    parts = [pack.compress(b" " * MIB) for _ in range(256)] + [pack.flush()]
+    return b"".join(parts)
+
+
+# Made before the port is printed: the client is never kept waiting by it.
+GZIP_BOMB = []
+
+
 async def login(mode, args, reader, writer):
     await read_request(reader)
     if mode == "long-reason":
@@ -72,10 +83,7 @@ async def login(mode, args, reader, writer):
     elif mode == "long-header":
         writer.write(b"HTTP/1.1 200 OK\r\nX-Long: " + b"z" * (4 * MIB) + b"\r\n\r\n")
     elif mode == "gzip-bomb":
-        # 256 MiB of spaces, about 256 KiB once deflated.
-        pack = zlib.compressobj(9, zlib.DEFLATED, 31)
-        parts = [pack.compress(b" " * MIB) for _ in range(256)] + [pack.flush()]
-        data = b"".join(parts)
+        data = GZIP_BOMB[0]
         writer.write(b"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: %d\r\n\r\n" % len(data) + data)
     elif mode == "trickle":
         writer.write(b"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n")
@@ -156,6 +164,28 @@ async def http(mode, args, reader, writer, ports):
     await writer.drain()
 
 
+async def until_close(reader, seconds):
+    """Reads the client's frames up to its close frame, for at most seconds."""
+    import struct
+
+    async def frames():
+        while True:
+            head = await reader.readexactly(2)
+            size = head[1] & 0x7F
+            if size == 126:
+                size, = struct.unpack(">H", await reader.readexactly(2))
+            elif size == 127:
+                size, = struct.unpack(">Q", await reader.readexactly(8))
+            await reader.readexactly(size + (4 if head[1] & 0x80 else 0))
+            if head[0] & 0x0F == 8:
+                return
+
+    try:
+        await asyncio.wait_for(frames(), seconds)
+    except (asyncio.TimeoutError, asyncio.IncompleteReadError):
+        pass
+
+
 async def ws(mode, args, reader, writer):
     """A web-socket server written out by hand, so it can misbehave."""
     import base64
@@ -185,7 +215,9 @@ async def ws(mode, args, reader, writer):
         writer.write(b"\x88\x02\x03\xe8")
         await writer.drain()
         say("messages", sent // len(frame))
-        await asyncio.sleep(seconds)
+        # The client reads the rest of the flood before it answers the close;
+        # closing sooner would throw away what it has not read yet.
+        await until_close(reader, seconds)
 
 
 async def relay(mode, args, reader, writer):
@@ -254,6 +286,8 @@ async def main():
         await asyncio.sleep(LIFETIME)
         return
     handler = MODES[family]
+    if family == "login" and mode == "gzip-bomb":
+        GZIP_BOMB.append(gzip_bomb())
 
     async def serve(reader, writer):
         try:

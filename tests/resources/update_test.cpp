@@ -170,7 +170,8 @@ TEST_F(Update, LzmaOutputCap)
 {
     const auto zeros = [&](uint64_t size) {
         const fs::path file = m_src / ("zeros-" + std::to_string(size) + ".xz");
-        sh("head -c " + std::to_string(size) + " /dev/zero | xz -1 -c > " + quote(file.string()));
+        // The fastest preset: any stream of that many zeros will do.
+        sh("head -c " + std::to_string(size) + " /dev/zero | xz -0 -c > " + quote(file.string()));
         return file;
     };
     // Exactly the cap is accepted.

@@ -9,6 +9,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 #include <gtest/gtest.h>
 
 #include "base/core/dispatcher.h"
@@ -143,14 +144,79 @@ fs::path waveOutput() { return g_setup.out; }
 
 bool inChild() { return std::getenv("DV_SOUND_CHILD") != nullptr; }
 
-AudioSession::AudioSession()
+namespace {
+
+constexpr int RenderRate = 44100;
+constexpr int RenderChannels = 2;
+
+template <typename F>
+F alcFunction(const char* name)
 {
-    m_device = alcOpenDevice(nullptr);
+    return reinterpret_cast<F>(alcGetProcAddress(nullptr, name));
+}
+
+// A 16-bit PCM WAV file of interleaved samples.
+void writeWav(const fs::path& path, const std::vector<int16_t>& samples)
+{
+    const auto le = [](std::string& out, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += char(v >> (8 * i) & 0xFF);
+    };
+    const auto data = uint32_t(samples.size() * 2);
+    std::string out = "RIFF";
+    le(out, 36 + data, 4);
+    out += "WAVEfmt ";
+    le(out, 16, 4);
+    le(out, 1, 2); // PCM
+    le(out, RenderChannels, 2);
+    le(out, RenderRate, 4);
+    le(out, RenderRate * RenderChannels * 2, 4);
+    le(out, RenderChannels * 2, 2);
+    le(out, 16, 2);
+    out += "data";
+    le(out, data, 4);
+    out.append(reinterpret_cast<const char*>(samples.data()), data); // x86: already little-endian
+    dvtest::writeFile(path, out);
+}
+
+} // namespace
+
+AudioSession::AudioSession(Clock clock) : m_rendered(clock == Clock::Rendered)
+{
+    if (m_rendered) {
+        const auto open = alcFunction<LPALCLOOPBACKOPENDEVICESOFT>("alcLoopbackOpenDeviceSOFT");
+        if (!open)
+            return;
+        m_device = open(nullptr);
+    } else {
+        m_device = alcOpenDevice(nullptr);
+    }
     if (!m_device)
         return;
-    m_context = alcCreateContext(m_device, nullptr);
+    const ALCint loopback[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
+                               ALC_FREQUENCY, RenderRate, 0};
+    m_context = alcCreateContext(m_device, m_rendered ? loopback : nullptr);
     if (m_context)
         alcMakeContextCurrent(m_context);
+}
+
+void AudioSession::run(double seconds, const std::function<void()>& step, int stepMs)
+{
+    if (!m_rendered) {
+        runSteps(seconds, step, stepMs);
+        return;
+    }
+    static const auto render = alcFunction<LPALCRENDERSAMPLESSOFT>("alcRenderSamplesSOFT");
+    const int steps = int(std::lround(seconds * 1000 / stepMs));
+    const int frames = RenderRate * stepMs / 1000;
+    for (int i = 1; i <= steps; ++i) {
+        const size_t at = m_samples.size();
+        m_samples.resize(at + size_t(frames) * RenderChannels);
+        if (m_device && render)
+            render(m_device, m_samples.data() + at, frames);
+        if (step)
+            step();
+    }
 }
 
 AudioSession::~AudioSession()
@@ -181,7 +247,10 @@ fs::path AudioSession::finish(const fs::path& keep)
     m_device = nullptr;
     if (keep.empty())
         return {};
-    fs::copy_file(waveOutput(), keep, fs::copy_options::overwrite_existing);
+    if (m_rendered)
+        writeWav(keep, m_samples);
+    else
+        fs::copy_file(waveOutput(), keep, fs::copy_options::overwrite_existing);
     return keep;
 }
 

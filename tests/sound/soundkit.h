@@ -4,6 +4,7 @@
 // capture, and re-running one test in a child process with its own audio
 // configuration (the library reads its configuration once per process).
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,18 +65,25 @@ bool inChild();
 
 // A device on the configured backend with a current context. finish()
 // closes it and keeps a copy of the output file.
+//
+// Rendered: a loopback device of the same library instead, mixed by run()
+// itself (44.1 kHz, 16-bit stereo): each step renders stepMs of sound, as
+// fast as the mixer goes, where the backend's own thread takes that long in
+// real time; what the sources do in a step is the same.
 class AudioSession
 {
 public:
-    AudioSession();
+    enum class Clock { Real, Rendered };
+    explicit AudioSession(Clock clock = Clock::Real);
     ~AudioSession();
     AudioSession(const AudioSession&) = delete;
     AudioSession& operator=(const AudioSession&) = delete;
 
     bool ok() const { return m_context != nullptr; }
     ALCdevice* device() const { return m_device; }
+    // The sound's time passes in steps of stepMs; `step` runs after each.
+    void run(double seconds, const std::function<void()>& step = {}, int stepMs = 100);
     // Real time passes in steps of stepMs; `step` runs after each.
-    void run(double seconds, const std::function<void()>& step = {}, int stepMs = 100) { runSteps(seconds, step, stepMs); }
     static void runSteps(double seconds, const std::function<void()>& step, int stepMs = 100);
     // Closes the device; the rendered file, copied to `keep`.
     fs::path finish(const fs::path& keep);
@@ -83,6 +91,8 @@ public:
 private:
     ALCdevice* m_device = nullptr;
     ALCcontext* m_context = nullptr;
+    bool m_rendered = false;
+    std::vector<int16_t> m_samples; // what a rendered session mixed, interleaved
 };
 
 // Messages logged since construction (delivered through the dispatcher).

@@ -1,5 +1,6 @@
-// Streams rendered through the wave backend and measured with sox; update()
-// runs every 100 ms as the sound poll will run it.
+// Streams rendered through the wave backend (or mixed by the test itself,
+// where only the sound's own time matters) and measured with sox; update()
+// runs every 100 ms of sound as the sound poll will run it.
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ TEST_F(Streams, PlayTheirLength)
         SoundFilePtr file = toneFile(c.frames);
         ASSERT_TRUE(file);
         const double length = double(c.frames) / 44100;
-        AudioSession session;
+        AudioSession session(AudioSession::Clock::Rendered);
         {
             auto stream = std::make_shared<StreamSoundSource>();
             stream->setSoundFile(file);

@@ -7,9 +7,11 @@
 
 namespace dvtest {
 
-TempDir::TempDir(std::string_view tag)
+TempDir::TempDir(std::string_view tag) : TempDir(tag, fs::temp_directory_path()) {}
+
+TempDir::TempDir(std::string_view tag, const fs::path& parent)
 {
-    std::string pattern = (fs::temp_directory_path() / ("dv-" + std::string(tag) + "-XXXXXX")).string();
+    std::string pattern = (parent / ("dv-" + std::string(tag) + "-XXXXXX")).string();
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed for " + pattern);
     m_path = fs::canonical(pattern);

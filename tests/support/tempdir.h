@@ -17,6 +17,8 @@ class TempDir
 {
 public:
     explicit TempDir(std::string_view tag = "test");
+    // The same under another parent folder.
+    TempDir(std::string_view tag, const fs::path& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

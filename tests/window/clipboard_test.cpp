@@ -10,7 +10,6 @@
 #include <chrono>
 #include <thread>
 
-#include <fmt/format.h>
 
 #include "session.h"
 
@@ -29,10 +28,19 @@ struct Text
 
 Text makeText(size_t bytes)
 {
+    // The line number is counted up in place: formatting a million lines one
+    // by one takes seconds under the sanitizers.
+    constexpr std::string_view latin1 = " caf\xe9 na\xefve \xbf?\n", utf8 = " caf\xc3\xa9 na\xc3\xafve \xc2\xbf?\n";
+    char number[8] = {'0', '0', '0', '0', '0', '0', '0', '0'};
+    const size_t lines = (bytes + sizeof number + utf8.size() - 1) / (sizeof number + utf8.size());
     Text text;
-    for (int line = 0; text.utf8.size() < bytes; ++line) {
-        text.latin1 += fmt::format("{:08d} caf\xe9 na\xefve \xbf?\n", line);
-        text.utf8 += fmt::format("{:08d} caf\xc3\xa9 na\xc3\xafve \xc2\xbf?\n", line);
+    text.latin1.reserve(lines * (sizeof number + latin1.size()));
+    text.utf8.reserve(lines * (sizeof number + utf8.size()));
+    while (text.utf8.size() < bytes) {
+        text.latin1.append(number, sizeof number).append(latin1);
+        text.utf8.append(number, sizeof number).append(utf8);
+        for (char* digit = number + sizeof number - 1; digit >= number && ++*digit > '9'; --digit)
+            *digit = '0';
     }
     return text;
 }
