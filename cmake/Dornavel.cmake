@@ -15,6 +15,18 @@ function(dv_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
+# dv_write_if_changed(<file> <text>): writes a file the build generates only
+# when its text changes, so that a configure rebuilds nothing that uses it.
+function(dv_write_if_changed file text)
+  set(old "")
+  if(EXISTS ${file})
+    file(READ ${file} old)
+  endif()
+  if(NOT old STREQUAL text)
+    file(WRITE ${file} "${text}")
+  endif()
+endfunction()
+
 # dv_test_code(<target>): test code is compiled without optimisation. Most of a
 # test object's cost is the optimiser working over sanitizer checks in code that
 # runs a few times; the libraries under test keep the tree's -O1.
@@ -61,13 +73,7 @@ function(dv_unity_sources name out_var)
     if(in_unit EQUAL DV_TEST_UNITY_SIZE OR index EQUAL count)
       list(LENGTH units n)
       set(unit ${dir}/unit_${n}.cpp)
-      set(old "")
-      if(EXISTS ${unit})
-        file(READ ${unit} old)
-      endif()
-      if(NOT old STREQUAL text)
-        file(WRITE ${unit} "${text}")
-      endif()
+      dv_write_if_changed(${unit} "${text}")
       list(APPEND units ${unit})
       set(text "")
       set(in_unit 0)
