@@ -97,8 +97,8 @@ function(dv_test name)
   endif()
   dv_unity_sources(${name} units ${srcs})
   add_executable(${name} ${units})
-  # In a unit every source but the first is an included file, where g++ warns
-  # about a test class deriving from a fixture in an anonymous namespace.
+  # In a unit each source is an included file, where g++ warns about a test
+  # class deriving from a fixture in an anonymous namespace.
   target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Tests find the source and build folders at run time (support/paths.h): a
