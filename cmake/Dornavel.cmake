@@ -15,6 +15,18 @@ function(dv_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
+# dv_write_if_changed(<file> <text>): writes a file the build generates only
+# when its text changes, so that a configure rebuilds nothing that uses it.
+function(dv_write_if_changed file text)
+  set(old "")
+  if(EXISTS ${file})
+    file(READ ${file} old)
+  endif()
+  if(NOT old STREQUAL text)
+    file(WRITE ${file} "${text}")
+  endif()
+endfunction()
+
 # dv_test_code(<target>): test code is compiled without optimisation. Most of a
 # test object's cost is the optimiser working over sanitizer checks in code that
 # runs a few times; the libraries under test keep the tree's -O1.
@@ -28,6 +40,54 @@ endfunction()
 # never beside another DISPLAY program's tests.
 find_package(GTest REQUIRED)
 include(GoogleTest)
+
+# Test sources are compiled a few at a time as one translation unit: most of a
+# test object's cost is gtest, gmock and the game's headers, parsed and their
+# inline code emitted once per unit. The unit files include their sources by a
+# path relative to their own folder, so they read the same in every clone and
+# the compiler cache reuses their objects (CMake's UNITY_BUILD writes absolute
+# paths). Sources are grouped in sorted order; a unit file is rewritten only
+# when its text changes, so a configure rebuilds nothing.
+set(DV_TEST_UNITY_SIZE 8 CACHE STRING "Test sources compiled together as one unit (1: one object per source)")
+
+# dv_unity_sources(<name> <out var> <sources...>): the unit files of a program.
+function(dv_unity_sources name out_var)
+  set(srcs ${ARGN})
+  list(SORT srcs)
+  list(LENGTH srcs count)
+  if(DV_TEST_UNITY_SIZE LESS_EQUAL 1 OR count LESS_EQUAL 1)
+    set(${out_var} ${srcs} PARENT_SCOPE)
+    return()
+  endif()
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_units)
+  file(MAKE_DIRECTORY ${dir})
+  set(units "")
+  set(text "")
+  set(in_unit 0)
+  set(index 0)
+  foreach(src IN LISTS srcs)
+    file(RELATIVE_PATH rel ${dir} ${src})
+    string(APPEND text "#include \"${rel}\"\n")
+    math(EXPR in_unit "${in_unit} + 1")
+    math(EXPR index "${index} + 1")
+    if(in_unit EQUAL DV_TEST_UNITY_SIZE OR index EQUAL count)
+      list(LENGTH units n)
+      set(unit ${dir}/unit_${n}.cpp)
+      dv_write_if_changed(${unit} "${text}")
+      list(APPEND units ${unit})
+      set(text "")
+      set(in_unit 0)
+    endif()
+  endforeach()
+  # Units left from a larger program or unit size would only confuse a reader.
+  file(GLOB stale ${dir}/unit_*.cpp)
+  list(REMOVE_ITEM stale ${units})
+  if(stale)
+    file(REMOVE ${stale})
+  endif()
+  set(${out_var} ${units} PARENT_SCOPE)
+endfunction()
+
 function(dv_test name)
   cmake_parse_arguments(A "DISPLAY" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -35,7 +95,11 @@ function(dv_test name)
     message(STATUS "${name}: no sources yet")
     return()
   endif()
-  add_executable(${name} ${srcs})
+  dv_unity_sources(${name} units ${srcs})
+  add_executable(${name} ${units})
+  # In a unit each source is an included file, where g++ warns about a test
+  # class deriving from a fixture in an anonymous namespace.
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Tests find the source and build folders at run time (support/paths.h): a
   # folder compiled into an object would miss the cache in every fresh clone.

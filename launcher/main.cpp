@@ -3,7 +3,10 @@
 #include "launcher/entry.h"
 #include "launcher/https.h"
 
+// Test variants link their key from an object made in their build folder.
+#ifdef DV_MANIFEST_PUBLIC_KEY
 extern const char manifestPublicKeyHex[] = DV_MANIFEST_PUBLIC_KEY;
+#endif
 
 int main(int argc, char** argv)
 {

@@ -89,7 +89,7 @@ std::string expectedCell(int column, int row, int width, int height)
     return out;
 }
 
-std::string bytesOf(const ImagePtr& image)
+std::string sheetBytesOf(const ImagePtr& image)
 {
     return std::string(image->getPixels().begin(), image->getPixels().end());
 }
@@ -142,7 +142,7 @@ TEST_F(SpriteSheets, CuttingSpritesAndTheTransparencyMark)
         ASSERT_TRUE(image) << c.id;
         EXPECT_FALSE(isLoading);
         EXPECT_EQ(image->getSize(), Size(32, 32));
-        EXPECT_TRUE(bytesOf(image) == expectedCell(c.column, c.row, 32, 32)) << c.id;
+        EXPECT_TRUE(sheetBytesOf(image) == expectedCell(c.column, c.row, 32, 32)) << c.id;
         EXPECT_EQ(image->hasTransparentPixel(), c.marked) << c.id;
     }
     EXPECT_EQ(g_spriteAppearances.getDecodeCount() >= 1, true);
@@ -154,10 +154,10 @@ TEST_F(SpriteSheets, LargerTypesAndTheOneSpriteSheet)
     add(2, 5, 22, "bmp4.sheet"); // 128 x 192: three columns, two rows
     ImagePtr whole = g_spriteAppearances.getSpriteImage(1);
     ASSERT_TRUE(whole);
-    EXPECT_TRUE(bytesOf(whole) == files().expected);
+    EXPECT_TRUE(sheetBytesOf(whole) == files().expected);
     ImagePtr fourth = g_spriteAppearances.getSpriteImage(5);
     ASSERT_TRUE(fourth);
-    EXPECT_TRUE(bytesOf(fourth) == expectedCell(0, 1, 128, 192));
+    EXPECT_TRUE(sheetBytesOf(fourth) == expectedCell(0, 1, 128, 192));
 }
 
 TEST_F(SpriteSheets, OutOfCapacityIdIsLoggedAndGivesNothing)
@@ -212,7 +212,7 @@ TEST_F(SpriteSheets, MissingFileIsSilentAndRetried)
     std::filesystem::copy_file(files().dir / "bmp4.sheet", resources.dir() / "later.sheet");
     const ImagePtr image = g_spriteAppearances.getSpriteImage(1);
     ASSERT_TRUE(image);
-    EXPECT_TRUE(bytesOf(image) == expectedCell(0, 0, 32, 32));
+    EXPECT_TRUE(sheetBytesOf(image) == expectedCell(0, 0, 32, 32));
 }
 
 TEST_F(SpriteSheets, HugeDictionarySizeDecodesWithinTheCap)
@@ -296,7 +296,7 @@ TEST_F(SpriteSheets, TwoThreadsOnOneUnloadedSheetDecodeOnce)
         b.join();
         EXPECT_EQ(g_spriteAppearances.getDecodeCount(), before + 1);
         ASSERT_TRUE(images[0] && images[1]);
-        EXPECT_TRUE(bytesOf(images[1]) == expectedCell(1, 1, 32, 32));
+        EXPECT_TRUE(sheetBytesOf(images[1]) == expectedCell(1, 1, 32, 32));
     }
 }
 
@@ -311,7 +311,7 @@ TEST_F(SpriteSheets, UnloadWhileOtherThreadsCutSprites)
         readers.emplace_back([&] {
             while (!stop.load()) {
                 if (const ImagePtr image = g_spriteAppearances.getSpriteImage(4))
-                    wrong += bytesOf(image) != want;
+                    wrong += sheetBytesOf(image) != want;
             }
         });
     for (int i = 0; i < 20; ++i) {

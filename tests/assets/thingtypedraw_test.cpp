@@ -39,7 +39,7 @@ void collectAdds(const DrawTraceRecord& r)
         g_added.push_back({event, r.poolType, r.rect, r.srcRect, r.color.rgba(), r.thingId});
 }
 
-const char* SPRITES = R"([{"name": "1.png", "width": 64, "height": 64, "seed": 1},
+const char* DRAW_SPRITES = R"([{"name": "1.png", "width": 64, "height": 64, "seed": 1},
   {"name": "9.png", "width": 64, "height": 64, "seed": 9, "colors": [[200, 10, 10, 255], [10, 200, 10, 255]]}])";
 
 // 5 x 13 patterns: frames 0 to 64, whose last column (x 4) has empty cells.
@@ -53,7 +53,7 @@ std::string manyFrames()
 }
 
 // Items 100-108, creature 1.
-const std::string THINGS = R"([
+const std::string DRAW_THINGS = R"([
   {"groups": [{"px": 2, "sprites": [1, 1]}]},
   {"attrs": [["displacement", 8, 4]], "groups": [{"px": 2, "sprites": [1, 1]}]},
   {"groups": [{"width": 2, "height": 2, "sprites": [9, 9, 9, 9]}]},
@@ -79,8 +79,8 @@ protected:
         g_drawPool.setPainterTarget(&painter);
         g_drawPool.setAtlasLayerFactory([](bool, int, int) { return std::unique_ptr<FrameBuffer>(); });
         g_drawPool.init(0);
-        world.sprites(SPRITES);
-        world.things(108, 1, 0, 0, THINGS);
+        world.sprites(DRAW_SPRITES);
+        world.things(108, 1, 0, 0, DRAW_THINGS);
         // Two frames of 64 x 64 in a 1 x 2 tile grid: boxes (10, 20) 21 x 21
         // and (5, 6) 16 x 21 within their cells.
         dvtest::sh("convert -size 64x128 xc:none -fill '#c83214' -draw 'rectangle 10,20 30,40'"
@@ -463,7 +463,7 @@ protected:
         g_drawPool.setPainterTarget(&painter);
         g_drawPool.setAtlasLayerFactory([](bool, int, int) { return std::unique_ptr<FrameBuffer>(); });
         g_drawPool.init(0);
-        world.sprites(SPRITES);
+        world.sprites(DRAW_SPRITES);
         std::string records = "[";
         for (int id = 100; id <= 2187; ++id)
             records += std::string(id > 100 ? ", " : "") + R"({"groups": [{"sprites": [9]}]})";

@@ -22,7 +22,7 @@ namespace {
 using thingkit::Placement;
 
 // 1-8 noise with alpha, 9 opaque, 10 a mask layer, 11 an outfit.
-const char* SPRITES = R"([
+const char* TEXTURE_SPRITES = R"([
   {"name": "1.png", "width": 64, "height": 64, "seed": 1}, {"name": "2.png", "width": 64, "height": 64, "seed": 2},
   {"name": "3.png", "width": 64, "height": 64, "seed": 3}, {"name": "4.png", "width": 64, "height": 64, "seed": 4},
   {"name": "5.png", "width": 64, "height": 64, "seed": 5}, {"name": "6.png", "width": 64, "height": 64, "seed": 6},
@@ -34,7 +34,7 @@ const char* SPRITES = R"([
 ])";
 
 // Items 100-105, creature 1.
-const char* THINGS = R"([
+const char* TEXTURE_THINGS = R"([
   {"groups": [{"width": 2, "height": 2, "px": 2, "first": 1}]},
   {"groups": [{"sprites": [9]}]},
   {"groups": [{"sprites": [99]}]},
@@ -49,8 +49,8 @@ class ThingTextures : public ::testing::Test
 protected:
     void SetUp() override
     {
-        world.sprites(SPRITES);
-        world.things(105, 1, 0, 0, THINGS);
+        world.sprites(TEXTURE_SPRITES);
+        world.things(105, 1, 0, 0, TEXTURE_THINGS);
     }
     void TearDown() override { drawTraceContext() = DrawTraceContext(); }
 

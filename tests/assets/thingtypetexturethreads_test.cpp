@@ -27,7 +27,7 @@ namespace {
 std::atomic<bool> g_async{false};
 bool asyncProbe() { return g_async.load(); }
 
-const char* SPRITES = R"([{"name": "1.png", "width": 64, "height": 64, "seed": 1},
+const char* THREADS_SPRITES = R"([{"name": "1.png", "width": 64, "height": 64, "seed": 1},
   {"name": "2.png", "width": 64, "height": 64, "seed": 2}, {"name": "3.png", "width": 64, "height": 64, "seed": 3}])";
 
 // Item 100: three phases of a 2 x 2 pattern; 101-119 plain.
@@ -45,7 +45,7 @@ class ThingTextureThreads : public ::testing::Test
 protected:
     void SetUp() override
     {
-        world.sprites(SPRITES);
+        world.sprites(THREADS_SPRITES);
         world.things(119, 0, 0, 0, things());
         assets::setAsyncTextureProbe(asyncProbe);
     }

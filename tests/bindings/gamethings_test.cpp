@@ -26,7 +26,7 @@ namespace {
 
 // 100 a bag, 101 wears out, 102 plain, 103 stops expiring, 104 ammunition;
 // outfits 5 and 6; effects 1 and 2.
-const char* APPEARANCES = R"(
+const char* THINGS_APPEARANCES = R"(
 object { id: 100 flags { container: true } }
 object { id: 101 flags { wearout: true } }
 object { id: 102 }
@@ -43,7 +43,7 @@ struct CatalogFiles
     dvtest::TempDir dir{"gamethings"};
     CatalogFiles()
     {
-        dvtest::makeAppearancesFolder(dir / "cat", APPEARANCES);
+        dvtest::makeAppearancesFolder(dir / "cat", THINGS_APPEARANCES);
         dvtest::writeTypingIcon(dir / "images/game/console/typing.png");
     }
 };

@@ -16,7 +16,7 @@
 namespace {
 
 // Items 3031 and 3032, effects 1 and 2, missiles 1 to 3, outfit 5.
-const char* APPEARANCES = "object { id: 3031 } object { id: 3032 flags { cumulative: true } } outfit { id: 5 } "
+const char* WIDGETS_APPEARANCES = "object { id: 3031 } object { id: 3032 flags { cumulative: true } } outfit { id: 5 } "
                           "effect { id: 1 } effect { id: 2 } missile { id: 1 } missile { id: 2 } missile { id: 3 }";
 
 } // namespace
@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         BindingTest::SetUp();
-        loadAppearances(APPEARANCES);
+        loadAppearances(WIDGETS_APPEARANCES);
     }
 };
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::string_view kDocument = R"(<html><div id="panel" class="box">
+constexpr std::string_view kQueriesDocument = R"(<html><div id="panel" class="box">
 <p id="one" class="item first">One</p>
 <p id="two" class="item">Two</p>
 <span id="three" class="item" data-x="1">Three</span>
@@ -21,7 +21,7 @@ constexpr std::string_view kDocument = R"(<html><div id="panel" class="box">
 </div></html>)";
 
 // Each check raises a Lua error naming what failed.
-constexpr std::string_view kChecks = R"(
+constexpr std::string_view kQueriesChecks = R"(
 local function ids(list)
   local out = {}
   for _, w in ipairs(list) do out[#out + 1] = w:getId() end
@@ -68,7 +68,7 @@ protected:
     void SetUp() override
     {
         BindingTest::SetUp();
-        dvtest::writeFile(m_work / "modules" / "mod" / "queries.html", kDocument);
+        dvtest::writeFile(m_work / "modules" / "mod" / "queries.html", kQueriesDocument);
         ASSERT_TRUE(g_resources.addSearchPath(m_work.string()));
         g_ui.init();
         run("UIHTML = {} function UIHTML.create() return UIWidget.create() end");
@@ -91,6 +91,6 @@ protected:
     HtmlManager m_documents;
 };
 
-TEST_F(HtmlQueriesTest, QueriesFromLua) { run(kChecks); }
+TEST_F(HtmlQueriesTest, QueriesFromLua) { run(kQueriesChecks); }
 
 } // namespace

@@ -17,7 +17,7 @@
 
 namespace {
 
-const char* APPEARANCES = R"(
+const char* TYPES_APPEARANCES = R"(
 object { id: 100 name: "sword" flags { container: true market { name: "mk" category: ITEM_CATEGORY_SWORDS
   trade_as_object_id: 3264 show_as_object_id: 3265 minimum_level: 20 } }
   frame_group { sprite_info { pattern_width: 1 pattern_height: 1 pattern_depth: 1 layers: 1 sprite_id: 5 } } }
@@ -45,7 +45,7 @@ struct AssetFiles
                 {"type": "staticdata", "file": "sd.dat"},
                 {"type": "sprite", "file": "s.bmp.lzma", "firstspriteid": 1, "lastspriteid": 144, "spritetype": 0}],
                 "protos": [{"schema": "appearances", "file": "app.dat", "text": )"
-                               + dvtest::jsonQuoted(APPEARANCES) + R"(}, {"schema": "staticdata", "file": "sd.dat", "text": )"
+                               + dvtest::jsonQuoted(TYPES_APPEARANCES) + R"(}, {"schema": "staticdata", "file": "sd.dat", "text": )"
                                + dvtest::jsonQuoted(STATIC_DATA) + "}]}");
         dvtest::makeAssets({"draw-sheet", (dir / "sheet.png").string(), "11"});
         dvtest::makeAssets({"sheet", (dir / "cat" / "s.bmp.lzma").string(), (dir / "sheet.png").string()});

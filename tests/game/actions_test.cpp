@@ -31,7 +31,7 @@ namespace {
 
 constexpr int TargetSequence = 32; // the attack and follow messages carry the sequence
 
-struct Row
+struct ActionRow
 {
     const char* what;
     std::function<void()> call;
@@ -43,10 +43,10 @@ struct Session
 {
     int version;
     std::vector<int> features;
-    std::vector<Row> rows;
+    std::vector<ActionRow> rows;
 };
 
-CreaturePtr creature(uint32_t id)
+CreaturePtr creatureOnMap(uint32_t id)
 {
     auto c = std::make_shared<Creature>();
     c->setId(id);
@@ -117,7 +117,7 @@ void ActionsTest::run(const std::vector<Session>& sessions)
         g_game.processGameStart();
         ASSERT_EQ(nextMessage().rfind("RECV sendChangeFightModes {", 0), 0u);
         gameEvents();
-        for (const Row& row : s.rows) {
+        for (const ActionRow& row : s.rows) {
             SCOPED_TRACE(std::string(row.what) + " at " + std::to_string(s.version) + ", features " +
                          json(s.features).dump());
             row.call();
@@ -144,17 +144,11 @@ void ActionsTest::run(const std::vector<Session>& sessions)
     }
 }
 
-json msg(const char* builder, json fields = json::object())
-{
-    fields["builder"] = builder;
-    return fields;
-}
-
 TEST_F(ActionsTest, WalkingTurningAndStopping)
 {
     const Dirs long127(127, Plx::East);
     const Dirs long128(128, Plx::East);
-    std::vector<Row> walk = {
+    std::vector<ActionRow> walk = {
         {"walk north", [] { EXPECT_TRUE(g_game.walk(Plx::North)); }, msg("sendWalkNorth"), {"onWalk 0", "onForceWalk 0"}},
         {"walk south-west", [] { EXPECT_TRUE(g_game.walk(Plx::SouthWest)); }, msg("sendWalkSouthWest"),
          {"onWalk 6", "onForceWalk 6"}},
@@ -182,11 +176,11 @@ TEST_F(ActionsTest, WalkingTurningAndStopping)
 TEST_F(ActionsTest, AttackFollowAndTheirSequence)
 {
     static CreaturePtr rat, wolf;
-    rat = creature(0x10000001);
-    wolf = creature(0x10000002);
+    rat = creatureOnMap(0x10000001);
+    wolf = creatureOnMap(0x10000002);
     auto target = [](uint32_t id, uint32_t sequence) { return json{{"creatureId", id}, {"targetSequence", sequence}}; };
     // Below 963 every attack and follow counts one shared sequence up.
-    std::vector<Row> counted = {
+    std::vector<ActionRow> counted = {
         {"attack", [] { g_game.attack(rat); }, msg("sendAttack", target(0x10000001, 1)),
          {"onAttackingCreatureChange #268435457 nil"}},
         {"attack again stops", [] { g_game.attack(rat); }, msg("sendAttack", target(0, 2)),
@@ -211,7 +205,7 @@ TEST_F(ActionsTest, AttackFollowAndTheirSequence)
         {"its message", [] {}, msg("sendCancelAttackAndFollow")},
     };
     // From 963 the sequence is the target's id, unchanged by a stop.
-    std::vector<Row> byId = {
+    std::vector<ActionRow> byId = {
         {"attack", [] { g_game.attack(rat); }, msg("sendAttack", target(0x10000001, 0x10000001)),
          {"onAttackingCreatureChange #268435457 nil"}},
         {"stop keeps the sequence", [] { g_game.attack(nullptr); }, msg("sendAttack", target(0, 0x10000001)),
@@ -232,7 +226,7 @@ TEST_F(ActionsTest, FightSettingsSendAllFourOnAChange)
     auto modes = [](int fight, int chase, int safe, int pvp) {
         return json{{"fightMode", fight}, {"chaseMode", chase}, {"safeFight", safe}, {"pvpMode", pvp}};
     };
-    std::vector<Row> withPvp = {
+    std::vector<ActionRow> withPvp = {
         {"fight mode", [] { g_game.setFightMode(1); }, msg("sendChangeFightModes", modes(1, 0, 1, 0)),
          {"onFightModeChange 1"}},
         {"unchanged fight mode", [] { g_game.setFightMode(1); }, nullptr},
@@ -246,7 +240,7 @@ TEST_F(ActionsTest, FightSettingsSendAllFourOnAChange)
          {"onPVPModeChange 2"}},
         {"unchanged pvp mode", [] { g_game.setPVPMode(2); }, nullptr},
     };
-    std::vector<Row> withoutPvp = {
+    std::vector<ActionRow> withoutPvp = {
         {"pvp mode without its feature", [] { g_game.setPVPMode(3); }, nullptr},
         {"fight mode", [] { g_game.setFightMode(3); },
          msg("sendChangeFightModes", {{"fightMode", 3}, {"chaseMode", 0}, {"safeFight", 1}}), {"onFightModeChange 3"}},
@@ -256,7 +250,7 @@ TEST_F(ActionsTest, FightSettingsSendAllFourOnAChange)
 
 TEST_F(ActionsTest, KeyboardStopIgnoresOneCancelWithinASecond)
 {
-    std::vector<Row> rows = {
+    std::vector<ActionRow> rows = {
         {"nothing recorded", [] { EXPECT_FALSE(g_game.takeKeyboardWalkStop()); }, nullptr},
         {"stop within the second", [this] {
              g_game.stopKeyboardWalkAppend();
@@ -285,7 +279,7 @@ TEST_F(ActionsTest, KeyboardStopIgnoresOneCancelWithinASecond)
 // sent, nothing raised, walk false.
 void everyAction()
 {
-    static CreaturePtr rat = creature(0x10000001);
+    static CreaturePtr rat = creatureOnMap(0x10000001);
     EXPECT_FALSE(g_game.walk(Plx::North));
     g_game.forceWalk(Plx::North);
     g_game.autoWalk({Plx::North}, {});
@@ -363,7 +357,7 @@ TEST_F(ActionsTest, RefusedWithoutThePlayerBeingAbleToAct)
 {
     everyAction(); // no run at all
     EXPECT_EQ(gameEvents(), Events{});
-    std::vector<Row> dead = {
+    std::vector<ActionRow> dead = {
         {"dead", [] {
              g_game.processDeath(0, 100);
              gameEvents();
@@ -418,7 +412,7 @@ TEST_F(ActionsTest, OutfitWindowPreviewWearsCopiesOfThePlayersEffects)
     const AttachedEffectPtr glow = AttachedEffect::create(1, ThingCategoryEffect);
     ASSERT_TRUE(glow);
     glow->setId(7);
-    const std::vector<Row> rows = {
+    const std::vector<ActionRow> rows = {
         {"preview", [glow] {
              const LocalPlayerPtr& player = g_game.getLocalPlayer();
              ASSERT_TRUE(player);
@@ -456,7 +450,7 @@ TEST_F(ActionsTest, ThingsItemsAndContainers)
     bag = item(101, Position(0x1234, 0x5678, 7)); // on the map
     const json inventory = json::array({0xFFFF, 0, 0});
     const json onMap = json::array({0x1234, 0x5678, 7});
-    std::vector<Row> rows = {
+    std::vector<ActionRow> rows = {
         {"use without a position", [] { g_game.use(loose); },
          msg("sendUseItem", {{"position", inventory}, {"itemId", 100}, {"stackPos", 255}, {"index", 0}}),
          {"onUse 65535,0,0 100 255 0"}},
@@ -548,10 +542,10 @@ TEST_F(ActionsTest, MoreThingsAndItems)
     static CreaturePtr rat;
     loose = item(100);
     bag = item(101, Position(0x1234, 0x5678, 7));
-    rat = creature(0x10000001);
+    rat = creatureOnMap(0x10000001);
     const json inventory = json::array({0xFFFF, 0, 0});
     const json onMap = json::array({0x1234, 0x5678, 7});
-    std::vector<Row> rows = {
+    std::vector<ActionRow> rows = {
         {"rotate", [] { g_game.rotate(bag); }, msg("sendRotateItem", {{"position", onMap}, {"thingId", 101}})},
         {"wrap", [] { g_game.wrap(bag); }, msg("sendWrapItem", {{"position", onMap}, {"thingId", 101}})},
         {"rotate nothing", [] { g_game.rotate(nullptr); g_game.wrap(nullptr); }, nullptr},
@@ -559,7 +553,7 @@ TEST_F(ActionsTest, MoreThingsAndItems)
          msg("sendUseItem", {{"position", inventory}, {"itemId", 105}, {"stackPos", 0}, {"index", 0}}),
          {"onUse 65535,0,0 105 0 0"}},
         {"use no item type", [] { g_game.useInventoryItem(0); g_game.useInventoryItem(106); }, nullptr},
-        {"use on a creature", [] { g_game.useWith(bag, rat); },
+        {"use on a creatureOnMap", [] { g_game.useWith(bag, rat); },
          msg("sendUseOnCreature", {{"position", onMap}, {"itemId", 101}, {"creatureId", 0x10000001}}),
          {"onUseWith 4660,22136,7 101 #268435457 -1"}},
         {"use on a thing", [] { g_game.useWith(loose, bag); },
@@ -581,7 +575,7 @@ TEST_F(ActionsTest, MoreThingsAndItems)
         {"seek", [] { g_game.seekInContainer(2, 40); }, msg("sendSeekInContainer", {{"containerId", 2}, {"index", 40}})},
     };
     // Below 780 an item found in the inventory is used from its slot.
-    std::vector<Row> old = {
+    std::vector<ActionRow> old = {
         {"inventory item with, found", [] {
              const ItemPtr sword = item(102);
              g_game.processInventoryChange(3, sword);
@@ -599,7 +593,7 @@ TEST_F(ActionsTest, MoreThingsAndItems)
 
 TEST_F(ActionsTest, TalkPartyOutfitAndVips)
 {
-    std::vector<Row> rows = {
+    std::vector<ActionRow> rows = {
         {"talk", [] { g_game.talk("hello"); }, msg("sendTalk", {{"mode", 1}, {"message", "hello"}})},
         {"talk nothing", [] { g_game.talk(""); g_game.talkChannel(7, 5, ""); g_game.talkPrivate(5, "", "hi"); }, nullptr},
         {"channel", [] { g_game.talkChannel(7, 5, "all"); },
@@ -647,14 +641,14 @@ TEST_F(ActionsTest, TalkPartyOutfitAndVips)
         {"vip groups", [] { g_game.editVipGroups(1, 0, "Guild"); }, msg("sendEditVipGroups", {{"action", 1}, {"name", "Guild"}})},
     };
     // Without its groups feature the edit leaves them out; without 52 it stays here.
-    std::vector<Row> noGroups = {
+    std::vector<ActionRow> noGroups = {
         {"edit vip", [] {
              g_game.processVipAdd(5, "Ann", 1, "", 0, false, {});
              gameEvents();
              g_game.editVip(5, "friend", 3, false, {1, 2});
          }, msg("sendEditVip", {{"playerId", 5}, {"description", "friend"}, {"notify", 0}})},
     };
-    std::vector<Row> local = {
+    std::vector<ActionRow> local = {
         {"edit vip here only", [] {
              g_game.processVipAdd(5, "Ann", 1, "", 0, false, {});
              gameEvents();
@@ -670,9 +664,9 @@ TEST_F(ActionsTest, TradeReportsStoreAndMarket)
     static ItemPtr bag;
     static CreaturePtr rat;
     bag = item(101, Position(0x1234, 0x5678, 7));
-    rat = creature(0x10000001);
+    rat = creatureOnMap(0x10000001);
     const json onMap = json::array({0x1234, 0x5678, 7});
-    std::vector<Row> rows = {
+    std::vector<ActionRow> rows = {
         {"inspect npc trade", [] { g_game.inspectNpcTrade(bag); }, msg("sendInspectNpcTrade", {{"itemId", 101}, {"count", 1}})},
         {"buy", [] { g_game.buyItem(bag, 3, true, false); },
          msg("sendBuyItem", {{"itemId", 101}, {"amount", 3}, {"first", 1}, {"second", 0}})},
@@ -727,7 +721,7 @@ TEST_F(ActionsTest, TradeReportsStoreAndMarket)
          msg("sendMarketAcceptOffer", {{"timestamp", 123456}, {"counter", 7}, {"amount", 3}})},
     };
     // The market's browse and offer messages as the later clients write them.
-    std::vector<Row> market = {
+    std::vector<ActionRow> market = {
         {"browse", [] { g_game.browseMarket(3, 101, 2); }, msg("sendMarketBrowse", {{"browseType", 3}, {"itemId", 101}})},
         {"create offer", [] { g_game.createMarketOffer(1, 101, 0, 5, 5000000000ull, true); },
          msg("sendMarketCreateOffer", {{"type", 1}, {"itemId", 101}, {"amount", 5}, {"price", 5000000000ull}, {"anonymous", 1}})},
@@ -754,7 +748,7 @@ TEST_F(ActionsTest, TaskBoardMapsTheInterfacesActions)
             fields["values"] = values;
         return msg("sendTaskBoardAction", fields);
     };
-    std::vector<Row> rows = {
+    std::vector<ActionRow> rows = {
         {"bounty 0", [] { g_game.bountyTaskAction(0, 9); }, board(3)},
         {"bounty 1", [] { g_game.bountyTaskAction(1, 9); }, board(5, {9})},
         {"bounty 2", [] { g_game.bountyTaskAction(2, 9); }, board(6)},
@@ -796,7 +790,7 @@ TEST_F(ActionsTest, PreyForgeImbuingStashAndTheCyclopedia)
     bag = item(101, Position(0x1234, 0x5678, 7));
     loose = item(100);
     const json onMap = json::array({0x1234, 0x5678, 7});
-    std::vector<Row> rows = {
+    std::vector<ActionRow> rows = {
         {"prey action", [] { g_game.preyAction(1, 4, 700); }, msg("sendPreyAction", {{"slot", 1}, {"action", 4}, {"value", 700}})},
         {"prey request", [] { g_game.preyRequest(); }, msg("sendPreyRequest")},
         {"soulseal 0", [] { g_game.soulsealFightAction(0); }, nullptr},
@@ -886,11 +880,11 @@ TEST_F(ActionsTest, PreyForgeImbuingStashAndTheCyclopedia)
 TEST_F(ActionsTest, ServerStateWhileOnline)
 {
     static CreaturePtr rat;
-    rat = creature(0x10000001);
+    rat = creatureOnMap(0x10000001);
     auto target = [](uint32_t id, uint32_t sequence) { return json{{"creatureId", id}, {"targetSequence", sequence}}; };
     static UnjustifiedPoints points;
     points = {1, 2, 3, 4, 5, 6, 7};
-    std::vector<Row> rows = {
+    std::vector<ActionRow> rows = {
         {"unjustified points", [] { g_game.processUnjustifiedPoints(points); }, nullptr,
          {"onUnjustifiedPointsChange killsDay=1 killsDayRemaining=2 killsMonth=5 killsMonthRemaining=6 killsWeek=3 "
           "killsWeekRemaining=4 skullTime=7"}},
@@ -916,7 +910,7 @@ TEST_F(ActionsTest, ServerStateWhileOnline)
         {"cancel with 0", [] { g_game.processAttackCancel(0); }, msg("sendAttack", target(0, 0x10000001)),
          {"onAttackingCreatureChange nil #268435457"}},
     };
-    std::vector<Row> withoutFeature = {
+    std::vector<ActionRow> withoutFeature = {
         {"unjustified points", [] {
              g_game.processUnjustifiedPoints(points);
              EXPECT_EQ(g_game.getUnjustifiedPoints(), UnjustifiedPoints{});
@@ -970,7 +964,7 @@ TEST_F(FloorChangeTest, StepsOntoAFloorChangeAreNeverPredicted)
     for (const Case& c : cases)
         EXPECT_EQ(g_game.isFloorChangeStep(Position(100, 100, 7), c.direction), c.floorChange) << int(c.direction);
 
-    std::vector<Row> rows = {
+    std::vector<ActionRow> rows = {
         {"onto the floor change", [this] {
              placeGrounds();
              g_game.getLocalPlayer()->setPosition(Position(100, 100, 7), 0);
@@ -986,12 +980,12 @@ TEST_F(FloorChangeTest, StepsOntoAFloorChangeAreNeverPredicted)
     run({{1100, {122}, rows}});
 }
 
-// The previews need the creature types: made from the loaded things.
+// The previews need the creatureOnMap types: made from the loaded things.
 TEST_F(ActionsTest, OutfitWindowPreviewsTheOutfitAndWithMountsTheMount)
 {
     Outfit current;
     current.setCategory(1);
-    current.setId(1); // the one creature type
+    current.setId(1); // the one creatureOnMap type
     current.setMount(1);
     const Game::OutfitList outfits = {{128, "Citizen", 3, 0}, {129, "Hunter", 0, 1}};
     const Game::MountList mounts = {{370, "Horse", 0}};

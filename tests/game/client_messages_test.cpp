@@ -142,12 +142,6 @@ void runRows(const std::vector<Row>& rows)
     EXPECT_EQ(peer.output().find("RECV unknown"), std::string::npos) << peer.output();
 }
 
-json msg(const char* builder, json fields = json::object())
-{
-    fields["builder"] = builder;
-    return fields;
-}
-
 class ClientMessagesTest : public GameTest
 {
 };

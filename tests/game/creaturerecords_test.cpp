@@ -103,7 +103,7 @@ json creature(uint32_t id, json fields = json::object())
 
 CreaturePtr found(uint32_t id) { return g_map.getCreatureById(id); }
 
-struct Row
+struct CreatureRow
 {
     const char* name;
     Context context;
@@ -132,7 +132,7 @@ TEST_F(CreatureRecordsTest, TheObjectEachRecordFindsOrMakes)
     const auto monster = [](const Creature& c) { return c.isMonster(); };
     const auto npc = [](const Creature& c) { return c.isNpc(); };
     std::shared_ptr<Monster> reused;
-    const std::vector<Row> rows = {
+    const std::vector<CreatureRow> rows = {
         {"class 0 makes a player", {1098, {}}, creature(0x10000002, {{"class", 0}, {"name", "Ann"}}), {},
          isA(0x10000002, player), "onCreate"},
         {"class 1 makes a monster", {1098, {}}, creature(0x40000002, {{"class", 1}, {"name", "Rat"}}), {},
@@ -236,7 +236,7 @@ TEST_F(CreatureRecordsTest, TheObjectEachRecordFindsOrMakes)
     };
     const auto bodies = kit->encodeRows(rows);
     for (size_t i = 0; i < rows.size(); ++i) {
-        const Row& row = rows[i];
+        const CreatureRow& row = rows[i];
         SCOPED_TRACE(row.name);
         Kit::apply(row.context);
         if (row.setup)
@@ -276,7 +276,7 @@ TEST_F(CreatureRecordsTest, BodyFieldsOfAKnownCreature)
         fields["name"] = "Rat";
         return creature(7, fields);
     };
-    const std::vector<Row> rows = {
+    const std::vector<CreatureRow> rows = {
         {"an emblem, type and icon of 0 keep the old values", {1098, {14, 41, 54}}, reuse({}), setup,
          [&](const Outcome&) {
              EXPECT_EQ(rat->getEmblem(), 2);
@@ -329,7 +329,7 @@ TEST_F(CreatureRecordsTest, BodyFieldsOfAKnownCreature)
     };
     const auto bodies = kit->encodeRows(rows);
     for (size_t i = 0; i < rows.size(); ++i) {
-        const Row& row = rows[i];
+        const CreatureRow& row = rows[i];
         SCOPED_TRACE(row.name);
         Kit::apply(row.context);
         row.setup();

@@ -19,8 +19,8 @@ using namespace messagecases::names;
 
 namespace {
 
-constexpr uint16_t Classified = 100; // an item type with a classification
-constexpr uint16_t Plain = 101;
+constexpr uint16_t CyclopediaClassified = 100; // an item type with a classification
+constexpr uint16_t CyclopediaPlain = 101;
 constexpr uint16_t NoType = 5000; // beyond the item types
 
 // A value of the peer's fields as a Lua literal, for the handler's call.
@@ -252,16 +252,16 @@ TEST_F(CyclopediaMessagesTest, ItemSummaryTiersByClassificationAndUnknownStashId
     };
     // The peer sends a tier byte only for the classified type; the plain
     // type's tier reads 0.
-    const json items = {entry(Classified, 4, 4000000000u), entry(Plain, 9, 3)};
+    const json items = {entry(CyclopediaClassified, 4, 4000000000u), entry(CyclopediaPlain, 9, 3)};
     const std::string read = "{{itemId = 100, tier = 4, amount = 4000000000}, {itemId = 101, tier = 0, amount = 3}}";
     // The stash id without a type sends its amount only; the entry after it
     // must still read right.
-    const json stash = {entry(Classified, 1, 10), entry(NoType, 0, 77), entry(Plain, 0, 12), entry(Classified, 2, 13)};
+    const json stash = {entry(CyclopediaClassified, 1, 10), entry(NoType, 0, 77), entry(CyclopediaPlain, 0, 12), entry(CyclopediaClassified, 2, 13)};
     const std::string stashRead = "{{itemId = 100, tier = 1, amount = 10}, {itemId = 101, tier = 0, amount = 12},"
                                   " {itemId = 100, tier = 2, amount = 13}}";
     const json inbox = {entry(NoType, 0, 5)};
     expectCall({1510, {}}, "cyclopedia_character",
-               page(6, {{"inventory", items}, {"store", {entry(Plain, 0, 1)}}, {"stash", stash}, {"depot", items},
+               page(6, {{"inventory", items}, {"store", {entry(CyclopediaPlain, 0, 1)}}, {"stash", stash}, {"depot", items},
                         {"inbox", inbox}}),
                "onUpdateCyclopediaCharacterItemSummary",
                fmt::format("{{n = 1, {{inventory = {0}, store = {{{{itemId = 101, tier = 0, amount = 1}}}}, "
@@ -309,7 +309,7 @@ TEST_F(CyclopediaMessagesTest, StoreSummaryFlagsAndNumbers)
 
 TEST_F(CyclopediaMessagesTest, InspectionPageIsTheCharacterInspection)
 {
-    const json fields = {{"inventory", {{{"slot", 2}, {"name", "Helmet"}, {"item", {{"item", Plain}}},
+    const json fields = {{"inventory", {{{"slot", 2}, {"name", "Helmet"}, {"item", {{"item", CyclopediaPlain}}},
                                          {"imbuements", {7}}, {"descriptions", json::array({json::array({"Armor", "5"})})}}}},
                          {"playerName", "Ann"},
                          {"outfit", {{"type", 5}, {"head", 1}, {"body", 2}, {"legs", 3}, {"feet", 4}}},
@@ -324,7 +324,7 @@ TEST_F(CyclopediaMessagesTest, InspectionPageIsTheCharacterInspection)
         EXPECT_EQ(inspection.inventoryItems[0].slot, 2);
         EXPECT_EQ(inspection.inventoryItems[0].name, "Helmet");
         ASSERT_TRUE(inspection.inventoryItems[0].item);
-        EXPECT_EQ(inspection.inventoryItems[0].item->getId(), Plain);
+        EXPECT_EQ(inspection.inventoryItems[0].item->getId(), CyclopediaPlain);
         EXPECT_EQ(inspection.inventoryItems[0].imbuements, std::vector<uint16_t>{7});
         EXPECT_EQ(inspection.outfit.getId(), 5);
         EXPECT_EQ(inspection.outfit.getLegs(), 3);

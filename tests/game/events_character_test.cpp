@@ -20,7 +20,6 @@ using namespace gametest;
 
 namespace {
 
-using eventkit::Row;
 
 class CharacterEvents : public eventkit::RowTest
 {

@@ -9,7 +9,6 @@
 #include "world/things/item.h"
 
 using namespace gametest;
-using eventkit::Row;
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "world/things/item.h"
 
 using namespace gametest;
-using eventkit::Row;
 
 namespace {
 

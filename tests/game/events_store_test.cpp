@@ -14,7 +14,7 @@ using namespace gametest;
 
 namespace {
 
-struct Row
+struct StoreRow
 {
     const char* name;
     std::function<void()> raise;
@@ -25,9 +25,9 @@ struct Row
 class StoreEvents : public eventkit::EventTest
 {
 protected:
-    void check(const std::vector<Row>& rows)
+    void check(const std::vector<StoreRow>& rows)
     {
-        for (const Row& row : rows) {
+        for (const StoreRow& row : rows) {
             SCOPED_TRACE(row.name);
             setGame(1310, {});
             run("eventCalls = {}");

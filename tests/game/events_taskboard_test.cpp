@@ -15,7 +15,6 @@
 #include "support/tempdir.h"
 
 using namespace gametest;
-using eventkit::Row;
 
 namespace {
 

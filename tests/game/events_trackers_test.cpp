@@ -13,7 +13,6 @@ using namespace gametest;
 
 namespace {
 
-using eventkit::Row;
 
 class TrackerEvents : public eventkit::RowTest
 {

@@ -12,7 +12,6 @@
 #include "world/creatures/localplayer.h"
 
 using namespace gametest;
-using eventkit::Row;
 
 namespace {
 

@@ -22,6 +22,13 @@ constexpr uint16_t LastSupportedVersion = 1600;
 // The authentication settings the client uses, as the peer's --auth text.
 std::string authText();
 
+// A message the client sent, as the peer reports it: its builder and fields.
+inline nlohmann::json msg(const char* builder, nlohmann::json fields = nlohmann::json::object())
+{
+    fields["builder"] = builder;
+    return fields;
+}
+
 // Polls the network and the dispatcher once.
 void pumpOnce();
 // Pumps until the condition holds or the time-out passes; the condition's last value.

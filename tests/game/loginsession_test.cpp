@@ -23,7 +23,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr auto PeerWait = std::chrono::seconds(15);
+constexpr auto LoginPeerWait = std::chrono::seconds(15);
 
 class LoginSessionTest : public GameTest
 {
@@ -73,7 +73,7 @@ TEST_F(LoginSessionTest, FromTheChallengeToTheDeath)
         setGame(session.at("client").get<uint16_t>(), session.at("features").get<std::vector<int>>());
         GameEventTap tap;
         g_game.loginWorld("acc", "pw", "Testworld", "127.0.0.1", peer.port(), "Knight", "", "");
-        const json login = peer.waitJson("LOGIN", int(i), PeerWait, pumpOnce);
+        const json login = peer.waitJson("LOGIN", int(i), LoginPeerWait, pumpOnce);
         ASSERT_FALSE(login.is_null()) << peer.output();
         if (i == 0) {
             // The login message went out on the challenge, with its values.
@@ -115,7 +115,7 @@ TEST_F(LoginSessionTest, FromTheChallengeToTheDeath)
         g_game.forceLogout();
         m_clock.advanceMillis(2000);
         pumpOnce();
-        ASSERT_FALSE(peer.waitLine("CLOSED " + std::to_string(i), 0, PeerWait, pumpOnce).empty()) << peer.output();
+        ASSERT_FALSE(peer.waitLine("CLOSED " + std::to_string(i), 0, LoginPeerWait, pumpOnce).empty()) << peer.output();
         std::vector<std::string> names;
         const std::string tag = "\"connection\": " + std::to_string(i) + ",";
         for (const std::string& line : dvtest::lines(peer.output()))

@@ -26,7 +26,7 @@ using namespace messagecases::names;
 namespace {
 
 constexpr uint16_t Ground = 100;
-constexpr uint16_t Plain = 101;
+constexpr uint16_t MapPlain = 101;
 constexpr uint16_t Other = 102;
 // The game starts at enter-game: the map messages alone start nothing.
 constexpr uint8_t FeatureGameStartOnEnter = 35;
@@ -139,7 +139,7 @@ json world(int cx, int cy)
                     continue; // runs of empty tiles
                 json things = json::array({{{"item", Ground}}});
                 if (h % 3 == 0)
-                    things.push_back({{"item", Plain}});
+                    things.push_back({{"item", MapPlain}});
                 if (h % 4 == 1)
                     things.push_back({{"item", Other}});
                 tiles[fmt::format("{},{},{}", x, y, z)] = things;
@@ -148,7 +148,7 @@ json world(int cx, int cy)
     }
     tiles[fmt::format("{},{},7", cx + 1, cy)] = json::array({{{"item", Ground}}, {{"creature", 5001}, {"name", "Rat"}}});
     tiles[fmt::format("{},{},7", cx - 2, cy + 1)] =
-        json::array({{{"item", Ground}}, {{"creature", 5002}, {"name", "Wolf"}}, {{"item", Plain}}});
+        json::array({{{"item", Ground}}, {{"creature", 5002}, {"name", "Wolf"}}, {{"item", MapPlain}}});
     return tiles;
 }
 
@@ -167,7 +167,7 @@ TEST_F(MapMessagesTest, ScriptedSessionLeavesTheModelsAwareArea)
         }
         // The tile messages, then the creatures move (both onto grounds).
         steps.push_back(json::array({"update_tile", {1000, 1000, 7}, json::array({{{"item", Ground}}, {{"item", Other}}})}));
-        steps.push_back(json::array({"add_thing", {1000, 1000, 7}, {{"item", Plain}}, 1}));
+        steps.push_back(json::array({"add_thing", {1000, 1000, 7}, {{"item", MapPlain}}, 1}));
         steps.push_back(json::array({"transform", {1000, 1000, 7}, 1, {{"item", Other}}}));
         steps.push_back(json::array({"remove", {1000, 1000, 7}, 2}));
         steps.push_back(json::array({"move_creature", 5001, {1000, 1000, 7}}));
@@ -522,9 +522,9 @@ TEST_F(MapMessagesTest, ReferencesToNothingGiveTheirTexts)
 {
     g_map.addThing(Item::create(Ground), Position(1000, 1000, 7), 0);
     const std::vector<NothingRow> rows = {
-        {"transform of an empty stack place", Body().u8(0x6B).pos(1000, 1000, 7).u8(3).u16(Plain).bytes,
+        {"transform of an empty stack place", Body().u8(0x6B).pos(1000, 1000, 7).u8(3).u16(MapPlain).bytes,
          "ProtocolGame::parseTileTransformThing: no thing"},
-        {"transform of an unknown creature", Body().u8(0x6B).u16(0xFFFF).u32(4242).u16(Plain).bytes,
+        {"transform of an unknown creature", Body().u8(0x6B).u16(0xFFFF).u32(4242).u16(MapPlain).bytes,
          "ProtocolGame::parseTileTransformThing: no thing"},
         {"remove of an empty tile", Body().u8(0x6C).pos(1001, 1000, 7).u8(0).bytes,
          "ProtocolGame::parseTileRemoveThing: no thing"},
@@ -559,7 +559,7 @@ TEST_F(MapMessagesTest, PositionsOffTheMapAreReadAndRefused)
         {"a tile on floor 255", Body().u8(0x69).pos(1000, 1000, 255).u16(Ground).u16(0xFF00).bytes},
         {"a tile at x 65535", Body().u8(0x69).pos(65535, 1000, 7).u16(Ground).u16(0xFF00).bytes},
         {"a tile at y 65535", Body().u8(0x69).pos(1000, 65535, 7).u16(Ground).u16(0xFF00).bytes},
-        {"an added thing on floor 200", Body().u8(0x6A).pos(1000, 1000, 200).u16(Plain).bytes},
+        {"an added thing on floor 200", Body().u8(0x6A).pos(1000, 1000, 200).u16(MapPlain).bytes},
         {"a floor of a floor description at 16", Body().u8(0x4B).pos(1000, 1000, 7).u8(16).u16(Ground).u16(0xFFFF).bytes},
         // Its first tile lies at negative x; the runs of 255 cover the rest.
         {"a description at x 0", Body().u8(0x64).pos(0, 1000, 7).u16(Ground).u16(0xFFFF).u16(0xFFFF).u16(0xFFFF).u16(0xFFFF).u16(0xFFFF).u16(0xFFFF).u16(0xFFFF).u16(0xFFFF).bytes},
@@ -587,14 +587,14 @@ TEST_F(MapMessagesTest, EveryCutOfEveryMapMessageIsRefused)
     json tiles = everywhere(1000, 1000);
     // Items only: with a creature among the cut tiles the leak checker
     // reports a creature never freed, which is left to the creature records.
-    tiles["1001,1000,7"] = json::array({{{"item", Ground}}, {{"item", Other}}, {{"item", Plain}}});
+    tiles["1001,1000,7"] = json::array({{{"item", Ground}}, {{"item", Other}}, {{"item", MapPlain}}});
     const json steps = json::array({
         json::array({"describe"}),
         json::array({"describe_floor", 5}),
         json::array({"move", "east"}),
         json::array({"update_tile", {1001, 1000, 7}, json::array({{{"item", Ground}}, {{"item", Other}}})}),
-        json::array({"add_thing", {1001, 1000, 7}, {{"item", Plain}}}),
-        json::array({"transform", {1001, 1000, 7}, 1, {{"item", Plain}}}),
+        json::array({"add_thing", {1001, 1000, 7}, {{"item", MapPlain}}}),
+        json::array({"transform", {1001, 1000, 7}, 1, {{"item", MapPlain}}}),
         json::array({"remove", {1001, 1000, 7}, 0}),
         json::array({"floor_down"}),
         json::array({"floor_up"}),
@@ -636,7 +636,7 @@ TEST_F(MapMessagesTest, ScriptedSessionOverTheLoopbackServer)
         const char* dirs[] = {"north", "west", "south", "east"};
         steps.push_back(json::array({"move", dirs[(i / 5) % 4]}));
     }
-    steps.push_back(json::array({"add_thing", {1000, 1000, 7}, {{"item", Plain}}}));
+    steps.push_back(json::array({"add_thing", {1000, 1000, 7}, {{"item", MapPlain}}}));
     steps.push_back(json::array({"move_creature", 5001, {1000, 1000, 7}}));
     steps.push_back(json::array({"floor_down"}));
     steps.push_back(json::array({"floor_up"}));

@@ -20,11 +20,11 @@ using namespace messagecases::names;
 
 namespace {
 
-constexpr uint16_t Classified = 100;  // its own classification, not marketable
+constexpr uint16_t MarketClassified = 100;  // its own classification, not marketable
 constexpr uint16_t TradedAs = 101;    // none of its own; Marketable trades as it
 constexpr uint16_t Marketable = 102;  // marketable, classified, trades as TradedAs
-constexpr uint16_t Plain = 103;       // nothing anywhere
-constexpr uint16_t Unclassified = 104; // marketable without a classification, trades as Plain
+constexpr uint16_t MarketPlain = 103;       // nothing anywhere
+constexpr uint16_t Unclassified = 104; // marketable without a classification, trades as MarketPlain
 constexpr uint16_t FarAway = 5000;    // beyond the item types; a marketable type trades as it
 
 constexpr int64_t Now = 1700000000;
@@ -34,7 +34,7 @@ json market(uint16_t tradeAs, const std::string& name) { return json::array({"ma
 
 json items(int unclassifiedClass = 0)
 {
-    json unclassified = {{"attrs", {market(Plain, "Club")}}};
+    json unclassified = {{"attrs", {market(MarketPlain, "Club")}}};
     if (unclassifiedClass)
         unclassified["classification"] = unclassifiedClass;
     return parserkit::thingsDescription({{{"classification", 2}},
@@ -67,14 +67,14 @@ using Entries = std::vector<std::vector<uint16_t>>;
 
 TEST_F(MarketMessagesTest, EnterReadsTiersByClassification)
 {
-    const json list = {{{"id", Classified}, {"tier", 4}, {"count", 7}}, {{"id", TradedAs}, {"tier", 1}, {"count", 8}},
-                       {{"id", Marketable}, {"tier", 9}, {"count", 2}}, {{"id", Plain}, {"tier", 5}, {"count", 9}},
+    const json list = {{{"id", MarketClassified}, {"tier", 4}, {"count", 7}}, {{"id", TradedAs}, {"tier", 1}, {"count", 8}},
+                       {{"id", Marketable}, {"tier", 9}, {"count", 2}}, {{"id", MarketPlain}, {"tier", 5}, {"count", 9}},
                        {{"id", Unclassified}, {"tier", 5}, {"count", 3}}, {{"id", FarAway}, {"tier", 2}, {"count", 1}},
                        {{"id", 0}, {"count", 65535}}};
     const auto newer = [](const Outcome& out) {
         const auto args = onlyEvent(out, "onMarketEnter");
-        EXPECT_EQ(arg<Entries>(args, 0), (Entries{{Classified, 4, 7}, {TradedAs, 1, 8}, {Marketable, 9, 2},
-                                                       {Plain, 0, 9}, {Unclassified, 0, 3}, {FarAway, 2, 1},
+        EXPECT_EQ(arg<Entries>(args, 0), (Entries{{MarketClassified, 4, 7}, {TradedAs, 1, 8}, {Marketable, 9, 2},
+                                                       {MarketPlain, 0, 9}, {Unclassified, 0, 3}, {FarAway, 2, 1},
                                                        {0, 0, 65535}}));
         EXPECT_EQ(arg<uint8_t>(args, 1), 6);
         EXPECT_EQ(arg<int>(args, 2), -1);
@@ -83,7 +83,7 @@ TEST_F(MarketMessagesTest, EnterReadsTiersByClassification)
     const auto older = [](uint64_t value, uint8_t vocation) {
         return [=](const Outcome& out) {
             const auto args = onlyEvent(out, "onMarketEnter");
-            EXPECT_EQ(arg<Entries>(args, 0), (Entries{{Classified, 7}, {TradedAs, 8}, {Marketable, 2}, {Plain, 9},
+            EXPECT_EQ(arg<Entries>(args, 0), (Entries{{MarketClassified, 7}, {TradedAs, 8}, {Marketable, 2}, {MarketPlain, 9},
                                                            {Unclassified, 3}, {FarAway, 1}, {0, 65535}}));
             EXPECT_EQ(arg<uint8_t>(args, 1), 6);
             EXPECT_EQ(arg<uint64_t>(args, 2), value);
@@ -167,26 +167,26 @@ TEST_F(MarketMessagesTest, DetailAttributesStatisticsAndTier)
         if (a != 2 && a != 16 && a != 23)
             notEmpty.push_back(a);
     messagecases::run(*kit, {
-        {"1099: 1 to 15", {1099, {}}, fields(Classified, texts(every), false),
-         detail(Classified, 0, range(1, 15), false)},
+        {"1099: 1 to 15", {1099, {}}, fields(MarketClassified, texts(every), false),
+         detail(MarketClassified, 0, range(1, 15), false)},
         {"1100: and 17", {1100, {}}, fields(Marketable, texts(every), false),
          detail(Marketable, 0, to15and17, false)},
         {"1269", {1269, {}}, fields(Marketable, texts(every), false), detail(Marketable, 0, to15and17, false)},
         {"1270", {1270, {}}, fields(Marketable, texts(every), false), detail(Marketable, 0, to15and17, false)},
-        {"1280: still 1 to 15 and 17, no tier", {1280, {}}, fields(Classified, texts(every), false),
-         detail(Classified, 0, to15and17, false)},
-        {"1281: 1 to 23, 23 last, a tier", {1281, {}}, fields(Classified, texts(every), true),
-         detail(Classified, 7, range(1, 23), true)},
+        {"1280: still 1 to 15 and 17, no tier", {1280, {}}, fields(MarketClassified, texts(every), false),
+         detail(MarketClassified, 0, to15and17, false)},
+        {"1281: 1 to 23, 23 last, a tier", {1281, {}}, fields(MarketClassified, texts(every), true),
+         detail(MarketClassified, 7, range(1, 23), true)},
         {"1281: a trade-as id has a tier", {1281, {}}, fields(TradedAs, texts(every), true),
          detail(TradedAs, 7, range(1, 23), true)},
-        {"1281: a plain item has none", {1281, {}}, fields(Plain, texts(every), true),
-         detail(Plain, 0, range(1, 23), true)},
-        {"1282", {1282, {}}, fields(Classified, texts(every), true), detail(Classified, 7, range(1, 23), true)},
-        {"1500: 24 and 25 before 23", {1500, {}}, fields(Classified, texts(every), true),
-         detail(Classified, 7, range(1, 25), true)},
-        {"1510: 26 too", {1510, {}}, fields(Classified, texts(every), true), detail(Classified, 7, every, true)},
-        {"1300: a zero length is two bytes and no key", {1300, {}}, fields(Classified, someEmpty, true),
-         detail(Classified, 7, notEmpty, true)},
+        {"1281: a plain item has none", {1281, {}}, fields(MarketPlain, texts(every), true),
+         detail(MarketPlain, 0, range(1, 23), true)},
+        {"1282", {1282, {}}, fields(MarketClassified, texts(every), true), detail(MarketClassified, 7, range(1, 23), true)},
+        {"1500: 24 and 25 before 23", {1500, {}}, fields(MarketClassified, texts(every), true),
+         detail(MarketClassified, 7, range(1, 25), true)},
+        {"1510: 26 too", {1510, {}}, fields(MarketClassified, texts(every), true), detail(MarketClassified, 7, every, true)},
+        {"1300: a zero length is two bytes and no key", {1300, {}}, fields(MarketClassified, someEmpty, true),
+         detail(MarketClassified, 7, notEmpty, true)},
     });
 }
 
@@ -223,9 +223,9 @@ Seen seen(const Outcome& out)
 
 TEST_F(MarketMessagesTest, BrowseOffersByRequest)
 {
-    const json first = {{{"timestamp", 4000000000u}, {"counter", 1}, {"itemId", Classified}, {"tier", 3},
+    const json first = {{{"timestamp", 4000000000u}, {"counter", 1}, {"itemId", MarketClassified}, {"tier", 3},
                          {"amount", 5}, {"price", 6000000000u}, {"state", 2}, {"playerName", "Ann"}},
-                        {{"timestamp", 2}, {"counter", 2}, {"itemId", Plain}, {"tier", 9}, {"amount", 6},
+                        {{"timestamp", 2}, {"counter", 2}, {"itemId", MarketPlain}, {"tier", 9}, {"amount", 6},
                          {"price", 7}, {"state", 1}, {"playerName", "Bo"}}};
     const json second = {{{"timestamp", 3}, {"counter", 3}, {"itemId", TradedAs}, {"tier", 1}, {"amount", 8},
                           {"price", 9}, {"state", 4}, {"playerName", "Cy"}}};
@@ -270,10 +270,10 @@ TEST_F(MarketMessagesTest, BrowseOffersByRequest)
                 "1 8 3 102 Cy 9 0 3 102 0"},
                Marketable)},
         {"1280 request 0xFFFE: item, no tier, 32-bit price", {1280, {}},
-         browse(0xFFFE, {{"first", {{{"timestamp", 1}, {"itemId", Classified}, {"amount", 2}, {"price", 4000000000u}}}}}),
+         browse(0xFFFE, {{"first", {{{"timestamp", 1}, {"itemId", MarketClassified}, {"amount", 2}, {"price", 4000000000u}}}}}),
          reads({"0 2 0 100  4000000000 0 1 65534 0", "1 8 3 101  9 0 3 65534 0"}, 0xFFFE)},
         {"1280 request 0xFFFF: item and extra byte", {1280, {}},
-         browse(0xFFFF, {{"first", {{{"timestamp", 1}, {"itemId", Classified}, {"amount", 2}, {"price", 4000000000u},
+         browse(0xFFFF, {{"first", {{{"timestamp", 1}, {"itemId", MarketClassified}, {"amount", 2}, {"price", 4000000000u},
                                      {"state", 2}}}},
                          {"second", json::array()}}),
          reads({"0 2 0 100  4000000000 2 1 65535 0"}, 0xFFFF)},
@@ -288,8 +288,8 @@ TEST_F(MarketMessagesTest, BrowseOffersByRequest)
 
 TEST_F(MarketMessagesTest, CutBrowseKeepsTheOffersReadBeforeTheCut)
 {
-    const json offers = {{{"timestamp", 1}, {"itemId", Classified}, {"tier", 1}, {"playerName", "a"}},
-                         {{"timestamp", 2}, {"itemId", Plain}, {"playerName", "b"}}};
+    const json offers = {{{"timestamp", 1}, {"itemId", MarketClassified}, {"tier", 1}, {"playerName", "a"}},
+                         {{"timestamp", 2}, {"itemId", MarketPlain}, {"playerName", "b"}}};
     const Context at{1281, {}};
     Kit::apply(at);
     const std::string body = kit->encode({messagecases::message(
@@ -329,7 +329,7 @@ TEST_F(MarketMessagesTest, ReloadedClassificationsDecideTheNextMessage)
 {
     const Context at{1281, {}};
     const json enter = messagecases::message(
-        "market_enter", {{"first", 1}, {"items", {{{"id", Plain}, {"tier", 6}, {"count", 2}}}}}, &at);
+        "market_enter", {{"first", 1}, {"items", {{{"id", MarketPlain}, {"tier", 6}, {"count", 2}}}}}, &at);
     // The same message as a peer that knows the new classification sends it.
     kit.reset();
     kit = std::make_unique<Kit>(at, items(4));
@@ -344,7 +344,7 @@ TEST_F(MarketMessagesTest, ReloadedClassificationsDecideTheNextMessage)
         const Outcome out = kit->feedBody(body, 0xF6, messagecases::noRecord());
         EXPECT_EQ(arg<Entries>(onlyEvent(out, "onMarketEnter"), 0), want);
     };
-    feed(plain, {{Plain, 0, 2}});
+    feed(plain, {{MarketPlain, 0, 2}});
 
     dvtest::TempDir dir{"reclassify"};
     dvtest::makeAssets({"encode", "appearances", dir.dir() + "reclassified.dat", "-"},
@@ -356,7 +356,7 @@ TEST_F(MarketMessagesTest, ReloadedClassificationsDecideTheNextMessage)
     g_resources.removeSearchPath(dir.string());
     ASSERT_EQ(g_things.getThingType(Unclassified, ThingCategoryItem)->getClassification(), 4);
 
-    feed(reclassified, {{Plain, 6, 2}});
+    feed(reclassified, {{MarketPlain, 6, 2}});
 }
 
 // The older enter message of client 950 and later has no vocation byte: the

@@ -12,8 +12,8 @@ using messagecases::eventTexts;
 namespace {
 
 // Item 100 has no classification, 101 has one: only 101 keeps its tier.
-constexpr uint16_t Plain = 100;
-constexpr uint16_t Classified = 101;
+constexpr uint16_t PlayerPlain = 100;
+constexpr uint16_t PlayerClassified = 101;
 
 class PlayerMessagesTest : public GameTest, protected messagecases::MessageKit
 {
@@ -294,23 +294,23 @@ TEST_F(PlayerMessagesTest, OwnedItemCounts)
         uint8_t tier;
         uint32_t count;
     };
-    std::vector<json> many(256, json::array({Plain, 0, big}));
+    std::vector<json> many(256, json::array({PlayerPlain, 0, big}));
     json reachesTop = many;
-    reachesTop.push_back({Plain, 0, 256});
+    reachesTop.push_back({PlayerPlain, 0, 256});
     json belowTop = many;
-    belowTop.push_back({Plain, 0, 255});
+    belowTop.push_back({PlayerPlain, 0, 255});
     const Row rows[] = {
-        {"two entries of one id and tier add up", 1098, {{Classified, 2, 7}, {Classified, 2, 8}}, Classified, 2, 15},
-        {"a tier of a plain item is taken as 0", 1098, {{Plain, 3, 9}, {Plain, 0, 1}}, Plain, 0, 10},
-        {"u16 counts before 1500", 1098, {{Plain, 0, 65535}}, Plain, 0, 65535},
-        {"compact 63", 1500, {{Plain, 0, 63}}, Plain, 0, 63},
-        {"compact 64", 1500, {{Plain, 0, 64}}, Plain, 0, 64},
-        {"compact 127", 1500, {{Plain, 0, 127}}, Plain, 0, 127},
-        {"compact 128", 1500, {{Plain, 0, 128}}, Plain, 0, 128},
-        {"compact two-byte top", 1500, {{Plain, 0, 16383}}, Plain, 0, 16383},
-        {"compact three bytes", 1500, {{Plain, 0, 16384}}, Plain, 0, 16384},
-        {"a sum of 2^32 is capped", 1500, reachesTop, Plain, 0, 0xFFFFFFFFu},
-        {"a sum of 2^32 - 1 is kept", 1500, belowTop, Plain, 0, 0xFFFFFFFFu},
+        {"two entries of one id and tier add up", 1098, {{PlayerClassified, 2, 7}, {PlayerClassified, 2, 8}}, PlayerClassified, 2, 15},
+        {"a tier of a plain item is taken as 0", 1098, {{PlayerPlain, 3, 9}, {PlayerPlain, 0, 1}}, PlayerPlain, 0, 10},
+        {"u16 counts before 1500", 1098, {{PlayerPlain, 0, 65535}}, PlayerPlain, 0, 65535},
+        {"compact 63", 1500, {{PlayerPlain, 0, 63}}, PlayerPlain, 0, 63},
+        {"compact 64", 1500, {{PlayerPlain, 0, 64}}, PlayerPlain, 0, 64},
+        {"compact 127", 1500, {{PlayerPlain, 0, 127}}, PlayerPlain, 0, 127},
+        {"compact 128", 1500, {{PlayerPlain, 0, 128}}, PlayerPlain, 0, 128},
+        {"compact two-byte top", 1500, {{PlayerPlain, 0, 16383}}, PlayerPlain, 0, 16383},
+        {"compact three bytes", 1500, {{PlayerPlain, 0, 16384}}, PlayerPlain, 0, 16384},
+        {"a sum of 2^32 is capped", 1500, reachesTop, PlayerPlain, 0, 0xFFFFFFFFu},
+        {"a sum of 2^32 - 1 is kept", 1500, belowTop, PlayerPlain, 0, 0xFFFFFFFFu},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -323,9 +323,9 @@ TEST_F(PlayerMessagesTest, OwnedItemCounts)
     // Sums one below and at the cap differ only in the last entry.
     fresh();
     Kit::apply({1500, {}});
-    std::string body = encode({1500, {}}, "player_inventory", {{"entries", {{Plain, 0, big}, {Plain, 0, 1}}}});
+    std::string body = encode({1500, {}}, "player_inventory", {{"entries", {{PlayerPlain, 0, big}, {PlayerPlain, 0, 1}}}});
     ASSERT_TRUE(kit->feedBody(body, 0xF5, messagecases::noRecord()).passed);
-    EXPECT_EQ(player->getInventoryCount(Plain, 0), big + 1);
+    EXPECT_EQ(player->getInventoryCount(PlayerPlain, 0), big + 1);
 }
 
 TEST_F(PlayerMessagesTest, CompactCountBytes)
@@ -352,7 +352,7 @@ TEST_F(PlayerMessagesTest, CompactCountBytes)
         const std::string body = std::string("\xF5\x01\x00\x64\x00\x00", 6) + row.count;
         const Outcome out = kit->feedBody(body, 0xF5, messagecases::noRecord());
         EXPECT_TRUE(out.passed) << out.why;
-        EXPECT_EQ(player->getInventoryCount(Plain, 0), row.value);
+        EXPECT_EQ(player->getInventoryCount(PlayerPlain, 0), row.value);
     }
 }
 
@@ -390,7 +390,7 @@ TEST_F(PlayerMessagesTest, EveryCutEndsInTheShortMessageError)
         {{1098, {}}, "multi_use_cooldown", {}},
         {{1098, {}}, "walk_wait", {}},
         {{1096, {}}, "ignored_byte_vector", {{"values", {1, 2}}}},
-        {{1500, {}}, "player_inventory", {{"entries", {{Plain, 0, 20000}, {Classified, 1, 100}}}}},
+        {{1500, {}}, "player_inventory", {{"entries", {{PlayerPlain, 0, 20000}, {PlayerClassified, 1, 100}}}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.message);

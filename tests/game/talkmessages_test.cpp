@@ -154,7 +154,7 @@ struct TalkRow
 const std::vector<int> AtPosition = {1, 2, 3, 9, 11, 34, 35, 43, 44, 51, 56};
 const std::vector<int> InChannel = {6, 7, 8, 13};
 const std::vector<int> WithWord = {47};
-const std::vector<int> Plain = {4, 5, 10, 12, 14, 48, 49};
+const std::vector<int> TalkPlain = {4, 5, 10, 12, 14, 48, 49};
 
 TEST_F(TalkMessagesTest, EveryTalkModeAtEveryProtocolRange)
 {
@@ -183,7 +183,7 @@ TEST_F(TalkMessagesTest, EveryTalkModeAtEveryProtocolRange)
     add(AtPosition, "position");
     add(InChannel, "channel");
     add(WithWord, "word");
-    add(Plain, "plain");
+    add(TalkPlain, "plain");
     const std::vector<std::string> bodies = kit->encodeRows(cases);
     std::set<int> seenModes;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -195,7 +195,7 @@ TEST_F(TalkMessagesTest, EveryTalkModeAtEveryProtocolRange)
         seenModes.insert(rows[i].mode);
     }
     // Every mode of the rule has a code in some range.
-    EXPECT_EQ(seenModes.size(), AtPosition.size() + InChannel.size() + WithWord.size() + Plain.size());
+    EXPECT_EQ(seenModes.size(), AtPosition.size() + InChannel.size() + WithWord.size() + TalkPlain.size());
 }
 
 TEST_F(TalkMessagesTest, TheStatementByteAndTheLevel)

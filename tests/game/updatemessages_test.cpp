@@ -37,9 +37,9 @@ constexpr uint32_t RatId = 0x40000010;
 constexpr uint32_t GhostId = 0x40000099; // never known
 constexpr int Effects = 40;
 constexpr int Missiles = 6;
-const Position Here{100, 100, 7};
+const Position UpdateHere{100, 100, 7};
 
-json assets()
+json updateAssets()
 {
     json desc = parserkit::thingsDescription({json::object()}, 20, Effects);
     for (int i = 1; i < Missiles; ++i)
@@ -48,7 +48,7 @@ json assets()
     return desc;
 }
 
-struct Row
+struct UpdateRow
 {
     const char* name;
     Context context;
@@ -65,7 +65,7 @@ class UpdateMessagesTest : public GameTest
 protected:
     void SetUp() override
     {
-        kit = std::make_unique<Kit>(Context{1098, {}, 10}, assets());
+        kit = std::make_unique<Kit>(Context{1098, {}, 10}, updateAssets());
         g_lua.runBuffer(R"(
             events = {}
             function note(name)
@@ -105,10 +105,10 @@ protected:
 
     // Encodes every row's message in its context, then feeds each after a
     // clean map and its setup, and every cut of it.
-    void run(const std::vector<Row>& rows, bool cuts = true)
+    void run(const std::vector<UpdateRow>& rows, bool cuts = true)
     {
         std::vector<json> cases;
-        for (const Row& row : rows) {
+        for (const UpdateRow& row : rows) {
             json c = row.message;
             c["context"] = parserkit::contextJson(row.context);
             if (row.protocol)
@@ -117,7 +117,7 @@ protected:
         }
         const std::vector<std::string> bodies = kit->encode(cases);
         for (size_t i = 0; i < rows.size(); ++i) {
-            const Row& row = rows[i];
+            const UpdateRow& row = rows[i];
             SCOPED_TRACE(row.name);
             prepare(row);
             const Outcome out = kit->feedBody(bodies[i], uint8_t(bodies[i][0]), noRecord(), row.sentinel);
@@ -147,7 +147,7 @@ protected:
     // Tiles keep their effects when cleaned: every short-lived thing goes too.
     static void clearMap()
     {
-        if (const TilePtr& tile = g_map.getTile(Here))
+        if (const TilePtr& tile = g_map.getTile(UpdateHere))
             for (const EffectPtr& effect : tile->getEffects())
                 g_map.removeThing(effect);
         for (int z = 0; z <= g_gameConfig.getMapMaxZ(); ++z) {
@@ -158,10 +158,10 @@ protected:
         const std::vector<AnimatedTextPtr> texts = g_map.getAnimatedTexts();
         for (const AnimatedTextPtr& text : texts)
             g_map.removeAnimatedText(text);
-        Kit::resetMap({Here});
+        Kit::resetMap({UpdateHere});
     }
 
-    void prepare(const Row& row)
+    void prepare(const UpdateRow& row)
     {
         g_mapTextDispatcher.poll();
         clearMap();
@@ -209,7 +209,7 @@ void ratKnown() { known(); }
 TEST_F(UpdateMessagesTest, CreatureUpdates)
 {
     const Context c1098{1098, {}};
-    const std::vector<Row> rows = {
+    const std::vector<UpdateRow> rows = {
         {"health", c1098, message("creature_health", {{"creature", RatId}, {"percent", 40}}), ratKnown,
          [](const Outcome&) { EXPECT_EQ(rat()->getHealthPercent(), 40); }, "onHealthPercentChange 40"},
         {"health of a missing creature", c1098, message("creature_health", {{"creature", GhostId}, {"percent", 40}}),
@@ -285,7 +285,7 @@ TEST_F(UpdateMessagesTest, Marks)
         r->addTimedSquare(5);
         r->showStaticSquare(Color::from8bit(9));
     };
-    const std::vector<Row> rows = {
+    const std::vector<UpdateRow> rows = {
         {"0x86 at 1280 adds a timed square", {1280, {}}, message("creature_mark", {{"creature", RatId}, {"colour", 30}}),
          timedOnly,
          [](const Outcome&) {
@@ -326,7 +326,7 @@ TEST_F(UpdateMessagesTest, TrappersAndCreatureData)
     std::vector<uint32_t> nine;
     for (uint32_t i = 0; i < 9; ++i)
         nine.push_back(GhostId + i);
-    const std::vector<Row> rows = {
+    const std::vector<UpdateRow> rows = {
         {"trappers: a known and a missing one", {1280, {}}, message("trappers", {{"ids", {RatId, GhostId}}}), ratKnown,
          [](const Outcome& out) {
              missing("parseTrappers")(out);
@@ -375,11 +375,11 @@ TEST_F(UpdateMessagesTest, TrappersAndCreatureData)
     run(rows);
 }
 
-// The effects on the square Here, as "id/alpha" texts in tile order.
+// The effects on the square UpdateHere, as "id/alpha" texts in tile order.
 std::string effectsHere()
 {
     std::vector<std::string> out;
-    if (const TilePtr& tile = g_map.getTile(Here))
+    if (const TilePtr& tile = g_map.getTile(UpdateHere))
         for (const EffectPtr& effect : tile->getEffects())
             out.push_back(fmt::format("{}/{}", effect->getId(), effect->getAlphaSlot()));
     return fmt::format("{}", fmt::join(out, " "));
@@ -406,7 +406,7 @@ std::function<void(const Outcome&)> leaves(const std::string& effects, const std
 {
     return [=](const Outcome& out) {
         EXPECT_EQ(effectsHere(), effects);
-        EXPECT_EQ(missilesOn(Here.z), missiles);
+        EXPECT_EQ(missilesOn(UpdateHere.z), missiles);
         std::vector<std::string> firstLines;
         for (const std::string& line : out.lines(Fw::LogError))
             firstLines.push_back(line.substr(0, line.find('\n')));
@@ -440,14 +440,14 @@ protected:
 
 json effect(int id, json fields = json::object())
 {
-    fields["position"] = at(Here);
+    fields["position"] = at(UpdateHere);
     fields["effect"] = id;
     return message("magic_effect", fields);
 }
 
 json typed(json entries)
 {
-    return message("magic_effect", {{"position", at(Here)}, {"entries", entries}});
+    return message("magic_effect", {{"position", at(UpdateHere)}, {"entries", entries}});
 }
 
 TEST_F(EffectMessagesTest, MagicEffects)
@@ -460,7 +460,7 @@ TEST_F(EffectMessagesTest, MagicEffects)
     for (int i = 0; i < 1000; ++i)
         thousand.push_back({9});
     thousand.push_back({3, 4});
-    const std::vector<Row> rows = {
+    const std::vector<UpdateRow> rows = {
         {"protocol 1202: one u8 id", {1202, {}}, effect(3), {}, leaves("3/0")},
         {"protocol 1202 with feature 16: a u16 id", {1202, {16}}, effect(300 % effectCount), {},
          leaves(fmt::format("{}/0", 300 % effectCount))},
@@ -511,7 +511,7 @@ TEST_F(EffectMessagesTest, TypedMissilesFlyTheirPath)
     entry["context"] = parserkit::contextJson({1203, {}});
     const std::vector<std::string> bodies = kit->encode({entry});
     kit->feedBody(bodies[0], 0x83, noRecord());
-    const auto& missiles = g_map.getFloorMissiles(Here.z);
+    const auto& missiles = g_map.getFloorMissiles(UpdateHere.z);
     ASSERT_EQ(missiles.size(), 1u);
     EXPECT_EQ((*missiles.begin())->getDirection(), Plx::NorthEast) << "from (99, 102) to (100, 100)";
 }
@@ -529,15 +529,15 @@ TEST_F(EffectMessagesTest, DistanceMissilesAndTexts)
             ASSERT_EQ(texts.size(), 1u);
             EXPECT_EQ(texts[0]->getText(), wanted->getText());
             EXPECT_EQ(texts[0]->getColor(), wanted->getColor());
-            EXPECT_EQ(texts[0]->getPosition(), Here);
+            EXPECT_EQ(texts[0]->getPosition(), UpdateHere);
         };
     };
-    const std::vector<Row> rows = {
-        {"0x85: from, to and a u8 id", {1098, {}}, shot(2, Here, far), {}, leaves("", "2/0 (100,100)->(3,0)")},
-        {"0x85 with feature 77: a u16 id", {1098, {77}}, shot(Missiles, Here, far), {},
+    const std::vector<UpdateRow> rows = {
+        {"0x85: from, to and a u8 id", {1098, {}}, shot(2, UpdateHere, far), {}, leaves("", "2/0 (100,100)->(3,0)")},
+        {"0x85 with feature 77: a u16 id", {1098, {77}}, shot(Missiles, UpdateHere, far), {},
          leaves("", fmt::format("{}/0 (100,100)->(3,0)", Missiles))},
-        {"0x85: id 0", {1098, {}}, shot(0, Here, far), {}, leaves("", "", {"invalid missile id 0"})},
-        {"0x85: the type count", {1098, {}}, shot(Missiles + 1, Here, far), {},
+        {"0x85: id 0", {1098, {}}, shot(0, UpdateHere, far), {}, leaves("", "", {"invalid missile id 0"})},
+        {"0x85: the type count", {1098, {}}, shot(Missiles + 1, UpdateHere, far), {},
          leaves("", "", {fmt::format("invalid missile id {}", Missiles + 1)})},
         {"0x85 from floor 16 is refused by the map", {1098, {}}, shot(2, Position{100, 100, 16}, far), {},
          [](const Outcome& out) {
@@ -552,7 +552,7 @@ TEST_F(EffectMessagesTest, DistanceMissilesAndTexts)
         {"0x85 with feature 95: type 3 alone", {1098, {95}}, message("ignored_typed_value", {{"type", 3}}), {},
          leaves("")},
         {"0x84 at 1319: an animated text in its colour", {1319, {}},
-         message("animated_text", {{"position", at(Here)}, {"colour", 180}, {"text", "125"}}), {},
+         message("animated_text", {{"position", at(UpdateHere)}, {"colour", 180}, {"text", "125"}}), {},
          textRow(std::make_shared<AnimatedText>("125", 180))},
     };
     run(rows);
@@ -563,11 +563,11 @@ TEST_F(EffectMessagesTest, RemoveMagicEffect)
     const auto withEffect = [] {
         const auto e = std::make_shared<Effect>();
         e->setId(5);
-        g_map.addThing(e, Here, -1);
+        g_map.addThing(e, UpdateHere, -1);
         ASSERT_EQ(effectsHere(), "5/0");
     };
-    const auto remove = [](int id) { return message("remove_magic_effect", {{"position", at(Here)}, {"effect", id}}); };
-    const std::vector<Row> rows = {
+    const auto remove = [](int id) { return message("remove_magic_effect", {{"position", at(UpdateHere)}, {"effect", id}}); };
+    const std::vector<UpdateRow> rows = {
         {"the effect of the id goes", {1320, {}}, remove(5), withEffect, leaves("")},
         {"a u16 id with feature 105", {1320, {105}}, remove(5), withEffect, leaves("")},
         {"a tile without that effect: nothing, no log", {1320, {}}, remove(7), withEffect,
@@ -591,32 +591,32 @@ TEST_F(EffectMessagesTest, MissilesLeaveTheMap)
     Kit::apply({1098, {}});
     const Position far{103, 104, 7};
     const auto shot = [&](const Position& to) {
-        return message("distance_missile", {{"source", at(Here)}, {"to", at(to)}, {"missile", 2}});
+        return message("distance_missile", {{"source", at(UpdateHere)}, {"to", at(to)}, {"missile", 2}});
     };
-    const std::vector<std::string> bodies = kit->encode({shot(Here), shot(far)});
+    const std::vector<std::string> bodies = kit->encode({shot(UpdateHere), shot(far)});
     // Parsed without a poll: the zero-length one is on the map until the next.
     TestProtocolGame protocol;
     const auto message = std::make_shared<InputMessage>();
     message->setBuffer(bodies[0]);
     message->setReadPos(message->getHeaderPos());
     protocol.parseMessage(message);
-    EXPECT_EQ(missilesOn(Here.z), "2/0 (100,100)->(0,0)");
+    EXPECT_EQ(missilesOn(UpdateHere.z), "2/0 (100,100)->(0,0)");
     g_dispatcher.poll();
-    EXPECT_EQ(missilesOn(Here.z), "");
+    EXPECT_EQ(missilesOn(UpdateHere.z), "");
 
     // The map holds the only reference to the longer one.
     kit->feedBody(bodies[1], 0x85, noRecord());
-    ASSERT_EQ(g_map.getFloorMissiles(Here.z).size(), 1u);
-    const int64_t flight = int64_t((*g_map.getFloorMissiles(Here.z).begin())->getDuration());
+    ASSERT_EQ(g_map.getFloorMissiles(UpdateHere.z).size(), 1u);
+    const int64_t flight = int64_t((*g_map.getFloorMissiles(UpdateHere.z).begin())->getDuration());
     ASSERT_GT(flight, 0);
     clock.advanceMillis(flight - 1);
     g_clock.update();
     g_dispatcher.poll();
-    EXPECT_EQ(g_map.getFloorMissiles(Here.z).size(), 1u) << "still flying";
+    EXPECT_EQ(g_map.getFloorMissiles(UpdateHere.z).size(), 1u) << "still flying";
     clock.advanceMillis(2);
     g_clock.update();
     g_dispatcher.poll();
-    EXPECT_EQ(missilesOn(Here.z), "") << "landed";
+    EXPECT_EQ(missilesOn(UpdateHere.z), "") << "landed";
 }
 
 TEST_F(EffectMessagesTest, WorldLight)
@@ -634,7 +634,7 @@ TEST_F(EffectMessagesTest, WorldLight)
             EXPECT_EQ(std::any_cast<Light>(out.events[0].args[1]), before);
         };
     };
-    const std::vector<Row> rows = {
+    const std::vector<UpdateRow> rows = {
         {"a new light: both in the event", {1098, {}}, light(40, 215), [] { g_map.setLight(Light{250, 11}); },
          lightEvent(Light{40, 215}, Light{250, 11})},
         {"the colour alone changes", {1098, {}}, light(40, 12), [] { g_map.setLight(Light{40, 215}); },
@@ -715,7 +715,7 @@ TEST_F(AttachmentMessagesTest, EffectsShadersAndTyping)
     };
     const auto withEffect = [] { known()->attachEffect(g_attachedEffects.getById(1)); };
     const auto typing = [](bool on) { return [on](const Outcome&) { EXPECT_EQ(rat()->getTyping(), on); }; };
-    const std::vector<Row> rows = {
+    const std::vector<UpdateRow> rows = {
         {"0x34 attaches a copy of the registered effect", {1098, {}}, attach(RatId, 1), ratKnown,
          [](const Outcome& out) {
              ratHas("1")(out);
@@ -782,7 +782,7 @@ TEST_F(AttachmentMessagesTest, Paperdolls)
                 << fmt::format("{}", fmt::join(out.lines(Fw::LogError), " | "));
         };
     };
-    const std::vector<Row> rows = {
+    const std::vector<UpdateRow> rows = {
         {"0x3C attaches a copy with the record's overrides", {1098, {}},
          attach(RatId, {{"paperdoll", 11}, {"priority", 7}, {"shader", "s"}}), ratKnown,
          [](const Outcome& out) {
@@ -828,7 +828,7 @@ TEST_F(AttachmentMessagesTest, Features)
                 EXPECT_FALSE(g_game.getFeature(uint8_t(f))) << f;
         };
     };
-    const std::vector<Row> rows = {
+    const std::vector<UpdateRow> rows = {
         {"pairs in order: on, off, 137 on", {1098, {6}}, features({{5, 1}, {6, 0}, {137, 2}}), {}, on({5, 137}, {6})},
         {"no pairs", {1098, {6}}, features(json::array()), {}, on({6}, {5})},
     };

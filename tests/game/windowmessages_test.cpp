@@ -22,8 +22,8 @@ using namespace messagecases::names;
 
 namespace {
 
-constexpr uint16_t Coins = 100; // stackable
-constexpr uint16_t Sword = 101;
+constexpr uint16_t WindowCoins = 100; // stackable
+constexpr uint16_t WindowSword = 101;
 
 using IdCount = std::pair<int, int>;
 
@@ -114,8 +114,8 @@ TEST_F(WindowMessagesTest, NpcTradeAtEachLayout)
         {"1281: the currency", {1281, {5}}},
     };
     const json offers = json::array({
-        {{"item", Coins}, {"subType", 7}, {"name", "coin"}, {"a", 0xFFFFFFFFu}, {"b", 0xFFFFFFFFu}, {"c", 10}},
-        {{"item", Sword}, {"subType", 0}, {"name", "sword"}, {"a", 1}, {"b", 2}, {"c", 0xFFFFFFFFu}},
+        {{"item", WindowCoins}, {"subType", 7}, {"name", "coin"}, {"a", 0xFFFFFFFFu}, {"b", 0xFFFFFFFFu}, {"c", 10}},
+        {{"item", WindowSword}, {"subType", 0}, {"name", "sword"}, {"a", 1}, {"b", 2}, {"c", 0xFFFFFFFFu}},
     });
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -124,13 +124,13 @@ TEST_F(WindowMessagesTest, NpcTradeAtEachLayout)
         const auto list = arg<Game::NpcTradeList>(onlyEvent(out, "onOpenNpcTrade"), 0);
         ASSERT_EQ(list.size(), 2u);
         const auto& [coin, coinName, ca, cb, cc] = list[0];
-        EXPECT_EQ(IdCount(coin->getId(), coin->getCountOrSubType()), IdCount(Coins, 7));
+        EXPECT_EQ(IdCount(coin->getId(), coin->getCountOrSubType()), IdCount(WindowCoins, 7));
         EXPECT_EQ(coinName, "coin");
         EXPECT_EQ(ca, 0xFFFFFFFFu) << "the first number stays";
         EXPECT_EQ(cb, 0u);
         EXPECT_EQ(cc, 10u);
         const auto& [sword, swordName, sa, sb, sc] = list[1];
-        EXPECT_EQ(IdCount(sword->getId(), sword->getCountOrSubType()), IdCount(Sword, 0));
+        EXPECT_EQ(IdCount(sword->getId(), sword->getCountOrSubType()), IdCount(WindowSword, 0));
         EXPECT_EQ(std::tie(swordName, sa, sb, sc), std::make_tuple(std::string("sword"), 1u, 2u, 0u));
     }
     const Outcome empty = feed({1098, {}}, "open_npc_trade");
@@ -164,13 +164,13 @@ TEST_F(WindowMessagesTest, PlayerGoodsAtEachLayout)
         SCOPED_TRACE(row.name);
         const Outcome out = feed(row.context, "player_goods",
                                  {{"money", row.money == 3345 ? 999 : row.money},
-                                  {"goods", {{{"item", Coins}, {"amount", row.amount}}, {{"item", Sword}, {"amount", 1}}}}});
+                                  {"goods", {{{"item", WindowCoins}, {"amount", row.amount}}, {{"item", WindowSword}, {"amount", 1}}}}});
         const auto args = onlyEvent(out, "onPlayerGoods");
         EXPECT_EQ(arg<uint64_t>(args, 0), row.money);
         std::vector<IdCount> goods;
         for (const auto& [item, amount] : arg<Game::GoodsList>(args, 1))
             goods.emplace_back(item->getId(), amount);
-        EXPECT_EQ(goods, (std::vector<IdCount>{{Coins, row.amount}, {Sword, 1}}));
+        EXPECT_EQ(goods, (std::vector<IdCount>{{WindowCoins, row.amount}, {WindowSword, 1}}));
     }
     kit->protocol().usePlayer(nullptr);
     const Outcome noPlayer = feed({1281, {}}, "player_goods");
@@ -179,7 +179,7 @@ TEST_F(WindowMessagesTest, PlayerGoodsAtEachLayout)
 
 TEST_F(WindowMessagesTest, PlayerTradeSides)
 {
-    const json items = {{{"item", Coins}, {"count", 30}}, {{"item", Sword}}};
+    const json items = {{{"item", WindowCoins}, {"count", 30}}, {{"item", WindowSword}}};
     struct Row
     {
         const char* message;
@@ -197,7 +197,7 @@ TEST_F(WindowMessagesTest, PlayerTradeSides)
         SCOPED_TRACE(row.message + std::string(" ") + row.name);
         const auto args = onlyEvent(feed(row.context, row.message, {{"name", "ann smith"}, {"items", items}}), row.event);
         EXPECT_EQ(arg<std::string>(args, 0), row.name);
-        EXPECT_EQ(idCounts(arg<std::vector<ItemPtr>>(args, 1)), (std::vector<IdCount>{{Coins, 30}, {Sword, 0}}));
+        EXPECT_EQ(idCounts(arg<std::vector<ItemPtr>>(args, 1)), (std::vector<IdCount>{{WindowCoins, 30}, {WindowSword, 0}}));
     }
     for (const auto& [name, event] : {std::pair{"close_trade", "onCloseTrade"}, {"close_npc_trade", "onCloseNpcTrade"}})
         EXPECT_TRUE(onlyEvent(feed({1098, {}}, name), event).args.empty()) << name;
@@ -221,11 +221,11 @@ TEST_F(WindowMessagesTest, EditorsAtEachLayout)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const auto args = onlyEvent(feed(row.context, "edit_text",
-                                    {{"windowId", 70000}, {"item", {{"item", Coins}, {"count", 3}}}, {"maxLength", 512},
+                                    {{"windowId", 70000}, {"item", {{"item", WindowCoins}, {"count", 3}}}, {"maxLength", 512},
                                      {"text", "a letter"}, {"writer", "Ann"}, {"date", "2026-01-02"}}),
                                "onEditText");
         EXPECT_EQ(arg<uint32_t>(args, 0), 70000u);
-        EXPECT_EQ(arg<int>(args, 1), Coins);
+        EXPECT_EQ(arg<int>(args, 1), WindowCoins);
         EXPECT_EQ(arg<int>(args, 2), 512);
         EXPECT_EQ(arg<std::string>(args, 3), "a letter");
         EXPECT_EQ(arg<std::string>(args, 4), "Ann");
@@ -335,13 +335,13 @@ TEST_F(WindowMessagesTest, ExivaOptionsTutorialHintAndItemInfo)
         SCOPED_TRACE(context.features.empty() ? "byte counts" : "feature 104: word counts");
         const int count = context.features.empty() ? 250 : 1000;
         args = onlyEvent(feed(context, "item_info",
-                         {{"items", {{{"item", Coins}, {"count", count}, {"description", "coins"}},
-                                     {{"item", Sword}, {"count", 1}, {"description", "a sword"}}}}}),
+                         {{"items", {{{"item", WindowCoins}, {"count", count}, {"description", "coins"}},
+                                     {{"item", WindowSword}, {"count", 1}, {"description", "a sword"}}}}}),
                     "onItemInfo");
         std::vector<std::tuple<int, int, std::string>> seen;
         for (const auto& [item, description] : arg<std::vector<gameevents::ItemInfoEntry>>(args, 0))
             seen.emplace_back(item->getId(), item->getCountOrSubType(), description);
-        EXPECT_EQ(seen, (std::vector<std::tuple<int, int, std::string>>{{Coins, count, "coins"}, {Sword, 1, "a sword"}}));
+        EXPECT_EQ(seen, (std::vector<std::tuple<int, int, std::string>>{{WindowCoins, count, "coins"}, {WindowSword, 1, "a sword"}}));
     }
 }
 
@@ -414,7 +414,7 @@ TEST_F(WindowMessagesTest, ModalDialogButtonsSwapFrom971)
 
 TEST_F(WindowMessagesTest, EveryCutFailsShortAndRaisesNothing)
 {
-    const json items = {{{"item", Coins}, {"count", 30}}, {{"item", Sword}}};
+    const json items = {{{"item", WindowCoins}, {"count", 30}}, {{"item", WindowSword}}};
     struct Row
     {
         Context context;
@@ -422,13 +422,13 @@ TEST_F(WindowMessagesTest, EveryCutFailsShortAndRaisesNothing)
     };
     const Row rows[] = {
         {{1098, {}}, message("extended_opcode", {{"opcode", 0}, {"buffer", "abc"}})},
-        {{1281, {5}}, message("open_npc_trade", {{"npcName", "Ann"}, {"items", {{{"item", Coins}, {"subType", 1}, {"name", "c"}}}}})},
-        {{1098, {98, 39}}, message("player_goods", {{"money", 5}, {"goods", {{{"item", Coins}, {"amount", 2}}}}})},
-        {{1334, {}}, message("player_goods", {{"goods", {{{"item", Sword}}}}})},
+        {{1281, {5}}, message("open_npc_trade", {{"npcName", "Ann"}, {"items", {{{"item", WindowCoins}, {"subType", 1}, {"name", "c"}}}}})},
+        {{1098, {98, 39}}, message("player_goods", {{"money", 5}, {"goods", {{{"item", WindowCoins}, {"amount", 2}}}}})},
+        {{1334, {}}, message("player_goods", {{"goods", {{{"item", WindowSword}}}}})},
         {{1098, {}}, message("own_trade", {{"name", "Ann"}, {"items", items}})},
         {{1098, {104}}, message("counter_trade", {{"name", "Bo"}, {"items", items}})},
-        {{1281, {51}}, message("edit_text", {{"item", {{"item", Coins}}}, {"text", "t"}, {"writer", "w"}, {"date", "d"}})},
-        {{1009, {}}, message("edit_text", {{"item", {{"item", Sword}}}, {"text", "t"}})},
+        {{1281, {51}}, message("edit_text", {{"item", {{"item", WindowCoins}}}, {"text", "t"}, {"writer", "w"}, {"date", "d"}})},
+        {{1009, {}}, message("edit_text", {{"item", {{"item", WindowSword}}}, {"text", "t"}})},
         {{1098, {}}, message("edit_list", {{"text", "list"}})},
         {{1098, {}}, message("open_outfit_window", {{"current", {{"type", 5}}}, {"first", 1}, {"last", 3}})},
         {{1281, {42, 49, 12, 123, 118}},
@@ -442,7 +442,7 @@ TEST_F(WindowMessagesTest, EveryCutFailsShortAndRaisesNothing)
         {{1098, {}}, message("exiva_options", {{"lists", {{"a"}, {"b"}, {"c"}, {"d"}}}})},
         {{1098, {}}, message("tutorial_hint", {{"hint", 3}})},
         {{1200, {38}}, message("automap_flag", {{"position", {1, 2, 3}}, {"description", "x"}})},
-        {{1098, {104}}, message("item_info", {{"items", {{{"item", Coins}, {"count", 2}, {"description", "d"}}}}})},
+        {{1098, {104}}, message("item_info", {{"items", {{{"item", WindowCoins}, {"count", 2}, {"description", "d"}}}}})},
         {{1098, {}}, message("modal_dialog", {{"title", "t"}, {"buttons", {{{"text", "b"}}}}, {"choices", {{{"text", "c"}}}}})},
     };
     const std::vector<std::string> bodies = messagecases::encodeEach(*kit, rows);

@@ -17,10 +17,10 @@
 
 namespace {
 
-class NamedTexture : public Texture
+class PoolNamedTexture : public Texture
 {
 public:
-    NamedTexture(uint32_t name, const Size& size)
+    PoolNamedTexture(uint32_t name, const Size& size)
     {
         setupSize(size);
         assignId(name);
@@ -134,7 +134,7 @@ TEST_F(DrawPoolTest, RecordingCases)
          {6}},
         {"empty adds", DrawPoolType::LIGHT,
          [] {
-             auto texture = std::make_shared<NamedTexture>(7, Size(8, 8));
+             auto texture = std::make_shared<PoolNamedTexture>(7, Size(8, 8));
              g_drawPool.addFilledRect(Rect(0, 0, -1, -1), red);
              g_drawPool.addTexturedRect(Rect(0, 0, 4, 4), texture, Rect(0, 0, -1, -1));
              g_drawPool.addTexturedRect(Rect(0, 0, -1, -1), texture, Rect(0, 0, 4, 4));
@@ -239,9 +239,9 @@ TEST_F(DrawPoolTest, CommittedListHoldsFlushedThenDrawOrders)
 
 TEST_F(DrawPoolTest, AtlasRedirectionMovesSourceAndMerges)
 {
-    auto atlasTexture = std::make_shared<NamedTexture>(90, Size(256, 256));
-    auto a = std::make_shared<NamedTexture>(11, Size(8, 8));
-    auto b = std::make_shared<NamedTexture>(12, Size(8, 8));
+    auto atlasTexture = std::make_shared<PoolNamedTexture>(90, Size(256, 256));
+    auto a = std::make_shared<PoolNamedTexture>(11, Size(8, 8));
+    auto b = std::make_shared<PoolNamedTexture>(12, Size(8, 8));
     AtlasRegion regions[2];
     const int offsets[2][2] = {{16, 32}, {24, 32}};
     for (int i = 0; i < 2; ++i) {
@@ -526,10 +526,10 @@ std::vector<ObjectSeen> seen(const DrawPool& p)
 
 TEST_F(DrawPoolTest, TexturedRectMatchesGeneralAdd)
 {
-    auto layer = std::make_shared<NamedTexture>(90, Size(256, 256));
-    const TexturePtr textures[] = {nullptr, std::make_shared<NamedTexture>(11, Size(32, 32)),
-                                   std::make_shared<NamedTexture>(12, Size(32, 32)),
-                                   std::make_shared<NamedTexture>(13, Size(32, 32))};
+    auto layer = std::make_shared<PoolNamedTexture>(90, Size(256, 256));
+    const TexturePtr textures[] = {nullptr, std::make_shared<PoolNamedTexture>(11, Size(32, 32)),
+                                   std::make_shared<PoolNamedTexture>(12, Size(32, 32)),
+                                   std::make_shared<PoolNamedTexture>(13, Size(32, 32))};
     AtlasRegion region; // texture 3 lives in an atlas layer at (16, 40)
     region.textureId = 13;
     region.x = 16;
@@ -658,7 +658,7 @@ TEST_F(DrawPoolTest, TexturedRectMatchesGeneralAdd)
 // with the same rectangles but another method field is no repeat, either way.
 TEST_F(DrawPoolTest, SpriteRepeatCheckSeesOtherMethodFields)
 {
-    const TexturePtr texture = std::make_shared<NamedTexture>(11, Size(32, 32));
+    const TexturePtr texture = std::make_shared<PoolNamedTexture>(11, Size(32, 32));
     const Rect dest(8, 40, 16, 16), src(0, 0, 16, 16);
     DrawMethod plain;
     plain.dest = dest;
@@ -706,8 +706,8 @@ TEST_F(DrawPoolTest, SpriteRepeatCheckSeesOtherMethodFields)
 // again hashes the same.
 TEST_F(DrawPoolTest, MapFrameHashOfSprites)
 {
-    const TexturePtr texture = std::make_shared<NamedTexture>(5, Size(32, 32));
-    const TexturePtr other = std::make_shared<NamedTexture>(6, Size(32, 32));
+    const TexturePtr texture = std::make_shared<PoolNamedTexture>(5, Size(32, 32));
+    const TexturePtr other = std::make_shared<PoolNamedTexture>(6, Size(32, 32));
     struct Sprite
     {
         Rect dest, src;

@@ -12,10 +12,10 @@
 namespace {
 
 // A texture with a GL name of its own and no image: replays without GL.
-class NamedTexture : public Texture
+class ParticleNamedTexture : public Texture
 {
 public:
-    NamedTexture(uint32_t name, const Size& size)
+    ParticleNamedTexture(uint32_t name, const Size& size)
     {
         setupSize(size);
         assignId(name);
@@ -38,7 +38,7 @@ private:
     CompositionMode m_mode = CompositionMode::Normal;
 };
 
-ParticleTypePtr makeType(const std::string& body)
+ParticleTypePtr drawMakeType(const std::string& body)
 {
     std::istringstream in("Particle\n" + body);
     auto type = std::make_shared<ParticleType>();
@@ -106,7 +106,7 @@ protected:
 TEST_F(ParticleDrawTest, UntexturedParticlesAreFilledRectangles)
 {
     auto system = std::make_shared<ParticleSystem>();
-    system->addParticle(placed(makeType("  colors: #ff0000ff\n  composition-mode: addition\n"), Point(10, 20)));
+    system->addParticle(placed(drawMakeType("  colors: #ff0000ff\n  composition-mode: addition\n"), Point(10, 20)));
     drawLight(*system);
     ASSERT_EQ(painter.calls.size(), 1u);
     const PainterCall& call = painter.calls[0];
@@ -119,11 +119,11 @@ TEST_F(ParticleDrawTest, UntexturedParticlesAreFilledRectangles)
 
 TEST_F(ParticleDrawTest, TexturedParticlesUseTheirModeForOneDraw)
 {
-    const ParticleTypePtr textured = makeType("  colors: #ffffff80\n  composition-mode: addition\n");
-    textured->setTexture(std::make_shared<NamedTexture>(7, Size(12, 7)));
+    const ParticleTypePtr textured = drawMakeType("  colors: #ffffff80\n  composition-mode: addition\n");
+    textured->setTexture(std::make_shared<ParticleNamedTexture>(7, Size(12, 7)));
     auto system = std::make_shared<ParticleSystem>();
     system->addParticle(placed(textured, Point(2, 2)));
-    system->addParticle(placed(makeType("  colors: #00ff00ff\n"), Point(30, 30)));
+    system->addParticle(placed(drawMakeType("  colors: #00ff00ff\n"), Point(30, 30)));
     drawLight(*system);
     ASSERT_EQ(painter.calls.size(), 2u);
     EXPECT_EQ(painter.calls[0].textureId, 7u);
@@ -141,7 +141,7 @@ TEST_F(ParticleDrawTest, AnimatedTexturesDrawTheirCurrentFrame)
     const std::vector<std::shared_ptr<Image>> images{std::make_shared<Image>(Size(6, 5)),
                                                      std::make_shared<Image>(Size(6, 5))};
     auto animated = std::make_shared<AnimatedTexture>(Size(6, 5), images, std::vector<uint16_t>{100, 100}, 0);
-    const ParticleTypePtr type = makeType("  composition-mode: multiply\n");
+    const ParticleTypePtr type = drawMakeType("  composition-mode: multiply\n");
     type->setTexture(animated);
     ASSERT_EQ(type->getAnimatedTexture(), animated);
     auto system = std::make_shared<ParticleSystem>();
@@ -172,7 +172,7 @@ TEST_F(ParticleDrawTest, SystemsThatSteppedAskTheInterfaceToRepaint)
     ASSERT_FALSE(ui.canRepaint()); // just committed, no request
 
     auto system = std::make_shared<ParticleSystem>();
-    system->addParticle(placed(makeType(""), Point(0, 0)));
+    system->addParticle(placed(drawMakeType(""), Point(0, 0)));
     clock.advanceMillis(10);
     g_clock.update();
     system->update(); // shorter than a step: no step, no request

@@ -18,22 +18,22 @@ namespace {
 
 constexpr float S = ParticleSystem::STEP;
 
-QVMLNodePtr firstNode(const std::string& text)
+QVMLNodePtr simFirstNode(const std::string& text)
 {
     std::istringstream in(text);
     return QVMLDocument::parse(in, "sim.qvps")->childAt(0);
 }
 
-ParticleTypePtr makeType(const std::string& body)
+ParticleTypePtr simMakeType(const std::string& body)
 {
     auto type = std::make_shared<ParticleType>();
-    type->load(firstNode("Particle\n" + body));
+    type->load(simFirstNode("Particle\n" + body));
     return type;
 }
 
 Particle makeParticle(const std::string& colors, float duration, Size start = Size(4, 4), Size end = Size(4, 4))
 {
-    return Particle(makeType(colors), Point(0, 0), start, end, PointF(), PointF(), duration);
+    return Particle(simMakeType(colors), Point(0, 0), start, end, PointF(), PointF(), duration);
 }
 
 struct ColorCase
@@ -134,7 +134,7 @@ TEST(ParticleSize, EndlessAndTinyDurations)
 
 TEST(ParticleMotion, PositionRectangleAndIgnorePhysics)
 {
-    const ParticleTypePtr type = makeType("  ignore-physics-after: 0.5\n");
+    const ParticleTypePtr type = simMakeType("  ignore-physics-after: 0.5\n");
     Particle p(type, Point(100, 50), Size(6, 4), Size(6, 4), PointF(10, 20), PointF(0, -8), 10);
     p.update(0.25f); // moves by the velocity before the acceleration changes it
     EXPECT_FLOAT_EQ(p.getPosition().x, 102.5f);
@@ -155,7 +155,7 @@ TEST(ParticleMotion, PositionRectangleAndIgnorePhysics)
 
 TEST(ParticleAffectors, AttractionAndGravity)
 {
-    const ParticleTypePtr type = makeType("");
+    const ParticleTypePtr type = simMakeType("");
     struct Case
     {
         const char* name;
@@ -176,7 +176,7 @@ TEST(ParticleAffectors, AttractionAndGravity)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QVMLNodePtr node = firstNode(c.affector);
+        const QVMLNodePtr node = simFirstNode(c.affector);
         ParticleAffectorPtr affector;
         if (node->tag() == "GravityAffector")
             affector = std::make_shared<GravityAffector>();
@@ -210,7 +210,7 @@ TEST(ParticleAffectors, DelayAndDuration)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.node);
         ParticleAffector affector;
-        affector.load(firstNode(c.node));
+        affector.load(simFirstNode(c.node));
         for (const auto& [active, finished] : c.states) {
             affector.update(0.25f);
             EXPECT_EQ(affector.isActive(), active);
@@ -218,7 +218,7 @@ TEST(ParticleAffectors, DelayAndDuration)
         }
     }
     ParticleAffector drawn;
-    drawn.load(firstNode("GravityAffector\n  min-delay: 3\n  max-delay: 1\n"));
+    drawn.load(simFirstNode("GravityAffector\n  min-delay: 3\n  max-delay: 1\n"));
     EXPECT_GE(drawn.getDelay(), 1);
     EXPECT_LE(drawn.getDelay(), 3);
     EXPECT_EQ(drawn.getDuration(), -1);

@@ -49,7 +49,7 @@ std::string pixelDifference(const std::vector<uint8_t>& got, const std::vector<u
         if (std::equal(&got[i], &got[i] + 4, &want[i]))
             continue;
         if (differing++ == 0)
-            first = " differ; the first at (" + std::to_string(i / 4 % W) + ", " + std::to_string(i / 4 / W) +
+            first = " differ; the first frameAt (" + std::to_string(i / 4 % W) + ", " + std::to_string(i / 4 / W) +
                     "): drawn " + rgba(&got[i]) + ", ImageMagick " + rgba(&want[i]);
     }
     return differing ? std::to_string(differing) + " pixels" + first : std::string();
@@ -114,7 +114,7 @@ TEST_F(PoolFrame, FilledBoundingAndRepeatedRectsMatchImageMagick)
     EXPECT_EQ(pixelDifference(got, want), "");
 }
 
-std::string at(int x, int y) { return " -geometry +" + std::to_string(x) + "+" + std::to_string(y) + " -composite"; }
+std::string frameAt(int x, int y) { return " -geometry +" + std::to_string(x) + "+" + std::to_string(y) + " -composite"; }
 
 std::shared_ptr<Texture> uploaded(const gltest::Pattern& pattern)
 {
@@ -235,7 +235,7 @@ TEST_F(PoolFrame, ShaderProgramsDrawTheirDraws)
         });
         std::string ops;
         for (int i = 0; i < 3; ++i)
-            ops += " \\( " + pattern.png + (row.negated[i] ? " -negate" : "") + " \\)" + at(spots[i].x, spots[i].y);
+            ops += " \\( " + pattern.png + (row.negated[i] ? " -negate" : "") + " \\)" + frameAt(spots[i].x, spots[i].y);
         const auto want = gltest::magick(canvas(), ops);
 
         EXPECT_EQ(pixelDifference(got, want), "");
@@ -269,8 +269,8 @@ TEST_F(PoolFrame, NestedFrameBuffersWithFlipsMatchImageMagick)
         });
         const std::string innerImage =
             " \\( -size 6x4 xc:blue -fill lime" + rect(0, 0, 2, 1) + " " + flips[inner] + " \\)";
-        const std::string outerImage = " \\( " + pattern.png + innerImage + at(2, 3) + " " + flips[outer] + " \\)";
-        const std::string ops = " -fill yellow" + rect(0, 0, 3, 3) + outerImage + at(20, 10) + " -fill magenta" +
+        const std::string outerImage = " \\( " + pattern.png + innerImage + frameAt(2, 3) + " " + flips[outer] + " \\)";
+        const std::string ops = " -fill yellow" + rect(0, 0, 3, 3) + outerImage + frameAt(20, 10) + " -fill magenta" +
                                 rect(40, 30, 43, 33);
         EXPECT_EQ(pixelDifference(got, gltest::magick(canvas(), ops)), "");
     }
@@ -355,7 +355,7 @@ TEST_F(PoolFrame, InterfaceFramesDrawOnlyTheirDamage)
         };
         for (const Fill& f : frame.before)
             fill(f);
-        ops += " " + pattern.png + at(frame.sprite.x + frame.moved.x, frame.sprite.y + frame.moved.y);
+        ops += " " + pattern.png + frameAt(frame.sprite.x + frame.moved.x, frame.sprite.y + frame.moved.y);
         for (const Fill& f : frame.after)
             fill(f);
         EXPECT_EQ(pixelDifference(got, gltest::magick(canvas(), ops)), "");
@@ -414,9 +414,9 @@ TEST_F(PoolAtlasFrame, RedirectedDrawsMatchImageMagick)
         g_drawPool.addTexturedRect(Rect(30, 20, 5, 4), tb, Rect(7, 5, 5, 4));
         g_drawPool.addTexturedRect(Rect(40, 30, 3, 6), ta, Rect(2, 1, 3, 6));
     };
-    const std::string want = " " + a.png + at(1, 1) + " " + b.png + at(12, 2) + " \\( " + b.png +
-                             " -crop 5x4+7+5 +repage \\)" + at(30, 20) + " \\( " + a.png +
-                             " -crop 3x6+2+1 +repage \\)" + at(40, 30);
+    const std::string want = " " + a.png + frameAt(1, 1) + " " + b.png + frameAt(12, 2) + " \\( " + b.png +
+                             " -crop 5x4+7+5 +repage \\)" + frameAt(30, 20) + " \\( " + a.png +
+                             " -crop 3x6+2+1 +repage \\)" + frameAt(40, 30);
     const auto drawnTextures = [&] {
         std::vector<uint32_t> names;
         for (const DrawObject& o : pool.getDrawnObjects())
@@ -430,7 +430,7 @@ TEST_F(PoolAtlasFrame, RedirectedDrawsMatchImageMagick)
         << "not in the atlas yet: each texture by itself (grouped by state)";
     const AtlasRegion* ra = ta->getAtlasRegion(1);
     const AtlasRegion* rb = tb->getAtlasRegion(1);
-    ASSERT_TRUE(ra && rb) << "copied at the end of the pool's drawing";
+    ASSERT_TRUE(ra && rb) << "copied frameAt the end of the pool's drawing";
     ASSERT_EQ(ra->atlasTexture, rb->atlasTexture);
     EXPECT_NE(std::pair(ra->x, ra->y), std::pair(rb->x, rb->y));
 

@@ -1,4 +1,4 @@
-// applyStyleSheet spreads inherited values after a sheet's rules rather than
+// applyStyleSheet spreads inherited values after a spreadSheet's rules rather than
 // at every write; this compares it with spreading at every write, through
 // propagateInherited, on seeded documents and sheets.
 #include <gtest/gtest.h>
@@ -46,9 +46,9 @@ std::string state(const BoundDocument& doc)
 }
 
 // The cascade with a spread at every write.
-void applyEagerly(const HtmlNodePtr& root, const css::StyleSheet& sheet)
+void applyEagerly(const HtmlNodePtr& root, const css::StyleSheet& spreadSheet)
 {
-    for (const css::Rule& rule : sheet.rules) {
+    for (const css::Rule& rule : spreadSheet.rules) {
         const std::string joined = stdext::join(rule.selectors, ",");
         bool anyState = false, anyPlain = false;
         for (const auto& c : rule.stateConditions)
@@ -97,7 +97,7 @@ std::string element(std::mt19937& rng, int depth)
     return s + "</" + tag + ">";
 }
 
-std::string sheet(std::mt19937& rng)
+std::string spreadSheet(std::mt19937& rng)
 {
     static const char* const selectors[] = {".a", ".b", ".c", "div", "span", "*", ".a .b", "div > .c", "b:hover",
                                             ".b:not(:focus)", ".a, .c:hover", "*, i", "span:active, div:active"};
@@ -121,7 +121,7 @@ TEST_F(CascadeSpread, SameAsSpreadingAtEveryWrite)
         std::string html;
         for (int n = 1 + rng() % 3; n > 0; --n)
             html += element(rng, 0);
-        const std::string first = sheet(rng), second = sheet(rng);
+        const std::string first = spreadSheet(rng), second = spreadSheet(rng);
         BoundDocument deferred(html), eager(html);
         // Some nodes already bound, some without a widget.
         for (size_t i = 0; i < deferred.elements.size(); ++i) {

@@ -10,7 +10,7 @@ namespace {
 
 // "base[state,!negated] | base2 {property:value!; ...}" per rule, one a line;
 // "!" after a value marks it important.
-std::string describe(const css::StyleSheet& sheet)
+std::string cssDescribe(const css::StyleSheet& sheet)
 {
     std::string out;
     for (const css::Rule& rule : sheet.rules) {
@@ -34,16 +34,16 @@ std::string describe(const css::StyleSheet& sheet)
     return out;
 }
 
-struct Case
+struct CssCase
 {
     const char* text;
     const char* expected;
 };
 
-void expectSheets(std::initializer_list<Case> cases)
+void expectSheets(std::initializer_list<CssCase> cases)
 {
-    for (const Case& c : cases)
-        EXPECT_EQ(describe(css::parse(c.text)), c.expected) << "sheet: " << c.text;
+    for (const CssCase& c : cases)
+        EXPECT_EQ(cssDescribe(css::parse(c.text)), c.expected) << "sheet: " << c.text;
 }
 
 TEST(CssParse, RulesAndBlocks)
@@ -136,9 +136,9 @@ TEST(CssParse, DetailSteps)
     using namespace css::detail;
     EXPECT_EQ(stripComments("a/* x */b/**/c/*"), "abc");
     EXPECT_EQ(stripComments("'/*' x */y"), "'y");
-    EXPECT_EQ(splitSelectorList(" a , b(c,d) ,[e=',']  ,, \"f,g\" "),
+    EXPECT_EQ(css::detail::splitSelectorList(" a , b(c,d) ,[e=',']  ,, \"f,g\" "),
               (std::vector<std::string>{"a", "b(c,d)", "[e=',']", "\"f,g\""}));
-    EXPECT_EQ(splitSelectorList("a}, b{, c"), (std::vector<std::string>{"a}, b{", "c"}));
+    EXPECT_EQ(css::detail::splitSelectorList("a}, b{, c"), (std::vector<std::string>{"a}, b{", "c"}));
 
     const std::vector<RawBlock> blocks = splitBlocks(" @media  x and y { a{} } b { c } @x;");
     ASSERT_EQ(blocks.size(), 2u);

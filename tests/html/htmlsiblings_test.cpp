@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint32_t PLACE = HtmlTask::layoutUpdate;
+constexpr uint32_t SIBLING_PLACE = HtmlTask::layoutUpdate;
 constexpr int RowHeight = 18;
 
 class HtmlSiblingsTest : public HtmlTreeTest
@@ -54,7 +54,7 @@ protected:
     {
         std::vector<std::string> ids;
         for (const UIWidgetPtr& c : p->children())
-            if (c->isOnHtml() && !c->hasProp(PLACE))
+            if (c->isOnHtml() && !c->hasProp(SIBLING_PLACE))
                 ids.push_back(c->getId());
         return ids;
     }

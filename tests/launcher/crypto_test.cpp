@@ -79,7 +79,7 @@ TEST(ManifestSignature, OpensslSignedBytesVerifyExactly)
     TempDir dir;
     const std::string manifest = "{\"schema\": 1,\r\n \"channel\": \"release\"}\n";
     writeFile(dir / "manifest.json", manifest);
-    opensslSign(DV_TEST_PRIVATE_KEY, dir / "manifest.json", dir / "manifest.sig");
+    opensslSign(testPrivateKey(), dir / "manifest.json", dir / "manifest.sig");
     const std::string sig = readFile(dir / "manifest.sig");
     ASSERT_EQ(sig.size(), 64u);
     EXPECT_TRUE(verifyManifestSignature(manifest, sig));

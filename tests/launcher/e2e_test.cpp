@@ -207,7 +207,7 @@ TEST_F(LauncherWorld, CrashMidApplyIsRolledBackAtNextStart)
 
     // Kill the launcher as soon as its journal records the first replaced file.
     const fs::path journal = backupFolder() / "apply-journal";
-    const pid_t pid = start(DV_TEST_LAUNCHER, {"--client-root", client.string(), "--skip-launch", "--log-file",
+    const pid_t pid = start(testLauncher(), {"--client-root", client.string(), "--skip-launch", "--log-file",
                                                logFile.string(), "--local-update-test", server.string()});
     bool killed = false;
     for (int i = 0; i < 600000 && !killed; ++i) {
@@ -284,7 +284,7 @@ TEST_F(LauncherWorld, RunningClientBlocksItsOwnReplacement)
 TEST_F(LauncherWorld, StartsTheClientInItsFolder)
 {
     publish({{"Dornavel", stubClient}}, 1);
-    const pid_t pid = start(DV_TEST_LAUNCHER, {"--client-root", client.string(), "--log-file", logFile.string(),
+    const pid_t pid = start(testLauncher(), {"--client-root", client.string(), "--log-file", logFile.string(),
                                                "--local-update-test", server.string()});
     const Outcome o = finish(pid);
     EXPECT_EQ(o.code, 0) << o.out << o.err;
@@ -301,7 +301,7 @@ TEST_F(LauncherWorld, StartsTheClientInItsFolder)
 TEST_F(LauncherWorld, ClientThatCannotStart)
 {
     publish({{"a.txt", "a"}}, 1);
-    const Outcome o = finish(start(DV_TEST_LAUNCHER, {"--client-root", client.string(), "--log-file",
+    const Outcome o = finish(start(testLauncher(), {"--client-root", client.string(), "--log-file",
                                                       logFile.string(), "--local-update-test", server.string()}));
     EXPECT_EQ(o.code, 14);
     EXPECT_NE(o.err.find("falha ao abrir Dornavel"), std::string::npos);
@@ -344,7 +344,7 @@ TEST_F(LauncherWorld, HttpsModeWithoutReachableHostOffersTheLocalClient)
 TEST_F(LauncherWorld, EntryEdgeCases)
 {
     // An empty root.
-    Outcome o = finish(start(DV_TEST_LAUNCHER, {"--client-root", "", "--skip-launch", "--log-file", logFile.string()}));
+    Outcome o = finish(start(testLauncher(), {"--client-root", "", "--skip-launch", "--log-file", logFile.string()}));
     EXPECT_EQ(o.code, 24);
     EXPECT_NE(log().find("[ERROR] clientRoot invalido"), std::string::npos);
 
@@ -353,7 +353,7 @@ TEST_F(LauncherWorld, EntryEdgeCases)
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     const fs::path otherLog = base / "other.log";
-    o = finish(start(DV_TEST_LAUNCHER, {"--client-root", client.string(), "--skip-launch", "--log-file",
+    o = finish(start(testLauncher(), {"--client-root", client.string(), "--skip-launch", "--log-file",
                                         otherLog.string()}));
     EXPECT_EQ(o.code, 0);
     EXPECT_NE(o.err.find("O Dornavel Launcher ja esta em execucao."), std::string::npos);
@@ -362,7 +362,7 @@ TEST_F(LauncherWorld, EntryEdgeCases)
 
     // A client folder that cannot be written.
     writeFile(base / "file", "x");
-    o = finish(start(DV_TEST_LAUNCHER, {"--client-root", (base / "file").string(), "--skip-launch"}));
+    o = finish(start(testLauncher(), {"--client-root", (base / "file").string(), "--skip-launch"}));
     EXPECT_EQ(o.code, 24);
     EXPECT_NE(o.err.find("sem permissao de escrita no client root"), std::string::npos);
 
@@ -375,7 +375,7 @@ TEST_F(LauncherWorld, EntryEdgeCases)
 
 TEST_F(LauncherWorld, SelfUpdateReplacesTheRunningLauncher)
 {
-    const std::string oldLauncher = readFile(DV_TEST_LAUNCHER);
+    const std::string oldLauncher = readFile(testLauncher());
     // Trailing bytes leave the program runnable and give it another digest.
     const std::string newLauncher = oldLauncher + "\nnew launcher build\n";
     writeFile(client / "DornavelLauncher", oldLauncher);
@@ -421,7 +421,7 @@ TEST_F(LauncherWorld, FailedFinalizerIsRetriedByTheNextRun)
     const std::string recorder = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$DV_STUB_OUT.tmp\"\nmv \"$DV_STUB_OUT.tmp\" \"$DV_STUB_OUT\"\n";
     writeFile(client / "DornavelLauncher", "old launcher");
     publish({{"DornavelLauncher", recorder}, {"a.txt", "a1"}}, 4);
-    const pid_t pid = start(DV_TEST_LAUNCHER, {"--client-root", client.string(), "--skip-launch", "--log-file",
+    const pid_t pid = start(testLauncher(), {"--client-root", client.string(), "--skip-launch", "--log-file",
                                                logFile.string(), "--local-update-test", server.string()});
     EXPECT_EQ(finish(pid).code, 0);
     ASSERT_TRUE(waitFor([&] { return fs::exists(base / "stub.out"); }, 20000));
@@ -449,7 +449,7 @@ TEST_F(LauncherWorld, EntryWithoutSizeIsCheckedByItsDigest)
     writeFile(server / "files" / "a.txt", "content");
     writeFile(server / "manifest.json", "{\"schema\": 1, \"channel\": \"release\", \"generation\": 1, \"files\": [{\"path\": "
                                         "\"a.txt\", \"sha256\": \"" + sha256Hex("content") + "\"}]}");
-    opensslSign(DV_TEST_PRIVATE_KEY, server / "manifest.json", server / "manifest.sig");
+    opensslSign(testPrivateKey(), server / "manifest.json", server / "manifest.sig");
     const Outcome o = runLauncher();
     EXPECT_EQ(o.code, 0) << o.out;
     EXPECT_EQ(readFile(client / "a.txt"), "content");

@@ -5,6 +5,7 @@
 
 #include "support/command.h"
 #include "support/files.h"
+#include "support/paths.h"
 #include "support/tempdir.h"
 #include "support/wait.h"
 
@@ -19,6 +20,17 @@ using dvtest::quote;
 using dvtest::readFile;
 using dvtest::TempDir;
 using dvtest::writeFile;
+
+// The launcher variant under test and the private half of the key it trusts,
+// both made by the build in its folder.
+inline std::string testLauncher()
+{
+    return dvtest::inBinaryDir(DV_TEST_LAUNCHER);
+}
+inline std::string testPrivateKey()
+{
+    return dvtest::inBinaryDir(DV_TEST_PRIVATE_KEY);
+}
 
 // Runs a shell command line; returns its standard output. Fails the test on a non-zero status.
 std::string run(const std::string& command);

@@ -39,7 +39,7 @@ protected:
         std::vector<std::string> args = {"-f", "-qq", "-o", "/dev/null", "-E",
                                          "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0", "-P",
                                          path.string(), "-e", "trace=" + calls, "-e",
-                                         "inject=" + calls + ":error=EIO:signal=KILL", DV_TEST_LAUNCHER};
+                                         "inject=" + calls + ":error=EIO:signal=KILL", testLauncher()};
         for (const std::string& a : launcherArgs())
             args.push_back(a);
         return finish(start("/usr/bin/strace", args));

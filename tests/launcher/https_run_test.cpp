@@ -123,7 +123,7 @@ protected:
         }
         json += "]}";
         writeFile(update / "manifest.json", json);
-        opensslSign(DV_TEST_PRIVATE_KEY, update / "manifest.json", update / "manifest.sig");
+        opensslSign(testPrivateKey(), update / "manifest.json", update / "manifest.sig");
     }
 
     TempDir dir;

@@ -54,7 +54,7 @@ protected:
         std::vector<std::string> args = {"-f", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
                                          "signal=none", "-e",
                                          std::string("inject=") + call + ":signal=SIGKILL:when=" + std::to_string(n),
-                                         DV_TEST_LAUNCHER, "--client-root", client.string(), "--skip-launch",
+                                         testLauncher(), "--client-root", client.string(), "--skip-launch",
                                          "--log-file", logFile.string(), "--local-update-test", server.string()};
         noLeakCheck = true;
         Outcome o = finish(start("/usr/bin/strace", args));

@@ -110,7 +110,7 @@ protected:
             args.push_back(server.string());
         }
         args.insert(args.end(), extra.begin(), extra.end());
-        return finish(start(DV_TEST_LAUNCHER, args));
+        return finish(start(testLauncher(), args));
     }
 
     // Publishes files (path -> content) as generation gen into the update folder.
@@ -131,7 +131,7 @@ protected:
         }
         json += "\n  ]\n}\n";
         writeFile(server / "manifest.json", json);
-        opensslSign(DV_TEST_PRIVATE_KEY, server / "manifest.json", server / "manifest.sig");
+        opensslSign(testPrivateKey(), server / "manifest.json", server / "manifest.sig");
     }
 
     void expectClientHolds(const Files& files)

@@ -56,7 +56,7 @@ protected:
                 + "\"" + (sized ? ", \"size\": " + std::to_string(content.size()) : std::string()) + "}";
         }
         writeFile(served("manifest.json"), json + "]}");
-        run("openssl pkeyutl -sign -rawin -inkey " + quote(DV_HTTPS_TEST_PRIVATE_KEY) + " -in "
+        run("openssl pkeyutl -sign -rawin -inkey " + quote(httpsTestPrivateKey()) + " -in "
             + quote(served("manifest.json")) + " -out " + quote(served("manifest.sig")) + " 2>&1");
     }
 

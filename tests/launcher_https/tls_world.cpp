@@ -265,7 +265,7 @@ void TlsWorld::startFaulty()
 {
     const fs::path pki = m_dir / "pki";
     fs::create_directories(faultyRoot());
-    m_faulty = spawn({"/usr/bin/python3", DV_HTTPS_TEST_DIR "/faulty_server.py", (pki / "server.pem").string(),
+    m_faulty = spawn({"/usr/bin/python3", httpsTestDir() + "/faulty_server.py", (pki / "server.pem").string(),
                       (pki / "server.key").string(), faultyRoot().string()},
                      m_dir / "faulty.log", &faultyPort);
 }
@@ -274,7 +274,7 @@ int TlsWorld::startProxy(const std::string& authority, const fs::path& log, int 
 {
     int port = 0;
     m_proxy.stop();
-    m_proxy = spawn({"/usr/bin/python3", DV_HTTPS_TEST_DIR "/connect_proxy.py", authority,
+    m_proxy = spawn({"/usr/bin/python3", httpsTestDir() + "/connect_proxy.py", authority,
                      std::to_string(targetPort ? targetPort : goodPort),
                      log.string()},
                     m_dir / "proxy.log", &port);
@@ -284,7 +284,7 @@ int TlsWorld::startProxy(const std::string& authority, const fs::path& log, int 
 LauncherRun runLauncher(const fs::path& base, const fs::path& client, const std::vector<std::string>& extraEnv,
                         std::chrono::seconds limit)
 {
-    std::vector<std::string> args = {DV_HTTPS_TEST_LAUNCHER, "--client-root", client.string(), "--skip-launch",
+    std::vector<std::string> args = {httpsTestLauncher(), "--client-root", client.string(), "--skip-launch",
                                      "--log-file", (base / "launcher.log").string()};
     std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + (base / "home").string(),
                                     "XDG_STATE_HOME=" + (base / "state").string(),

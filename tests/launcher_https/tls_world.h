@@ -6,6 +6,7 @@
 
 #include "support/command.h"
 #include "support/files.h"
+#include "support/paths.h"
 
 #include <chrono>
 #include <filesystem>
@@ -78,6 +79,21 @@ private:
 using dvtest::quote;
 using dvtest::readFile;
 using dvtest::writeFile;
+// This folder of the sources (its Python servers), the launcher variant these
+// tests run and the private half of the key it trusts, made by the build.
+inline std::string httpsTestDir()
+{
+    return dvtest::inSourceDir(DV_HTTPS_TEST_DIR);
+}
+inline std::string httpsTestLauncher()
+{
+    return dvtest::inBinaryDir(DV_HTTPS_TEST_LAUNCHER);
+}
+inline std::string httpsTestPrivateKey()
+{
+    return dvtest::inBinaryDir(DV_HTTPS_TEST_PRIVATE_KEY);
+}
+
 // Runs a shell command; its standard output, and its exit status when asked
 // for (without, a failure throws).
 std::string run(const std::string& command, int* status = nullptr);

@@ -68,7 +68,7 @@ protected:
         }
         json += "\n  ]\n}\n";
         writeFile(root / "manifest.json", json);
-        run("openssl pkeyutl -sign -rawin -inkey " + quote(DV_HTTPS_TEST_PRIVATE_KEY) + " -in " +
+        run("openssl pkeyutl -sign -rawin -inkey " + quote(httpsTestPrivateKey()) + " -in " +
             quote(root / "manifest.json") + " -out " + quote(root / "manifest.sig") + " 2>&1");
     }
 

@@ -30,6 +30,12 @@ using namespace lt;
 namespace {
 
 using Files = std::map<std::string, std::string>;
+
+// The picture the window draws its background from, as committed.
+std::string backgroundPng()
+{
+    return dvtest::inSourceDir("launcher/assets/launcher-background.png");
+}
 using namespace std::chrono_literals;
 
 struct Shell
@@ -97,7 +103,7 @@ protected:
 
     void start(std::vector<std::string> extra, std::vector<std::string> env = {})
     {
-        std::vector<std::string> argv = {DV_TEST_LAUNCHER, "--client-root", client.string(), "--log-file",
+        std::vector<std::string> argv = {testLauncher(), "--client-root", client.string(), "--log-file",
                                          logFile.string(), "--local-update-test", server.string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
         env.insert(env.end(), {"PATH=/usr/bin:/bin", "HOME=" + (base / "home").string(),
@@ -189,7 +195,7 @@ protected:
         }
         json += "\n  ]\n}\n";
         writeFile(server / "manifest.json", json);
-        opensslSign(DV_TEST_PRIVATE_KEY, server / "manifest.json", server / "manifest.sig");
+        opensslSign(testPrivateKey(), server / "manifest.json", server / "manifest.sig");
     }
 
     // The apply goes slowly while the gate stands (see the launcher's slow-apply
@@ -308,7 +314,7 @@ TEST_F(LauncherWindowWorld, OfflineWindowIsSeenDrawnAndPlays)
         + "+" + std::to_string(static_cast<int>(0.805 * got.height));
     const std::string measure = " -crop " + crop + " +repage -colorspace Gray -threshold 70% -format %[fx:mean] info:";
     const double text = std::atof(shell("convert " + quote(shot) + measure).out.c_str());
-    const double picture = std::atof(shell("convert " + quote(DV_BACKGROUND_PNG) + " -resize "
+    const double picture = std::atof(shell("convert " + quote(backgroundPng()) + " -resize "
                                            + std::to_string(got.width) + "x" + std::to_string(got.height) + "!"
                                            + measure)
                                          .out.c_str());
@@ -316,7 +322,7 @@ TEST_F(LauncherWindowWorld, OfflineWindowIsSeenDrawnAndPlays)
     EXPECT_LT(picture, 0.005) << crop;
     // Under the bar, the detail line: the local version may be played.
     EXPECT_GT(brightShare(shot, got, 0.868, 0.028), 0.01) << "the detail line";
-    EXPECT_LT(brightShare(DV_BACKGROUND_PNG, got, 0.868, 0.028), 0.005);
+    EXPECT_LT(brightShare(backgroundPng(), got, 0.868, 0.028), 0.005);
 
     // PLAY starts the installed client and ends the launcher with the run's result.
     const UiRect play = centre(buttons.play);
@@ -515,7 +521,7 @@ TEST_F(LauncherWindowWorld, SecondLauncherRaisesTheFirstWindow)
         if (const char* v = std::getenv(name))
             env += std::string(" ") + name + "='" + v + "'";
     const fs::path err = base / "second-stderr.txt";
-    const Shell second = shell("( env -i " + env + " " + DV_TEST_LAUNCHER + " --client-root " + client.string()
+    const Shell second = shell("( env -i " + env + " " + testLauncher() + " --client-root " + client.string()
                                + " --local-update-test " + server.string() + " 2>" + err.string() + "; echo $? )");
     EXPECT_EQ(second.out, "0\n");
     EXPECT_EQ(readFile(err), "") << "the window was found, so no message";
@@ -528,8 +534,8 @@ TEST_F(LauncherWindowWorld, SecondLauncherRaisesTheFirstWindow)
 // The slow-apply hook lives in the test variant only.
 TEST(LauncherWindowHook, ShippedProgramHasNoSlowApplyHook)
 {
-    const std::string shipped = readFile(DV_SHIPPED_LAUNCHER);
-    const std::string variant = readFile(DV_TEST_LAUNCHER);
+    const std::string shipped = readFile(dvtest::inBinaryDir(DV_SHIPPED_LAUNCHER));
+    const std::string variant = readFile(testLauncher());
     ASSERT_FALSE(shipped.empty());
     EXPECT_EQ(shipped.find("DV_TEST_SLOW_APPLY_MS"), std::string::npos);
     EXPECT_NE(variant.find("DV_TEST_SLOW_APPLY_MS"), std::string::npos);

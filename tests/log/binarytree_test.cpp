@@ -23,7 +23,7 @@ std::vector<uint8_t> bytesOf(const FileStreamPtr& s)
     return out;
 }
 
-std::string errorOf(const std::function<void()>& f)
+std::string treeErrorOf(const std::function<void()>& f)
 {
     try {
         f();
@@ -39,7 +39,7 @@ TEST(BinaryTree, EscapedBytesAreData)
 {
     auto root = memory({0xFE, 0xFD, 0xFE, 0xFF})->getBinaryTree();
     EXPECT_EQ(root->getU8(), 0xFE);
-    EXPECT_EQ(errorOf([&] { root->getU8(); }), "BinaryTree: getU8 failed");
+    EXPECT_EQ(treeErrorOf([&] { root->getU8(); }), "BinaryTree: getU8 failed");
 }
 
 TEST(BinaryTree, NestedNodesAndDataAfterAChild)
@@ -50,7 +50,7 @@ TEST(BinaryTree, NestedNodesAndDataAfterAChild)
     ASSERT_EQ(children.size(), 2u);
     EXPECT_EQ(root->getU8(), 1);
     EXPECT_EQ(root->getU8(), 5);
-    EXPECT_EQ(errorOf([&] { root->getU8(); }), "BinaryTree: getU8 failed");
+    EXPECT_EQ(treeErrorOf([&] { root->getU8(); }), "BinaryTree: getU8 failed");
     // Nodes of one stream may be read in any order.
     EXPECT_EQ(children[1]->getU8(), 6);
     EXPECT_EQ(children[0]->getU8(), 2);
@@ -69,17 +69,17 @@ TEST(BinaryTree, GettersSeekAndStrings)
     root->seek(0);
     EXPECT_EQ(root->getU32(), 0x62610003u);
     root->seek(7);
-    EXPECT_EQ(errorOf([&] { root->getU8(); }), "BinaryTree: getU8 failed");
+    EXPECT_EQ(treeErrorOf([&] { root->getU8(); }), "BinaryTree: getU8 failed");
     EXPECT_EQ(root->tell(), 7u);
-    EXPECT_EQ(errorOf([&] { root->seek(8); }), "BinaryTree: seek failed");
-    EXPECT_EQ(errorOf([&] { root->getU64(); }), "BinaryTree: getU64 failed");
+    EXPECT_EQ(treeErrorOf([&] { root->seek(8); }), "BinaryTree: seek failed");
+    EXPECT_EQ(treeErrorOf([&] { root->getU64(); }), "BinaryTree: getU64 failed");
     root->seek(2);
     EXPECT_EQ(root->getString(3), "abc");
     root->seek(0);
     EXPECT_EQ(root->getPoint(), Point(3, 0));
 
     auto shortString = memory({0xFE, 0x03, 0x00, 'a', 'b', 0xFF})->getBinaryTree();
-    EXPECT_EQ(errorOf([&] { shortString->getString(); }),
+    EXPECT_EQ(treeErrorOf([&] { shortString->getString(); }),
               "BinaryTree: getString failed: string length exceeded buffer size.");
     EXPECT_EQ(shortString->tell(), 0u);
 }
@@ -87,8 +87,8 @@ TEST(BinaryTree, GettersSeekAndStrings)
 TEST(BinaryTree, TruncatedFileThrows)
 {
     auto root = memory({0xFE, 1, 0xFE, 2})->getBinaryTree();
-    EXPECT_EQ(errorOf([&] { root->getU8(); }), "in file 'tree': read failed");
-    EXPECT_EQ(errorOf([&] { root->getChildren(); }), "in file 'tree': read failed");
+    EXPECT_EQ(treeErrorOf([&] { root->getU8(); }), "in file 'tree': read failed");
+    EXPECT_EQ(treeErrorOf([&] { root->getChildren(); }), "in file 'tree': read failed");
     EXPECT_THROW(memory({0xFE, 0xFD})->getBinaryTree()->getU8(), stdext::exception);
 }
 
@@ -130,5 +130,5 @@ TEST(BinaryTreeWriter, EscapesAndReadsBack)
     EXPECT_EQ(children[0]->getString(), "x\xFFy");
 
     BinaryTreeWriter tooLong(sink());
-    EXPECT_EQ(errorOf([&] { tooLong.addString(std::string(65536, 'a')); }), "too long string");
+    EXPECT_EQ(treeErrorOf([&] { tooLong.addString(std::string(65536, 'a')); }), "too long string");
 }

@@ -67,7 +67,7 @@ void checkAll(FileStream& s)
     EXPECT_TRUE(s.eof());
 }
 
-std::string errorOf(const std::function<void()>& f)
+std::string streamErrorOf(const std::function<void()>& f)
 {
     try {
         f();
@@ -145,22 +145,22 @@ TEST_F(FileStreamTest, TruncatedFileRaisesInsteadOfZeroFilling)
 {
     put("short.bin", {1, 2, 3});
     auto file = openRead("short.bin");
-    const std::string fileError = errorOf([&] { file->getU32(); });
+    const std::string fileError = streamErrorOf([&] { file->getU32(); });
     EXPECT_EQ(fileError.rfind("in file 'short.bin': read failed: ", 0), 0u) << fileError;
 
     auto memory = openRead("short.bin");
     memory->loadToMemory();
-    EXPECT_EQ(errorOf([&] { memory->getU32(); }), "in file 'short.bin': read failed");
+    EXPECT_EQ(streamErrorOf([&] { memory->getU32(); }), "in file 'short.bin': read failed");
     EXPECT_EQ(memory->tell(), 0u);
     EXPECT_EQ(memory->getU16(), 0x0201);
 
     // A string whose bytes run past the end, in both modes.
     put("string.bin", {5, 0, 'a', 'b'});
     auto fileString = openRead("string.bin");
-    EXPECT_EQ(errorOf([&] { fileString->getString(); }).rfind("in file 'string.bin': read failed: ", 0), 0u);
+    EXPECT_EQ(streamErrorOf([&] { fileString->getString(); }).rfind("in file 'string.bin': read failed: ", 0), 0u);
     auto memoryString = openRead("string.bin");
     memoryString->loadToMemory();
-    EXPECT_EQ(errorOf([&] { memoryString->getString(); }), "in file 'string.bin': [FileStream::getString] - Read failed");
+    EXPECT_EQ(streamErrorOf([&] { memoryString->getString(); }), "in file 'string.bin': [FileStream::getString] - Read failed");
     EXPECT_EQ(memoryString->tell(), 0u);
 }
 
@@ -170,17 +170,17 @@ TEST_F(FileStreamTest, MemoryModeEdges)
     FileStream s("ten", ten);
     s.seek(s.size());
     EXPECT_TRUE(s.eof());
-    EXPECT_EQ(errorOf([&] { s.seek(s.size() + 1); }), "in file 'ten': seek failed");
+    EXPECT_EQ(streamErrorOf([&] { s.seek(s.size() + 1); }), "in file 'ten': seek failed");
     EXPECT_EQ(s.tell(), 10u);
     s.seek(0);
     uint32_t items[3] = {};
     EXPECT_EQ(s.read(items, 4, 3), 2);
     EXPECT_EQ(s.tell(), 8u);
     EXPECT_EQ(items[1], 0x11111111u);
-    EXPECT_EQ(errorOf([&] { s.skip(3); }), "in file 'ten': seek failed");
+    EXPECT_EQ(streamErrorOf([&] { s.skip(3); }), "in file 'ten': seek failed");
     s.skip(2);
     EXPECT_TRUE(s.eof());
-    EXPECT_EQ(errorOf([&] { s.flush(); }), "in file 'ten': filestream is not writeable");
+    EXPECT_EQ(streamErrorOf([&] { s.flush(); }), "in file 'ten': filestream is not writeable");
 }
 
 TEST_F(FileStreamTest, StringLengthLimit)
@@ -193,7 +193,7 @@ TEST_F(FileStreamTest, StringLengthLimit)
         if (row.ok) {
             EXPECT_EQ(s.getString().size(), row.length);
         } else {
-            EXPECT_EQ(errorOf([&] { s.getString(); }),
+            EXPECT_EQ(streamErrorOf([&] { s.getString(); }),
                       "in file 'long': [FileStream::getString] - Read failed because string is too big");
             EXPECT_EQ(s.tell(), 0u);
         }
@@ -231,7 +231,7 @@ TEST_F(FileStreamTest, NodeMarkersAndBinaryTreeStart)
     EXPECT_EQ(readBytes(dir / "nodes.bin"), (std::vector<uint8_t>{254, 7, 255}));
 
     auto plain = std::make_shared<FileStream>("plain", std::vector<uint8_t>{0x41});
-    EXPECT_EQ(errorOf([&] { plain->getBinaryTree(); }), "failed to read node start (getBinaryTree): 65");
+    EXPECT_EQ(streamErrorOf([&] { plain->getBinaryTree(); }), "failed to read node start (getBinaryTree): 65");
 }
 
 TEST_F(FileStreamTest, StreamOutlivingTheFileSystemDoesNotTouchItsHandle)

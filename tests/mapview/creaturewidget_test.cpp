@@ -39,7 +39,7 @@ protected:
     }
     // The rectangles drawn inside the creature's frame buffer (the base
     // widget draws none here).
-    static size_t passes(const Frame& frame) { return frame.added.size(); }
+    static size_t passes(const WidgetFrame& frame) { return frame.added.size(); }
 
     std::shared_ptr<UICreature> widget;
 };
@@ -188,7 +188,7 @@ TEST_F(CreatureWidget, TheCreatureIsDrawnIntoThePaddingRectangleOrASquareAtItsCo
         widget->setCreatureSize(c.size);
         widget->setRect(Rect(10, 20, 72, 72)); // the padding rectangle stays
         widget->setCenter(c.center);
-        const Frame frame = record(widget);
+        const WidgetFrame frame = record(widget);
         ASSERT_EQ(frame.passes.size(), 1u);
         EXPECT_EQ(frame.passes[0].size, Size(64, 64));
         EXPECT_EQ(frame.passes[0].dest, c.released);
@@ -204,7 +204,7 @@ TEST_F(CreatureWidget, WithoutACreatureOnlyTheWidgetIsDrawn)
     widget->setOutfit(look(1, 0, ThingCategoryCreature));
     EXPECT_EQ(record(widget).passes.size(), 1u);
     widget->setCreature(nullptr);
-    const Frame frame = record(widget);
+    const WidgetFrame frame = record(widget);
     EXPECT_TRUE(frame.passes.empty());
     ASSERT_EQ(frame.added.size(), 1u);
     EXPECT_EQ(frame.added[0].dest, widget->getRect());

@@ -158,7 +158,7 @@ TEST_F(EffectWidget, TheThingIsDrawnThroughAFrameBufferIntoThePaddingRectangle)
     for (const UIWidgetPtr& widget : std::vector<UIWidgetPtr>{effect, missile}) {
         SCOPED_TRACE(widget == effect ? "effect" : "missile");
         widget->setBackgroundColor(Color(0, 0, 255, 255));
-        const Frame frame = record(widget);
+        const WidgetFrame frame = record(widget);
         ASSERT_EQ(frame.passes.size(), 1u);
         EXPECT_EQ(frame.passes[0].size, Size(32, 32));
         EXPECT_EQ(frame.passes[0].dest, Rect(14, 24, 64, 64));
@@ -171,7 +171,7 @@ TEST_F(EffectWidget, TheThingIsDrawnThroughAFrameBufferIntoThePaddingRectangle)
     effect->setEffectVisible(false);
     missile->setMissileVisible(false);
     for (const UIWidgetPtr& widget : std::vector<UIWidgetPtr>{effect, missile}) {
-        const Frame frame = record(widget);
+        const WidgetFrame frame = record(widget);
         EXPECT_TRUE(frame.passes.empty());
         ASSERT_EQ(frame.added.size(), 1u);
         EXPECT_EQ(frame.added[0].dest, widget->getRect());
@@ -198,7 +198,7 @@ TEST_F(EffectWidget, TheThingShownTakesTheWidgetsShader)
     const Row rows[] = {
         {"effect", effect, [&](int id) { effect->setEffectId(id); }, [&] { return ThingPtr(effect->getEffect()); }, 1},
         {"missile", missile, [&](int id) { missile->setMissileId(id); }, [&] { return ThingPtr(missile->getMissile()); }, 1},
-        {"item", item, [&](int id) { item->setItemId(id); }, [&] { return ThingPtr(item->getItem()); }, Plain},
+        {"item", item, [&](int id) { item->setItemId(id); }, [&] { return ThingPtr(item->getItem()); }, PlainItem},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

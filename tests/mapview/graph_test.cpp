@@ -36,14 +36,14 @@ struct Line
     uint32_t color;
     bool operator==(const Line&) const = default;
 };
-std::vector<Line> g_lines;
+std::vector<Line> g_graphLines;
 
 void recordLine(const float* vertices, int count, int width, const Color& color)
 {
     Line line{{}, width, color.rgba()};
     for (int i = 0; i < count; ++i)
         line.points.emplace_back(int(std::floor(vertices[2 * i])), int(std::floor(vertices[2 * i + 1])));
-    g_lines.push_back(std::move(line));
+    g_graphLines.push_back(std::move(line));
 }
 
 std::string text(const std::vector<Point>& points)
@@ -81,7 +81,7 @@ protected:
                 logged.emplace_back(line);
         });
         UIGraph::setLineDrawer(recordLine);
-        g_lines.clear();
+        g_graphLines.clear();
         graph = std::make_shared<UIGraph>();
         graph->setId("graph");
         graph->setWindow(&window);
@@ -456,7 +456,7 @@ TEST_F(Graphs, RecordedLinesKeepTheirPoints)
     graph->clear();
     addGraph({9, 1, 9});
     g_drawPool.draw();
-    EXPECT_EQ(g_lines, (std::vector<Line>{
+    EXPECT_EQ(g_graphLines, (std::vector<Line>{
                            {{{0, 100}, {200, 0}}, 1, Color::white.rgba()},
                            {{{0, 0}, {200, 100}}, 3, Color::red.rgba()},
                        }));
@@ -475,10 +475,10 @@ TEST_F(Graphs, TheCursorLineIsRecordedWithTheLines)
     g_drawPool.preDraw(DrawPoolType::FOREGROUND_UI,
                        [&] { graph->draw(graph->getRect(), DrawPoolType::FOREGROUND_UI); });
     g_drawPool.draw();
-    ASSERT_EQ(g_lines.size(), 3u);
-    EXPECT_EQ(g_lines[0].points.size(), 3u);
-    EXPECT_TRUE(g_lines[1].points.empty()) << "the empty graph's line";
-    EXPECT_EQ(g_lines[2], (Line{{{100, 0}, {100, 99}}, 1, Color::green.rgba()}));
+    ASSERT_EQ(g_graphLines.size(), 3u);
+    EXPECT_EQ(g_graphLines[0].points.size(), 3u);
+    EXPECT_TRUE(g_graphLines[1].points.empty()) << "the empty graph's line";
+    EXPECT_EQ(g_graphLines[2], (Line{{{100, 0}, {100, 99}}, 1, Color::green.rgba()}));
 }
 
 TEST_F(Graphs, LabelsAreDrawnNineTimesRotatedAboutTheLeftEdge)

@@ -83,7 +83,7 @@ TEST_F(ItemWidget, Operations)
         std::function<void()> check;
     };
     const Row rows[] = {
-        {"an id makes an item", [&] { widget->setItemId(Plain); }, Plain, 1, 0, "onItemChange", true,
+        {"an id makes an item", [&] { widget->setItemId(PlainItem); }, PlainItem, 1, 0, "onItemChange", true,
          [&] { made = widget->getItem(); ASSERT_NE(made, nullptr); }},
         {"a new id keeps the item", [&] { widget->setItemId(Coins); }, Coins, 0, 0, "onItemChange", true,
          [&] { EXPECT_EQ(widget->getItem(), made); }},
@@ -97,7 +97,7 @@ TEST_F(ItemWidget, Operations)
         {"the same item again", [&] { widget->setItem(shared); }, Coins, 30, 30, "", false, {}},
         {"no item for none", [&] { widget->setItem(nullptr); }, 0, 0, 0, "onItemChange", true, {}},
         {"none for none", [&] { widget->setItem(nullptr); }, 0, 0, 0, "", false, {}},
-        {"clear", [&] { widget->setItemId(Plain); widget->clearItem(); }, 0, 0, 0, "onItemChange; onItemChange", true,
+        {"clear", [&] { widget->setItemId(PlainItem); widget->clearItem(); }, 0, 0, 0, "onItemChange; onItemChange", true,
          {}},
     };
     for (const Row& row : rows) {
@@ -112,7 +112,7 @@ TEST_F(ItemWidget, Operations)
             row.check();
     }
     // A plain item counts 1.
-    widget->setItemId(Plain);
+    widget->setItemId(PlainItem);
     EXPECT_EQ(widget->getItemCount(), 1);
 }
 
@@ -152,7 +152,7 @@ TEST_F(ItemWidget, TheItemIsScaledIntoThePaddingRectangleWithItsFlip)
         FlipDirection released;
     };
     const Case cases[] = {
-        {Plain, 0, {32, 32}, {0, 0, 32, 32}, FlipDirection::NONE},
+        {PlainItem, 0, {32, 32}, {0, 0, 32, 32}, FlipDirection::NONE},
         {Big, 0, {64, 64}, {0, 0, 64, 64}, FlipDirection::NONE},
         {Big, 1, {64, 64}, {0, 0, 64, 64}, FlipDirection::HORIZONTAL},
         {Big, 2, {64, 64}, {0, 0, 64, 64}, FlipDirection::VERTICAL},
@@ -164,7 +164,7 @@ TEST_F(ItemWidget, TheItemIsScaledIntoThePaddingRectangleWithItsFlip)
         widget->setItemId(c.id);
         widget->setFlipDirection(c.flip);
         EXPECT_TRUE(takeRepaint());
-        const Frame frame = record(widget);
+        const WidgetFrame frame = record(widget);
         ASSERT_EQ(frame.passes.size(), 1u);
         EXPECT_EQ(frame.passes[0].size, c.bound);
         EXPECT_EQ(frame.passes[0].dest, Rect(14, 24, 64, 64));
@@ -208,10 +208,10 @@ TEST_F(ItemWidget, TextsOverTheItem)
         {"a stack of 2", Coins, 2, 0, true, 0, 0, "2", "", ""},
         {"a stack of 1234", Coins, 1234, 0, true, 0, 0, "1,234", "", ""},
         {"a display count of 1", Coins, 1, 1, true, 0, 0, "1", "", ""},
-        {"a display count over a plain item", Plain, 0, 12345, true, 0, 0, "12K", "", ""},
-        {"a plain item", Plain, 5, 0, true, 0, 0, "", "", ""},
+        {"a display count over a plain item", PlainItem, 0, 12345, true, 0, 0, "12K", "", ""},
+        {"a plain item", PlainItem, 5, 0, true, 0, 0, "", "", ""},
         {"count hidden", Coins, 50, 0, false, 0, 0, "", "", ""},
-        {"duration and charges", Plain, 0, 0, true, 3661, 42, "", "1h01m", "42"},
+        {"duration and charges", PlainItem, 0, 0, true, 3661, 42, "", "1h01m", "42"},
         {"all three", Coins, 3, 0, true, 59, 1, "3", "59s", "1"},
     };
     for (const Case& c : cases) {
@@ -226,7 +226,7 @@ TEST_F(ItemWidget, TextsOverTheItem)
         widget->getItem()->setCharges(c.charges);
         record(widget);
         g_dispatcher.poll(); // the item takes the widget's tint
-        const Frame frame = record(widget);
+        const WidgetFrame frame = record(widget);
         const auto countGlyphs = c.countText.empty() ? decltype(glyphs(*font, "", rect, 0)){}
                                                      : glyphs(*font, c.countText, rect, Fw::AlignBottomRight);
         EXPECT_EQ(inColor(frame, grey), countGlyphs);
@@ -259,7 +259,7 @@ TEST_F(ItemWidget, WithoutAFontTheTextsAreSkipped)
     ASSERT_EQ(g_gameConfig.getItemCountFont(), nullptr);
     widget->setItemId(Coins);
     widget->setItemCount(50);
-    const Frame frame = record(widget);
+    const WidgetFrame frame = record(widget);
     EXPECT_EQ(frame.passes.size(), 1u);
     EXPECT_EQ(frame.added.size(), 1u);
 }
@@ -271,7 +271,7 @@ TEST_F(ItemWidget, AHiddenItemLeavesOnlyTheWidget)
     for (const bool visible : {true, false}) {
         SCOPED_TRACE(visible);
         widget->setItemVisible(visible);
-        const Frame frame = record(widget);
+        const WidgetFrame frame = record(widget);
         EXPECT_EQ(frame.passes.size(), visible ? 1u : 0u);
         ASSERT_EQ(frame.added.size(), visible ? 2u : 1u);
         EXPECT_EQ(frame.added[0].dest, widget->getRect()) << "the background first";
@@ -279,7 +279,7 @@ TEST_F(ItemWidget, AHiddenItemLeavesOnlyTheWidget)
     }
     widget->setItemVisible(true);
     widget->setItemId(0);
-    const Frame empty = record(widget);
+    const WidgetFrame empty = record(widget);
     EXPECT_TRUE(empty.passes.empty());
     EXPECT_EQ(empty.added.size(), 1u);
 }
@@ -287,11 +287,11 @@ TEST_F(ItemWidget, AHiddenItemLeavesOnlyTheWidget)
 TEST_F(ItemWidget, ADrawLeavesTheSharedItemToTheLogicThread)
 {
     // The map holds the item; the widget wants it red and of its own id.
-    const ItemPtr shared = Item::create(Plain);
+    const ItemPtr shared = Item::create(PlainItem);
     widget->setItem(shared);
     widget->setColor(Color(255, 0, 0, 255));
     takeRepaint();
-    Frame frame = record(widget);
+    WidgetFrame frame = record(widget);
     ASSERT_EQ(frame.added.size(), 1u);
     EXPECT_EQ(frame.added[0].color, Color::white) << "drawn as it stands";
     EXPECT_EQ(shared->getColor(), Color::white);
@@ -309,7 +309,7 @@ TEST_F(ItemWidget, ADrawLeavesTheSharedItemToTheLogicThread)
     record(widget);
     EXPECT_EQ(shared->getId(), Other);
     g_dispatcher.poll();
-    EXPECT_EQ(shared->getId(), Plain);
+    EXPECT_EQ(shared->getId(), PlainItem);
     EXPECT_TRUE(takeRepaint());
 
     // Nothing to change, nothing asked.

@@ -28,9 +28,9 @@
 
 namespace widgetkit {
 
-enum ItemId : uint16_t { Plain = 100, Coins, Big, Other };
+enum ItemId : uint16_t { PlainItem = 100, Coins, Big, Other };
 
-inline const char* Records = R"([
+inline const char* WidgetRecords = R"([
   {"groups": [{"sprites": [1]}]},
   {"attrs": [["stackable"]], "groups": [{"sprites": [2]}]},
   {"groups": [{"width": 2, "height": 2, "exact": 64, "sprites": [1, 2, 3, 4]}]},
@@ -53,7 +53,7 @@ struct Pass
     FlipDirection flip = FlipDirection::NONE;
 };
 
-struct Frame
+struct WidgetFrame
 {
     std::vector<thingkit::Added> added; // into the interface pool
     std::vector<Pass> passes;
@@ -63,7 +63,7 @@ struct Frame
 class Widgets : public creaturekit::CreaturesOver<thingkit::DrawWorld>
 {
 protected:
-    std::string thingRecords() const override { return Records; }
+    std::string thingRecords() const override { return WidgetRecords; }
     std::array<int, 4> thingLastIds() const override { return {Other, 2, 1, 1}; }
     void SetUp() override
     {
@@ -108,12 +108,12 @@ protected:
     }
 
     // One interface frame of the widget, committed and dropped again.
-    Frame record(const UIWidgetPtr& widget)
+    WidgetFrame record(const UIWidgetPtr& widget)
     {
         takeAdded();
         DrawPool& pool = select(DrawPoolType::FOREGROUND_UI);
         widget->draw(widget->getRect(), DrawPoolType::FOREGROUND_UI);
-        Frame frame;
+        WidgetFrame frame;
         for (const thingkit::Added& a : takeAdded())
             if (a.pool == int(DrawPoolType::FOREGROUND_UI))
                 frame.added.push_back(a);
@@ -162,7 +162,7 @@ protected:
         return font.getDrawTextCoords(text, box, align, rect, positions);
     }
     // The rectangles of the frame in one colour, as (dest, src).
-    static std::vector<std::pair<Rect, Rect>> inColor(const Frame& frame, const Color& color)
+    static std::vector<std::pair<Rect, Rect>> inColor(const WidgetFrame& frame, const Color& color)
     {
         std::vector<std::pair<Rect, Rect>> out;
         for (const thingkit::Added& a : frame.added)

@@ -22,7 +22,7 @@ namespace {
 
 const XteaKey KEY = {0x01234567, 0x89abcdef, 0xfedcba98, 0x76543210};
 
-std::string hex(std::string_view bytes)
+std::string protocolHex(std::string_view bytes)
 {
     static constexpr char digits[] = "0123456789abcdef";
     std::string out;
@@ -39,8 +39,8 @@ struct Body
     std::string desc;
     std::string bytes;
 };
-Body text(std::string_view bytes) { return {hex(bytes), std::string(bytes)}; }
-Body repeat(size_t count, uint8_t byte) { return {std::to_string(count) + "*" + hex(std::string(1, char(byte))), std::string(count, char(byte))}; }
+Body text(std::string_view bytes) { return {protocolHex(bytes), std::string(bytes)}; }
+Body repeat(size_t count, uint8_t byte) { return {std::to_string(count) + "*" + protocolHex(std::string(1, char(byte))), std::string(count, char(byte))}; }
 
 std::string jsonList(const std::vector<Body>& bodies)
 {
@@ -152,7 +152,7 @@ TEST_F(ProtocolTest, FramesMatchThePeersFramingBothWays)
         EXPECT_TRUE(protocol->errors.empty()) << protocol->errors.front().message();
         ASSERT_EQ(protocol->bodies.size(), replies.size());
         for (size_t i = 0; i < replies.size(); ++i)
-            EXPECT_EQ(hex(protocol->bodies[i]), hex(replies[i].bytes)) << i;
+            EXPECT_EQ(protocolHex(protocol->bodies[i]), protocolHex(replies[i].bytes)) << i;
         protocol->disconnect();
         EXPECT_FALSE(peer.waitLine(index, "CLOSED").empty());
         ++index;
@@ -253,7 +253,7 @@ TEST_F(ProtocolTest, SendExamplesAndRawMessages)
     {
         Options options;
         std::string body;
-        std::string wire; // hex, or empty to check only the size
+        std::string wire; // protocolHex, or empty to check only the size
     };
     // The bytes a protocol without a connection would send: captured through a
     // collecting peer instead.

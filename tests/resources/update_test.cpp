@@ -16,7 +16,7 @@ using namespace dvtest;
 
 namespace {
 
-std::vector<std::string> physfsSearchPath()
+std::vector<std::string> updateSearchPath()
 {
     std::vector<std::string> out;
     char** list = PHYSFS_getSearchPath();
@@ -445,7 +445,7 @@ TEST_F(Update, WorkDirOperationsKeepTheSearchPath)
     sh("cd " + quote(m_src.string()) + " && zip -q " + quote((m_src / "n.zip").string()) + " n.txt");
     addDownload("n.zip", m_src / "n.zip");
     m_downloads["raw.txt"] = "raw";
-    const auto before = physfsSearchPath();
+    const auto before = updateSearchPath();
     const auto ours = g_resources.getSearchPaths();
     ASSERT_EQ(before, (std::vector<std::string>{m_work.dir(), m_user.dir()}));
 
@@ -455,7 +455,7 @@ TEST_F(Update, WorkDirOperationsKeepTheSearchPath)
     EXPECT_EQ(readFile(m_work / "made/w.txt"), "w");
     EXPECT_EQ(readFile(m_work / "got/raw.txt"), "raw");
     EXPECT_EQ(readFile(m_work / "unz/n.txt"), "n");
-    EXPECT_EQ(physfsSearchPath(), before);
+    EXPECT_EQ(updateSearchPath(), before);
     EXPECT_EQ(g_resources.getSearchPaths(), ours);
     EXPECT_EQ(g_resources.getWriteDir(), m_user.dir());
 
@@ -465,18 +465,18 @@ TEST_F(Update, WorkDirOperationsKeepTheSearchPath)
     EXPECT_FALSE(fs::exists(m_work / "after.txt"));
 
     EXPECT_FALSE(g_resources.writeDownloadedFileToWorkDir("absent", "x", false));
-    EXPECT_EQ(physfsSearchPath(), before);
+    EXPECT_EQ(updateSearchPath(), before);
 }
 
 TEST_F(Update, UpdateFiles)
 {
     m_downloads = {{"a/b.lua", "new b"}, {"c.txt", "new c"}};
     writeFile(m_work / "c.txt", "old c");
-    const auto before = physfsSearchPath();
+    const auto before = updateSearchPath();
     g_resources.updateFiles({"/c.txt", "/missing.lua", "/a/b.lua"});
     EXPECT_EQ(readFile(m_work / "a/b.lua"), "new b");
     EXPECT_EQ(readFile(m_work / "c.txt"), "new c");
-    EXPECT_EQ(physfsSearchPath(), before);
+    EXPECT_EQ(updateSearchPath(), before);
     EXPECT_EQ(g_resources.getWriteDir(), m_user.dir());
     const auto log = logged();
     EXPECT_NE(std::find(log.begin(), log.end(), "Updating client, 3 files"), log.end());
@@ -525,7 +525,7 @@ TEST_F(Update, UpdateExecutableWritesAnExecutableCopy)
     EXPECT_EQ(readFile(m_work / copies[0]), m_downloads["bin/Dornavel"]);
     EXPECT_EQ(sh("stat -c %a " + quote((m_work / copies[0]).string())), "755\n");
     const std::vector<std::string> mounted = {m_work.dir(), m_user.dir()};
-    EXPECT_EQ(physfsSearchPath(), mounted);
+    EXPECT_EQ(updateSearchPath(), mounted);
 }
 
 TEST_F(Update, UpdateExecutableFailuresAreFatal)

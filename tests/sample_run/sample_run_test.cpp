@@ -25,7 +25,7 @@ const fs::path GOLDEN = fs::path(dvtest::sourceDir()) / "tests/fixtures/sample_r
 // The chime of tools/make-sample-sound.sh.
 constexpr double CHIME_SECONDS = 1.0;
 
-bool haveDisplay()
+bool displaySet()
 {
     const char* display = std::getenv("DISPLAY");
     return display && *display;
@@ -49,7 +49,7 @@ class SampleRun : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (!haveDisplay())
+        if (!displaySet())
             return;
         s_home = new TempDir("sample_run_home");
         const fs::path conf = s_home->path() / "alsoft.conf";
@@ -79,7 +79,7 @@ protected:
     }
     void SetUp() override
     {
-        if (!haveDisplay())
+        if (!displaySet())
             GTEST_SKIP() << "needs DISPLAY";
         ASSERT_TRUE(s_result->exited) << s_result->out << s_result->err;
         ASSERT_EQ(s_result->status, 0) << s_result->out << s_result->err;

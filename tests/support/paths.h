@@ -66,4 +66,16 @@ inline const std::string& sourceDir()
     return dir;
 }
 
+// A file of the build folder, named relative to it (programs and keys the build makes).
+inline std::string inBinaryDir(const std::string& relative)
+{
+    return binaryDir() + "/" + relative;
+}
+
+// A file of the source tree, named relative to its root.
+inline std::string inSourceDir(const std::string& relative)
+{
+    return sourceDir() + "/" + relative;
+}
+
 } // namespace dvtest

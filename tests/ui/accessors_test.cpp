@@ -67,7 +67,7 @@ struct Effects
     int textLayouts = 0;
 };
 
-struct Case
+struct AccessorCase
 {
     const char* name;
     std::function<void(UIWidget&)> set;
@@ -83,7 +83,7 @@ const Effects NOTHING{};
 
 TEST_F(AccessorTest, EachSetterSetsOffItsEffect)
 {
-    const std::vector<Case> cases = {
+    const std::vector<AccessorCase> cases = {
         {"setOpacity", [](UIWidget& w) { w.setOpacity(0.5f); }, REPAINT},
         {"setRotation", [](UIWidget& w) { w.setRotation(30); }, REPAINT},
         {"setColor changed", [](UIWidget& w) { w.setColor(green); }, REPAINT},
@@ -153,7 +153,7 @@ TEST_F(AccessorTest, EachSetterSetsOffItsEffect)
         {"setFlexBasis unchanged", [](UIWidget& w) { w.setFlexBasis(SizeUnit::Auto, 0.0000005f); }, NOTHING},
         {"setAlignSelf", [](UIWidget& w) { w.setAlignSelf(3); }, PARENT_LAYOUT},
     };
-    for (const Case& c : cases) {
+    for (const AccessorCase& c : cases) {
         SCOPED_TRACE(c.name);
         // A fresh widget per row, in the same place.
         widget->destroy();

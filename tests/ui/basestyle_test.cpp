@@ -55,7 +55,7 @@ protected:
     UIWidgetPtr parent, widget;
 };
 
-struct Case
+struct StyleCase
 {
     const char* style;
     std::function<std::string(UIWidget&)> read;
@@ -73,7 +73,7 @@ std::string str(const Color& c)
     return out;
 }
 
-void runCases(BaseStyleTest& test, const std::vector<Case>& cases, const std::function<void(const std::string&)>& apply,
+void runCases(BaseStyleTest& test, const std::vector<StyleCase>& cases, const std::function<void(const std::string&)>& apply,
               const std::function<UIWidgetPtr()>& fresh)
 {
     for (const auto& c : cases) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-const Color red(255, 0, 0, 255), green(0, 255, 0, 255), blue(0, 0, 255, 255);
+const Color red(255, 0, 0, 255), drawGreen(0, 255, 0, 255), blue(0, 0, 255, 255);
 
 // Where a transform takes a point (column-major, as GL reads it).
 Point apply(const Matrix3& m, float x, float y)
@@ -77,12 +77,12 @@ TEST_F(WidgetDrawTest, SkippedChildrenAreNotVisited)
         SCOPED_TRACE(c.name);
         auto parent = filled("p", root, Rect(10, 10, 100, 100), red);
         auto child = filled("c", parent, Rect(20, 20, 10, 10), blue);
-        filled("g", child, Rect(22, 22, 4, 4), green); // skipped with its parent
-        ASSERT_EQ(ofColor(record(), green).size(), 1u);
+        filled("g", child, Rect(22, 22, 4, 4), drawGreen); // skipped with its parent
+        ASSERT_EQ(ofColor(record(), drawGreen).size(), 1u);
         c.change(*child);
         const auto drawn = record();
         EXPECT_TRUE(ofColor(drawn, blue).empty());
-        EXPECT_TRUE(ofColor(drawn, green).empty());
+        EXPECT_TRUE(ofColor(drawn, drawGreen).empty());
         EXPECT_EQ(ofColor(drawn, red).size(), 1u);
         parent->destroy();
         poll();
@@ -115,10 +115,10 @@ TEST_F(WidgetDrawTest, ClippingWithRotationRotatesChildrenAboutTheCentre)
     parent->setRotation(90);
     parent->setPadding(5);
     auto child = filled("c", parent, Rect(90, 110, 50, 10), blue);
-    auto sibling = filled("s", root, Rect(0, 0, 10, 10), green);
+    auto sibling = filled("s", root, Rect(0, 0, 10, 10), drawGreen);
     const auto drawn = record();
 
-    const auto own = ofColor(drawn, red), inner = ofColor(drawn, blue), after = ofColor(drawn, green);
+    const auto own = ofColor(drawn, red), inner = ofColor(drawn, blue), after = ofColor(drawn, drawGreen);
     ASSERT_EQ(own.size(), 1u);
     ASSERT_EQ(inner.size(), 1u);
     ASSERT_EQ(after.size(), 1u);
@@ -221,12 +221,12 @@ TEST_F(WidgetDrawTest, LaterChildrenAreOnTop)
 {
     filled("a", root, Rect(0, 0, 10, 10), red);
     filled("b", root, Rect(5, 5, 10, 10), blue);
-    filled("c", root, Rect(8, 8, 10, 10), green);
+    filled("c", root, Rect(8, 8, 10, 10), drawGreen);
     const auto drawn = record();
     ASSERT_EQ(drawn.size(), 3u);
     EXPECT_EQ(drawn[0].color, red.rgba());
     EXPECT_EQ(drawn[1].color, blue.rgba());
-    EXPECT_EQ(drawn[2].color, green.rgba());
+    EXPECT_EQ(drawn[2].color, drawGreen.rgba());
     root->getChildById("a")->raise();
     EXPECT_EQ(record().back().color, red.rgba());
 }

@@ -10,8 +10,8 @@
 
 namespace {
 
-size_t g_runs = 0;
-void countRun(const UIWidget&) { ++g_runs; }
+size_t g_reuseRuns = 0;
+void countReuseRun(const UIWidget&) { ++g_reuseRuns; }
 
 class FlexReuse : public FlexTest
 {
@@ -148,15 +148,15 @@ protected:
 TEST_F(FlexReuse, RandomTreesGetTheRectanglesOfFreshRuns)
 {
     size_t freshRuns = 0, reusedRuns = 0;
-    setFlexRunObserver(countRun);
+    setFlexRunObserver(countReuseRun);
     for (uint32_t seed = 1; seed <= 300; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        g_runs = 0;
+        g_reuseRuns = 0;
         const auto fresh = layOut(seed, false);
-        freshRuns += g_runs;
-        g_runs = 0;
+        freshRuns += g_reuseRuns;
+        g_reuseRuns = 0;
         const auto reused = layOut(seed, true);
-        reusedRuns += g_runs;
+        reusedRuns += g_reuseRuns;
         ASSERT_EQ(reused, fresh);
     }
     setFlexRunObserver(nullptr);

@@ -19,9 +19,9 @@ using namespace dvtest;
 namespace {
 
 // The image a texture keeps until its upload (headless draws never upload).
-struct PendingImage : Texture
+struct SpritePendingImage : Texture
 {
-    static ImagePtr of(const Texture& texture) { return texture.*(&PendingImage::m_image); }
+    static ImagePtr of(const Texture& texture) { return texture.*(&SpritePendingImage::m_image); }
 };
 
 // Sprites 1 and 70000 in a file of 70000 (a 32-bit count); 2 and 4464 have none.
@@ -140,7 +140,7 @@ TEST_F(SpriteTest, SpriteIsStretchedOverThePaddingRectangleInItsColour)
     EXPECT_EQ(drawn[0].dest, coordsRect(14, 14, 45, 45));
     EXPECT_EQ(drawn[0].src, coordsRect(0, 0, 31, 31));
     EXPECT_EQ(drawn[0].color, Color(255, 0, 0, 128).rgba());
-    const ImagePtr image = PendingImage::of(*drawn[0].tex);
+    const ImagePtr image = SpritePendingImage::of(*drawn[0].tex);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(hex(image->getPixels()), s_firstPixels);
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string str(const Color& c)
+std::string styleStr(const Color& c)
 {
     std::string out;
     stdext::cast(c, out);
@@ -75,7 +75,7 @@ struct SubStyleCase
     std::vector<std::tuple<int32_t, bool, std::string>> steps;
 };
 
-std::string colorOf(UIWidget& w) { return str(w.getColor()); }
+std::string colorOf(UIWidget& w) { return styleStr(w.getColor()); }
 std::string opacityOf(UIWidget& w) { return fmt::format("{:g}", w.getOpacity()); }
 
 TEST_F(StyleTest, SubStylesFollowStates)

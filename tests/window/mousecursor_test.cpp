@@ -22,7 +22,7 @@ struct Shown
 };
 
 // The cursor the server shows under the pointer.
-Shown shownCursor()
+Shown shownMouseCursor()
 {
     Shown out;
     Display* d = XOpenDisplay(nullptr);
@@ -62,7 +62,7 @@ std::vector<uint8_t> makeCursorPng(const std::string& file, int size, const std:
 // The shown cursor is the picture (premultiplied, within 1) with its hot spot.
 void expectShown(const std::vector<uint8_t>& rgba, int size, const Point& hotSpot)
 {
-    const Shown shown = shownCursor();
+    const Shown shown = shownMouseCursor();
     ASSERT_EQ(shown.width, size);
     ASSERT_EQ(shown.height, size);
     EXPECT_EQ(Point(shown.xhot, shown.yhot), hotSpot);
@@ -118,7 +118,7 @@ TEST_F(MouseCursors, DocumentCursorsShowThroughTheStack)
     g_mouse.popCursor("");
     pumpFor(50);
     EXPECT_EQ(window().getCurrentCursor(), 0ul);
-    const Shown system = shownCursor();
+    const Shown system = shownMouseCursor();
     EXPECT_FALSE(system.width == 32 && system.xhot == 1 && system.yhot == 1);
     g_mouse.terminate();
 }

@@ -87,8 +87,6 @@ TEST(MinimapBlocks, OnlyAChangedColourMakesThePictureStale)
 
 namespace {
 
-using minimapkit::Drawn;
-
 class MinimapGeometry : public minimapkit::Minimaps
 {
 };
@@ -169,7 +167,7 @@ TEST_F(MinimapGeometry, ADrawRecordsTheFillAndTheColouredBlocksInRows)
     const Rect src(0, 0, 64, 64);
     const uint32_t white = Color::white.rgba();
     EXPECT_EQ(minimapkit::drawn(takeAdded()),
-              (std::vector<Drawn>{
+              (std::vector<minimapkit::Drawn>{
                   {"ADD_FILLED", screen, Rect(0, 0, -1, -1), screen, fill.rgba(), 1.0f},
                   {"ADD_RECT", Rect(Point(-51, -51), Point(12, 12)), src, screen, white, 1.0f},
                   {"ADD_RECT", Rect(Point(77, -51), Point(140, 12)), src, screen, white, 1.0f},

@@ -17,7 +17,6 @@
 
 namespace {
 
-using minimapkit::Drawn;
 
 // The fixture files, made once for the whole suite.
 dvtest::TempDir* g_chunkDir = nullptr;
@@ -243,7 +242,7 @@ TEST_F(Satellite, DrawsCoarseUnderFineAndDeeperFloorsFirst)
     g_satelliteMap.draw(screen, {1024, 1024, 7}, 2.0f, half, 0.5f);
     Color sea(39, 76, 165, 255);
     sea.setAlpha(0.5f);
-    EXPECT_EQ(minimapkit::drawn(takeAdded()), (std::vector<Drawn>{
+    EXPECT_EQ(minimapkit::drawn(takeAdded()), (std::vector<minimapkit::Drawn>{
                                        {"ADD_FILLED", screen, Rect(0, 0, -1, -1), screen, sea.rgba(), 1.0f},
                                        {"ADD_RECT", Rect(Point(99, 99), Point(1122, 1122)), src, screen, white, 1.0f},
                                        {"ADD_RECT", Rect(Point(35, 35), Point(546, 546)), src, screen, white, 1.0f},

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "support/paths.h"
@@ -53,17 +54,9 @@ TEST(Paths, NoDefinitionHoldsTheSourceOrBuildFolder)
     ASSERT_TRUE(in) << "no compile_commands.json in " << dvtest::binaryDir();
     const auto commands = nlohmann::json::parse(in);
     ASSERT_GT(commands.size(), 100u);
-    // The launcher's tests still take their programs, keys and fixtures from
-    // definitions; they move with the launcher's own work.
-    const std::string held[] = {"/tests/launcher/", "/tests/launcher_https/", "/tests/launcher_window/"};
     std::string found;
     for (const auto& entry : commands) {
         const std::string file = entry.at("file");
-        bool skip = false;
-        for (const std::string& h : held)
-            skip = skip || file.find(h) != std::string::npos;
-        if (skip)
-            continue;
         std::istringstream words(entry.at("command").get<std::string>());
         for (std::string word; words >> word;) {
             if (word.rfind("-D", 0) != 0)
@@ -72,5 +65,29 @@ TEST(Paths, NoDefinitionHoldsTheSourceOrBuildFolder)
                 found += file + ": " + word + "\n";
         }
     }
+    EXPECT_EQ(found, "");
+}
+
+// The files the build writes and compiles (the test programs' units, embedded
+// pictures) name other files only relative to themselves.
+TEST(Paths, NoGeneratedSourceHoldsTheSourceOrBuildFolder)
+{
+    std::ifstream in(dvtest::binaryDir() + "/compile_commands.json");
+    ASSERT_TRUE(in) << "no compile_commands.json in " << dvtest::binaryDir();
+    const auto commands = nlohmann::json::parse(in);
+    size_t generated = 0;
+    std::string found;
+    for (const auto& entry : commands) {
+        const std::string file = entry.at("file");
+        if (file.rfind(dvtest::binaryDir() + "/", 0) != 0)
+            continue;
+        ++generated;
+        std::ifstream source(file);
+        ASSERT_TRUE(source) << file;
+        const std::string text((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+        if (text.find(dvtest::sourceDir()) != std::string::npos || text.find(dvtest::binaryDir()) != std::string::npos)
+            found += file + "\n";
+    }
+    EXPECT_GT(generated, 0u) << "no generated source: the test programs are built from units";
     EXPECT_EQ(found, "");
 }
