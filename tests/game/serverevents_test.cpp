@@ -21,7 +21,7 @@ protected:
     void SetUp() override { catchGameEvents(); }
 };
 
-ItemPtr item(uint16_t id)
+ItemPtr tradedItem(uint16_t id)
 {
     ItemPtr made = Item::create(id);
     made->setPosition(Position(65535, 65535, 255), 0);
@@ -57,8 +57,8 @@ TEST_F(ServerEventsTest, ForwardedInOrder)
         {[&] { g_game.processAddAutomapFlag(at, 2, "cave"); }, "onAddAutomapFlag 100,200,7 2 cave", 3},
         {[&] { g_game.processRemoveAutomapFlag(at, 2, "cave"); }, "onRemoveAutomapFlag 100,200,7 2 cave", 3},
         {[] { g_game.processCloseNpcTrade(); }, "onCloseNpcTrade", 0},
-        {[] { g_game.processOwnTrade("Ann", {item(100), item(102)}); }, "onOwnTrade Ann #0,#0", 2},
-        {[] { g_game.processCounterTrade("Bo", {item(101)}); }, "onCounterTrade Bo #0", 2},
+        {[] { g_game.processOwnTrade("Ann", {tradedItem(100), tradedItem(102)}); }, "onOwnTrade Ann #0,#0", 2},
+        {[] { g_game.processCounterTrade("Bo", {tradedItem(101)}); }, "onCounterTrade Bo #0", 2},
         {[] { g_game.processCloseTrade(); }, "onCloseTrade", 0},
         {[] { g_game.processEditText(70000, 100, 512, "text", "Ann", "today"); },
          "onEditText 70000 100 512 text Ann today", 6},
@@ -88,7 +88,7 @@ TEST_F(ServerEventsTest, ForwardedInOrder)
     }
     // The trade's items reach the handlers as the very objects.
     GameEventTap tap;
-    const std::vector<ItemPtr> items = {item(100), item(101)};
+    const std::vector<ItemPtr> items = {tradedItem(100), tradedItem(101)};
     g_game.processOwnTrade("Ann", items);
     g_game.processCounterTrade("Bo", {items[1]});
     gameEvents();
@@ -185,9 +185,9 @@ TEST_F(ServerEventsTest, RecordsForwardedInTheirForms)
         {[&] { g_game.processBestiaryCharmsData(charms); }, "onUpdateBestiaryCharmsData", {}, 1},
         {[&] { g_game.processSendBosstiary({boss}); }, "onParseSendBosstiary", {"4713"}, 1},
         {[&] { g_game.processBosstiarySlots(slots); }, "onParseBosstiarySlots", {}, 1},
-        {[] { g_game.processOpenNpcTrade({{item(3031), "gold coin", 10, 1, 2}}); }, "onOpenNpcTrade",
+        {[] { g_game.processOpenNpcTrade({{tradedItem(3031), "gold coin", 10, 1, 2}}); }, "onOpenNpcTrade",
          {"(#0,gold coin,10,1,2)"}, 1},
-        {[] { g_game.processPlayerGoods(5000000000ull, {{item(3031), 100}}); }, "onPlayerGoods", {"5000000000", "(#0,100)"}, 2},
+        {[] { g_game.processPlayerGoods(5000000000ull, {{tradedItem(3031), 100}}); }, "onPlayerGoods", {"5000000000", "(#0,100)"}, 2},
         {[] { g_game.processCyclopediaGeneralStats({}, {{1, 2}, {3}}, {{4, 5}}); }, "onParseCyclopediaCharacterGeneralStats",
          {" (1,2),(3) (4,5)"}, 3},
         {[] { g_game.processCyclopediaCombatStats({}, 0.5, {{6}}, {{7, 8}}, {9, 10}, {{11, 12}}, {{13, 14}}); },
