@@ -101,7 +101,9 @@ protected:
     }
     static void clearWorld()
     {
-        thingkit::clearMap();
+        // The whole map at once, not tile by tile: the largest grids hold a
+        // quarter of a million tiles, and no search test looks at how they go.
+        g_map.clean();
         g_minimap.clean();
         g_map.setCentralPosition(Position());
         g_map.setAwareRange(AwareRange());
