@@ -34,10 +34,15 @@ function(dv_test_code target)
   target_compile_options(${target} PRIVATE -O0)
 endfunction()
 
-# dv_test(<name> [DISPLAY] [DEPS <targets...>]): one GoogleTest program of every
-# .cpp in the calling folder, registered with CTest. DISPLAY: its tests drive the
-# one X display (focus, pointer, window manager), so they run one at a time and
-# never beside another DISPLAY program's tests.
+# dv_test(<name> [DISPLAY] [DISPLAY_ALONE <suites...>|ALL] [DEPS <targets...>]): one
+# GoogleTest program of every .cpp in the calling folder, registered with CTest.
+# DISPLAY: its tests use the one X display, but only through their own windows
+# and surfaces, so they share it with each other. DISPLAY_ALONE: the tests of
+# these suites (ALL: every test) drive the display as a whole (input through
+# XTest or xdotool, focus, the pointer, a window manager, the clipboard, reading
+# the screen back), so they have it to themselves: no other display test runs
+# beside them. A display resource of DV_DISPLAY_SLOTS slots, which a sharing
+# test takes one of and a test alone takes all of, makes that lock.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
@@ -88,8 +93,12 @@ function(dv_unity_sources name out_var)
   set(${out_var} ${units} PARENT_SCOPE)
 endfunction()
 
+set(DV_DISPLAY_SLOTS 64)
+file(WRITE ${CMAKE_BINARY_DIR}/display-resources.json
+  "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"x11_display\": [{\"id\": \"0\", \"slots\": ${DV_DISPLAY_SLOTS}}]}]}\n")
+set(CTEST_RESOURCE_SPEC_FILE ${CMAKE_BINARY_DIR}/display-resources.json)
 function(dv_test name)
-  cmake_parse_arguments(A "DISPLAY" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "DISPLAY" "" "DEPS;DISPLAY_ALONE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     message(STATUS "${name}: no sources yet")
@@ -106,9 +115,17 @@ function(dv_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   dv_test_code(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
-  if(A_DISPLAY)
+  if(A_DISPLAY OR A_DISPLAY_ALONE)
+    set(share "set_tests_properties(\${t} PROPERTIES RESOURCE_GROUPS x11_display:1)")
+    set(alone "set_tests_properties(\${t} PROPERTIES RESOURCE_LOCK x11-display RESOURCE_GROUPS x11_display:${DV_DISPLAY_SLOTS})")
+    if(A_DISPLAY_ALONE STREQUAL "ALL")
+      set(share "${alone}")
+    elseif(A_DISPLAY_ALONE)
+      list(JOIN A_DISPLAY_ALONE "|" suites)
+      set(share "if(t MATCHES \"^([^/]*/)?(${suites})[.]\")\n    ${alone}\n  else()\n    ${share}\n  endif()")
+    endif()
     set(lock_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_display_lock.cmake)
-    file(WRITE ${lock_file} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK x11-display)\nendif()\n")
+    file(WRITE ${lock_file} "foreach(t IN LISTS ${name}_TESTS)\n  ${share}\nendforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${lock_file})
   endif()
 endfunction()

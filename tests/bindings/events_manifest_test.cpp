@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "support/support.h"
 #include "support/paths.h"
@@ -14,9 +16,12 @@ namespace {
 
 const std::string Manifest = dvtest::sourceDir() + "/src/bindings/manifest.tsv";
 
-CommandResult scan(const std::string& manifest)
+CommandResult scan(const std::vector<std::string>& manifests)
 {
-    return runProgram({"/usr/bin/python3", dvtest::sourceDir() + "/tests/bindings/eventsites.py", dvtest::sourceDir(), manifest});
+    std::vector<std::string> argv = {"/usr/bin/python3", dvtest::sourceDir() + "/tests/bindings/eventsites.py",
+                                     dvtest::sourceDir()};
+    argv.insert(argv.end(), manifests.begin(), manifests.end());
+    return runProgram(argv);
 }
 
 // The manifest with one row changed by the edit; "" drops the row.
@@ -32,7 +37,7 @@ std::string edited(const std::string& row, const std::string& replacement)
 
 TEST(EventsManifest, EveryRaiseIsListedAsItIsRaised)
 {
-    const CommandResult r = scan(Manifest);
+    const CommandResult r = scan({Manifest});
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     // Every family was found: g_game's, objects', widgets', other globals'.
@@ -61,14 +66,26 @@ TEST(EventsManifest, EachKindOfStaleRowIsCaught)
         {"a result the caller does not read", "UIWidget\tevent\tonClick",
          "UIWidget\tevent\tonClick\tTPoint<int>\t-\t-\t-\tok", "UIWidget.onClick reads a result of bool, listed as -"},
     };
+    // One scan of the sources holds every edited manifest: each one's lines
+    // and status follow its name.
+    TempDir dir("events_manifest");
+    std::vector<std::string> manifests;
     for (const Case& c : cases) {
+        manifests.push_back((dir / (std::to_string(manifests.size()) + ".tsv")).string());
+        writeFile(manifests.back(), edited(c.row, c.replacement));
+    }
+    const CommandResult r = scan(manifests);
+    EXPECT_TRUE(r.exited) << r.err;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.name);
-        TempDir dir("events_manifest");
-        const fs::path manifest = dir / "manifest.tsv";
-        writeFile(manifest, edited(c.row, c.replacement));
-        const CommandResult r = scan(manifest.string());
-        EXPECT_EQ(r.status, 1) << r.out << r.err;
-        EXPECT_NE(r.out.find(c.problem), std::string::npos) << r.out;
+        const std::string head = "== " + manifests[i] + "\n";
+        const size_t begin = r.out.find(head), end = r.out.find("== exit ", begin);
+        ASSERT_NE(begin, std::string::npos) << r.out << r.err;
+        ASSERT_NE(end, std::string::npos) << r.out << r.err;
+        const std::string out = r.out.substr(begin + head.size(), end - begin - head.size());
+        EXPECT_EQ(std::stoi(r.out.substr(end + 8)), 1) << out << r.err;
+        EXPECT_NE(out.find(c.problem), std::string::npos) << out;
     }
 }
 

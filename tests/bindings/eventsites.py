@@ -13,6 +13,9 @@ cast, a literal, a parameter or a local of the enclosing function.
 
     eventsites.py SRC MANIFEST          every disagreement, one per line; exit 1 on any
     eventsites.py SRC MANIFEST --rows   the sites as manifest rows ("?" where a type is not spelt)
+    eventsites.py SRC MANIFEST...       several manifests against one scan: each one's lines
+                                        after "== MANIFEST", then "== exit N" with what it alone
+                                        would exit with; exit 1 on any disagreement
 """
 import os
 import re
@@ -419,6 +422,19 @@ def main():
             args = ", ".join(t or "?" for t in types) or "-"
             print("\t".join([owner, "event", name, args, result, "-", "-", "ok"]) + "\t# " + where)
         return 0
+    manifests = [a for a in sys.argv[2:] if not a.startswith("--")]
+    if len(manifests) == 1:
+        return report(sites, manifest)
+    status = 0
+    for m in manifests:
+        print("== " + m)
+        code = report(sites, m)
+        print("== exit %d" % code)
+        status = max(status, code)
+    return status
+
+
+def report(sites, manifest):
     problems = check(sites, read_rows(manifest))
     for p in problems:
         print(p)

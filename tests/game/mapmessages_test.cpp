@@ -2,6 +2,8 @@
 // our game peer's own world model: after every message the aware area and
 // the centre must be the model's. Then the floor changes, the aware range,
 // the events and hostile bodies.
+#include <sstream>
+
 #include <fmt/format.h>
 
 #include "messagecases.h"
@@ -80,20 +82,50 @@ protected:
         GameTest::TearDown();
     }
 
-    // Runs the peer's model over a script; each step's message and view.
-    std::vector<json> script(const json& desc)
+    // What the peer's model tells after a step: the message and the view.
+    struct Step
+    {
+        std::string message; // hexadecimal
+        Position centre;
+        std::vector<int> aware;
+        std::vector<std::pair<Position, std::vector<std::string>>> tiles;
+    };
+    // Runs the peer's model over a script ("tiles" may name a world of
+    // mapscript.py, "also" the tiles put over it); each step's message and view.
+    std::vector<Step> script(const json& desc)
     {
         const std::string file = dir.dir() + "script.json";
         dvtest::writeFile(file, desc.dump());
         dvtest::RunOptions options;
         options.env["PYTHONPATH"] = dvtest::sourceDir() + "/tools";
         options.env["PYTHONDONTWRITEBYTECODE"] = "1";
-        const dvtest::CommandResult done =
-            dvtest::runProgram({"/usr/bin/python3", "-m", "gamepeer", "map-script", "--table", file}, options);
+        const dvtest::CommandResult done = dvtest::runProgram(
+            {"/usr/bin/python3", dvtest::sourceDir() + "/tests/game/mapscript.py", file}, options);
         EXPECT_TRUE(done.ok()) << done.err;
-        std::vector<json> out;
-        for (const std::string& line : dvtest::lines(done.out))
-            out.push_back(json::parse(line));
+        std::vector<Step> out;
+        for (const std::string& line : dvtest::lines(done.out)) {
+            std::istringstream in(line.size() > 2 ? line.substr(2) : "");
+            if (line.starts_with("m ")) {
+                in >> out.emplace_back().message;
+                continue;
+            }
+            if (out.empty() || line.size() < 2) {
+                ADD_FAILURE() << "the model wrote " << line;
+                break;
+            }
+            Step& step = out.back();
+            int x = 0, y = 0, z = 0;
+            in >> x >> y >> z;
+            if (line.starts_with("v ")) {
+                step.centre = Position(x, y, uint8_t(z));
+                for (int n; in >> n;)
+                    step.aware.push_back(n);
+            } else {
+                auto& [pos, things] = step.tiles.emplace_back(Position(x, y, uint8_t(z)), std::vector<std::string>{});
+                for (std::string name; in >> name;)
+                    things.push_back(name);
+            }
+        }
         return out;
     }
 
@@ -103,17 +135,13 @@ protected:
     }
 
     // Our map against the model's view: the centre, the range and every told tile.
-    void expectView(const json& view)
+    void expectView(const Step& view)
     {
-        const json& c = view["centre"];
-        EXPECT_EQ(g_map.getCentralPosition(), Position(c[0].get<int>(), c[1].get<int>(), c[2].get<uint8_t>()));
+        EXPECT_EQ(g_map.getCentralPosition(), view.centre);
         const AwareRange& range = g_map.getAwareRange();
-        EXPECT_EQ((std::vector<int>{range.left, range.top, range.right, range.bottom}),
-                  view["aware"].get<std::vector<int>>());
+        EXPECT_EQ((std::vector<int>{range.left, range.top, range.right, range.bottom}), view.aware);
         int wrong = 0;
-        for (const json& tile : view["tiles"]) {
-            const Position pos(tile[0].get<int>(), tile[1].get<int>(), tile[2].get<uint8_t>());
-            const auto want = tile[3].get<std::vector<std::string>>();
+        for (const auto& [pos, want] : view.tiles) {
             const auto got = names(g_map.getTile(pos));
             if (got != want && ++wrong <= 5)
                 ADD_FAILURE() << "tile " << pos.toString() << ": " << fmt::format("{}", fmt::join(got, " "))
@@ -125,32 +153,6 @@ protected:
     std::unique_ptr<Kit> kit;
     dvtest::TempDir dir{"mapmessages"};
 };
-
-// A world of grounds with things on them on the floors the session sees,
-// and two creatures.
-json world(int cx, int cy)
-{
-    json tiles = json::object();
-    for (int z : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
-        for (int x = cx - 40; x <= cx + 40; ++x) {
-            for (int y = cy - 30; y <= cy + 30; ++y) {
-                const int h = (x * 7 + y * 13 + z * 5) % 11;
-                if (h == 0)
-                    continue; // runs of empty tiles
-                json things = json::array({{{"item", Ground}}});
-                if (h % 3 == 0)
-                    things.push_back({{"item", MapPlain}});
-                if (h % 4 == 1)
-                    things.push_back({{"item", Other}});
-                tiles[fmt::format("{},{},{}", x, y, z)] = things;
-            }
-        }
-    }
-    tiles[fmt::format("{},{},7", cx + 1, cy)] = json::array({{{"item", Ground}}, {{"creature", 5001}, {"name", "Rat"}}});
-    tiles[fmt::format("{},{},7", cx - 2, cy + 1)] =
-        json::array({{{"item", Ground}}, {{"creature", 5002}, {"name", "Wolf"}}, {{"item", MapPlain}}});
-    return tiles;
-}
 
 TEST_F(MapMessagesTest, ScriptedSessionLeavesTheModelsAwareArea)
 {
@@ -188,15 +190,15 @@ TEST_F(MapMessagesTest, ScriptedSessionLeavesTheModelsAwareArea)
         json ctx = parserkit::contextJson(context);
         ctx["underground-floor"] = 8;
         g_gameConfig.setMapUndergroundFloor(8);
-        const std::vector<json> out =
-            script({{"context", ctx}, {"assets", kit->assets()}, {"centre", {1000, 1000, 7}}, {"tiles", world(1000, 1000)},
+        const std::vector<Step> out =
+            script({{"context", ctx}, {"assets", kit->assets()}, {"centre", {1000, 1000, 7}}, {"tiles", "world 1000 1000"},
                     {"steps", steps}});
         ASSERT_EQ(out.size(), steps.size());
         for (size_t i = 0; i < out.size(); ++i) {
             SCOPED_TRACE(fmt::format("step {} {}", i, steps[i].dump()));
-            const parserkit::Outcome outcome = feed(fromHex(out[i]["message"]));
+            const parserkit::Outcome outcome = feed(fromHex(out[i].message));
             ASSERT_TRUE(outcome.passed) << outcome.why;
-            expectView(out[i]["view"]);
+            expectView(out[i]);
             if (HasFailure())
                 return;
         }
@@ -210,12 +212,12 @@ TEST_F(MapMessagesTest, ACreatureDescribedAgainLeavesItsOldTile)
         json::array({"update_tile", {1000, 1000, 7}, json::array({{{"item", Ground}}, {{"creature", 77}, {"name", "Bat"}}})}),
         json::array({"update_tile", {1003, 1000, 7}, json::array({{{"item", Ground}}, {{"creature", 77}, {"name", "Bat"}}})}),
     });
-    const std::vector<json> out =
+    const std::vector<Step> out =
         script({{"context", parserkit::contextJson(kit->context())}, {"assets", kit->assets()},
                 {"centre", {1000, 1000, 7}}, {"tiles", json::object()}, {"steps", steps}});
     ASSERT_EQ(out.size(), 2u);
-    ASSERT_TRUE(feed(fromHex(out[0]["message"])).passed);
-    ASSERT_TRUE(feed(fromHex(out[1]["message"])).passed);
+    ASSERT_TRUE(feed(fromHex(out[0].message)).passed);
+    ASSERT_TRUE(feed(fromHex(out[1].message)).passed);
     EXPECT_EQ(names(g_map.getTile(Position(1000, 1000, 7))), std::vector<std::string>{"i100"});
     EXPECT_EQ(names(g_map.getTile(Position(1003, 1000, 7))), (std::vector<std::string>{"i100", "c77"}));
     EXPECT_EQ(g_map.getCreatureById(77)->getPosition(), Position(1003, 1000, 7));
@@ -224,18 +226,6 @@ TEST_F(MapMessagesTest, ACreatureDescribedAgainLeavesItsOldTile)
 } // namespace
 
 namespace {
-
-// A ground on every tile of every floor around the centre: what a message
-// reads shows as the tiles our map then has.
-json everywhere(int cx, int cy)
-{
-    json tiles = json::object();
-    for (int z = 0; z <= 15; ++z)
-        for (int x = cx - 14; x <= cx + 14; ++x)
-            for (int y = cy - 14; y <= cy + 14; ++y)
-                tiles[fmt::format("{},{},{}", x, y, z)] = json::array({{{"item", Ground}}});
-    return tiles;
-}
 
 std::string hexOf(const std::string& bytes)
 {
@@ -317,12 +307,12 @@ TEST_F(MapMessagesTest, EachDescriptionReadsItsFloorsAtTheirOffsets)
         ctx["underground-floor"] = row.underground;
         ctx["aware-underground-floor-range"] = row.range;
         ctx["aware"] = {1, 1, 1, 1};
-        const std::vector<json> out =
+        const std::vector<Step> out =
             script({{"context", ctx}, {"assets", kit->assets()},
                     {"centre", {row.centre.x, row.centre.y, row.centre.z}},
-                    {"tiles", everywhere(row.centre.x, row.centre.y)}, {"steps", json::array({json::array({row.op})})}});
+                    {"tiles", fmt::format("everywhere {} {}", row.centre.x, row.centre.y)}, {"steps", json::array({json::array({row.op})})}});
         ASSERT_EQ(out.size(), 1u);
-        const parserkit::Outcome outcome = feed(fromHex(out[0]["message"]));
+        const parserkit::Outcome outcome = feed(fromHex(out[0].message));
         ASSERT_TRUE(outcome.passed) << outcome.why;
         EXPECT_EQ(g_map.getCentralPosition(), row.wantCentre);
         std::vector<std::pair<int, int>> got;
@@ -377,14 +367,14 @@ TEST_F(MapMessagesTest, DescriptionEventsAndTheirOrder)
     const LocalPlayerPtr player = g_game.getLocalPlayer();
     ASSERT_TRUE(player);
     player->setPosition(Position(500, 500, 7));
-    const std::vector<json> out = script(
-        {{"context", ctx}, {"assets", kit->assets()}, {"centre", {1000, 1000, 7}}, {"tiles", everywhere(1000, 1000)},
+    const std::vector<Step> out = script(
+        {{"context", ctx}, {"assets", kit->assets()}, {"centre", {1000, 1000, 7}}, {"tiles", "everywhere 1000 1000"},
          {"steps", json::array({json::array({"describe"}), json::array({"describe_floor", 6}),
                                 json::array({"describe_floor", 7}), json::array({"describe"})})}});
     ASSERT_EQ(out.size(), 4u);
 
     g_map.setDescriptionReady(false);
-    const parserkit::Outcome first = feed(fromHex(out[0]["message"]));
+    const parserkit::Outcome first = feed(fromHex(out[0].message));
     ASSERT_TRUE(first.passed) << first.why;
     EXPECT_EQ(eventNames(first), (std::vector<std::string>{"onTeleport", "onMapKnown", "onMapDescription"}));
     EXPECT_EQ(std::any_cast<LocalPlayerPtr>(first.events[0].args[0]), player);
@@ -396,20 +386,20 @@ TEST_F(MapMessagesTest, DescriptionEventsAndTheirOrder)
     // Another floor: tiles only, but the map is ready.
     g_map.setDescriptionReady(false);
     g_map.setCentralPosition(Position(1, 2, 3));
-    const parserkit::Outcome other = feed(fromHex(out[1]["message"]));
+    const parserkit::Outcome other = feed(fromHex(out[1].message));
     ASSERT_TRUE(other.passed) << other.why;
     EXPECT_TRUE(eventNames(other).empty());
     EXPECT_EQ(g_map.getCentralPosition(), Position(1, 2, 3));
     EXPECT_TRUE(g_map.isDescriptionReady());
 
     // The central floor: a description, but the map is known already.
-    const parserkit::Outcome central = feed(fromHex(out[2]["message"]));
+    const parserkit::Outcome central = feed(fromHex(out[2].message));
     ASSERT_TRUE(central.passed) << central.why;
     EXPECT_EQ(eventNames(central), (std::vector<std::string>{"onTeleport", "onMapDescription"}));
     EXPECT_EQ(g_map.getCentralPosition(), Position(1000, 1000, 7));
 
     player->setPosition(Position(600, 600, 7));
-    const parserkit::Outcome again = feed(fromHex(out[3]["message"]));
+    const parserkit::Outcome again = feed(fromHex(out[3].message));
     ASSERT_TRUE(again.passed) << again.why;
     EXPECT_EQ(eventNames(again), (std::vector<std::string>{"onTeleport", "onMapDescription"}));
     // A known map leaves the player where it stands.
@@ -419,7 +409,7 @@ TEST_F(MapMessagesTest, DescriptionEventsAndTheirOrder)
     // A new connection knows no map yet.
     const auto fresh = std::make_shared<TestProtocolGame>();
     const auto message = std::make_shared<InputMessage>();
-    message->setBuffer(fromHex(out[3]["message"]));
+    message->setBuffer(fromHex(out[3].message));
     message->setReadPos(message->getHeaderPos());
     std::vector<std::string> names;
     {
@@ -584,10 +574,9 @@ TEST_F(MapMessagesTest, EveryCutOfEveryMapMessageIsRefused)
     ctx["aware"] = {1, 1, 1, 1};
     ctx["underground-floor"] = 8;
     g_gameConfig.setMapUndergroundFloor(8);
-    json tiles = everywhere(1000, 1000);
     // Items only: with a creature among the cut tiles the leak checker
     // reports a creature never freed, which is left to the creature records.
-    tiles["1001,1000,7"] = json::array({{{"item", Ground}}, {{"item", Other}}, {{"item", MapPlain}}});
+    const json also = {{"1001,1000,7", json::array({{{"item", Ground}}, {{"item", Other}}, {{"item", MapPlain}}})}};
     const json steps = json::array({
         json::array({"describe"}),
         json::array({"describe_floor", 5}),
@@ -600,12 +589,13 @@ TEST_F(MapMessagesTest, EveryCutOfEveryMapMessageIsRefused)
         json::array({"floor_up"}),
         json::array({"aware_range", 3, 5}),
     });
-    const std::vector<json> out = script(
-        {{"context", ctx}, {"assets", kit->assets()}, {"centre", {1000, 1000, 7}}, {"tiles", tiles}, {"steps", steps}});
+    const std::vector<Step> out = script(
+        {{"context", ctx}, {"assets", kit->assets()}, {"centre", {1000, 1000, 7}}, {"tiles", "everywhere 1000 1000"},
+         {"also", also}, {"steps", steps}});
     ASSERT_EQ(out.size(), steps.size());
     for (size_t i = 0; i < out.size(); ++i) {
         SCOPED_TRACE(steps[i].dump());
-        const std::string message = fromHex(out[i]["message"]);
+        const std::string message = fromHex(out[i].message);
         const Position centre = g_map.getCentralPosition();
         const AwareRange range = g_map.getAwareRange();
         for (size_t cut = 1; cut < message.size(); ++cut) {
@@ -620,7 +610,7 @@ TEST_F(MapMessagesTest, EveryCutOfEveryMapMessageIsRefused)
         }
         const parserkit::Outcome whole = feed(message);
         ASSERT_TRUE(whole.passed) << whole.why;
-        expectView(out[i]["view"]);
+        expectView(out[i]);
     }
 }
 
@@ -642,15 +632,15 @@ TEST_F(MapMessagesTest, ScriptedSessionOverTheLoopbackServer)
     steps.push_back(json::array({"floor_up"}));
     steps.push_back(json::array({"aware_range", 13, 9}));
     steps.push_back(json::array({"move", "west"}));
-    const std::vector<json> out = script(
-        {{"context", ctx}, {"assets", kit->assets()}, {"centre", {1000, 1000, 7}}, {"tiles", world(1000, 1000)},
+    const std::vector<Step> out = script(
+        {{"context", ctx}, {"assets", kit->assets()}, {"centre", {1000, 1000, 7}}, {"tiles", "world 1000 1000"},
          {"steps", steps}});
     ASSERT_EQ(out.size(), steps.size());
 
     json session = {{"client", kit->context().client}, {"features", json::array()}};
     json frames = json::array({{{"login", json::object()}}});
-    for (const json& step : out)
-        frames.push_back({{"send", step["message"]}});
+    for (const Step& step : out)
+        frames.push_back({{"send", step.message}});
     session["steps"] = frames;
     dvtest::GamePeer peer(json::array({session}), authText());
     g_map.setAwareRange({8, 6, 9, 7});
@@ -662,7 +652,7 @@ TEST_F(MapMessagesTest, ScriptedSessionOverTheLoopbackServer)
     protocol->disconnect();
     ASSERT_TRUE(all) << peer.output();
     EXPECT_TRUE(log.lines(Fw::LogError).empty()) << fmt::format("{}", fmt::join(log.lines(Fw::LogError), "\n"));
-    expectView(out.back()["view"]);
+    expectView(out.back());
     // The moved creature's step ends before the test does: its timer holds it.
     if (const CreaturePtr rat = g_map.getCreatureById(5001))
         EXPECT_TRUE(pumpUntil([&] { return !rat->isWalking(); }));

@@ -3,6 +3,8 @@
 #include "world/creatures/creature.h"
 #include "world/creatures/localplayer.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "assets/thingtypemanager.h"
@@ -196,8 +198,15 @@ Outcome Kit::feed(const std::string& record, const Decoder& decoder, bool sentin
 Outcome Kit::feedBody(const std::string& body, int lastOpcode, const Decoder& decoder, bool sentinel)
 {
     Outcome outcome;
-    const auto message = std::make_shared<InputMessage>();
+    // The last body's message again when nothing else holds it, its bytes
+    // zeroed: as a fresh one, without the 64 KiB a fresh one clears.
+    if (!m_message || m_message.use_count() > 1 || m_message->getPaddingAmount() != 0)
+        m_message = std::make_shared<InputMessage>();
+    else
+        std::fill_n(m_message->buffer(), std::min<size_t>(m_messageUsed, InputMessage::BUFFER_MAXSIZE), uint8_t(0));
+    const auto message = m_message;
     message->setBuffer(sentinel ? body + Sentinel : body);
+    m_messageUsed = message->getHeaderPos() + message->getMessageSize();
     message->setReadPos(message->getHeaderPos());
     bool decoded = false;
     m_protocol->unbuilt = [&](uint8_t opcode, const Protocol::InputMessagePtr& msg) {

@@ -107,6 +107,9 @@ private:
     nlohmann::json m_assets;
     dvtest::TempDir m_dir{"parserkit"};
     std::shared_ptr<gametest::TestProtocolGame> m_protocol;
+    // The message of the last body, and how much of its buffer the body took.
+    std::shared_ptr<InputMessage> m_message;
+    size_t m_messageUsed = 0;
 };
 
 // A context as a case's "context" for the peer.

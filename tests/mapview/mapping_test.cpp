@@ -35,6 +35,12 @@ TEST_F(Mapping, MatchesThePythonModel)
     const Plx::AntialiasingMode modes[] = {Plx::ANTIALIASING_DISABLED, Plx::ANTIALIASING_SMOOTH_RETRO};
 
     g_map.setAwareRange({255, 255, 255, 255});
+    // Lights off, as a player may have them: the geometry is the same, and none of
+    // the views made here fills a light map of the whole aware range.
+    DrawPool* const lights = g_drawPool.get(DrawPoolType::LIGHT);
+    ASSERT_TRUE(lights);
+    const bool lit = lights->isEnabled();
+    lights->setEnable(false);
     std::string input;
     std::vector<std::string> mine, cases;
     for (const Size& dimension : dimensions)
@@ -92,6 +98,8 @@ TEST_F(Mapping, MatchesThePythonModel)
                         input += line + "\n";
                         cases.push_back(line);
                     }
+
+    lights->setEnable(lit);
 
     const auto casesFile = dir / "cases.txt";
     dvtest::writeFile(casesFile, input);

@@ -10,6 +10,7 @@
 // minimap never saw the square.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -100,7 +101,9 @@ protected:
     }
     static void clearWorld()
     {
-        thingkit::clearMap();
+        // The whole map at once, not tile by tile: the largest grids hold a
+        // quarter of a million tiles, and no search test looks at how they go.
+        g_map.clean();
         g_minimap.clean();
         g_map.setCentralPosition(Position());
         g_map.setAwareRange(AwareRange());
@@ -177,14 +180,21 @@ protected:
         return out.str();
     }
     // The model's answer lines to records of worlds and queries.
-    std::vector<std::string> model(const std::string& input)
+    std::vector<std::string> model(const std::string& input) { return modelAnswers(*startModel(input)); }
+    // The model started on the records, so that the test goes on while it
+    // runs; modelAnswers waits for its lines.
+    std::unique_ptr<dvtest::Process> startModel(const std::string& input)
     {
         const auto file = dir / "model.txt";
         dvtest::writeFile(file, input);
-        const auto done =
-            dvtest::runProgram({"python3", dvtest::sourceDir() + "/tests/world/pathmodel.py", file.string()});
-        EXPECT_TRUE(done.ok()) << done.err;
-        return dvtest::lines(done.out);
+        return std::make_unique<dvtest::Process>(
+            std::vector<std::string>{"python3", dvtest::sourceDir() + "/tests/world/pathmodel.py", file.string()});
+    }
+    static std::vector<std::string> modelAnswers(dvtest::Process& model)
+    {
+        const auto done = model.wait(dvtest::RunOptions().timeout);
+        EXPECT_TRUE(done && done->ok()) << (done ? done->err : "the model did not end");
+        return done ? dvtest::lines(done->out) : std::vector<std::string>{};
     }
 
     // A random grid: speeds from 100 to 250, a quarter of the squares blocked
