@@ -1,3 +1,4 @@
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -129,13 +130,18 @@ TEST_F(LoggerTest, FileSinkLineFormatAndLevelNames)
 {
     const fs::path file = dir / "client.log";
     g_logger.setLogFile(file.string());
-    const std::time_t before = std::time(nullptr);
+    // The sink stamps lines with the system clock, the history with time(),
+    // which reads a coarser clock that can still show the last second when
+    // the system clock shows the next.
+    const auto now = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+    const std::time_t historyBefore = std::time(nullptr);
+    const std::time_t before = now();
     g_logger.info("plain {} text", 1);
     g_logger.warning("braces {} stay");
     g_logger.error(std::string_view("error {}"));
     g_logger.log(static_cast<Fw::LogLevel>(9), "nine");
     g_logger.debug("never");
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = now();
     g_logger.setLogFile((dir / "other.log").string()); // closes the first file
 
     const std::string text = readFile(file);
@@ -167,7 +173,7 @@ TEST_F(LoggerTest, FileSinkLineFormatAndLevelNames)
     for (const Seen& s : seen)
         if (s.text == "nine") {
             EXPECT_EQ(int(s.level), 9);
-            EXPECT_GE(s.when, int64_t(before));
+            EXPECT_GE(s.when, int64_t(historyBefore));
             found = true;
         }
     EXPECT_TRUE(found);
