@@ -75,9 +75,9 @@ TEST_F(HttpsGet, DeliversToMemoryFileAndBoth)
     EXPECT_EQ(body, "hello over tls\n");
     EXPECT_EQ(readFile(target), "hello over tls\n");
     // The request names itself.
-    EXPECT_NE(readFile(world->accessLog()).find("/files/hello.txt \"DornavelLauncher/1.0\" TLSv1.3 HTTP/1.1"),
-              std::string::npos)
-        << readFile(world->accessLog());
+    const std::string line = "/files/hello.txt \"DornavelLauncher/1.0\" TLSv1.3 HTTP/1.1";
+    const std::string log = world->accessLogHolding(line);
+    EXPECT_NE(log.find(line), std::string::npos) << log;
 }
 
 TEST_F(HttpsGet, LargeFileStreamsIntact)
@@ -113,16 +113,16 @@ TEST_F(HttpsGet, HostListIgnoresCaseAndPort)
     // TLS 1.2 is still accepted.
     r = get(world->url(world->tls12Port, "/files/hello.txt"));
     EXPECT_TRUE(r.ok) << r.error;
-    EXPECT_NE(readFile(world->accessLog()).find("TLSv1.2"), std::string::npos);
+    EXPECT_NE(world->accessLogHolding("TLSv1.2").find("TLSv1.2"), std::string::npos);
     // HTTP/2, where a body has no length header to compare with but ends its
     // stream explicitly.
     writeFile(world->www() / "files" / "h2.bin", std::string(300000, 'h'));
     r = get(world->url(world->http2Port, "/files/h2.bin"));
     EXPECT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.body, std::string(300000, 'h'));
-    EXPECT_NE(readFile(world->accessLog()).find("/files/h2.bin \"DornavelLauncher/1.0\" TLSv1.3 HTTP/2.0"),
-              std::string::npos)
-        << readFile(world->accessLog());
+    const std::string line = "/files/h2.bin \"DornavelLauncher/1.0\" TLSv1.3 HTTP/2.0";
+    const std::string log = world->accessLogHolding(line);
+    EXPECT_NE(log.find(line), std::string::npos) << log;
 }
 
 // Refusals that happen before any network use: nothing reaches the server,

@@ -7,6 +7,7 @@
 #include "support/command.h"
 #include "support/files.h"
 #include "support/paths.h"
+#include "support/wait.h"
 
 #include <chrono>
 #include <filesystem>
@@ -47,6 +48,15 @@ public:
     fs::path www() const { return m_dir / "www"; }
     fs::path caFile() const { return m_dir / "pki" / "ca.pem"; }
     fs::path accessLog() const { return m_dir / "nginx" / "access.log"; }
+    // The access log once it holds `text`, or as it stands after 5 s: nginx
+    // writes a request's line after its answer has gone out.
+    std::string accessLogHolding(const std::string& text) const
+    {
+        std::string log;
+        dvtest::waitUntil([&] { return (log = dvtest::readFile(accessLog())).find(text) != std::string::npos; },
+                          std::chrono::seconds(5));
+        return log;
+    }
     // What the faulty server serves under /client/update/ (see faulty_server.py).
     fs::path faultyRoot() const { return m_dir / "faulty-www"; }
 

@@ -136,7 +136,7 @@ TEST_F(HttpsUpdate, FullUpdateThroughTheUpdateRun)
     const size_t logBefore = readFile(world->accessLog()).size();
     ASSERT_EQ(UpdateRun(options()), 0);
     expectClientHolds(next);
-    const std::string requests = readFile(world->accessLog()).substr(logBefore);
+    const std::string requests = world->accessLogHolding("/client/update/files/modules/game/init.lua").substr(logBefore);
     EXPECT_NE(requests.find("/client/update/files/modules/game/init.lua"), std::string::npos) << requests;
     EXPECT_EQ(requests.find("things.dat"), std::string::npos) << requests;
 }
@@ -178,8 +178,8 @@ TEST_F(HttpsUpdate, FullUpdateThroughTheLauncherProgram)
               std::string::npos)
         << readFile(proxyLog);
     EXPECT_NE(readFile(base / "launcher.log").find("mode=https"), std::string::npos);
-    EXPECT_NE(readFile(world->accessLog()).find("/client/update/manifest.sig \"DornavelLauncher/1.0\""),
-              std::string::npos);
+    const std::string line = "/client/update/manifest.sig \"DornavelLauncher/1.0\"";
+    EXPECT_NE(world->accessLogHolding(line).find(line), std::string::npos);
 }
 
 TEST_F(HttpsUpdate, LauncherProgramRefusesAnUntrustedServer)
