@@ -184,7 +184,7 @@ TEST_F(HttpsGet, RedirectsAreCheckedHopByHop)
         {"/redirect/loop", "HTTP status 302"},
     };
     for (const auto& c : refused) {
-        const auto before = readFile(world->accessLog());
+        const auto before = world->accessLogSettled();
         Result r = get(world->url(world->goodPort, c.path));
         EXPECT_FALSE(r.ok) << c.path;
         EXPECT_EQ(r.error, c.error) << c.path;
@@ -193,7 +193,7 @@ TEST_F(HttpsGet, RedirectsAreCheckedHopByHop)
         EXPECT_FALSE(httpsGet(world->url(world->goodPort, c.path), nullptr, &target, err));
         EXPECT_FALSE(fs::exists(target)) << c.path;
         // The refused hop itself was never requested.
-        const std::string after = readFile(world->accessLog()).substr(before.size());
+        const std::string after = world->accessLogSettled().substr(before.size());
         EXPECT_EQ(after.find("/files/hello.txt"), std::string::npos) << c.path << ":\n" << after;
         if (std::string(c.path) == "/redirect/loop") {
             size_t requests = 0;

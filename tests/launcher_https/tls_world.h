@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 #include <sys/types.h>
 
@@ -55,6 +56,21 @@ public:
         std::string log;
         dvtest::waitUntil([&] { return (log = dvtest::readFile(accessLog())).find(text) != std::string::npos; },
                           std::chrono::seconds(5));
+        return log;
+    }
+    // The access log once it has stopped growing for 100 ms (at most 5 s):
+    // every request answered so far is in it.
+    std::string accessLogSettled() const
+    {
+        std::string log = dvtest::readFile(accessLog());
+        dvtest::waitUntil(
+            [&] {
+                std::string now = dvtest::readFile(accessLog());
+                const bool settled = now == log;
+                log = std::move(now);
+                return settled;
+            },
+            std::chrono::seconds(5), std::chrono::milliseconds(100));
         return log;
     }
     // What the faulty server serves under /client/update/ (see faulty_server.py).

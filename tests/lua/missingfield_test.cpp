@@ -3,7 +3,9 @@
 // objects handed to handlers keep their identity and collection rules.
 #include "luatest.h"
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 
 #include "base/core/stats.h"
@@ -130,8 +132,13 @@ TEST_F(MissingFieldTest, CallsThatRunAreCountedAndTimedUnderTheirName)
     auto widget = std::make_shared<ProbeWidget>();
     g_lua.pushObject(widget);
     g_lua.setGlobal("w");
-    // Busy for at least 3 ms of processor time, so the wall time is longer.
-    run("function w:onBusy() local t = os.clock() while os.clock() - t < 0.003 do end end");
+    // Busy for at least 3 ms of wall time (os.clock counts every thread's
+    // processor time, which can run ahead of the wall clock).
+    g_lua.bindGlobalFunction("waitThreeMs", [](LuaInterface*) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        return 0;
+    });
+    run("function w:onBusy() waitThreeMs() end");
     const Stats::Totals before = totals("ProbeWidget:onBusy");
     widget->callLuaField("onBusy");
     widget->callLuaField("onBusy");
