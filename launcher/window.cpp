@@ -178,8 +178,36 @@ int32_t screenDpi(Display* d)
     return dpi > 0 ? dpi : 96;
 }
 
+// The window a WINDOW property of `from` names, or None. A window that is gone
+// is an X error here, not the end of the program.
+Window windowProperty(Display* d, Window from, Atom name)
+{
+    XSync(d, False);
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window named = None;
+    if (XGetWindowProperty(d, from, name, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success
+        && data && format == 32 && count == 1)
+        named = static_cast<Window>(*reinterpret_cast<const unsigned long*>(data));
+    if (data)
+        XFree(data);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return named;
+}
+
+// Whether the running window manager supports `wanted`. A manager that has
+// exited leaves its root properties behind while other clients keep the server
+// up, so its check window must still name itself.
 bool wmSupports(Display* d, Atom wanted)
 {
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    const Window checkWindow = windowProperty(d, DefaultRootWindow(d), check);
+    if (checkWindow == None || windowProperty(d, checkWindow, check) != checkWindow)
+        return false;
     Atom type;
     int format;
     unsigned long count = 0, after = 0;

@@ -4,6 +4,7 @@
 #include "base/window/platformwindow.h"
 #include "graphics/mouse.h"
 #include "session.h"
+#include "support/windowmanager.h"
 
 #include <memory>
 
@@ -252,19 +253,11 @@ TEST_F(WindowBindings, IconReachesTheWindowProperty)
 TEST_F(WindowBindings, MaximizeAndFullscreenThroughTheWindowManager)
 {
     REQUIRE_DISPLAY();
-    const auto haveManager = [] {
-        return dvtest::run("xprop -root _NET_SUPPORTING_WM_CHECK").out.find("window id") != std::string::npos;
-    };
-    std::unique_ptr<dvtest::Process> manager;
-    if (!haveManager()) {
-        const auto config = workDir() / "rc.xml";
-        dvtest::writeFile(config, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                  "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"><keyboard/><mouse/></openbox_config>\n");
-        manager = std::make_unique<dvtest::Process>(
-            std::vector<std::string>{"openbox", "--sm-disable", "--config-file", config.string()});
-        ASSERT_TRUE(pumpUntil(haveManager, 5000));
-        pumpFor(300);
-    }
+    std::unique_ptr<dvtest::Process> manager = dvtest::startWindowManager(
+        workDir(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"><keyboard/><mouse/></openbox_config>\n");
+    if (manager)
+        pumpFor(100);
     const auto state = [] { return dvtest::run("xprop -id " + windowId() + " _NET_WM_STATE").out; };
     runOnLogicThread("g_window.setMinimumSize({width = 200, height = 150}) g_window.resize({width = 410, height = 290})");
     ASSERT_TRUE(pumpUntil([] { return g_window.getWidth() == 410 && g_window.getHeight() == 290; }));
@@ -285,6 +278,6 @@ TEST_F(WindowBindings, MaximizeAndFullscreenThroughTheWindowManager)
     EXPECT_TRUE(pumpUntil([] { return !g_window.isFullscreen(); }));
     EXPECT_EQ(eval("g_window.isFullscreen()"), "false");
     if (manager)
-        manager.reset();
+        manager->stop();
     pumpFor(100);
 }

@@ -375,27 +375,53 @@ TEST_F(LauncherWindowWorld, RetryRunsAgainThenLaunchesAndFadesOut)
         EXPECT_EQ(readFile(client / path), content) << path;
 }
 
+// The names a window manager puts on the root stay there after it exits for as
+// long as another client keeps the server up. With them or without, no manager
+// runs, so the launcher moves itself.
 TEST_F(LauncherWindowWorld, DragMovesTheWindow)
 {
-    fs::remove_all(server);
-    fs::create_directories(server);
-    start({"--require-update"});
-    window = findWindow();
-    ASSERT_NE(window, 0u) << log();
-    waitForOutcome("Nao foi possivel verificar atualizacoes.");
-    const UiWorkArea before = geometry();
-    // A press on the picture (not on a button) drags it with the pointer.
-    const int px = before.x + before.width / 2, py = before.y + before.height / 2;
-    shell("xdotool windowraise " + id() + " mousemove " + std::to_string(px) + " " + std::to_string(py)
-          + " mousedown 1 mousemove " + std::to_string(px - 30) + " " + std::to_string(py - 20)
-          + " sleep 0.2 mousemove " + std::to_string(px - 60) + " " + std::to_string(py - 40) + " sleep 0.2 mouseup 1");
-    ASSERT_TRUE(waitFor([&] { return geometry().x != before.x; }, 3s));
-    const UiWorkArea after = geometry();
-    EXPECT_EQ(after.x, before.x - 60);
-    EXPECT_EQ(after.y, before.y - 40);
-    const UiRect close = centre(launcherButtonRects(after.width, after.height, {true, false, true}).close);
-    click(close.left, close.top, [&] { return !running(); });
-    EXPECT_EQ(exitCode(), 27);
+    for (const bool leftBehind : {false, true}) {
+        SCOPED_TRACE(leftBehind ? "a gone manager's names on the root" : "no manager");
+        const Window root = DefaultRootWindow(x);
+        const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+        const Atom supported = XInternAtom(x, "_NET_SUPPORTED", False);
+        if (leftBehind) {
+            const Window gone = XCreateSimpleWindow(x, root, 0, 0, 1, 1, 0, 0, 0);
+            XChangeProperty(x, gone, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&gone), 1);
+            XChangeProperty(x, root, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&gone), 1);
+            const Atom moveResize = XInternAtom(x, "_NET_WM_MOVERESIZE", False);
+            XChangeProperty(x, root, supported, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&moveResize), 1);
+            XDestroyWindow(x, gone);
+            XSync(x, False);
+        }
+        fs::remove_all(server);
+        fs::create_directories(server);
+        start({"--require-update"});
+        window = findWindow();
+        ASSERT_NE(window, 0u) << log();
+        waitForOutcome("Nao foi possivel verificar atualizacoes.");
+        const UiWorkArea before = geometry();
+        // A press on the picture (not on a button) drags it with the pointer.
+        const int px = before.x + before.width / 2, py = before.y + before.height / 2;
+        shell("xdotool windowraise " + id() + " mousemove " + std::to_string(px) + " " + std::to_string(py)
+              + " mousedown 1 mousemove " + std::to_string(px - 30) + " " + std::to_string(py - 20)
+              + " sleep 0.2 mousemove " + std::to_string(px - 60) + " " + std::to_string(py - 40)
+              + " sleep 0.2 mouseup 1");
+        const bool moved = waitFor([&] { return geometry().x != before.x; }, 3s);
+        if (leftBehind) {
+            XDeleteProperty(x, root, check);
+            XDeleteProperty(x, root, supported);
+            XSync(x, False);
+        }
+        ASSERT_TRUE(moved);
+        const UiWorkArea after = geometry();
+        EXPECT_EQ(after.x, before.x - 60);
+        EXPECT_EQ(after.y, before.y - 40);
+        const UiRect close = centre(launcherButtonRects(after.width, after.height, {true, false, true}).close);
+        click(close.left, close.top, [&] { return !running(); });
+        EXPECT_EQ(exitCode(), 27);
+    }
 }
 
 // The window manager's close (WM_DELETE_WINDOW) while files are being applied:

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/resources/resourcemanager.h"
+#include "support/windowmanager.h"
 
 #include <X11/Xlib.h>
 
@@ -32,24 +33,15 @@ public:
         g_folder = std::make_unique<dvtest::TempDir>("window");
         g_dir = g_folder->path();
 
-        // The window manager, unless one already runs on this display.
-        const auto haveManager = [] {
-            return dvtest::run("xprop -root _NET_SUPPORTING_WM_CHECK").out.find("window id") != std::string::npos;
-        };
-        if (!haveManager()) {
-            // Only the one binding the tests use, so that every other key reaches the window.
-            const std::filesystem::path config = g_dir / "rc.xml";
-            dvtest::writeFile(config, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                      "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
-                                      "<focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>\n"
-                                      "<keyboard><keybind key=\"A-F4\"><action name=\"Close\"/></keybind></keyboard>\n"
-                                      "<mouse></mouse>\n"
-                                      "</openbox_config>\n");
-            g_windowManager = std::make_unique<dvtest::Process>(
-                std::vector<std::string>{"openbox", "--sm-disable", "--config-file", config.string()});
-            dvtest::waitUntil(haveManager, std::chrono::seconds(5), std::chrono::milliseconds(50));
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
+        // The window manager, unless one already runs on this display. Only the
+        // one binding the tests use, so that every other key reaches the window.
+        g_windowManager = dvtest::startWindowManager(
+            g_dir, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+                   "<focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>\n"
+                   "<keyboard><keybind key=\"A-F4\"><action name=\"Close\"/></keybind></keyboard>\n"
+                   "<mouse></mouse>\n"
+                   "</openbox_config>\n");
 
         g_resources.init("test_window");
         g_resourcesUp = true;
