@@ -36,13 +36,23 @@ std::unique_ptr<Process> startWindowManager(const std::filesystem::path& dir, co
         return nullptr;
     const std::filesystem::path config = dir / "openbox-rc.xml";
     writeFile(config, rcXml);
-    auto manager = std::make_unique<Process>(
-        std::vector<std::string>{"openbox", "--sm-disable", "--config-file", config.string()});
-    if (!waitUntil(windowManagerRuns, std::chrono::seconds(10), std::chrono::milliseconds(50)))
-        throw std::runtime_error("openbox did not come up: " + manager->err());
-    // It manages windows a moment after it announces itself.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    return manager;
+    // A client that connects while the server resets (its last client has just
+    // left, one of our probes say) is refused: openbox then exits at once.
+    std::string why;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        auto manager = std::make_unique<Process>(
+            std::vector<std::string>{"openbox", "--sm-disable", "--config-file", config.string()});
+        const bool up = waitUntil([&] { return windowManagerRuns() || !manager->running(); }, std::chrono::seconds(20),
+                                  std::chrono::milliseconds(50))
+            && windowManagerRuns();
+        if (up) {
+            // It manages windows a moment after it announces itself.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return manager;
+        }
+        why = manager->running() ? "still not managing the display" : manager->err();
+    }
+    throw std::runtime_error("openbox did not come up: " + why);
 }
 
 } // namespace dvtest
