@@ -219,6 +219,26 @@ protected:
         std::this_thread::sleep_for(300ms);
     }
 
+    // A mandatory check against a server with nothing on it: the window shows
+    // the failure, with RETRY and CLOSE.
+    void showFailedMandatoryCheck()
+    {
+        fs::remove_all(server);
+        fs::create_directories(server);
+        start({"--require-update"});
+        window = findWindow();
+        ASSERT_NE(window, 0u) << log();
+        waitForOutcome("Nao foi possivel verificar atualizacoes.");
+    }
+
+    // CLOSE on that window ends the launcher with the failed check's code.
+    void closeFailedCheck(const UiWorkArea& got)
+    {
+        const UiRect close = centre(launcherButtonRects(got.width, got.height, {true, false, true}).close);
+        click(close.left, close.top, [&] { return !running(); });
+        EXPECT_EQ(exitCode(), 27);
+    }
+
     // The share of bright pixels (above half grey) in the text band (0.22 W to 0.78 W) from top
     // to top + height (fractions of H) of a picture of the window.
     double brightShare(const fs::path& picture, const UiWorkArea& got, double top, double height)
@@ -335,23 +355,15 @@ TEST_F(LauncherWindowWorld, CloseEndsAFailedMandatoryCheck)
 {
     writeFile(client / "Dornavel", stubClient);
     fs::permissions(client / "Dornavel", static_cast<fs::perms>(0755));
-    fs::remove_all(server);
-    fs::create_directories(server);
-    start({"--require-update"});
-    window = findWindow();
-    ASSERT_NE(window, 0u) << log();
-    waitForOutcome("Nao foi possivel verificar atualizacoes.");
+    ASSERT_NO_FATAL_FAILURE(showFailedMandatoryCheck());
     const UiWorkArea got = geometry();
-    const UiButtonRects buttons = launcherButtonRects(got.width, got.height, {true, false, true});
     // Only RETRY and CLOSE: where PLAY would be, a click is a press on the picture.
     const UiRect play = centre(launcherButtonRects(got.width, got.height, {false, true, false}).play);
     shell("xdotool mousemove --window " + id() + " " + std::to_string(play.left) + " " + std::to_string(play.top)
           + " click --window " + id() + " 1");
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(running());
-    const UiRect close = centre(buttons.close);
-    click(close.left, close.top, [&] { return !running(); });
-    EXPECT_EQ(exitCode(), 27);
+    closeFailedCheck(got);
     EXPECT_FALSE(fs::exists(base / "stub.out"));
 }
 
@@ -395,12 +407,7 @@ TEST_F(LauncherWindowWorld, DragMovesTheWindow)
             XDestroyWindow(x, gone);
             XSync(x, False);
         }
-        fs::remove_all(server);
-        fs::create_directories(server);
-        start({"--require-update"});
-        window = findWindow();
-        ASSERT_NE(window, 0u) << log();
-        waitForOutcome("Nao foi possivel verificar atualizacoes.");
+        ASSERT_NO_FATAL_FAILURE(showFailedMandatoryCheck());
         const UiWorkArea before = geometry();
         // A press on the picture (not on a button) drags it with the pointer.
         const int px = before.x + before.width / 2, py = before.y + before.height / 2;
@@ -418,9 +425,7 @@ TEST_F(LauncherWindowWorld, DragMovesTheWindow)
         const UiWorkArea after = geometry();
         EXPECT_EQ(after.x, before.x - 60);
         EXPECT_EQ(after.y, before.y - 40);
-        const UiRect close = centre(launcherButtonRects(after.width, after.height, {true, false, true}).close);
-        click(close.left, close.top, [&] { return !running(); });
-        EXPECT_EQ(exitCode(), 27);
+        closeFailedCheck(after);
     }
 }
 
@@ -586,12 +591,7 @@ TEST_F(LauncherWindowWorld, UnderACompositorOnlyInputFollowsTheMask)
     XSync(x, False);
     ASSERT_EQ(XGetSelectionOwner(x, selection), owner);
 
-    fs::remove_all(server);
-    fs::create_directories(server);
-    start({"--require-update"});
-    window = findWindow();
-    ASSERT_NE(window, 0u) << log();
-    waitForOutcome("Nao foi possivel verificar atualizacoes.");
+    ASSERT_NO_FATAL_FAILURE(showFailedMandatoryCheck());
     const UiWorkArea got = geometry();
     auto shapeHolds = [&](int kind, int px, int py) {
         int count = 0, ordering = 0;
@@ -614,9 +614,7 @@ TEST_F(LauncherWindowWorld, UnderACompositorOnlyInputFollowsTheMask)
     XSetSelectionOwner(x, selection, 0, CurrentTime);
     XDestroyWindow(x, owner);
     XSync(x, False);
-    const UiRect close = centre(launcherButtonRects(got.width, got.height, {true, false, true}).close);
-    click(close.left, close.top, [&] { return !running(); });
-    EXPECT_EQ(exitCode(), 27);
+    closeFailedCheck(got);
 }
 
 } // namespace
