@@ -51,9 +51,6 @@ protected:
         EventTest::SetUp();
         kit = std::make_unique<Kit>(Context{1510, {}, 10},
                                     parserkit::thingsDescription({{{"classification", 1}}, json::object()}));
-        // The kit registers Item afresh, which drops the method the event
-        // kit binds once for the whole program; later event tests call it.
-        g_lua.bindClassMethod<Item, &Item::getCountOrSubType>("getCountOrSubType");
     }
     void TearDown() override
     {

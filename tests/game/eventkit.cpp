@@ -55,14 +55,12 @@ end
 
 void EventTest::SetUp()
 {
-    static const bool registered = [] {
-        g_lua.registerClass<Item, Thing>("Item");
-        g_lua.registerClass<Monster, Creature>("Monster");
-        g_lua.bindClassMethod<Creature, &Creature::getName>("getName");
-        g_lua.bindClassMethod<Item, &Item::getCountOrSubType>("getCountOrSubType");
-        return true;
-    }();
-    (void)registered;
+    // Every time: a test that registers one of these classes again (a parser
+    // kit does) leaves it without the methods bound here.
+    g_lua.registerClass<Item, Thing>("Item");
+    g_lua.registerClass<Monster, Creature>("Monster");
+    g_lua.bindClassMethod<Creature, &Creature::getName>("getName");
+    g_lua.bindClassMethod<Item, &Item::getCountOrSubType>("getCountOrSubType");
     run("g_game = {}");
     run(KIT);
 }
