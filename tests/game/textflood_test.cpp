@@ -128,6 +128,8 @@ TEST_F(TextFlood, TheGamesEndFreesWhatItsTextsHeldForTheNext)
     seen.clear();
     const int64_t second = play(peer, 2) - base;
     ASSERT_FALSE(seen.empty());
-    EXPECT_LT(second, first + first / 4) << "the first game peaked " << first << " bytes over the start, the second "
+    // How many texts are in flight at once follows the machine's load, so the
+    // margin is wide; a second game on top of the first's texts is twice as high.
+    EXPECT_LT(second, first + first / 2) << "the first game peaked " << first << " bytes over the start, the second "
                                          << second;
 }
