@@ -140,6 +140,38 @@ cairo_surface_t* scaledCopy(cairo_surface_t* source, int32_t w, int32_t h)
     return out;
 }
 
+// The window a WINDOW property of `from` names, or None. A window that is gone
+// is an X error here, not the end of the program.
+Window windowProperty(Display* d, Window from, Atom name)
+{
+    XSync(d, False);
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window named = None;
+    if (XGetWindowProperty(d, from, name, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success
+        && data && format == 32 && count == 1)
+        named = static_cast<Window>(*reinterpret_cast<const unsigned long*>(data));
+    if (data)
+        XFree(data);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return named;
+}
+
+// Whether a window manager runs. One that has exited leaves its root
+// properties behind while other clients keep the server up, so its check
+// window must still name itself.
+bool wmRuns(Display* d)
+{
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    const Window checkWindow = windowProperty(d, DefaultRootWindow(d), check);
+    return checkWindow != None && windowProperty(d, checkWindow, check) == checkWindow;
+}
+
+// The work area the running manager gives; the whole screen when none runs.
 UiWorkArea workArea(Display* d, int screen)
 {
     UiWorkArea area{0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)};
@@ -148,8 +180,9 @@ UiWorkArea workArea(Display* d, int screen)
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     const Atom workarea = XInternAtom(d, "_NET_WORKAREA", False);
-    if (XGetWindowProperty(d, RootWindow(d, screen), workarea, 0, 4, False, XA_CARDINAL, &type, &format, &count,
-                           &after, &data) == Success
+    if (wmRuns(d)
+        && XGetWindowProperty(d, RootWindow(d, screen), workarea, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                              &after, &data) == Success
         && data && type == XA_CARDINAL && format == 32 && count >= 4) {
         const long* v = reinterpret_cast<const long*>(data);
         if (v[2] > 0 && v[3] > 0)
@@ -178,35 +211,10 @@ int32_t screenDpi(Display* d)
     return dpi > 0 ? dpi : 96;
 }
 
-// The window a WINDOW property of `from` names, or None. A window that is gone
-// is an X error here, not the end of the program.
-Window windowProperty(Display* d, Window from, Atom name)
-{
-    XSync(d, False);
-    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    Atom type;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    Window named = None;
-    if (XGetWindowProperty(d, from, name, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success
-        && data && format == 32 && count == 1)
-        named = static_cast<Window>(*reinterpret_cast<const unsigned long*>(data));
-    if (data)
-        XFree(data);
-    XSync(d, False);
-    XSetErrorHandler(previous);
-    return named;
-}
-
-// Whether the running window manager supports `wanted`. A manager that has
-// exited leaves its root properties behind while other clients keep the server
-// up, so its check window must still name itself.
+// Whether the running window manager supports `wanted`.
 bool wmSupports(Display* d, Atom wanted)
 {
-    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-    const Window checkWindow = windowProperty(d, DefaultRootWindow(d), check);
-    if (checkWindow == None || windowProperty(d, checkWindow, check) != checkWindow)
+    if (!wmRuns(d))
         return false;
     Atom type;
     int format;

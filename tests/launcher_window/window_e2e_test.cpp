@@ -219,6 +219,15 @@ protected:
         std::this_thread::sleep_for(300ms);
     }
 
+    // Where the launcher places its picture when it has the whole screen.
+    UiWorkArea placedOnTheWholeScreen()
+    {
+        const std::string root = shell("xwininfo -root").out;
+        const UiWorkArea screen{0, 0, static_cast<int32_t>(field(root, "Width:")),
+                                static_cast<int32_t>(field(root, "Height:"))};
+        return launcherWindowPlacement(screen, 96, 1024, 576);
+    }
+
     // A mandatory check against a server with nothing on it: the window shows
     // the failure, with RETRY and CLOSE.
     void showFailedMandatoryCheck()
@@ -282,10 +291,7 @@ TEST_F(LauncherWindowWorld, OfflineWindowIsSeenDrawnAndPlays)
     ASSERT_NE(window, 0u) << log();
     waitForOutcome("nao foi possivel ler manifesto local");
 
-    const std::string root = shell("xwininfo -root").out;
-    const UiWorkArea screen{0, 0, static_cast<int32_t>(field(root, "Width:")),
-                            static_cast<int32_t>(field(root, "Height:"))};
-    const UiWorkArea expected = launcherWindowPlacement(screen, 96, 1024, 576);
+    const UiWorkArea expected = placedOnTheWholeScreen();
     const UiWorkArea got = geometry();
     EXPECT_EQ(got.width, expected.width);
     EXPECT_EQ(got.height, expected.height);
@@ -389,7 +395,7 @@ TEST_F(LauncherWindowWorld, RetryRunsAgainThenLaunchesAndFadesOut)
 
 // The names a window manager puts on the root stay there after it exits for as
 // long as another client keeps the server up. With them or without, no manager
-// runs, so the launcher moves itself.
+// runs: the launcher has the whole screen and moves itself.
 TEST_F(LauncherWindowWorld, DragMovesTheWindow)
 {
     for (const bool leftBehind : {false, true}) {
@@ -397,18 +403,27 @@ TEST_F(LauncherWindowWorld, DragMovesTheWindow)
         const Window root = DefaultRootWindow(x);
         const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
         const Atom supported = XInternAtom(x, "_NET_SUPPORTED", False);
+        const Atom workArea = XInternAtom(x, "_NET_WORKAREA", False);
         if (leftBehind) {
             const Window gone = XCreateSimpleWindow(x, root, 0, 0, 1, 1, 0, 0, 0);
-            XChangeProperty(x, gone, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&gone), 1);
-            XChangeProperty(x, root, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&gone), 1);
+            XChangeProperty(x, gone, check, XA_WINDOW, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&gone), 1);
+            XChangeProperty(x, root, check, XA_WINDOW, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&gone), 1);
             const Atom moveResize = XInternAtom(x, "_NET_WM_MOVERESIZE", False);
             XChangeProperty(x, root, supported, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(&moveResize), 1);
+            const long panelled[4] = {0, 0, 640, 480};
+            XChangeProperty(x, root, workArea, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(panelled), 4);
             XDestroyWindow(x, gone);
             XSync(x, False);
         }
         ASSERT_NO_FATAL_FAILURE(showFailedMandatoryCheck());
         const UiWorkArea before = geometry();
+        const UiWorkArea placed = placedOnTheWholeScreen();
+        EXPECT_EQ(before.x, placed.x);
+        EXPECT_EQ(before.y, placed.y);
         // A press on the picture (not on a button) drags it with the pointer.
         const int px = before.x + before.width / 2, py = before.y + before.height / 2;
         shell("xdotool windowraise " + id() + " mousemove " + std::to_string(px) + " " + std::to_string(py)
@@ -419,6 +434,7 @@ TEST_F(LauncherWindowWorld, DragMovesTheWindow)
         if (leftBehind) {
             XDeleteProperty(x, root, check);
             XDeleteProperty(x, root, supported);
+            XDeleteProperty(x, root, workArea);
             XSync(x, False);
         }
         ASSERT_TRUE(moved);
