@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <thread>
-
-#include <fstream>
 
 #include "support/gamecredentials.h"
 #include "support/gamepeer.h"
