@@ -693,7 +693,11 @@ void LuaInterface::raiseError(lua_State* state)
 // ---------------------------------------------------------------------------
 // Calls
 
-int LuaInterface::safeCall(int numArgs, int numResults)
+int LuaInterface::safeCall(int numArgs, int numResults) { return tracedCall(numArgs, numResults, true, RaiseName{}); }
+
+int LuaInterface::unloggedCall(int numArgs, int numResults) { return tracedCall(numArgs, numResults, false, RaiseName{}); }
+
+int LuaInterface::tracedCall(int numArgs, int numResults, bool log, const RaiseName& raise)
 {
     const int previous = getTop();
     const int errorIndex = previous - numArgs;
@@ -703,7 +707,12 @@ int LuaInterface::safeCall(int numArgs, int numResults)
     remove(errorIndex);
     if (status != 0) {
         const std::string message = popString();
-        g_logger.error("Lua exception: {}", message);
+        if (!log)
+            throw LuaException(message, -1);
+        if (const std::string event = raiseLabel(raise); event.empty())
+            g_logger.error("Lua exception: {}", message);
+        else
+            g_logger.error("Lua exception: {}: {}", event, message);
         LuaException logged(message, -1);
         logged.setLogged();
         throw logged;
@@ -726,7 +735,7 @@ int LuaInterface::protectedCall(int numArgs, int numResults)
     try {
         const int valueIndex = getTop() - numArgs;
         if (isFunction(valueIndex)) {
-            count = safeCall(numArgs, -1);
+            count = tracedCall(numArgs, -1, true, raise);
             if (numResults != -1 && count != numResults)
                 throw LuaException("function call didn't return the expected number of results", 0);
         } else if (isTable(valueIndex)) {
@@ -743,7 +752,9 @@ int LuaInterface::protectedCall(int numArgs, int numResults)
                 }
                 for (int i = 1; i <= numArgs; ++i)
                     pushValue(valueIndex + i);
-                const int handlerResults = safeCall(numArgs, -1);
+                // A handler that raises ends the walk: the handlers after it
+                // are not called for this raise.
+                const int handlerResults = tracedCall(numArgs, -1, true, raise);
                 if (handlerResults == 1) {
                     if (popBoolean()) {
                         pop(1);
@@ -779,16 +790,21 @@ int LuaInterface::protectedCall(int numArgs, int numResults)
     return count;
 }
 
+std::string LuaInterface::raiseLabel(const RaiseName& raise)
+{
+    if (raise.object)
+        return fmt::format("{}.{}", raise.object->getClassName(), raise.field);
+    if (!raise.field.empty())
+        return fmt::format("{}.{}", raise.owner, raise.field);
+    return {};
+}
+
 std::string LuaInterface::describeHandler(const RaiseName& raise, int keyIndex, int valueIndex)
 {
     if (valueIndex < 0)
         valueIndex = getTop() + 1 + valueIndex;
-    std::string name;
-    if (raise.object)
-        name = fmt::format("{}.{}", raise.object->getClassName(), raise.field);
-    else if (!raise.field.empty())
-        name = fmt::format("{}.{}", raise.owner, raise.field);
-    else
+    std::string name = raiseLabel(raise);
+    if (name.empty())
         name = "the called value";
     if (keyIndex != 0) {
         if (keyIndex < 0)

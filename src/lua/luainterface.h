@@ -112,7 +112,13 @@ public:
     static int liveCppFunctions(); // native function copies not yet collected
 
     // Calls into Lua
+    // Calls the function below the arguments under the traceback handler; a
+    // Lua error is logged ("Lua exception: ...") and thrown as a LuaException
+    // marked logged.
     int safeCall(int numArgs = 0, int numResults = -1);
+    // The same for a caller that reports the error in a line of its own: the
+    // exception's text carries the traceback and nothing is logged here.
+    int unloggedCall(int numArgs = 0, int numResults = -1);
     int protectedCall(int numArgs = 0, int numResults = -1);
     // The event whose handler the next protectedCall runs, so that its
     // messages name it: a global's field, or an object's (the class is named
@@ -321,6 +327,9 @@ private:
     // own errors unwind on (their anchors go with an enclosing call).
     void failNativeCall(int depth);
     void pushNativeErrorText();
+    // `raise` names the event in the error line; an empty one names none.
+    int tracedCall(int numArgs, int numResults, bool log, const RaiseName& raise);
+    static std::string raiseLabel(const RaiseName& raise);
     std::string describeHandler(const RaiseName& raise, int keyIndex, int valueIndex);
     void anchorFrame(int top);
     void releaseAnchors(int depth);

@@ -133,7 +133,7 @@ void Module::runHook(const std::pair<std::string, std::string>& hook, bool setEn
         g_lua.getRef(m_sandboxEnv);
         g_lua.setEnv(-2);
     }
-    g_lua.safeCall(0, 0);
+    g_lua.unloggedCall(0, 0);
 }
 
 bool Module::load()
@@ -162,7 +162,7 @@ bool Module::load()
             g_lua.setGlobalEnvironment(m_sandboxEnv);
         for (const std::string& script : m_scripts) {
             g_lua.loadScript(script);
-            g_lua.safeCall(0, 0);
+            g_lua.unloggedCall(0, 0);
         }
         if (!m_onLoad.second.empty()) {
             // The loops have not run yet, or loading took its time: events
@@ -175,7 +175,9 @@ bool Module::load()
         m_loaded = true;
         g_logger.debug("Loaded module '{}' ({:.2f}s)", m_name, (g_clock.realMillis() - start) / 1000.0);
     } catch (const stdext::exception& e) {
-        // Whatever the failed step left on the stack goes with it.
+        // The one line of a failed load: a script's error reaches it with its
+        // traceback, unlogged. Whatever the failed step left on the stack
+        // goes with it.
         if (g_lua.getTop() > top)
             g_lua.pop(g_lua.getTop() - top);
         setLoadedEntry(false);

@@ -1,9 +1,10 @@
 // What a module author reads when a handler is broken: one line per broken
 // handler that names the event, the table key and, where its value shows it,
-// the module; the other handlers of the table still run, and a Lua error is
-// logged once with one traceback.
+// the module; the other handlers of the table still run. A Lua error is
+// logged once with one traceback, under the event's name, and ends the raise.
 #include "luacall_test.h"
 
+#include <functional>
 #include <thread>
 
 #include "base/resources/resourcemanager.h"
@@ -110,10 +111,11 @@ TEST_F(HandlerErrors, ALuaErrorIsLoggedOnceWithOneTraceback)
     runAs("/game_battle/cast.lua", "function castFailing() return needsNumber({}) end");
     struct Row { const char* name; const char* handler; const char* error; };
     const Row rows[] = {
-        {"a function", "failing", "Lua exception: /game_battle/battle.lua:1: attempt to index local 'x'"},
-        {"a table of one", "{ failing }", "Lua exception: /game_battle/battle.lua:1: attempt to index local 'x'"},
+        {"a function", "failing", "Lua exception: g_game.onGameEnd: /game_battle/battle.lua:1: attempt to index local 'x'"},
+        {"a table of one", "{ failing }",
+         "Lua exception: g_game.onGameEnd: /game_battle/battle.lua:1: attempt to index local 'x'"},
         {"a native call's bad argument", "castFailing",
-         "Lua exception: C++ call failed: LUA ERROR: attempt to cast a 'table' lua value to 'int'"},
+         "Lua exception: g_game.onGameEnd: C++ call failed: LUA ERROR: attempt to cast a 'table' lua value to 'int'"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -126,6 +128,45 @@ TEST_F(HandlerErrors, ALuaErrorIsLoggedOnceWithOneTraceback)
         EXPECT_EQ(linesWith(text, "stack traceback:"), 1) << text;
         EXPECT_EQ(g_lua.getTop(), 0);
     }
+}
+
+TEST_F(HandlerErrors, ARaisingHandlerEndsItsRaiseUnderTheEventsName)
+{
+    runAs("/game_battle/battle.lua", "function failing() error('battle broke') end");
+    auto player = object<TestPlayer>("player");
+    const auto raiseGame = [] { g_lua.callGlobalField("g_game", "onTextMessage", 7); };
+    const auto raisePlayer = [&] { player->callLuaField("onHealthChange", 7); };
+    struct Row
+    {
+        const char* handlers;
+        std::function<void()> raise;
+        const char* event; // as the error line names it
+        const char* calls; // of the handlers that ran
+    };
+    const Row rows[] = {
+        {"failing", raiseGame, "g_game.onTextMessage", ""},
+        // Those before it ran; the one after it does not, for this raise.
+        {"{ record, failing, record }", raiseGame, "g_game.onTextMessage", "(7)"},
+        {"{ failing, record }", raisePlayer, "LocalPlayer.onHealthChange", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.handlers);
+        run(std::string("handlers = ") + row.handlers + " g_game = { onTextMessage = handlers }");
+        g_lua.getGlobal("handlers");
+        player->luaSetField("onHealthChange");
+        LogCapture log;
+        row.raise();
+        const std::string text = log.text();
+        EXPECT_EQ(linesWith(text, fmt::format("Lua exception: {}: /game_battle/battle.lua:1: battle broke", row.event)),
+                  1) << text;
+        EXPECT_EQ(linesWith(text, "battle broke"), 1) << text;
+        EXPECT_EQ(takeCalls(), row.calls);
+        EXPECT_EQ(g_lua.getTop(), 0);
+    }
+    // The name is the raise's only: a later error outside any raise has none.
+    LogCapture log;
+    EXPECT_THROW(runAs("/game_battle/later.lua", "failing()"), LuaException);
+    EXPECT_EQ(linesWith(log.text(), "Lua exception: /game_battle/battle.lua:1: battle broke"), 1) << log.text();
 }
 
 TEST_F(HandlerErrors, PathsResolvedOffTheLuaThreadAreQuiet)

@@ -326,6 +326,52 @@ TEST_F(Modules, ScriptErrorIsReportedAndModuleStaysUnloaded)
     EXPECT_EQ(lua("return rawget(_G, 'partial')"), "nil");
 }
 
+TEST_F(Modules, LoadErrorsAreLoggedOnceWithTheirTraceback)
+{
+    const struct
+    {
+        const char* name;
+        const char* body;
+        const char* script; // its scripts: [s] when set
+        const char* error;  // where and what, as Lua reports it
+    } cases[] = {
+        {"client", "  sandboxed: true\n", "note('ran')\nlocal t = nil\nreturn t.field",
+         "/client/s.lua:3: attempt to index local 't'"},
+        {"gamelib", "", "x = = 1", "/gamelib/s.lua:1: unexpected symbol near '='"},
+        {"corelib", "  @onLoad: |\n    note('hook')\n    error('hook broke')\n", nullptr,
+         "/corelib/corelib.qvmod:3:[@onLoad]:2: hook broke"},
+    };
+    for (const auto& c : cases) {
+        std::string body = c.body;
+        if (c.script) {
+            body += "  scripts: [s]\n";
+            write(std::string(c.name) + "/s.lua", c.script);
+        }
+        module(c.name, c.name, body);
+    }
+    g_modules.discoverModules();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ModulePtr m = g_modules.getModule(c.name);
+        LogCapture log;
+        EXPECT_FALSE(m->load());
+        const std::string text = log.text();
+        // One line: the module, then the error, then its traceback.
+        const std::string line = fmt::format("Unable to load module '{}': LUA ERROR:", c.name);
+        EXPECT_EQ(countOf(text, line), 1) << text;
+        EXPECT_EQ(countOf(text, c.error), 1) << text;
+        EXPECT_EQ(countOf(text, "stack traceback:"), 1) << text;
+        EXPECT_EQ(countOf(text, "Lua exception"), 0) << text;
+        EXPECT_LT(text.find(line), text.find(c.error)) << text;
+        EXPECT_LT(text.find(c.error), text.find("stack traceback:")) << text;
+        EXPECT_FALSE(m->isLoaded());
+        EXPECT_EQ(lua(fmt::format("return package.loaded['{}']", c.name)), "nil");
+        EXPECT_EQ(g_modules.getCurrentModule(), nullptr);
+    }
+    // What ran before each error stays done.
+    EXPECT_EQ(events(), "ran hook");
+}
+
 TEST_F(Modules, SandboxedAndSharedEnvironments)
 {
     module("client", "client", "  sandboxed: true\n  scripts: [s]\n  @onLoad: hooked = seen + 1\n");
@@ -385,6 +431,9 @@ TEST_F(Modules, HookErrorsNameTheDescriptionLine)
     LogCapture log;
     g_modules.getModule("gamelib")->unload();
     EXPECT_EQ(countOf(log.text(), "Unable to unload module 'gamelib': "), 1) << log.text();
+    // Its one line carries the error and its traceback.
+    EXPECT_EQ(countOf(log.text(), "bad unload"), 1) << log.text();
+    EXPECT_EQ(countOf(log.text(), "stack traceback:"), 1) << log.text();
     EXPECT_FALSE(g_modules.getModule("gamelib")->isLoaded());
 }
 
