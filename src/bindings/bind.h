@@ -156,7 +156,7 @@ void memberLambda(std::string_view className, std::string_view name, Lambda)
 template<typename R = void>
 R skipped()
 {
-    g_logger.warning(luabinder::NIL_OBJECT_WARNING);
+    luabinder::warnSkippedCall(g_lua.getLuaState());
     if constexpr (!std::is_void_v<R>)
         return R{};
 }

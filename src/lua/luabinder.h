@@ -67,6 +67,11 @@ struct Signature<std::function<R(A...)>> : Signature<R (*)(A...)> {};
 
 inline constexpr const char* NIL_OBJECT_WARNING = "Lua warning: member function call skipped because the passed object is nil";
 
+// Logs NIL_OBJECT_WARNING followed by what the call got as its object (index
+// 1: nil, or the class of an object of another class) and the file:line of
+// the innermost script on the stack, so the author finds the call.
+[[gnu::cold, gnu::noinline]] void warnSkippedCall(lua_State* L);
+
 namespace detail {
 
 template<typename T>
@@ -186,7 +191,7 @@ int callMember(lua_State* L)
     unpack<2>(args, std::make_index_sequence<N>());
     C* object = selfObject<C>(L);
     if (!object) [[unlikely]] {
-        g_logger.warning(NIL_OBJECT_WARNING);
+        warnSkippedCall(L);
         return pushDefault<typename S::Result>();
     }
     return pushResult<typename S::Result>(
@@ -247,13 +252,14 @@ int lambda(lua_State* L)
 template<auto M, typename C = typename Signature<decltype(M)>::Class>
 int raw(lua_State* L)
 {
-    return detail::entry(L, [] {
+    return detail::entry(L, [L] {
         const std::shared_ptr<C> object = g_lua.castValue<std::shared_ptr<C>>(1);
-        g_lua.remove(1);
         if (!object) {
-            g_logger.warning(NIL_OBJECT_WARNING);
+            warnSkippedCall(L);
+            g_lua.remove(1);
             return 0;
         }
+        g_lua.remove(1);
         return ((*object).*M)(&g_lua);
     });
 }

@@ -107,6 +107,9 @@ TEST_F(Players, SkillAndSlotGettersOutsideTheirTables)
     run("lp:setInventoryItem(6, nil)");
     expectTrue("lp:getInventoryItem(6) == nil and #slots == 2 and slots[1] == '6 102 nil' and slots[2] == '6 nil 102'");
     expectLogged("LocalPlayer.getInventoryItem(nil, 6) == nil", luabinder::NIL_OBJECT_WARNING);
+    // A member that answers a nil object itself warns as the binder does.
+    expectLogged("LocalPlayer.getInventoryItem(sword, 6) == nil",
+                 std::string(luabinder::NIL_OBJECT_WARNING) + " (got Item at eval:1)");
 }
 
 TEST_F(Players, StatisticsTheirEventsAndTheVirtuesList)

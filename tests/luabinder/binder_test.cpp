@@ -249,6 +249,34 @@ TEST_F(Binder, NilOrForeignObjectsGiveTheDefaultOfEveryResultKind)
     EXPECT_EQ(log.count(kNilWarning), 1);
 }
 
+TEST_F(Binder, TheNilObjectWarningNamesTheCallsLineAndWhatItGot)
+{
+    struct Case { const char* call; const char* got; };
+    const Case cases[] = {
+        {"Widget.getId(nil)", "nil"},
+        {"Widget.getId()", "nil"},
+        {"Widget.getId(Layout.create())", "Layout"},
+        {"Button.buttonId(Widget.create())", "Widget"},
+        {"Widget.rawCount(Layout.create(), 1)", "Layout"},
+        // Through a native frame: the line is still the script's.
+        {"pcall(Widget.getName, nil)", "nil"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        LogCapture log;
+        g_lua.runBuffer(std::string("local x = 1\n") + c.call, "@/game_battle/battle.lua");
+        EXPECT_EQ(log.count(fmt::format("{} (got {} at /game_battle/battle.lua:2)\n", kNilWarning, c.got)), 1)
+            << log.text();
+    }
+    // Called from native code with no script on the stack: no line to name.
+    LogCapture log;
+    g_lua.getGlobalField("Widget", "getId");
+    g_lua.pushNil();
+    g_lua.call(1, 1);
+    g_lua.pop();
+    EXPECT_EQ(log.count(fmt::format("{} (got nil)\n", kNilWarning)), 1) << log.text();
+}
+
 TEST_F(Binder, BadArgumentsRaiseTheCastErrorOfTheLastBadOne)
 {
     struct Case { const char* code; const char* luaType; const char* nativeType; };
