@@ -18,6 +18,7 @@
 #include "support/paths.h"
 #include "support/readmecases.h"
 #include "support/support.h"
+#include "ui/uiconst.h"
 #include "world/messagemode.h"
 #include "world/pathfinding/pathfinding.h"
 
@@ -142,6 +143,9 @@ TEST(GameGuideText, EnumerationValuesAreTheClients)
         {{"`Fw::MouseWheelDirection`", "none"}, Fw::MouseNoWheel},
         {{"`Fw::MouseWheelDirection`", "up"}, Fw::MouseWheelUp},
         {{"`Fw::MouseWheelDirection`", "down"}, Fw::MouseWheelDown},
+        {{"`Fw::FocusReason`", "the mouse"}, Fw::MouseFocusReason},
+        {{"`Fw::FocusReason`", "the keyboard"}, Fw::KeyboardFocusReason},
+        {{"`Fw::FocusReason`", "the program (a child added, removed or locked, a call)"}, Fw::ActiveFocusReason},
         {{"keyboard modifiers", "Ctrl"}, Fw::KeyboardCtrlModifier},
         {{"keyboard modifiers", "Alt"}, Fw::KeyboardAltModifier},
         {{"keyboard modifiers", "Shift"}, Fw::KeyboardShiftModifier},
