@@ -15,11 +15,7 @@ ModuleManager g_modules;
 
 namespace {
 
-struct AllowedModule
-{
-    std::string_view name;
-    std::string_view path;
-};
+using AllowedModule = ModuleManager::AllowedModule;
 
 // The only modules the client runs, each from its own description file.
 constexpr std::array<AllowedModule, 75> allowedModules = {{
@@ -142,6 +138,8 @@ void checkWatchedFiles(const std::vector<WatchedModule>& watchList)
 }
 
 } // namespace
+
+std::span<const ModuleManager::AllowedModule> ModuleManager::allowList() { return allowedModules; }
 
 bool ModuleManager::isModuleAllowed(std::string_view name, std::string_view descriptionPath)
 {

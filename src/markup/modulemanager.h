@@ -3,6 +3,7 @@
 // automatic loading by priority, reloads, and live reload of changed files.
 #include <deque>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,13 @@ public:
     void setCurrentModule(const ModulePtr& module) { m_currentModule = module; }
     // Only the modules of the built-in list, each from its own description path.
     static bool isModuleAllowed(std::string_view name, std::string_view descriptionPath);
+    struct AllowedModule
+    {
+        std::string_view name;
+        std::string_view path;
+    };
+    // The built-in list, sorted by name: what the README's table gives authors.
+    static std::span<const AllowedModule> allowList();
     void clear();
 
 private:

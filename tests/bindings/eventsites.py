@@ -9,7 +9,9 @@ whose member raises it, or the class of the object it is raised on), the
 event names (a literal, the literals of a conditional or of a small function
 that picks the name, or the literals that the callers of a helper pass in its
 place) and the arguments, whose types it reads where the code spells them: a
-cast, a literal, a parameter or a local of the enclosing function.
+cast, a literal, a parameter or a local of the enclosing function. A row
+names each argument after its type; a name that a site passes in another
+place is reported, so new and old values cannot trade places unseen.
 
     eventsites.py SRC MANIFEST          every disagreement, one per line; exit 1 on any
     eventsites.py SRC MANIFEST --rows   the sites as manifest rows ("?" where a type is not spelt)
@@ -306,8 +308,9 @@ def scan(root):
                 result = "?"  # the caller reads the results itself
             result = normalise(result, {}) if result not in ("-", "?") else result
             if kind in ("raise", "tapOnly"):
-                if not parts or re.search(r"(::|\.|->)\s*$", text[max(0, m.start() - 3):m.start()]):
-                    continue  # UIWidget::raise(), ::raise(signal) are no events
+                before = text[max(0, m.start() - 40):m.start()]
+                if not parts or (re.search(r"(::|\.|->)\s*$", before) and not re.search(r"\bgameevents::\s*$", before)):
+                    continue  # UIWidget::raise(), ::raise(signal) are no events; gameevents::raise is
                 owner, name_expr, rest = "g_game", parts[0], parts[1:]
                 if not literals(name_expr) and not re.fullmatch(r"\w+", name_expr):
                     continue
@@ -337,11 +340,12 @@ def scan(root):
                             if len(cp) == len(fn.params) and len(cp) > index:
                                 names += literals(cp[index])
             if not names:
-                sites.append((where, owner, "?", [], result))
+                sites.append((where, owner, "?", [], result, []))
                 continue
             types = [arg_type(a, fn, text, m.start(), {**shared_aliases, **aliases_of(text)}) for a in rest]
+            passed = [simple_name(a) for a in rest]
             for name in sorted(set(names)):
-                sites.append((where, owner, name, types, result))
+                sites.append((where, owner, name, types, result, passed))
     return sites
 
 
@@ -352,14 +356,48 @@ def read_rows(manifest):
             continue
         cols = line.rstrip("\n").split("\t")
         if len(cols) >= 5 and cols[1] == "event":
-            args = [] if cols[3] == "-" else [a.strip() for a in cols[3].split(",")]
-            rows.append((number, cols[0], cols[2], args, cols[4]))
+            args = [] if cols[3] == "-" else [split_named(a.strip()) for a in cols[3].split(",")]
+            rows.append((number, cols[0], cols[2], [a[0] for a in args], cols[4], [a[1] for a in args]))
     return rows
 
 
-def site_problems(where, owner, name, types, result, row):
+# Words that end a type, never a name: "list of string" names nothing.
+TYPE_WORDS = set(INTS.values()) | {"string", "of", "to"}
+
+
+def split_named(argument):
+    """An event row's argument, "<type> <name>", as (type, name); name None when missing."""
+    head, _, name = argument.rpartition(" ")
+    if head and re.fullmatch(r"[a-z_][A-Za-z0-9_]*", name) and name not in TYPE_WORDS and not head.endswith(";"):
+        return head, name
+    return argument, None
+
+
+def simple_name(expr):
+    """The variable an argument passes, when it is one: casts, m_ and getters dropped; else None."""
+    e = expr.strip()
+    m = re.fullmatch(r"(?:static_cast<.+>|int|int\w*_t|uint\w*_t|double|float|bool|std::move)\((.*)\)", e, re.S)
+    if m:
+        return simple_name(m.group(1))
+    m = re.fullmatch(r"(?:\w+(?:\.|->))*get([A-Z]\w*)\(\)", e)
+    if m:
+        return m.group(1)[0].lower() + m.group(1)[1:]
+    m = re.fullmatch(r"(?:\w+(?:\.|->))*(?:m_)?([A-Za-z_]\w*)", e)
+    if m and m.group(1) not in ("true", "false", "nullptr"):
+        return m.group(1)
+    return None
+
+
+def site_problems(where, owner, name, types, result, passed, row):
     """What keeps the site from matching the row; empty when it matches."""
     listed = row[3]
+    # A name the site passes in another place: the row has the order wrong.
+    for i, named in enumerate(row[5]):
+        if named is None or (i < len(passed) and passed[i] == named):
+            continue
+        if named in passed:
+            return ["%s: argument %d of %s.%s is named %s, which is raised as argument %d (line %d)"
+                    % (where, i + 1, owner, name, named, passed.index(named) + 1, row[0])]
     if types and types[-1] == "..." and listed and listed[-1] == "...":
         types, listed = types[:-1], listed[:-1]  # a pack: its fixed arguments are checked
     if len(listed) != len(types):
@@ -387,7 +425,11 @@ def check(sites, rows):
             problems.append("line %d: %s.%s listed twice" % (row[0], row[1], row[2]))
         same.append(row)
     matched = set()
-    for where, owner, name, types, result in sites:
+    for row in rows:
+        for i, named in enumerate(row[5]):
+            if named is None:
+                problems.append("line %d: argument %d of %s.%s has no name" % (row[0], i + 1, row[1], row[2]))
+    for where, owner, name, types, result, passed in sites:
         if name == "?":
             problems.append("%s: a raise whose event name the scan cannot tell" % where)
             continue
@@ -399,11 +441,11 @@ def check(sites, rows):
         if not candidates:
             problems.append("%s: %s.%s is raised but not listed" % (where, owner, name))
             continue
-        found = [row for row in candidates if not site_problems(where, owner, name, types, result, row)]
+        found = [row for row in candidates if not site_problems(where, owner, name, types, result, passed, row)]
         if found:
             matched.update(row[0] for row in found)
         else:
-            problems += site_problems(where, owner, name, types, result, candidates[0])
+            problems += site_problems(where, owner, name, types, result, passed, candidates[0])
     for row in rows:
         if row[0] not in matched:
             problems.append("line %d: %s.%s is listed but never raised so" % (row[0], row[1], row[2]))
@@ -415,11 +457,11 @@ def main():
     sites = scan(root)
     if "--rows" in sys.argv:
         seen = set()
-        for where, owner, name, types, result in sites:
+        for where, owner, name, types, result, passed in sites:
             if (owner, name) in seen:
                 continue
             seen.add((owner, name))
-            args = ", ".join(t or "?" for t in types) or "-"
+            args = ", ".join("%s %s" % (t or "?", n or "?") for t, n in zip(types, passed)) or "-"
             print("\t".join([owner, "event", name, args, result, "-", "-", "ok"]) + "\t# " + where)
         return 0
     manifests = [a for a in sys.argv[2:] if not a.startswith("--")]

@@ -1,73 +1,52 @@
-// The README's "A guide for game modules" run as it stands: each case's Lua
-// files are loaded as a module's would be, the engine logs in to our game
-// peer's demo world as its first character, and each line of the case's
-// "log" block must be logged once, no line of its "not-in-log" block at all.
+// The README's "A guide for game modules" held against the client without
+// running it: its cases are modules the client would load, its table of
+// module names is the client's allow-list, its enumeration values are the
+// client's. tests/sample_game/moduleguide_test.cpp runs the cases.
 //
-// A block's info string is "<language> <case> <file>", as in the module
-// guide; case "all" is loaded before every case.
-#include <chrono>
+// A block's info string is "<language> <case> <file>"; case "all" is part
+// of every case.
+#include <gtest/gtest.h>
+
 #include <map>
+#include <regex>
+#include <set>
+#include <tuple>
 
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
-
-#include "base/log/logger.h"
-#include "base/resources/resourcemanager.h"
-#include "bindingtest.h"
-#include "game/game.h"
-#include "game/protocol/messagemodes.h"
-#include "lua/luainterface.h"
-#include "support/gamecredentials.h"
-#include "support/gamepeer.h"
+#include "base/core/position.h"
+#include "base/window/inputevent.h"
+#include "markup/modulemanager.h"
+#include "support/paths.h"
 #include "support/readmecases.h"
 #include "support/support.h"
-#include "world/gameconfig.h"
-#include "support/paths.h"
-
-using nlohmann::json;
-using namespace std::chrono_literals;
+#include "ui/uiconst.h"
+#include "world/messagemode.h"
+#include "world/pathfinding/pathfinding.h"
 
 namespace {
 
-using GuideCase = dvtest::ReadmeCase;
-using dvtest::occurrences;
+std::string guideText()
+{
+    const std::string readme = dvtest::readFile(dvtest::sourceDir() + "/README.md");
+    const size_t start = readme.find("\n## A guide for game modules\n");
+    if (start == std::string::npos)
+        return {};
+    const size_t end = readme.find("\n## ", start + 1);
+    return readme.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
 
-std::map<std::string, GuideCase> readGuide()
+std::map<std::string, dvtest::ReadmeCase> readGuide()
 {
     return dvtest::readmeCases(dvtest::readFile(dvtest::sourceDir() + "/README.md"), "A guide for game modules");
 }
 
-class GameGuide : public BindingTest, public testing::WithParamInterface<std::string>
+// The rows of the guide's tables that match the pattern; they point into text.
+std::vector<std::smatch> tableRows(const std::string& text, const std::regex& row)
 {
-protected:
-    void SetUp() override
-    {
-        BindingTest::SetUp();
-        m_auth = dvtest::useTestCredentials();
-        ASSERT_FALSE(m_auth.empty()) << "the RSA test key's numbers are missing";
-        // The demo world under the test key; its pictures are the sample's.
-        json world = json::parse(dvtest::readFile(dvtest::GamePeer::demoWorldFile()));
-        world["key"] = dvtest::GamePeer::keyFile();
-        world["auth"] = m_auth;
-        m_world = world;
-        dvtest::writeFile(m_work / "demo.json", world.dump());
-        ASSERT_TRUE(g_resources.addSearchPath(dvtest::sourceDir() + "/sample"));
-        ASSERT_TRUE(g_resources.addSearchPath(m_work.path().string(), true));
-    }
-    void TearDown() override
-    {
-        g_game.processDisconnect();
-        pumpOnce();
-        resetGame();
-        g_resources.removeSearchPath(m_work.path().string());
-        g_resources.removeSearchPath(dvtest::sourceDir() + "/sample");
-        BindingTest::TearDown();
-    }
-
-    dvtest::TempDir m_work{"gameguide"};
-    std::string m_auth;
-    json m_world;
-};
+    std::vector<std::smatch> rows;
+    for (std::sregex_iterator it(text.begin(), text.end(), row), end; it != end; ++it)
+        rows.push_back(*it);
+    return rows;
+}
 
 TEST(GameGuideText, EveryCaseHasFilesAndALog)
 {
@@ -81,70 +60,112 @@ TEST(GameGuideText, EveryCaseHasFilesAndALog)
     }
 }
 
-TEST_P(GameGuide, RunsAsTheReadmeSays)
+// Each folder of a case is a module: described by the allow-list's file
+// under the list's name, so the client would not refuse it.
+TEST(GameGuideText, EveryCaseFolderIsAModuleOfTheList)
 {
     const auto cases = readGuide();
-    ASSERT_TRUE(cases.count(GetParam()));
-    const GuideCase& c = cases.at(GetParam());
-    {
-        const auto peer = dvtest::GamePeer::demo((m_work / "demo.json").string());
-        ASSERT_NE(peer->port(), 0) << peer->output();
-        // What is logged from here on (the log file is flushed only at warnings).
-        std::string captured;
-        g_logger.setOnLog([&](Fw::LogLevel, std::string_view text, int64_t) { captured.append(text).append("\n"); });
-        const std::unique_ptr<void, void (*)(void*)> stopCapture(&captured, [](void*) { g_logger.setOnLog(nullptr); });
-        // The client's side of the demo world, as the sample sets it.
-        run("g_gameConfig.setLastSupportedVersion(1100) g_game.setClientVersion(1100) "
-            "g_game.setProtocolVersion(1100) for _, f in ipairs({1, 2, 3, 24, 35, 63}) do g_game.enableFeature(f) end "
-            "assert(g_things.loadDat('/things/sample') and g_sprites.loadSpr('/things/sample'))");
-        buildMessageModes(1100);
-        // The files as a module's: loaded by their path, so errors name it.
-        std::vector<std::pair<std::string, std::string>> files;
-        if (cases.count("all"))
-            files = cases.at("all").files;
-        files.insert(files.end(), c.files.begin(), c.files.end());
-        for (const auto& [file, text] : files) {
-            dvtest::writeFile(m_work / file, text);
-            if (file.ends_with(".lua"))
-                run(fmt::format("dofile('/{}')", file));
+    ASSERT_TRUE(cases.count("all"));
+    for (const auto& [name, c] : cases) {
+        SCOPED_TRACE("case " + name);
+        std::map<std::string, std::string> described; // folder -> its description file
+        std::set<std::string> folders;
+        for (const dvtest::ReadmeCase* part : {&cases.at("all"), &c}) {
+            for (const auto& [file, text] : part->files) {
+                const size_t slash = file.find('/');
+                ASSERT_NE(slash, std::string::npos) << file << ": a file outside a module's folder";
+                const std::string folder = file.substr(0, slash);
+                folders.insert(folder);
+                if (file.ends_with(".qvmod")) {
+                    std::smatch moduleName;
+                    ASSERT_TRUE(std::regex_search(text, moduleName, std::regex(R"(\n  name: (\S+)\n)"))) << file;
+                    EXPECT_EQ(moduleName[1].str(), folder) << file;
+                    described[folder] = "/" + file;
+                }
+            }
         }
-        run(fmt::format("g_game.loginWorld('{}', '{}', '{}', '127.0.0.1', {}, '{}', '', '', '')",
-                        m_world["account"]["email"].get<std::string>(), m_world["account"]["password"].get<std::string>(),
-                        m_world["world"].get<std::string>(), peer->port(),
-                        m_world["characters"][0]["name"].get<std::string>()));
-        // Done once every line is there, or after a while.
-        const auto all = [&] {
-            const std::string& log = captured;
-            for (const std::string& line : c.expected)
-                if (occurrences(log, line) == 0)
-                    return false;
-            return true;
-        };
-        const auto until = std::chrono::steady_clock::now() + 20s;
-        while (!all() && std::chrono::steady_clock::now() < until)
-            pumpOnce();
-        // A moment more, so that a line logged twice shows.
-        for (const auto settle = std::chrono::steady_clock::now() + 300ms; std::chrono::steady_clock::now() < settle;)
-            pumpOnce();
-        const std::string log = captured;
-        for (const std::string& line : c.expected)
-            EXPECT_EQ(occurrences(log, line), 1u) << "once in the log: " << line << "\n" << log << peer->output();
-        for (const std::string& line : c.unexpected)
-            EXPECT_EQ(occurrences(log, line), 0u) << "not in the log: " << line << "\n" << log;
+        for (const std::string& folder : folders) {
+            ASSERT_TRUE(described.count(folder)) << folder << "/ has no description file";
+            EXPECT_TRUE(ModuleManager::isModuleAllowed(folder, described[folder]))
+                << described[folder] << " is not on the allow-list";
+        }
     }
 }
 
-std::vector<std::string> caseNames()
+TEST(GameGuideText, AllowListTableIsTheClientsList)
 {
-    std::vector<std::string> names;
-    for (const auto& [name, c] : readGuide())
-        if (name != "all")
-            names.push_back(name);
-    return names;
+    const std::string text = guideText();
+    const size_t table = text.find("\n### The allow-list\n");
+    ASSERT_NE(table, std::string::npos) << "the guide has no allow-list table";
+    const std::string tables = text.substr(table);
+    const auto rows = tableRows(tables, std::regex(R"(\n\| `([^`]+)` \| `([^`]+)` \|)"));
+    std::vector<std::pair<std::string, std::string>> listed, allowed;
+    for (const std::smatch& row : rows)
+        listed.emplace_back(row[1].str(), row[2].str());
+    for (const ModuleManager::AllowedModule& m : ModuleManager::allowList())
+        allowed.emplace_back(std::string(m.name), std::string(m.path));
+    EXPECT_EQ(listed, allowed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GameGuide, testing::ValuesIn(caseNames()),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
-
+TEST(GameGuideText, EnumerationValuesAreTheClients)
+{
+    // The meaning each value of the table names, and the client's value for it.
+    const std::map<std::pair<std::string, std::string>, int> client = {
+        {{"`Plx::Direction`", "north"}, Plx::North},
+        {{"`Plx::Direction`", "east"}, Plx::East},
+        {{"`Plx::Direction`", "south"}, Plx::South},
+        {{"`Plx::Direction`", "west"}, Plx::West},
+        {{"`Plx::Direction`", "north-east"}, Plx::NorthEast},
+        {{"`Plx::Direction`", "south-east"}, Plx::SouthEast},
+        {{"`Plx::Direction`", "south-west"}, Plx::SouthWest},
+        {{"`Plx::Direction`", "north-west"}, Plx::NorthWest},
+        {{"`Plx::Direction`", "none"}, Plx::InvalidDirection},
+        {{"`Plx::PathFindResult`", "found"}, Plx::PathFindFound},
+        {{"`Plx::PathFindResult`", "the goal is where the walk starts"}, Plx::PathFindSamePosition},
+        {{"`Plx::PathFindResult`", "the goal is on another floor"}, Plx::PathFindDifferentFloors},
+        {{"`Plx::PathFindResult`", "too complex: the search grew past its limit"}, Plx::PathFindTooComplex},
+        {{"`Plx::PathFindResult`", "no way"}, Plx::PathFindNoWay},
+        {{"path-finding flags", "allow squares not seen"}, Plx::PathFindAllowNotSeen},
+        {{"path-finding flags", "allow squares with creatures"}, Plx::PathFindAllowCreatures},
+        {{"path-finding flags", "allow squares not pathable"}, Plx::PathFindAllowNotPathable},
+        {{"path-finding flags", "allow squares not walkable"}, Plx::PathFindAllowNotWalkable},
+        {{"path-finding flags", "ignore creatures when asking walkability"}, Plx::PathFindIgnoreCreatures},
+        {{"`Plx::MessageMode`", "none"}, Plx::MessageNone},
+        {{"`Plx::MessageMode`", "say"}, Plx::MessageSay},
+        {{"`Plx::MessageMode`", "whisper"}, Plx::MessageWhisper},
+        {{"`Plx::MessageMode`", "yell"}, Plx::MessageYell},
+        {{"`Fw::MouseButton`", "none"}, Fw::MouseNoButton},
+        {{"`Fw::MouseButton`", "left"}, Fw::MouseLeftButton},
+        {{"`Fw::MouseButton`", "right"}, Fw::MouseRightButton},
+        {{"`Fw::MouseButton`", "middle"}, Fw::MouseMidButton},
+        {{"`Fw::MouseButton`", "first extra button"}, Fw::MouseXButton1},
+        {{"`Fw::MouseButton`", "second extra button"}, Fw::MouseXButton2},
+        {{"`Fw::MouseWheelDirection`", "none"}, Fw::MouseNoWheel},
+        {{"`Fw::MouseWheelDirection`", "up"}, Fw::MouseWheelUp},
+        {{"`Fw::MouseWheelDirection`", "down"}, Fw::MouseWheelDown},
+        {{"`Fw::FocusReason`", "the mouse"}, Fw::MouseFocusReason},
+        {{"`Fw::FocusReason`", "the keyboard"}, Fw::KeyboardFocusReason},
+        {{"`Fw::FocusReason`", "the program (a child added, removed or locked, a call)"}, Fw::ActiveFocusReason},
+        {{"keyboard modifiers", "Ctrl"}, Fw::KeyboardCtrlModifier},
+        {{"keyboard modifiers", "Alt"}, Fw::KeyboardAltModifier},
+        {{"keyboard modifiers", "Shift"}, Fw::KeyboardShiftModifier},
+    };
+    const std::string text = guideText();
+    const size_t table = text.find("\n### Enumerations\n");
+    ASSERT_NE(table, std::string::npos) << "the guide has no table of enumerations";
+    std::set<std::pair<std::string, std::string>> seen;
+    const std::string tables = text.substr(table);
+    for (const std::smatch& row : tableRows(tables, std::regex(R"(\n\| ([^|]+) \| (\d+) \| ([^|]+) \|)"))) {
+        const std::pair<std::string, std::string> key{row[1].str(), row[3].str()};
+        seen.insert(key);
+        const auto value = client.find(key);
+        if (value == client.end())
+            ADD_FAILURE() << "the guide lists " << key.first << " " << key.second << ", which the client has not";
+        else
+            EXPECT_EQ(std::stoi(row[2].str()), value->second) << key.first << " " << key.second;
+    }
+    for (const auto& [key, value] : client)
+        EXPECT_TRUE(seen.count(key)) << "the guide does not list " << key.first << " " << key.second;
+}
 
 } // namespace

@@ -15,14 +15,16 @@ namespace dvtest {
 
 using namespace std::chrono_literals;
 
-// The client on sample/ with an isolated HOME, its window found by its title.
+// The client on sample/ (or a work directory made from it) with an isolated
+// HOME, its window found by its title.
 class SampleClient
 {
 public:
-    SampleClient(const TempDir& home, const std::vector<std::string>& options)
+    SampleClient(const TempDir& home, const std::vector<std::string>& options,
+                 const fs::path& workDir = fs::path(dvtest::sourceDir()) / "sample")
     {
         RunOptions run;
-        run.cwd = fs::path(dvtest::sourceDir()) / "sample";
+        run.cwd = workDir;
         run.env = sampleEnv(home.path());
         std::vector<std::string> argv = {dvtest::binaryDir() + "/src/Dornavel"};
         argv.insert(argv.end(), options.begin(), options.end());

@@ -45,7 +45,7 @@ void ProtocolGame::parseLogin(const InputMessagePtr& msg)
     if (g_game.getFeature(FeatureStore)) {
         const std::string url = msg->getString();
         const uint16_t coinPackageSize = msg->getU16();
-        gameevents::raise("onStoreInit", url, int(coinPackageSize));
+        gameevents::onStoreInit(url, coinPackageSize);
     }
     bool exivaRead = false;
     bool canExiva = false;
