@@ -134,6 +134,10 @@ void BindingGLTest::TearDown()
     if (!bindgl::haveDisplay())
         return;
     bindgl::pumpFor(0);
+    // The root widget outlives this test's Lua state: a fields table a script
+    // gave it would name a reference of the next state.
+    if (const auto& root = g_ui.getRootWidget())
+        root->releaseLuaFieldsTable();
     g_lua.terminate();
     g_resources.removeSearchPath(dvtest::sourceDir() + "/tests/fixtures/bindings");
 }
