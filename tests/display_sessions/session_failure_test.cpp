@@ -3,6 +3,8 @@
 // program must fail and say why, never pass with its tests skipped.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@ struct Case
     bool swallowMaps;    // the display's window manager never maps a window
     std::vector<std::string> serverArgs;
     const char* reason;  // what the output must name
+    bool noDisplay = false; // DISPLAY unset and CI=true
 };
 
 const Case CASES[] = {
@@ -32,7 +35,13 @@ const Case CASES[] = {
      "Could not find a suitable pixel format"},
     {"GraphicsWithoutGL", "tests/graphics_gl/test_graphics_gl", false, {"-extension", "GLX"},
      "Could not find a suitable pixel format"},
+    // CI without any display is a broken set-up too, not a reason to skip.
+    {"GraphicsWithoutDisplayUnderCI", "tests/graphics_gl/test_graphics_gl", false, {}, "display session: no display",
+     true},
+    {"WindowWithoutDisplayUnderCI", "tests/window/test_window", false, {}, "display session: no DISPLAY", true},
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class SessionFailure : public testing::TestWithParam<Case>
 {
@@ -41,13 +50,18 @@ class SessionFailure : public testing::TestWithParam<Case>
 TEST_P(SessionFailure, TheProgramFailsNamingWhy)
 {
     const Case& c = GetParam();
-    dvtest::PrivateDisplay display(c.serverArgs);
-    std::unique_ptr<dvtest::Process> manager;
-    if (c.swallowMaps)
-        manager = dvtest::startSwallowingWindowManager(display.name());
-
     dvtest::RunOptions options;
-    options.env["DISPLAY"] = display.name();
+    std::unique_ptr<dvtest::PrivateDisplay> display;
+    std::unique_ptr<dvtest::Process> manager;
+    if (c.noDisplay) {
+        options.unset.push_back("DISPLAY");
+        options.env["CI"] = "true";
+    } else {
+        display = std::make_unique<dvtest::PrivateDisplay>(c.serverArgs);
+        options.env["DISPLAY"] = display->name();
+        if (c.swallowMaps)
+            manager = dvtest::startSwallowingWindowManager(display->name());
+    }
     // The window never maps here: the usual allowance would only make the test slow.
     options.env["DV_MAP_WAIT_MS"] = "3000";
     options.timeout = std::chrono::minutes(5);
