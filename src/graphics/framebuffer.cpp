@@ -190,6 +190,12 @@ void FrameBuffer::capture(const std::string& fileName, uint16_t x, uint16_t y)
     g_threadPool.detach([cropped, pixels, fileName] { savePicture(cropped, pixels, fileName); });
 }
 
+void FrameBuffer::bindName(uint32_t name)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, name);
+    s_boundFrameBuffer = name;
+}
+
 void FrameBuffer::internalBind()
 {
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);

@@ -72,6 +72,9 @@ public:
     // whether a frame buffer is bound for drawing; main thread.
     static uint32_t boundFrameBuffer() { return s_boundFrameBuffer; }
     static bool frameBufferActive() { return s_frameBufferActive; }
+    // Binds a frame buffer made by other code (0: the window) and records it,
+    // so that a frame buffer bound and released meanwhile returns to it.
+    static void bindName(uint32_t name);
 
 protected:
     // No GL object: for recording frame buffers in headless tests.

@@ -21,9 +21,17 @@ void UILayout::update()
     const bool wasScheduled = m_updateScheduled;
     m_updating = true;
     m_cycleFound = false;
-    internalUpdate();
-    owner->onLayoutUpdate();
-    m_updating = false;
+    {
+        // A pass that throws (a script error raised through it) must not stay
+        // marked: each later request would defer itself again for ever.
+        struct EndOfPass
+        {
+            bool& updating;
+            ~EndOfPass() { updating = false; }
+        } end{m_updating};
+        internalUpdate();
+        owner->onLayoutUpdate();
+    }
     if (!m_cycleFound || !m_updateScheduled || wasScheduled)
         m_cycleReruns = 0;
     else if (++m_cycleReruns >= MAX_CYCLE_RERUNS) {

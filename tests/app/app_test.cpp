@@ -179,7 +179,7 @@ TEST(Application, NoWorkDirectoryIsFatal)
 TEST(Application, FatalMessageBoxBlocksUntilClosed)
 {
     if (!haveDisplay())
-        GTEST_SKIP() << "needs DISPLAY";
+        DV_SESSION_MISSING("needs DISPLAY");
     TempDir work("box"), home("box_home");
     Process child(client({}), isolated(work.path(), home, true));
     // The box holds the process until it is closed.
@@ -194,7 +194,7 @@ TEST(Application, FatalMessageBoxBlocksUntilClosed)
 TEST(Application, FailingInitScriptIsFatal)
 {
     if (!haveDisplay())
-        GTEST_SKIP() << "needs DISPLAY";
+        DV_SESSION_MISSING("needs DISPLAY");
     TempDir work("badinit"), home("badinit_home");
     // Text from scripts is never a format: the braces are printed as they are.
     writeFile(work / "init.lua", "g_logger.info('before the error {} {:x} %s')\nerror('sample failure')\n");
@@ -213,7 +213,7 @@ TEST(Application, FailingInitScriptIsFatal)
 TEST(Application, EventScheduledInInitLuaWaitsItsWholeDelay)
 {
     if (!haveDisplay())
-        GTEST_SKIP() << "needs DISPLAY";
+        DV_SESSION_MISSING("needs DISPLAY");
     TempDir work("delay"), home("delay_home");
     writeFile(work / "init.lua", R"(
 local scheduledAt = g_clock.realMillis()
@@ -243,7 +243,7 @@ end, 250)
 TEST(Application, TerminationSignalEndsTheFatalBox)
 {
     if (!haveDisplay())
-        GTEST_SKIP() << "needs DISPLAY";
+        DV_SESSION_MISSING("needs DISPLAY");
     TempDir work("boxterm"), home("boxterm_home");
     writeFile(work / "init.lua", "error('x')\n");
     Process child(client({}), isolated(work.path(), home, true));
@@ -260,7 +260,7 @@ TEST(Application, TerminationSignalEndsTheFatalBox)
 TEST(Application, SampleRunsAndExitsByItself)
 {
     if (!haveDisplay())
-        GTEST_SKIP() << "needs DISPLAY";
+        DV_SESSION_MISSING("needs DISPLAY");
     TempDir home("sample_home");
     Process child(client({"--sample-exit-after=2", "--encrypt", "secret-word"}), isolated(fs::path(dvtest::sourceDir()) / "sample", home, true));
     const auto result = child.wait(120s, closeMessageBoxes(child));
@@ -284,7 +284,7 @@ TEST(Application, SampleRunsAndExitsByItself)
 TEST(Application, SecondTerminationSignalIsIgnored)
 {
     if (!haveDisplay())
-        GTEST_SKIP() << "needs DISPLAY";
+        DV_SESSION_MISSING("needs DISPLAY");
     TempDir work("signal"), home("signal_home");
     writeFile(work / "init.lua", R"(
 g_app.onRun = function() g_logger.info("ready for signals") end
@@ -328,7 +328,7 @@ std::string imagingReport(const fs::path& png, const std::string& statements)
 TEST(Application, ScreenshotHoldsTheClearColour)
 {
     if (!haveDisplay())
-        GTEST_SKIP() << "needs DISPLAY";
+        DV_SESSION_MISSING("needs DISPLAY");
     TempDir user("shot_user");
     ASSERT_NO_FATAL_FAILURE(runUntilScreenshot("shot", R"(
 g_resources.setupUserWriteDir("dornavel/")
@@ -350,7 +350,7 @@ end
 TEST(Application, ExitWaitsForAScreenshotBeingWritten)
 {
     if (!haveDisplay())
-        GTEST_SKIP() << "needs DISPLAY";
+        DV_SESSION_MISSING("needs DISPLAY");
     TempDir user("shotexit_user");
     ASSERT_NO_FATAL_FAILURE(runUntilScreenshot("shotexit", R"(
 g_resources.setupUserWriteDir("dornavel/")
@@ -376,7 +376,7 @@ end
 TEST(Application, CrashWritesAReportWithSymbolisedFrames)
 {
     if (!haveDisplay())
-        GTEST_SKIP() << "needs DISPLAY";
+        DV_SESSION_MISSING("needs DISPLAY");
     TempDir work("crash");
     writeFile(work / "crashreport.log", "earlier report\n");
     const std::string err = crashClient(work, "1");
@@ -433,7 +433,7 @@ TEST(Application, CrashWritesAReportWithSymbolisedFrames)
 TEST(Application, CrashBoxHoldsTheProcessUntilClosed)
 {
     if (!haveDisplay())
-        GTEST_SKIP() << "needs DISPLAY";
+        DV_SESSION_MISSING("needs DISPLAY");
     TempDir work("crashbox"), home("crashbox_home");
     writeFile(work / "init.lua", "g_logger.info('not reached')\n");
     RunOptions options = isolated(work.path(), home, true);
@@ -479,7 +479,7 @@ TEST(Application, CrashBoxHoldsTheProcessUntilClosed)
 TEST(Application, WorkerOverflowWritesAReportNamingTheRecursion)
 {
     if (!haveDisplay())
-        GTEST_SKIP() << "needs DISPLAY";
+        DV_SESSION_MISSING("needs DISPLAY");
     TempDir work("overflow");
     const std::string err = crashClient(work, "overflow");
 
@@ -494,7 +494,7 @@ TEST(Application, WorkerOverflowWritesAReportNamingTheRecursion)
 TEST(Application, RestartStartsTheNewProcessAfterTeardown)
 {
     if (!haveDisplay())
-        GTEST_SKIP() << "needs DISPLAY";
+        DV_SESSION_MISSING("needs DISPLAY");
     TempDir work("restart"), home("restart_home");
     writeFile(work / "init.lua", R"(
 local function exists(name) local f = io.open(name, "r") if f then f:close() end return f ~= nil end
@@ -573,7 +573,7 @@ ClientSockets clientSocketsTo(uint16_t port)
 TEST(Application, QuitAndLogoutEndAtOnceOnAServerThatDoesNotRead)
 {
     if (!haveDisplay())
-        GTEST_SKIP() << "needs DISPLAY";
+        DV_SESSION_MISSING("needs DISPLAY");
     constexpr int Version = 1098;
     const nlohmann::json session = {
         {"client", Version},
@@ -755,7 +755,7 @@ Usage measure(Process& child, std::chrono::milliseconds settle)
 TEST(Application, SampleAtRestAgainstABareGlxProgram)
 {
     if (!haveDisplay())
-        GTEST_SKIP() << "needs DISPLAY";
+        DV_SESSION_MISSING("needs DISPLAY");
     TempDir dir("bare_glx");
     writeFile(dir.path() / "bare.cpp", BARE_GLX);
     const auto bare = dir.path() / "bare";

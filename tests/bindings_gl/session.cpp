@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include <GL/glew.h>
+
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -11,11 +13,13 @@
 #include "bindings/registration.h"
 #include "graphics/fontmanager.h"
 #include "graphics/graphics.h"
+#include "graphics/painter.h"
 #include "graphics/windowpicture.h"
 #include "lua/luabinder.h"
 #include "lua/luainterface.h"
 #include "lua/luavaluecasts.h"
 #include "markup/configmanager.h"
+#include "support/displaysession.h"
 #include "support/leakcheck.h"
 #include "support/luachunks.h"
 #include "ui/uimanager.h"
@@ -26,6 +30,7 @@ namespace {
 
 std::unique_ptr<dvtest::TempDir> g_folder;
 bool g_ready = false;
+std::string g_failure = "no DISPLAY";
 std::mutex g_logMutex;
 std::string g_log;     // since the last takeLog
 std::string g_allLog;  // since the test began: what scripts read through logged()
@@ -53,9 +58,24 @@ public:
         g_graphics.init();
         g_fonts.init();
         g_ui.init();
+        g_failure = check();
+        g_ready = g_failure.empty();
+        if (g_ready)
+            pumpFor(100);
+    }
+
+    // Why the session cannot serve the tests, empty when it can.
+    static std::string check()
+    {
+        if (!g_painter)
+            return "g_graphics.init made no painter";
+        if (const GLenum error = glGetError(); error != GL_NO_ERROR)
+            return dvtest::glErrorName(error) + " after the graphics set-up";
         g_window.show();
-        g_ready = pumpUntil([] { return g_window.isVisible(); }, 5000);
-        pumpFor(100);
+        const int wait = dvtest::mapWaitMs();
+        if (!pumpUntil([] { return g_window.isVisible(); }, wait))
+            return "the window was not mapped within " + std::to_string(wait) + " ms";
+        return {};
     }
 
     void TearDown() override
@@ -79,6 +99,7 @@ const auto* g_session = ::testing::AddGlobalTestEnvironment(new Session);
 } // namespace
 
 bool haveDisplay() { return g_ready; }
+const std::string& sessionFailure() { return g_failure; }
 std::string windowId() { return std::to_string(static_cast<X11Window&>(g_window).getWindowId()); }
 const std::filesystem::path& workDir() { return g_folder->path(); }
 
@@ -113,6 +134,10 @@ void BindingGLTest::TearDown()
     if (!bindgl::haveDisplay())
         return;
     bindgl::pumpFor(0);
+    // The root widget outlives this test's Lua state: a fields table a script
+    // gave it would name a reference of the next state.
+    if (const auto& root = g_ui.getRootWidget())
+        root->releaseLuaFieldsTable();
     g_lua.terminate();
     g_resources.removeSearchPath(dvtest::sourceDir() + "/tests/fixtures/bindings");
 }

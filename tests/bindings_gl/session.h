@@ -11,12 +11,16 @@
 #include <string>
 #include <string_view>
 
+#include "support/displaysession.h"
 #include "support/support.h"
 #include "support/windowpump.h"
 
 namespace bindgl {
 
+// True once the window is mapped and the painter made.
 bool haveDisplay();
+// Why not (empty when it is): no DISPLAY, no painter, a GL error, the map.
+const std::string& sessionFailure();
 std::string windowId(); // decimal
 const std::filesystem::path& workDir(); // a resource search path
 
@@ -50,8 +54,4 @@ protected:
     void runCaseScript(std::string_view name);
 };
 
-#define REQUIRE_DISPLAY()                                                                                              \
-    do {                                                                                                               \
-        if (!bindgl::haveDisplay())                                                                                    \
-            GTEST_SKIP() << "no DISPLAY";                                                                              \
-    } while (0)
+#define REQUIRE_DISPLAY() DV_REQUIRE_SESSION(bindgl::sessionFailure())

@@ -70,6 +70,25 @@ TEST(FrameBufferGL, ReleaseRestoresResolutionAndProjection)
     EXPECT_EQ(FrameBuffer::boundFrameBuffer(), 0u);
 }
 
+// Drawn inside a test target, a frame buffer's release goes back to that
+// target, not to the window: what follows draws where the test reads.
+TEST(FrameBufferGL, ReleaseReturnsToTheTargetBoundBefore)
+{
+    GL_TEST_SETUP();
+    gltest::Target target({8, 8});
+    GLint targetName = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &targetName);
+    ASSERT_NE(targetName, 0);
+    FrameBuffer frameBuffer;
+    frameBuffer.resize({4, 4});
+    frameBuffer.bind();
+    frameBuffer.release();
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, targetName);
+    EXPECT_EQ(FrameBuffer::boundFrameBuffer(), uint32_t(targetName));
+}
+
 // Drawn into a frame buffer and out again with each flip: the pattern,
 // ImageMagick's -flop and -flip, and the pattern again for 3.
 TEST(FrameBufferGL, FlipsEqualImageMagick)

@@ -11,9 +11,11 @@
 #include "base/log/logger.h"
 #include "base/resources/resourcemanager.h"
 #include "base/window/x11window.h"
+#include "graphics/framebuffer.h"
 #include "graphics/graphics.h"
 #include "graphics/painter.h"
 #include "graphics/texturematrices.h"
+#include "support/displaysession.h"
 #include "support/leakcheck.h"
 #include "support/support.h"
 
@@ -22,6 +24,7 @@ namespace {
 
 bool g_ready = false;
 bool g_resourcesUp = false;
+std::string g_failure = "no display";
 
 std::vector<LogLine>& lines()
 {
@@ -49,13 +52,24 @@ public:
         g_resourcesUp = true;
         g_window.init();
         g_graphics.init();
-        g_ready = g_painter != nullptr;
+        g_failure = check();
+        g_ready = g_failure.empty();
+    }
+
+    // Why GL cannot serve the tests, empty when it can.
+    static std::string check()
+    {
+        if (!g_painter)
+            return "g_graphics.init made no painter";
+        if (const GLenum error = glGetError(); error != GL_NO_ERROR)
+            return dvtest::glErrorName(error) + " after the graphics set-up";
+        return {};
     }
 
     void TearDown() override
     {
         dvtest::checkLeaksBeforeDriverExit();
-        if (g_ready) {
+        if (g_painter) {
             g_graphics.terminate();
             g_window.terminate();
         }
@@ -71,6 +85,7 @@ const auto* g_session = ::testing::AddGlobalTestEnvironment(new Session);
 } // namespace
 
 bool haveGL() { return g_ready; }
+const std::string& sessionFailure() { return g_failure; }
 
 Target::Target(const Size& size) : m_size(size)
 {
@@ -78,7 +93,7 @@ Target::Target(const Size& size) : m_size(size)
     glBindTexture(GL_TEXTURE_2D, m_texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.width(), size.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glGenFramebuffers(1, &m_frameBuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_frameBuffer);
+    FrameBuffer::bindName(m_frameBuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture, 0);
     EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
     g_painter->resetState();
@@ -91,7 +106,7 @@ Target::Target(const Size& size) : m_size(size)
 
 Target::~Target()
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    FrameBuffer::bindName(0);
     glDeleteFramebuffers(1, &m_frameBuffer);
     glDeleteTextures(1, &m_texture);
     g_painter->resetState();

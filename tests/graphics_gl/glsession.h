@@ -1,8 +1,9 @@
 #pragma once
 // The client window with its GL context and g_graphics initialised, once per
-// test program; tests skip without a display. Drawing goes into an RGBA
-// frame buffer of the test's own, so results do not depend on the window's
-// visual.
+// test program; where it cannot be made the tests fail (see
+// support/displaysession.h). Drawing goes into an RGBA frame buffer of the
+// test's own, so results do not depend on the window's visual, nor on its
+// being mapped, which is not waited for.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,13 +13,14 @@
 
 #include "base/log/loglevel.h"
 #include "base/stdext/geometry.h"
+#include "support/displaysession.h"
 
 namespace gltest {
 
 bool haveGL();
-#define GL_TEST_SETUP() \
-    if (!gltest::haveGL()) \
-        GTEST_SKIP() << "no display"
+// Why not (empty when it is): no display, no painter, a GL error.
+const std::string& sessionFailure();
+#define GL_TEST_SETUP() DV_REQUIRE_SESSION(gltest::sessionFailure())
 
 // An RGBA8 frame buffer bound for drawing, the painter sized to it.
 class Target

@@ -175,7 +175,7 @@ TEST_F(PoolFrame, FilledRectsOnTheWindowBeforeAnyTexturedQuadShowTheirColours)
 {
     GL_TEST_SETUP();
     const Size size = g_window.getSize();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    FrameBuffer::bindName(0);
     g_painter->resetState();
     g_painter->setResolution(size);
     g_painter->setAlphaWriting(false); // the window's frame as the application draws it

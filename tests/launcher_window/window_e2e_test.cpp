@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include "support/displaysession.h"
 #include "support/paths.h"
 
 using namespace lt;
@@ -69,7 +70,7 @@ protected:
     {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display)
-            GTEST_SKIP() << "no DISPLAY";
+            DV_SESSION_MISSING("no DISPLAY");
         x = XOpenDisplay(nullptr);
         ASSERT_NE(x, nullptr) << "cannot open " << display;
         // One launcher window of these tests at a time: the pointer is shared.

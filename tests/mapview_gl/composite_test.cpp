@@ -50,7 +50,7 @@ public:
         glBindTexture(GL_TEXTURE_2D, m_texture);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, size.width(), size.height(), 0, GL_RGBA, GL_FLOAT, nullptr);
         glGenFramebuffers(1, &m_frameBuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_frameBuffer);
+        FrameBuffer::bindName(m_frameBuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture, 0);
         EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
         glClearColor(0, 0, 0, 0);
@@ -61,7 +61,7 @@ public:
     }
     ~FloatTarget()
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        FrameBuffer::bindName(0);
         glDeleteFramebuffers(1, &m_frameBuffer);
         glDeleteTextures(1, &m_texture);
         g_painter->resetState();

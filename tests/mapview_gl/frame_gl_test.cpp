@@ -166,10 +166,10 @@ protected:
         const Size size = pool->getPoolFrameBuffer()->getSize();
         EXPECT_EQ(size, Size(576, 448));
         std::vector<uint8_t> rgba(size_t(size.area()) * 4);
-        glBindFramebuffer(GL_FRAMEBUFFER, pool->getPoolFrameBuffer()->getId());
+        FrameBuffer::bindName(pool->getPoolFrameBuffer()->getId());
         glFinish();
         glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        FrameBuffer::bindName(0);
         // GL's rows run bottom up.
         std::vector<uint8_t> rgb;
         for (int y = size.height() - 1; y >= 0; --y)

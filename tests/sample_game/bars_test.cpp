@@ -141,7 +141,7 @@ double unmapped(const Picture& p)
 TEST(CreatureBars, TheFirstMapPictureHoldsEveryBarTheRulesDraw)
 {
     if (!haveDisplay())
-        GTEST_SKIP() << "needs DISPLAY";
+        DV_SESSION_MISSING("needs DISPLAY");
     TempDir home{"bars_home"};
     // The creatures stay at home, so the picture is the world's start.
     json world = json::parse(readFile(GamePeer::demoWorldFile()));

@@ -180,7 +180,7 @@ protected:
     void SetUp() override
     {
         if (!haveDisplay())
-            GTEST_SKIP() << "needs DISPLAY";
+            DV_SESSION_MISSING("needs DISPLAY");
         // The creatures stay at home: the ground is all that moves.
         world = json::parse(readFile(GamePeer::demoWorldFile()));
         world["hold"] = 3600;

@@ -46,7 +46,7 @@ const char* const CASES[] = {
 TEST(CorelibJson, ReadsWhatPythonReads)
 {
     if (!haveDisplay())
-        GTEST_SKIP() << "needs DISPLAY";
+        DV_SESSION_MISSING("needs DISPLAY");
     TempDir work("corelib_json"), home("corelib_json_home");
     fs::copy(fs::path(dvtest::sourceDir()) / "sample/corelib", work.path() / "corelib");
     std::string cases;

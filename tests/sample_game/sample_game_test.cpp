@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         if (!haveDisplay())
-            GTEST_SKIP() << "needs DISPLAY";
+            DV_SESSION_MISSING("needs DISPLAY");
     }
     void startPeer(const std::string& worldFile = {})
     {

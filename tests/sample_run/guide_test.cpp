@@ -73,7 +73,7 @@ TEST(Guide, EveryCaseHasFilesAndALog)
 TEST(Guide, EveryCaseRunsAsTheReadmeSays)
 {
     if (!haveDisplay())
-        GTEST_SKIP() << "needs DISPLAY";
+        DV_SESSION_MISSING("needs DISPLAY");
     const auto cases = readGuide();
     ASSERT_TRUE(cases.count("all"));
     for (const auto& [name, c] : cases) {

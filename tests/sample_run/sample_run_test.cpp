@@ -80,7 +80,7 @@ protected:
     void SetUp() override
     {
         if (!displaySet())
-            GTEST_SKIP() << "needs DISPLAY";
+            DV_SESSION_MISSING("needs DISPLAY");
         ASSERT_TRUE(s_result->exited) << s_result->out << s_result->err;
         ASSERT_EQ(s_result->status, 0) << s_result->out << s_result->err;
     }

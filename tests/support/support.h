@@ -11,7 +11,10 @@
 //   wait.h     wait for a condition with a time-out
 //   gamepeer.h our game server on loopback (include it on its own)
 //   procstat.h resident and peak memory and CPU time of a process
+//   displaysession.h  display tests without their display: fail, or skip
+//   privatedisplay.h  an Xvfb of the test's own (include it on its own)
 #include "support/command.h"
+#include "support/displaysession.h"
 #include "support/files.h"
 #include "support/makeassets.h"
 #include "support/process.h"

@@ -2,6 +2,8 @@
 // disabling.
 #include "uitest.h"
 
+#include <stdexcept>
+
 #include "ui/uianchorlayout.h"
 
 namespace {
@@ -63,6 +65,29 @@ TEST_F(Layouts, UpdateInsideAPassIsServedOnceLater)
     layout->during = nullptr;
     poll();
     EXPECT_EQ(layout->passes, 2);
+}
+
+// A pass that throws (a script error raised through it) leaves the layout
+// able to run: were it still marked as updating, each later request would
+// defer itself again for ever and freeze the loop.
+TEST_F(Layouts, APassThatThrowsLeavesTheLayoutUsable)
+{
+    layout->during = [] { throw std::runtime_error("immediate"); };
+    EXPECT_THROW(layout->update(), std::runtime_error);
+    ASSERT_FALSE(layout->isUpdating());
+    layout->during = nullptr;
+    layout->update();
+    EXPECT_EQ(layout->passes, 2);
+
+    // A deferred pass that throws is the dispatcher's to log; the next one runs.
+    layout->during = [] { throw std::runtime_error("deferred"); };
+    layout->updateLater();
+    poll();
+    ASSERT_FALSE(layout->isUpdating());
+    layout->during = nullptr;
+    layout->updateLater();
+    poll();
+    EXPECT_EQ(layout->passes, 4);
 }
 
 TEST_F(Layouts, DisabledLayoutsDropRequests)

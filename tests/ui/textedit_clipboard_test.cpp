@@ -22,7 +22,7 @@ protected:
     {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display)
-            GTEST_SKIP() << "no DISPLAY";
+            DV_SESSION_MISSING("no DISPLAY");
         UITest::SetUp();
         g_lua.registerClass<UITextEdit, UIWidget>("UITextEdit");
         g_window.init();

@@ -19,7 +19,7 @@ protected:
     {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display)
-            GTEST_SKIP() << "no DISPLAY";
+            DV_SESSION_MISSING("no DISPLAY");
         InputTest::SetUp();
         g_clock.setSource(nullptr); // double clicks need real time
         g_window.init();

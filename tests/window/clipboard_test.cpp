@@ -222,6 +222,22 @@ TEST_F(Clipboard, LargeTextFromXclipReadWhole)
 
 // An owner that announces a text in pieces and stops sending: the read ends
 // empty within its time limit.
+// Another client owned the clipboard after the window's last event, and let
+// it go: a copy with no input since then still takes the clipboard.
+TEST_F(Clipboard, ACopyAfterAnotherOwnerTakesItBack)
+{
+    XSetSelectionOwner(side.display, side.clipboard, side.window, CurrentTime);
+    XFlush(side.display);
+    pumpFor(20);
+    // The server's clock moves on in milliseconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    XSetSelectionOwner(side.display, side.clipboard, None, CurrentTime);
+    XSync(side.display, False);
+    window().setClipboardText("ours");
+    pumpFor(20);
+    EXPECT_EQ(side.convert(side.utf8).bytes, "ours");
+}
+
 TEST_F(Clipboard, StalledOwnerEndsTheRead)
 {
     for (const int piecesBeforeStall : {0, 2}) {

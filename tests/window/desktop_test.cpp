@@ -201,6 +201,11 @@ TEST_F(Desktop, ClearColourReadsBack)
 
 TEST_F(Desktop, ColouredCursorShowsWithItsHotSpot)
 {
+    // The show counter runs over the whole program: from 0, as a new window has it.
+    while (window().getCursorShowCount() > 0)
+        window().hideMouse();
+    while (window().getCursorShowCount() < 0)
+        window().showMouse();
     auto image = std::make_shared<Image>(Size(32, 32));
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)

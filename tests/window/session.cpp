@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/resources/resourcemanager.h"
+#include "support/displaysession.h"
 #include "support/windowmanager.h"
 
 #include <X11/Xlib.h>
@@ -21,6 +22,7 @@ std::filesystem::path g_dir;
 std::unique_ptr<dvtest::Process> g_windowManager;
 bool g_ready = false;
 bool g_resourcesUp = false;
+std::string g_failure = "no DISPLAY";
 
 class Session : public ::testing::Environment
 {
@@ -32,7 +34,15 @@ public:
             return;
         g_folder = std::make_unique<dvtest::TempDir>("window");
         g_dir = g_folder->path();
+        try {
+            start();
+        } catch (const std::exception& e) {
+            g_failure = e.what();
+        }
+    }
 
+    void start()
+    {
         // The window manager, unless one already runs on this display. Only the
         // one binding the tests use, so that every other key reaches the window.
         g_windowManager = dvtest::startWindowManager(
@@ -56,13 +66,20 @@ public:
         w.setOnClose([] { ++recorded().closes; });
         w.addKeyEventListener([](const InputEvent& e) { recorded().listened.push_back(e); });
         w.show();
-        g_ready = pumpUntil([&] { return w.isVisible(); }, 5000);
+        m_windowUp = true;
+        const int wait = dvtest::mapWaitMs();
+        if (!pumpUntil([&] { return w.isVisible(); }, wait)) {
+            g_failure = "the window was not mapped within " + std::to_string(wait) + " ms";
+            return;
+        }
+        g_ready = true;
+        g_failure.clear();
         pumpFor(200);
     }
 
     void TearDown() override
     {
-        if (g_ready)
+        if (m_windowUp)
             window().terminate();
         if (g_resourcesUp)
             g_resources.terminate();
@@ -71,6 +88,9 @@ public:
         g_windowManager.reset();
         g_folder.reset();
     }
+
+private:
+    bool m_windowUp = false;
 };
 
 const auto* g_session = ::testing::AddGlobalTestEnvironment(new Session);
@@ -85,6 +105,7 @@ Recorded& recorded()
 
 X11Window& window() { return static_cast<X11Window&>(g_window); }
 bool haveDisplay() { return g_ready; }
+const std::string& sessionFailure() { return g_failure; }
 const std::filesystem::path& resourceDir() { return g_dir; }
 std::string windowId() { return std::to_string(window().getWindowId()); }
 

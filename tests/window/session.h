@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/window/x11window.h"
+#include "support/displaysession.h"
 #include "support/support.h"
 #include "support/windowpump.h"
 
@@ -33,8 +34,10 @@ struct Recorded
 
 Recorded& recorded();
 X11Window& window();
-// False when there is no display: the tests skip.
+// True once the window is shown and mapped.
 bool haveDisplay();
+// Why it is not (empty when it is): no DISPLAY, the window manager, the map.
+const std::string& sessionFailure();
 // The temporary folder that is the resource search path and write directory.
 const std::filesystem::path& resourceDir();
 std::string windowId(); // decimal
@@ -58,8 +61,4 @@ int xwininfoValue(const std::string& field);
 
 } // namespace wintest
 
-#define REQUIRE_DISPLAY()                                                                                              \
-    do {                                                                                                               \
-        if (!wintest::haveDisplay())                                                                                   \
-            GTEST_SKIP() << "no DISPLAY";                                                                              \
-    } while (0)
+#define REQUIRE_DISPLAY() DV_REQUIRE_SESSION(wintest::sessionFailure())

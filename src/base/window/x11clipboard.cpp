@@ -134,6 +134,10 @@ void X11Window::setClipboardText(std::string_view text)
         }
         XSetSelectionOwner(m_display, m_atoms.clipboard, asWindow(m_window),
                            m_lastEventTime ? m_lastEventTime : CurrentTime);
+        // The server ignores a time older than the selection's last change:
+        // another client took it or let it go since our last input.
+        if (XGetSelectionOwner(m_display, m_atoms.clipboard) != asWindow(m_window))
+            XSetSelectionOwner(m_display, m_atoms.clipboard, asWindow(m_window), CurrentTime);
         XFlush(m_display);
     });
 }
