@@ -21,13 +21,10 @@ using namespace gametest;
 using nlohmann::json;
 
 constexpr uint16_t Version = 1300;
-constexpr size_t MovesPerFrame = 1000;
+// The sessions reach the peer on its command line: frames are kept short.
+constexpr size_t MovesPerFrame = 100;
 
-std::string hexU16(uint16_t v) { return fmt::format("{:02X}{:02X}", v & 0xFF, v >> 8); }
-std::string hexU32(uint32_t v) { return hexU16(uint16_t(v & 0xFFFF)) + hexU16(uint16_t(v >> 16)); }
-std::string hexPosition(const Position& p) { return hexU16(p.x) + hexU16(p.y) + fmt::format("{:02X}", p.z); }
-
-const Position Destination(101, 100, 7);
+const json Destination = {101, 100, 7};
 const Position Empty(90, 90, 7);
 constexpr uint32_t UnknownId = 0x10000007;
 
@@ -35,7 +32,7 @@ struct Row
 {
     const char* name;
     const char* property; // the row's name in the test report
-    std::string move; // one 0x6D message, as hex
+    json move; // one 0x6D message for the peer
     size_t moves;
     std::vector<std::string> errors; // each move's errors, in order
 };
@@ -43,12 +40,14 @@ struct Row
 std::vector<Row> rows()
 {
     const std::string notFound = "ProtocolGame::parseCreatureMove: no creature found to move";
+    const json byId = {{"message", "creature_move"}, {"creature", UnknownId}, {"to", Destination}};
     return {
-        {"unknown id", "unknownId", "6DFFFF" + hexU32(UnknownId) + hexPosition(Destination), 100'000,
+        {"unknown id", "unknownId", byId, 100'000,
          {fmt::format("ProtocolGame::getMappedThing: no creature with id {}", UnknownId), notFound}},
-        {"empty tile", "emptyTile", "6D" + hexPosition(Empty) + "01" + hexPosition(Destination), 100'000,
+        {"empty tile", "emptyTile",
+         {{"message", "creature_move"}, {"from", {Empty.x, Empty.y, Empty.z, 1}}, {"to", Destination}}, 100'000,
          {fmt::format("no thing at pos:{}, stackpos:1", Empty.toString()), notFound}},
-        {"a few errors", "fewErrors", "6DFFFF" + hexU32(UnknownId) + hexPosition(Destination), 4,
+        {"a few errors", "fewErrors", byId, 4,
          {fmt::format("ProtocolGame::getMappedThing: no creature with id {}", UnknownId), notFound}},
     };
 }
@@ -56,9 +55,7 @@ std::vector<Row> rows()
 json session(const Row& row)
 {
     const size_t perFrame = std::min(row.moves, MovesPerFrame);
-    std::string frame;
-    for (size_t i = 0; i < perFrame; ++i)
-        frame += row.move;
+    const json frame(perFrame, row.move);
     // The first frame starts the game: the peer reads the fight modes the
     // client sends then, as a close with a message unread would be a reset.
     return {{"client", Version},
@@ -132,8 +129,10 @@ TEST_F(LogFloodSession, ServerCausedErrorsAreWrittenAtABoundedRateAndCounted)
         ASSERT_NE(peer.port(), 0) << peer.output();
         setGame(Version, {2});
         g_map.setCentralPosition(Position(100, 100, 7));
+        const auto start = std::chrono::steady_clock::now();
         g_game.loginWorld("acc", "pw", "Testworld", "127.0.0.1", peer.port(), "Knight", "", "");
         ASSERT_TRUE(pumpUntil([] { return !g_game.getProtocolGame(); }, std::chrono::minutes(5))) << peer.output();
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
         const std::string flooded = peer.waitLine("FLOODED ", 0);
         ASSERT_FALSE(flooded.empty()) << peer.output();
         ASSERT_EQ((std::stoul(flooded.substr(8)) + 1) * std::min(row.moves, MovesPerFrame), row.moves) << peer.output();
@@ -160,6 +159,7 @@ TEST_F(LogFloodSession, ServerCausedErrorsAreWrittenAtABoundedRateAndCounted)
         const uint64_t perSecond = counted(all, " more log lines caused by the game server left out; ", &countLines);
         EXPECT_EQ(whole + left, row.moves * row.errors.size()) << whole << " written whole, " << left << " counted";
         EXPECT_LE(perSecond, left);
+        EXPECT_LE(countLines, size_t(seconds.count()) + 1) << "count lines in " << seconds.count() << " s";
         if (row.moves > 100) {
             EXPECT_EQ(totals, 1u);
             EXPECT_GT(left, 0u);
