@@ -160,7 +160,7 @@ TEST_F(LogFloodSession, ServerCausedErrorsAreWrittenAtABoundedRateAndCounted)
         EXPECT_EQ(whole + left, row.moves * row.errors.size()) << whole << " written whole, " << left << " counted";
         EXPECT_LE(perSecond, left);
         EXPECT_LE(countLines, size_t(seconds.count()) + 1) << "count lines in " << seconds.count() << " s";
-        if (row.moves > 100) {
+        if (row.moves > MovesPerFrame) {
             EXPECT_EQ(totals, 1u);
             EXPECT_GT(left, 0u);
         } else {
