@@ -20,6 +20,8 @@ namespace {
 
 constexpr int64_t POLL_INTERVAL_MS = 16;
 constexpr int32_t LIVE_RELOAD_INTERVAL_MS = 1000;
+// Paths may come from outside: the failed ones kept are bounded.
+constexpr std::size_t MAX_FAILED = 4096;
 
 // Owns the decoder's two blocks for the scope.
 struct DecodedGuard
@@ -40,6 +42,7 @@ void TextureManager::terminate()
         std::unique_lock lock(m_mutex);
         m_animatedTextures.clear();
         m_textures.clear();
+        m_failed.clear();
     }
     m_lastPoll = 0;
     g_textureMatrices.clear();
@@ -61,10 +64,13 @@ TexturePtr TextureManager::getTexture(const std::string& fileName, bool smooth)
     static constexpr std::string_view DOWNLOADS = "/downloads/";
     const std::string path = g_resources.resolvePath(fileName);
     TexturePtr texture;
+    bool failedBefore = false;
     {
         std::shared_lock lock(m_mutex);
         if (const auto it = m_textures.find(path); it != m_textures.end())
             texture = it->second;
+        else
+            failedBefore = m_failed.contains(path);
     }
 
     // Downloads live in memory and may change between calls: never cached.
@@ -79,6 +85,10 @@ TexturePtr TextureManager::getTexture(const std::string& fileName, bool smooth)
         }
     }
 
+    // A file that failed is not read again until the cache is cleared: a
+    // missing picture asked for by every new creature would log each time.
+    if (!texture && !fromDownload && failedBefore)
+        return nullptr;
     if (!texture && !fromDownload) {
         try {
             std::stringstream in;
@@ -92,6 +102,10 @@ TexturePtr TextureManager::getTexture(const std::string& fileName, bool smooth)
             m_textures[path] = texture;
         } catch (const std::exception& e) {
             g_logger.error("Unable to load texture '{}': {}", fileName, e.what());
+            std::unique_lock lock(m_mutex);
+            if (m_failed.size() >= MAX_FAILED)
+                m_failed.clear();
+            m_failed[path] = stdext::time_seconds();
             return nullptr;
         }
     }
@@ -147,6 +161,7 @@ void TextureManager::clearCache()
     std::unique_lock lock(m_mutex);
     m_animatedTextures.clear();
     m_textures.clear();
+    m_failed.clear();
 }
 
 void TextureManager::liveReload()
@@ -158,6 +173,7 @@ void TextureManager::liveReload()
 
 void TextureManager::reloadChanged()
 {
+    forgetChangedFailures();
     std::shared_lock lock(m_mutex);
     for (const auto& [key, texture] : m_textures) {
         // An animated texture's id belongs to a frame; and a texture without
@@ -174,6 +190,22 @@ void TextureManager::reloadChanged()
             g_renderDispatcher.addEvent([texture = texture, image] { texture->uploadImage(*image, texture->hasFlag(Texture::MIPMAPS), false); });
         }
     }
+}
+
+void TextureManager::forgetChangedFailures()
+{
+    std::vector<std::string> changed;
+    {
+        std::shared_lock lock(m_mutex);
+        for (const auto& [key, failedAt] : m_failed)
+            if (g_resources.getFileTime(g_resources.guessFilePath(key, "png")) >= failedAt)
+                changed.push_back(key);
+    }
+    if (changed.empty())
+        return;
+    std::unique_lock lock(m_mutex);
+    for (const std::string& key : changed)
+        m_failed.erase(key);
 }
 
 void TextureManager::sweep(int64_t maxIdleMs)

@@ -27,13 +27,16 @@ public:
     // Main thread, every pass of the drawing loop; works at most every 16 ms.
     void poll();
 
-    // Null (after logging) when the file cannot be read or decoded.
+    // Null when the file cannot be read or decoded: logged once, and not
+    // tried again until the cache is cleared.
     TexturePtr getTexture(const std::string& fileName, bool smooth = false);
     void preload(const std::string& fileName, bool smooth = false) { getTexture(fileName, smooth); }
     // Null when the stream is no PNG this decoder accepts.
     TexturePtr loadTexture(std::istream& in);
+    // Also forgets the files that failed.
     void clearCache();
-    // Main thread: re-uploads cached textures whose files changed, every second.
+    // Main thread: re-uploads cached textures whose files changed, every
+    // second, and lets failed files that changed be tried again.
     void liveReload();
     // Drops cache entries and animated textures that nothing else holds and
     // that were not used for `maxIdleMs`; the periodic collection calls it.
@@ -48,11 +51,15 @@ public:
 
 private:
     void reloadChanged();
+    // A failed file that has changed since is tried again at the next call.
+    void forgetChangedFailures();
     // A change of a texture's filter from several threads is serialised
     // under one of these stripes.
     std::mutex& smoothLock(const Texture* texture) const;
 
     std::unordered_map<std::string, TexturePtr> m_textures;
+    // The paths that failed to load, with the time of the failure in seconds.
+    std::unordered_map<std::string, int64_t> m_failed;
     std::vector<AnimatedTexturePtr> m_animatedTextures;
     std::shared_ptr<ScheduledEvent> m_liveReloadEvent;
     mutable ReadMostlyMutex m_mutex;

@@ -125,6 +125,7 @@ void Protocol::disconnectNow()
 
 void Protocol::endConnection(bool atOnce)
 {
+    onDisconnect();
     m_disconnected = true;
     if (m_proxySessionId) {
         g_proxy.endSession(m_proxySessionId);

@@ -74,6 +74,8 @@ protected:
     virtual void onRecv(const InputMessagePtr& message);
     virtual void onError(const std::error_code& error);
     virtual void onSend() {}
+    // On every disconnect and disconnectNow, also of a connection already ended.
+    virtual void onDisconnect() {}
 
 private:
     void endConnection(bool atOnce);

@@ -127,6 +127,42 @@ TEST_F(TextureManagerTest, MissingAndBrokenFilesLogAndGiveNull)
     EXPECT_EQ(g_textures.cacheSize(), 0u);
 }
 
+TEST_F(TextureManagerTest, AFailedFileIsReadAndLoggedOnceUntilTheCacheIsClearedOrItChanges)
+{
+    struct Cleanup
+    {
+        const TempDir& dir;
+        ~Cleanup()
+        {
+            std::filesystem::remove(dir / "late.png");
+            std::filesystem::remove(dir / "later.png");
+        }
+    } cleanup{dir};
+    EXPECT_EQ(g_textures.getTexture("/late"), nullptr);
+    EXPECT_EQ(g_textures.getTexture("/late"), nullptr);
+    ASSERT_EQ(loggedErrors().size(), 1u);
+    // A file that comes later is not read: the failure is remembered.
+    std::filesystem::copy_file(dir / "still.png", dir / "late.png");
+    EXPECT_EQ(g_textures.getTexture("/late"), nullptr);
+    EXPECT_EQ(loggedErrors().size(), 1u);
+    g_textures.clearCache();
+    EXPECT_NE(g_textures.getTexture("/late"), nullptr);
+
+    // Live reload tries a failed file again once it has changed.
+    g_textures.liveReload();
+    EXPECT_EQ(g_textures.getTexture("/later"), nullptr);
+    advance(1000);
+    g_dispatcher.poll();
+    g_dispatcher.poll();
+    EXPECT_EQ(g_textures.getTexture("/later"), nullptr);
+    std::filesystem::copy_file(dir / "still.png", dir / "later.png");
+    advance(1000);
+    g_dispatcher.poll();
+    EXPECT_NE(g_textures.getTexture("/later"), nullptr);
+    ASSERT_EQ(loggedErrors().size(), 2u);
+    EXPECT_TRUE(errors[1].starts_with("Unable to load texture '/later': ")) << errors[1];
+}
+
 TEST_F(TextureManagerTest, DownloadsAreFreshEveryCallAndLogWhenBroken)
 {
     auto png = std::make_shared<const std::string>(readFile(dir / "still.png"));

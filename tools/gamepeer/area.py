@@ -91,3 +91,12 @@ def creature_move(ctx, creature_id, destination):
     w = Writer().u8(0x6D).u16(0xFFFF).u32(creature_id)
     things.position(w, destination)
     return w.bytes()
+
+
+def thing_move(ctx, position, stack_pos, destination):
+    """0x6D, the creature named by the place it stands on."""
+    w = Writer().u8(0x6D)
+    things.position(w, position)
+    w.u8(stack_pos)
+    things.position(w, destination)
+    return w.bytes()

@@ -102,7 +102,11 @@ def map_move(ctx, direction='north', position=(100, 100, 7), world=None, **_):
     return world_map.Model(ctx, position, area.world_of(world or {})).move(direction)
 
 
-def creature_move(ctx, creature=0, to=(100, 100, 7), **_):
+def creature_move(ctx, creature=0, to=(100, 100, 7), **fields):
+    """By the creature's id, or with "from": [x, y, z, stackpos] by its place."""
+    if 'from' in fields:
+        x, y, z, stack_pos = fields['from']
+        return area.thing_move(ctx, (x, y, z), stack_pos, tuple(to))
     return area.creature_move(ctx, creature, tuple(to))
 
 

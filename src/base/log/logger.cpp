@@ -12,6 +12,7 @@
 
 #include "base/core/dispatcher.h"
 #include "base/core/thread.h"
+#include "base/log/loglimiter.h"
 #include "base/stdext/string.h"
 
 Logger g_logger;
@@ -77,6 +78,16 @@ bool dropped(Fw::LogLevel level, Fw::LogLevel configured)
            (level < Fw::LogWarning && g_fatalErrorInProgress.load(std::memory_order_relaxed));
 }
 
+// Warnings and errors of an open limiter's scope pass through it; a fatal
+// message always ends the process.
+bool limited(Fw::LogLevel level, std::string_view message)
+{
+    if (level < Fw::LogWarning || level >= Fw::LogFatal)
+        return false;
+    LogLimiter* const limiter = LogLimiter::current();
+    return limiter && !limiter->admit(level, message);
+}
+
 // While the logic loop runs only its thread writes; the others hand over.
 bool mustRepost()
 {
@@ -98,9 +109,13 @@ std::string_view cutFunction(std::string_view function)
 
 void Logger::log(Fw::LogLevel level, std::string_view message)
 {
-    if (dropped(level, getLevel()))
+    if (dropped(level, getLevel()) || limited(level, message))
         return;
+    logAdmitted(level, message);
+}
 
+void Logger::logAdmitted(Fw::LogLevel level, std::string_view message)
+{
     // A fatal message ends the process at once from whatever thread sent it.
     if (level == Fw::LogFatal)
         endProcess(message);
@@ -185,7 +200,8 @@ void Logger::endProcess(std::string_view message)
 
 void Logger::logFunc(Fw::LogLevel level, std::string_view message, std::string_view function)
 {
-    if (dropped(level, getLevel()))
+    // Judged before the traceback is built: that is the costly part.
+    if (dropped(level, getLevel()) || limited(level, message))
         return;
     if (level != Fw::LogFatal && mustRepost()) {
         g_dispatcher.addEvent([this, level, text = std::string(message), fn = std::string(function)] {
@@ -202,7 +218,7 @@ void Logger::logFunc(Fw::LogLevel level, std::string_view message, std::string_v
         text += "\nat:\n\t[C++]: ";
         text += cut;
     }
-    log(level, text);
+    logAdmitted(level, text);
 }
 
 void Logger::traceDebug(std::string_view what) { logFunc(Fw::LogDebug, what, __PRETTY_FUNCTION__); }

@@ -45,6 +45,7 @@ void ProtocolGame::onConnect()
 
 void ProtocolGame::onRecv(const InputMessagePtr& message)
 {
+    const LogLimiter::Scope limited(m_serverLog);
     ++m_receivedMessageCount;
     m_receivedByteCount += message->getMessageSize();
     if (m_firstMessage) {
@@ -64,6 +65,11 @@ void ProtocolGame::onRecv(const InputMessagePtr& message)
     }
     parseMessage(message);
     recv();
+}
+
+void ProtocolGame::onDisconnect()
+{
+    m_serverLog.finish();
 }
 
 void ProtocolGame::onError(const std::error_code& error)

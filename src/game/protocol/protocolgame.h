@@ -4,7 +4,8 @@
 // received message opcode by opcode. Each opcode is first offered to the Lua
 // field "onOpcode"; otherwise its parser reads it. An unknown opcode drops the
 // rest of the message with a warning; a failing parser drops it with an error
-// and a record in "packet.log". The connection stays up in both cases.
+// and a record in "packet.log". The connection stays up in both cases. What
+// the connection's messages make the client log is bounded per connection.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "base/core/position.h"
+#include "base/log/loglimiter.h"
 #include "world/declarations.h"
 #include "net/protocol.h"
 
@@ -557,6 +559,7 @@ protected:
     void onConnect() override;
     void onRecv(const InputMessagePtr& message) override;
     void onError(const std::error_code& error) override;
+    void onDisconnect() override;
     // An opcode without a parser: false takes the unknown path.
     // Tests put a parser of their own here.
     virtual bool parseUnbuilt(uint8_t /*opcode*/, const InputMessagePtr& /*message*/) { return false; }
@@ -596,6 +599,8 @@ private:
     std::string m_loginKey;
     std::string m_characterName;
     LocalPlayerPtr m_localPlayer;
+    // A hostile server can cause an error per message, millions a minute.
+    LogLimiter m_serverLog{"the game server"};
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;
