@@ -50,6 +50,14 @@ bool hasExtension(std::string_view path)
     return last.size() > 1 && last.find('.', 1) != std::string_view::npos;
 }
 
+// libarchive leaves the text unset for some failures (an archive cut between
+// entries): a null pointer must never reach the formatter.
+const char* archiveError(archive* a)
+{
+    const char* text = archive_error_string(a);
+    return text ? text : "unknown error";
+}
+
 struct ArchiveReader
 {
     archive* a = archive_read_new();
@@ -391,7 +399,7 @@ bool ResourceManager::extractDownloadedArchive(const std::string& name, const st
     const int opened = spooled ? archive_read_open_filename(reader.a, spooled->c_str(), LZMA_CHUNK)
                                : archive_read_open_memory(reader.a, download->data(), download->size());
     if (opened != ARCHIVE_OK) {
-        g_logger.error("Unable to open downloaded archive '{}': {}", name, archive_error_string(reader.a));
+        g_logger.error("Unable to open downloaded archive '{}': {}", name, archiveError(reader.a));
         return false;
     }
 
@@ -422,7 +430,7 @@ bool ResourceManager::extractEntries(archive* a, const std::string& name, const 
         if (rc == ARCHIVE_EOF)
             return true;
         if (rc != ARCHIVE_OK) {
-            g_logger.error("Unable to read archive '{}': {}", name, archive_error_string(a));
+            g_logger.error("Unable to read archive '{}': {}", name, archiveError(a));
             return false;
         }
         const char* utf8 = archive_entry_pathname_utf8(entry);
@@ -452,7 +460,7 @@ bool ResourceManager::extractEntries(archive* a, const std::string& name, const 
                 break;
             if (got < 0) {
                 g_logger.error("Unable to read archive entry '{}' from '{}': {}", entryPath, name,
-                               archive_error_string(a));
+                               archiveError(a));
                 return false;
             }
             entryBytes += static_cast<uint64_t>(got);
