@@ -271,12 +271,13 @@ TEST_F(Update, HostileEntryNamesAreSkipped)
     const fs::path archive = m_src / "hostile.zip";
     writeFile(m_src / "hostile.py", R"(import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], 'w') as z:
-    for n in ['../a', '/abs', 'a\\b', 'ok.txt', '..\\..\\evil', 'C:/drive.txt', './x/../y.txt', 'x/../../up.txt']:
+    for n in ['../a', '/abs', 'a\\b', 'ok.txt', 'x/.', 'q/b/..', '..\\..\\evil', 'C:/drive.txt', './x/../y.txt',
+              'x/../../up.txt']:
         z.writestr(n, 'data:' + n)
 )");
     sh("/usr/bin/python3 " + quote((m_src / "hostile.py").string()) + " " + quote(archive.string()));
     const std::vector<std::string> names = lines(sh("unzip -Z1 " + quote(archive.string())));
-    ASSERT_EQ(names.size(), 8u);
+    ASSERT_EQ(names.size(), 10u);
     EXPECT_EQ(names[2], "a\\b");
     EXPECT_EQ(names[1], "/abs");
 
@@ -424,6 +425,8 @@ TEST(ArchiveEntryTarget, Filter)
         {"pkg/data", "data", true, ""},
         {"pkg/data/", "data", true, ""},
         {"pkg/..", "", false, ""},
+        {"a/.", "", false, ""},
+        {"a/b/..", "", false, ""},
         {"a/./b.txt", "", false, "a/b.txt"},
     };
     for (const Case& c : cases)

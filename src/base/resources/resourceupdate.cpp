@@ -34,6 +34,9 @@ std::string containedPath(const std::string& text)
     const std::string generic = normal.generic_string();
     if (generic.empty() || generic == "." || generic == ".." || generic.rfind("../", 0) == 0)
         return {};
+    // "a/." and "a/b/.." normalise to "a/": a folder, never a file's name.
+    if (generic.back() == '/')
+        return {};
     // A drive letter names no folder of ours either.
     const std::string first = generic.substr(0, generic.find('/'));
     if (first.size() == 2 && first[1] == ':' && std::isalpha(static_cast<unsigned char>(first[0])))
