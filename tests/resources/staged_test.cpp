@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +110,27 @@ TEST(StagedFiles, AbandonedAndUncommittedFilesLeaveNoTrace)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     EXPECT_FALSE(StagedFiles().open(dir / "no-such-folder" / "f"));
     fs::remove_all(dir);
+}
+
+TEST(StagedFiles, TargetsNamedLikeTemporaryFiles)
+{
+    // Names an archive may carry beside "y": its temporary names.
+    const std::vector<std::vector<std::string>> batches = {{".y.1.part", "y"}, {".y.2.part", ".y.3.part", "y"}};
+    for (const auto& names : batches) {
+        const fs::path dir = fs::temp_directory_path() / ("dv-staged3-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        StagedFiles staged;
+        for (const std::string& name : names) {
+            ASSERT_TRUE(staged.open(dir / name));
+            ASSERT_TRUE(staged.write(name.data(), name.size()));
+            ASSERT_TRUE(staged.finish());
+        }
+        ASSERT_TRUE(staged.commit());
+        for (const std::string& name : names)
+            EXPECT_EQ(readAll(dir / name), name) << names.size();
+        EXPECT_EQ(size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator())), names.size());
+        fs::remove_all(dir);
+    }
 }
 
 } // namespace
