@@ -444,7 +444,12 @@ bool ResourceManager::extractEntries(archive* a, const std::string& name, const 
         const std::string relative = archiveEntryTarget(entryPath, subPath, strip);
         // Links and devices are not files of ours: only regular entries are written.
         if (directory || relative.empty() || archive_entry_filetype(entry) != AE_IFREG) {
-            archive_read_data_skip(a);
+            // After a failed skip libarchive reads on out of step (its own next
+            // header would stop there): what it finds are no entries.
+            if (archive_read_data_skip(a) != ARCHIVE_OK) {
+                g_logger.error("Unable to read archive '{}': {}", name, archiveError(a));
+                return false;
+            }
             continue;
         }
 
