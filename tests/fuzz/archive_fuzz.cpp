@@ -8,8 +8,9 @@
 // Archive: nothing ever throws or lands outside the target folder, no
 // temporary file stays, and the files written are exactly the entries a
 // second libarchive pass over the same bytes reads whole up to its first
-// fault (a header or data it refuses, an entry past the caps, a name the
-// disk refuses); the result is true only when that pass reached the end.
+// fault (a header or data it refuses, an entry past the caps); the result is
+// true only when that pass reached the end. Where the disk may refuse a name,
+// or a file and a folder share one, they are some of those entries instead.
 // Download: the file holds the bytes, or what liblzma decodes of them in one
 // pass; a failure leaves the previous file as it was and nothing beside it.
 // Filter: a result is a plain relative path that stays inside its folder,
@@ -111,7 +112,7 @@ bool clean(std::string_view path)
     return true;
 }
 
-// A name the disk and PhysicsFS take: short components, no ':' in a folder.
+// A name the disk and PhysicsFS surely take: short components, no ':' in a folder.
 bool writable(const std::string& relative)
 {
     if (relative.size() > 3000)
@@ -127,7 +128,7 @@ struct Expected
 {
     std::map<std::string, std::string> files; // relative to the target folder
     bool result = false;
-    bool exact = true; // false where the disk's own rules decide
+    bool exact = true; // false where the disk's own rules decide: files holds what may be written
 };
 
 Expected referencePass(std::string_view bytes, const std::string& subPath, bool strip)
@@ -160,10 +161,9 @@ Expected referencePass(std::string_view bytes, const std::string& subPath, bool 
                 continue;
             // The folders of an entry are made before its data is read.
             faulted = relative;
-            if (!writable(relative)) {
+            // Where the disk may refuse a name, what follows is written or not.
+            if (!writable(relative))
                 expected.exact = false;
-                break;
-            }
             std::string data;
             char buffer[8192];
             la_ssize_t got = 0;
@@ -200,7 +200,7 @@ void extract(std::string_view bytes, const std::string& subPath, bool strip)
         written[path.substr(4)] = data;
     }
     if (!expected.exact) {
-        check(!result, "an archive that cannot be written whole succeeded");
+        check(!result || written == expected.files, "a success that wrote other files than the entries");
         for (const auto& [path, data] : written) {
             const auto it = expected.files.find(path);
             check(it != expected.files.end() && it->second == data, "a file that is no entry's whole data");

@@ -443,15 +443,10 @@ bool ResourceManager::extractEntries(archive* a, const std::string& name, const 
                                archive_entry_filetype(entry) == AE_IFDIR;
         const std::string relative = archiveEntryTarget(entryPath, subPath, strip);
         // Links and devices are not files of ours: only regular entries are written.
-        if (directory || relative.empty() || archive_entry_filetype(entry) != AE_IFREG) {
-            // After a failed skip libarchive reads on out of step (its own next
-            // header would stop there): what it finds are no entries.
-            if (archive_read_data_skip(a) != ARCHIVE_OK) {
-                g_logger.error("Unable to read archive '{}': {}", name, archiveError(a));
-                return false;
-            }
+        // The next header skips the data itself and, unlike a separate skip,
+        // reports where that failed: libarchive read on out of step from there.
+        if (directory || relative.empty() || archive_entry_filetype(entry) != AE_IFREG)
             continue;
-        }
 
         const std::string path = target + relative;
         const std::string parent = std::filesystem::path(path).parent_path().generic_string();
