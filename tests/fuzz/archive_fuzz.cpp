@@ -280,6 +280,9 @@ void filter(std::string_view entry, const std::string& subPath, bool strip)
             model += (k > from ? "/" : "") + parts[k];
         break;
     }
+    // What is kept may begin with a drive letter ("pkg/c:" stripped).
+    if (!model.empty() && !clean(model))
+        model.clear();
     check(result == model, "the filter differs from matching whole folders");
 }
 
