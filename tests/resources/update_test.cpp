@@ -315,12 +315,12 @@ TEST_F(Update, BrokenOrRefusedArchives)
     sh("cd " + quote((m_src / "c").string()) + " && zip -q0X " + quote((m_src / "c.zip").string()) +
        " data/a.txt data/b.bin top.txt");
     const std::string whole = readFile(m_src / "c.zip");
-    // Python's own zip reader says where each local header and the directory start.
+    // Python's own zip reader says where each local header starts.
     const std::vector<std::string> at = lines(sh(
         "/usr/bin/python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
-        "print(*[i.header_offset for i in z.infolist()], z.start_dir, sep='\\n')\" " +
+        "print(*[i.header_offset for i in z.infolist()], sep='\\n')\" " +
         quote((m_src / "c.zip").string())));
-    ASSERT_EQ(at.size(), 4u);
+    ASSERT_EQ(at.size(), 3u);
     const size_t second = std::stoul(at[1]), third = std::stoul(at[2]);
     const auto brokenSecond = [&](size_t size) {
         std::string bytes = whole.substr(0, size);
