@@ -24,6 +24,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,8 @@ struct Expected
 {
     std::map<std::string, std::string> files; // relative to the target folder
     bool result = false;
-    bool exact = true; // false where the disk's own rules decide: files holds what may be written
+    bool exact = true; // false where the disk's own rules decide
+    std::map<std::string, std::set<std::string>> versions; // every entry's data by path, for the inexact case
 };
 
 Expected referencePass(std::string_view bytes, const std::string& subPath, bool strip)
@@ -175,6 +177,7 @@ Expected referencePass(std::string_view bytes, const std::string& subPath, bool 
             total += data.size();
             faulted.clear();
             expected.files[relative] = data;
+            expected.versions[relative].insert(data);
             ++written;
         }
     }
@@ -202,8 +205,8 @@ void extract(std::string_view bytes, const std::string& subPath, bool strip)
     if (!expected.exact) {
         check(!result || written == expected.files, "a success that wrote other files than the entries");
         for (const auto& [path, data] : written) {
-            const auto it = expected.files.find(path);
-            check(it != expected.files.end() && it->second == data, "a file that is no entry's whole data");
+            const auto it = expected.versions.find(path);
+            check(it != expected.versions.end() && it->second.count(data), "a file that is no entry's whole data");
         }
         return;
     }
