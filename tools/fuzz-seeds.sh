@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
-mkdir -p "$dir"/{json,manifest,state,url,binarytree,config,qvml,png,html,css,base64,sheet,loginreply,message,ogg,framing,dat,sprites,appearances}
+mkdir -p "$dir"/{json,manifest,state,url,binarytree,config,qvml,png,html,css,base64,sheet,loginreply,message,ogg,framing,dat,sprites,appearances,archive}
 
 cp "$root"/tests/fixtures/markup/*.qvml "$dir/qvml"/ 2>/dev/null || true
 # Particle files and style files are QVML documents too; their readers need a
@@ -225,6 +225,40 @@ proto_seed races 1 staticdata 'monsters { raceId: 5 name: "Cave Rat" category: 2
   lookaddons: 259 colors { head: 1 body: 2 legs: 3 feet: 4 } } } monsters { raceId: 6 name: "rat king" outfit {
   lookitem: 3031 looktype: 9 } } bosses { raceId: 7 name: "Ratmother" }'
 rm -f "$dir/proto.body"
+
+# Downloads and archives of the standard tools behind a flags byte (1 and 2:
+# the operation, 4 strip, 8 spooled, 16 LZMA) and a sub-path (see archive_fuzz.cpp).
+tree="$dir/archive.tree"
+mkdir -p "$tree/pkg/data/sub" "$tree/pkg/mydata"
+printf 'a' >"$tree/pkg/a.txt"
+seq 1 800 >"$tree/pkg/data/b.txt"
+printf '\0\1\2\3' >"$tree/pkg/data/sub/c.bin"
+printf 'x' >"$tree/pkg/mydata/x.png"
+printf 'top' >"$tree/top.txt"
+( cd "$tree" && zip -q0r ../archive.stored.zip pkg top.txt && zip -q9r ../archive.deflated.zip pkg top.txt &&
+  bsdtar --format zip -cf ../archive.bsdtar.zip pkg top.txt && 7z a -tzip -mm=BZip2 -bd -bso0 ../archive.bzip2.zip pkg )
+archive_seed() { # name, flags byte, sub-path (none for a download), file
+  { printf "\\x$(printf %02x "$2")"; [ $(( $2 & 3 )) = 1 ] || printf "\\x$(printf %02x ${#3})%s" "$3"; cat "$4"; } \
+    >"$dir/archive/$1"
+}
+for kind in stored deflated bsdtar bzip2; do
+  archive_seed "$kind" 0 "" "$dir/archive.$kind.zip"
+  archive_seed "$kind-data-strip-spooled" 12 data "$dir/archive.$kind.zip"
+done
+archive_seed stored-file-strip 4 pkg/a.txt "$dir/archive.stored.zip"
+xz -c "$tree/pkg/data/b.txt" >"$dir/archive.xz"
+xz -c --format=lzma "$tree/pkg/data/b.txt" >"$dir/archive.lzma"
+lzip -c "$tree/pkg/data/b.txt" >"$dir/archive.lz"
+for kind in xz lzma lz; do
+  archive_seed "download-$kind" 17 "" "$dir/archive.$kind"
+  archive_seed "download-$kind-spooled" 25 "" "$dir/archive.$kind"
+done
+printf '\x01plain bytes' >"$dir/archive/download-plain"
+n=0
+for entry in pkg/data/a.png pkg/mydata/a.png ./a/../b.txt 'a\data\config.ini.bak' ../x C:/x /abs; do
+  printf '\x06\x04data%s' "$entry" >"$dir/archive/filter$(( n += 1 ))"
+done
+rm -rf "$tree" "$dir"/archive.*
 
 # Every server message the game peer encodes, at each version boundary.
 PYTHONPATH="$root/tools" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m gamepeer corpus "$dir/dispatch" \

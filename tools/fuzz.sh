@@ -6,7 +6,7 @@
 # a failure prints the one command that replays it.
 #
 #   tools/fuzz.sh [target ...]   only these targets (names as in the table)
-#   FUZZ_SECONDS=10              fuzzing time per target (25 targets, two at a
+#   FUZZ_SECONDS=10              fuzzing time per target (26 targets, two at a
 #                                time: the step stays under 6 minutes on 2 cores,
 #                                beside the game tree's build)
 #   FUZZ_SEED=N                  the seed of every target (default: from the clock)
@@ -45,6 +45,7 @@ table=(
   "dat_fuzz 4096 25 2048"
   "sprites_fuzz 16384 25 2048"
   "appearances_fuzz 4096 25 2048"
+  "archive_fuzz 16384 25 2048"
   "dispatch_fuzz 16384 25 2048"
   "replay_fuzz 65536 25 2048"
   "minimap_fuzz 65536 25 2048"

@@ -5,8 +5,10 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +111,32 @@ TEST(StagedFiles, AbandonedAndUncommittedFilesLeaveNoTrace)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     EXPECT_FALSE(StagedFiles().open(dir / "no-such-folder" / "f"));
     fs::remove_all(dir);
+}
+
+TEST(StagedFiles, TargetsNamedLikeTemporaryFiles)
+{
+    // Names an archive may carry beside "y": its temporary names, and "y" again.
+    const std::vector<std::vector<std::string>> batches = {
+        {".y.1.part", "y"}, {".y.2.part", ".y.3.part", "y"}, {".y.1.part", "y", "y"}, {"y", ".y.0.part", "y"}};
+    for (const auto& names : batches) {
+        const fs::path dir = fs::temp_directory_path() / ("dv-staged3-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        StagedFiles staged;
+        std::map<std::string, std::string> expected; // the last of each name wins
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string data = names[i] + " #" + std::to_string(i);
+            ASSERT_TRUE(staged.open(dir / names[i]));
+            ASSERT_TRUE(staged.write(data.data(), data.size()));
+            ASSERT_TRUE(staged.finish());
+            expected[names[i]] = data;
+        }
+        EXPECT_TRUE(staged.commit()) << staged.error();
+        std::map<std::string, std::string> found;
+        for (const auto& e : fs::directory_iterator(dir))
+            found[e.path().filename().string()] = readAll(e.path());
+        EXPECT_EQ(found, expected);
+        fs::remove_all(dir);
+    }
 }
 
 } // namespace

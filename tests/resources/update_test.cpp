@@ -271,12 +271,13 @@ TEST_F(Update, HostileEntryNamesAreSkipped)
     const fs::path archive = m_src / "hostile.zip";
     writeFile(m_src / "hostile.py", R"(import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], 'w') as z:
-    for n in ['../a', '/abs', 'a\\b', 'ok.txt', '..\\..\\evil', 'C:/drive.txt', './x/../y.txt', 'x/../../up.txt']:
+    for n in ['../a', '/abs', 'a\\b', 'ok.txt', 'x/.', 'q/b/..', '..\\..\\evil', 'C:/drive.txt', './x/../y.txt',
+              'x/../../up.txt']:
         z.writestr(n, 'data:' + n)
 )");
     sh("/usr/bin/python3 " + quote((m_src / "hostile.py").string()) + " " + quote(archive.string()));
     const std::vector<std::string> names = lines(sh("unzip -Z1 " + quote(archive.string())));
-    ASSERT_EQ(names.size(), 8u);
+    ASSERT_EQ(names.size(), 10u);
     EXPECT_EQ(names[2], "a\\b");
     EXPECT_EQ(names[1], "/abs");
 
@@ -307,18 +308,50 @@ TEST_F(Update, LinksInArchivesAreNotWritten)
 
 TEST_F(Update, BrokenOrRefusedArchives)
 {
-    makeTree(m_src / "tree");
-    const std::string tree = quote((m_src / "tree").string());
-    // Stored, so the cut falls inside an entry's data.
-    sh("cd " + tree + " && zip -q0r " + quote((m_src / "t.zip").string()) + " pkg top.txt");
-    const std::string whole = readFile(m_src / "t.zip");
-    m_downloads["cut.zip"] = whole.substr(0, whole.size() * 2 / 3);
-    EXPECT_FALSE(g_resources.extractDownloadedArchive("cut.zip", "cut", "", false));
-    // What was written is whole; nothing half-written stays behind.
-    for (const std::string& f : treeFiles(m_user / "cut"))
-        EXPECT_EQ(readFile(m_user / "cut" / f), readFile(m_src / "tree" / f)) << f;
+    // Stored, no extra fields, in this order: the cuts fall where named.
+    writeFile(m_src / "c/data/a.txt", "0123456789abcde\n");
+    writeFile(m_src / "c/data/b.bin", sampleData(5000));
+    writeFile(m_src / "c/top.txt", "top");
+    sh("cd " + quote((m_src / "c").string()) + " && zip -q0X " + quote((m_src / "c.zip").string()) +
+       " data/a.txt data/b.bin top.txt");
+    const std::string whole = readFile(m_src / "c.zip");
+    // Python's own zip reader says where each local header starts.
+    const std::vector<std::string> at = lines(sh(
+        "/usr/bin/python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+        "print(*[i.header_offset for i in z.infolist()], sep='\\n')\" " +
+        quote((m_src / "c.zip").string())));
+    ASSERT_EQ(at.size(), 3u);
+    const size_t second = std::stoul(at[1]), third = std::stoul(at[2]);
+    const auto brokenSecond = [&](size_t size) {
+        std::string bytes = whole.substr(0, size);
+        bytes[second + 3] = '\x09';
+        return bytes;
+    };
+    struct Cut
+    {
+        std::string name, bytes, logged;
+    };
+    const std::vector<Cut> cuts = {
+        {"in-data.zip", whole.substr(0, third - 2500), "Unable to read archive entry 'data/b.bin' from 'in-data.zip': "},
+        {"after-first.zip", whole.substr(0, second), "Unable to read archive 'after-first.zip': unknown error"},
+        // Without the directory the reader looks for a later header; there is none.
+        {"broken-streamed.zip", brokenSecond(third), "Unable to read archive 'broken-streamed.zip': unknown error"},
+        {"broken.zip", brokenSecond(whole.size()), "Unable to read archive 'broken.zip': "},
+    };
+    for (const Cut& cut : cuts) {
+        m_downloads[cut.name] = cut.bytes;
+        bool result = true;
+        EXPECT_NO_THROW(result = g_resources.extractDownloadedArchive(cut.name, cut.name, "", false)) << cut.name;
+        EXPECT_FALSE(result) << cut.name;
+        EXPECT_TRUE(loggedStartingWith(cut.logged)) << cut.name;
+        // The entries complete before the fault are kept, whole; nothing half-written stays behind.
+        EXPECT_EQ(treeFiles(m_user / cut.name), std::vector<std::string>{"data/a.txt"}) << cut.name;
+        EXPECT_EQ(readFile(m_user / cut.name / "data/a.txt"), "0123456789abcde\n") << cut.name;
+    }
     EXPECT_EQ(sh("find " + quote(m_user.string()) + " -name '*.part' | wc -l"), "0\n");
 
+    makeTree(m_src / "tree");
+    const std::string tree = quote((m_src / "tree").string());
     // Other archive formats are not enabled.
     sh("cd " + tree + " && bsdtar -cf " + quote((m_src / "t.tar").string()) + " pkg");
     sh("cd " + tree + " && 7z a -t7z -bd -bso0 " + quote((m_src / "t.7z").string()) + " pkg");
@@ -392,6 +425,8 @@ TEST(ArchiveEntryTarget, Filter)
         {"pkg/data", "data", true, ""},
         {"pkg/data/", "data", true, ""},
         {"pkg/..", "", false, ""},
+        {"a/.", "", false, ""},
+        {"a/b/..", "", false, ""},
         {"a/./b.txt", "", false, "a/b.txt"},
     };
     for (const Case& c : cases)

@@ -34,6 +34,9 @@ std::string containedPath(const std::string& text)
     const std::string generic = normal.generic_string();
     if (generic.empty() || generic == "." || generic == ".." || generic.rfind("../", 0) == 0)
         return {};
+    // "a/." and "a/b/.." normalise to "a/": a folder, never a file's name.
+    if (generic.back() == '/')
+        return {};
     // A drive letter names no folder of ours either.
     const std::string first = generic.substr(0, generic.find('/'));
     if (first.size() == 2 && first[1] == ':' && std::isalpha(static_cast<unsigned char>(first[0])))
@@ -48,6 +51,14 @@ bool hasExtension(std::string_view path)
     if (last == "." || last == "..")
         return false;
     return last.size() > 1 && last.find('.', 1) != std::string_view::npos;
+}
+
+// libarchive leaves the text unset for some failures (an archive cut between
+// entries): a null pointer must never reach the formatter.
+const char* archiveError(archive* a)
+{
+    const char* text = archive_error_string(a);
+    return text ? text : "unknown error";
 }
 
 struct ArchiveReader
@@ -391,7 +402,7 @@ bool ResourceManager::extractDownloadedArchive(const std::string& name, const st
     const int opened = spooled ? archive_read_open_filename(reader.a, spooled->c_str(), LZMA_CHUNK)
                                : archive_read_open_memory(reader.a, download->data(), download->size());
     if (opened != ARCHIVE_OK) {
-        g_logger.error("Unable to open downloaded archive '{}': {}", name, archive_error_string(reader.a));
+        g_logger.error("Unable to open downloaded archive '{}': {}", name, archiveError(reader.a));
         return false;
     }
 
@@ -422,7 +433,7 @@ bool ResourceManager::extractEntries(archive* a, const std::string& name, const 
         if (rc == ARCHIVE_EOF)
             return true;
         if (rc != ARCHIVE_OK) {
-            g_logger.error("Unable to read archive '{}': {}", name, archive_error_string(a));
+            g_logger.error("Unable to read archive '{}': {}", name, archiveError(a));
             return false;
         }
         const char* utf8 = archive_entry_pathname_utf8(entry);
@@ -432,10 +443,10 @@ bool ResourceManager::extractEntries(archive* a, const std::string& name, const 
                                archive_entry_filetype(entry) == AE_IFDIR;
         const std::string relative = archiveEntryTarget(entryPath, subPath, strip);
         // Links and devices are not files of ours: only regular entries are written.
-        if (directory || relative.empty() || archive_entry_filetype(entry) != AE_IFREG) {
-            archive_read_data_skip(a);
+        // The next header skips the data itself and, unlike a separate skip,
+        // reports where that failed: libarchive read on out of step from there.
+        if (directory || relative.empty() || archive_entry_filetype(entry) != AE_IFREG)
             continue;
-        }
 
         const std::string path = target + relative;
         const std::string parent = std::filesystem::path(path).parent_path().generic_string();
@@ -452,7 +463,7 @@ bool ResourceManager::extractEntries(archive* a, const std::string& name, const 
                 break;
             if (got < 0) {
                 g_logger.error("Unable to read archive entry '{}' from '{}': {}", entryPath, name,
-                               archive_error_string(a));
+                               archiveError(a));
                 return false;
             }
             entryBytes += static_cast<uint64_t>(got);

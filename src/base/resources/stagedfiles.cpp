@@ -43,9 +43,12 @@ bool StagedFiles::fail(const std::string& what)
 bool StagedFiles::open(const std::filesystem::path& target)
 {
     abandon();
-    // A counter keeps two entries of one batch with the same target apart.
-    const std::string name = "." + target.filename().string() + "." + std::to_string(m_finished.size()) + ".part";
-    m_current = {target.parent_path() / name, target};
+    // A counter keeps the temporary files of one batch apart, and apart from
+    // its earlier targets, whose renames would replace a file of that name.
+    std::filesystem::path temp;
+    for (std::size_t n = m_finished.size(); temp.empty() || m_taken.count(temp); ++n)
+        temp = target.parent_path() / ("." + target.filename().string() + "." + std::to_string(n) + ".part");
+    m_current = {temp, target};
     m_fd = ::open(m_current.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     m_written = m_flushed = 0;
     return m_fd >= 0 || fail("cannot create '" + m_current.temp.string() + "'");
@@ -81,6 +84,8 @@ bool StagedFiles::finish()
         std::filesystem::remove(m_current.temp, ec);
         return fail("cannot write '" + m_current.temp.string() + "'");
     }
+    m_taken.insert(m_current.target);
+    m_taken.insert(m_current.temp);
     m_finished.push_back(std::move(m_current));
     return true;
 }
@@ -129,6 +134,7 @@ bool StagedFiles::commit()
         folders.insert(s.target.parent_path());
     }
     m_finished.clear();
+    m_taken.clear();
     // The renames themselves become durable with their folders.
     for (const std::filesystem::path& folder : folders)
         syncPath(folder, O_RDONLY | O_DIRECTORY);

@@ -5,6 +5,7 @@
 // batch costs one sync instead of one per file.
 #include <cstddef>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ private:
     bool syncAll();
 
     std::vector<Staged> m_finished;
+    std::set<std::filesystem::path> m_taken; // the temporary and target paths of m_finished
     Staged m_current;
     int m_fd = -1;
     std::size_t m_written = 0;

@@ -1,0 +1,351 @@
+// libFuzzer target for the updater's readers of downloads: archives unpacked
+// by extractDownloadedArchive, downloads written by writeDownloadedFile, and
+// the entry-path filter, on a temporary write directory.
+// Input: a flags byte (low two bits: 0 or 3 archive, 1 download, 2 filter;
+// 4 strip; 8 read from a spooled file instead of memory; 16 LZMA), then for
+// the archive and the filter a length byte (low four bits) and that many
+// bytes of sub-path; the rest is the archive, the download or the entry path.
+// Archive: nothing ever throws or lands outside the target folder, no
+// temporary file stays, and the files written are exactly the entries a
+// second libarchive pass over the same bytes reads whole up to its first
+// fault (a header or data it refuses, an entry past the caps); the result is
+// true only when that pass reached the end. Where the disk may refuse a name,
+// or a file and a folder share one, they are some of those entries instead.
+// Download: the file holds the bytes, or what liblzma decodes of them in one
+// pass; a failure leaves the previous file as it was and nothing beside it.
+// Filter: a result is a plain relative path that stays inside its folder,
+// and for clean names it is what matching whole folders gives.
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <lzma.h>
+
+#include "base/resources/resourcemanager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Small caps keep the runs fast; the reference pass applies the same ones.
+constexpr uint64_t ENTRY_LIMIT = 1u << 20;
+constexpr uint64_t TOTAL_LIMIT = 4u << 20;
+
+fs::path g_dir;   // the write directory
+fs::path g_spool; // a spooled download, outside it
+std::shared_ptr<const std::string> g_download;
+
+void check(bool ok, const char* what)
+{
+    if (!ok) {
+        fprintf(stderr, "broken property: %s\n", what);
+        std::abort();
+    }
+}
+
+std::string readDisk(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeDisk(const fs::path& path, std::string_view data)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(data.data(), std::streamsize(data.size()));
+}
+
+void clearDir()
+{
+    for (const auto& entry : fs::directory_iterator(g_dir))
+        fs::remove_all(entry.path());
+}
+
+// Every file below the write directory, relative, with its bytes; anything
+// but plain files and folders breaks the property.
+std::map<std::string, std::string> diskFiles()
+{
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(g_dir)) {
+        check(!entry.is_symlink(), "a link was written");
+        if (entry.is_directory())
+            continue;
+        check(entry.is_regular_file(), "something other than a file was written");
+        out[fs::relative(entry.path(), g_dir).generic_string()] = readDisk(entry.path());
+    }
+    return out;
+}
+
+std::vector<std::string> components(std::string_view path)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (true) {
+        const size_t slash = path.find('/', start);
+        out.emplace_back(path.substr(start, slash == std::string_view::npos ? slash : slash - start));
+        if (slash == std::string_view::npos)
+            return out;
+        start = slash + 1;
+    }
+}
+
+// No empty, "." or ".." component, no drive letter, no backslash.
+bool clean(std::string_view path)
+{
+    if (path.empty() || path.find('\\') != std::string_view::npos)
+        return false;
+    const auto parts = components(path);
+    if (parts[0].size() == 2 && parts[0][1] == ':' && std::isalpha(static_cast<unsigned char>(parts[0][0])))
+        return false;
+    for (const std::string& part : parts)
+        if (part.empty() || part == "." || part == "..")
+            return false;
+    return true;
+}
+
+// A name the disk and PhysicsFS surely take: short components, no ':' in a folder.
+bool writable(const std::string& relative)
+{
+    if (relative.size() > 3000)
+        return false;
+    const auto parts = components("out/" + relative);
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (parts[i].size() > 200 || (i + 1 < parts.size() && parts[i].find(':') != std::string::npos))
+            return false;
+    return true;
+}
+
+struct Expected
+{
+    std::map<std::string, std::string> files; // relative to the target folder
+    bool result = false;
+    bool exact = true; // false where the disk's own rules decide
+    std::map<std::string, std::set<std::string>> versions; // every entry's data by path, for the inexact case
+};
+
+Expected referencePass(std::string_view bytes, const std::string& subPath, bool strip)
+{
+    Expected expected;
+    archive* a = archive_read_new();
+    archive_read_support_format_zip(a);
+    archive_read_support_format_rar(a);
+    archive_read_support_format_rar5(a);
+    archive_read_support_filter_all(a);
+    uint64_t total = 0;
+    size_t written = 0;
+    std::string faulted;
+    if (archive_read_open_memory(a, bytes.data(), bytes.size()) == ARCHIVE_OK) {
+        while (true) {
+            archive_entry* entry = nullptr;
+            const int rc = archive_read_next_header(a, &entry);
+            if (rc == ARCHIVE_EOF) {
+                expected.result = written > 0;
+                break;
+            }
+            if (rc != ARCHIVE_OK)
+                break;
+            const char* utf8 = archive_entry_pathname_utf8(entry);
+            const char* raw = archive_entry_pathname(entry);
+            const std::string path = utf8 ? utf8 : raw ? raw : "";
+            const std::string relative = ResourceManager::archiveEntryTarget(path, subPath, strip);
+            if (relative.empty() || path.back() == '/' || path.back() == '\\' ||
+                archive_entry_filetype(entry) != AE_IFREG)
+                continue;
+            // The folders of an entry are made before its data is read.
+            faulted = relative;
+            // Where the disk may refuse a name, what follows is written or not.
+            if (!writable(relative))
+                expected.exact = false;
+            std::string data;
+            char buffer[8192];
+            la_ssize_t got = 0;
+            while ((got = archive_read_data(a, buffer, sizeof(buffer))) > 0 && data.size() <= ENTRY_LIMIT &&
+                   total + data.size() <= TOTAL_LIMIT)
+                data.append(buffer, size_t(got));
+            if (got < 0 || data.size() > ENTRY_LIMIT || total + data.size() > TOTAL_LIMIT)
+                break;
+            total += data.size();
+            faulted.clear();
+            expected.files[relative] = data;
+            expected.versions[relative].insert(data);
+            ++written;
+        }
+    }
+    archive_read_free(a);
+    // A file and a folder of one name cannot both be written.
+    std::vector<std::string> paths{faulted};
+    for (const auto& [path, data] : expected.files)
+        paths.push_back(path);
+    for (const std::string& path : paths)
+        for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+            if (expected.files.count(path.substr(0, slash)))
+                expected.exact = false;
+    return expected;
+}
+
+void extract(std::string_view bytes, const std::string& subPath, bool strip)
+{
+    const bool result = g_resources.extractDownloadedArchive("a.zip", "out", subPath, strip);
+    const Expected expected = referencePass(bytes, subPath, strip);
+    std::map<std::string, std::string> written;
+    for (const auto& [path, data] : diskFiles()) {
+        check(path.rfind("out/", 0) == 0, "a file outside the target folder");
+        written[path.substr(4)] = data;
+    }
+    if (!expected.exact) {
+        check(!result || written == expected.files, "a success that wrote other files than the entries");
+        for (const auto& [path, data] : written) {
+            const auto it = expected.versions.find(path);
+            check(it != expected.versions.end() && it->second.count(data), "a file that is no entry's whole data");
+        }
+        return;
+    }
+    if (result != expected.result || written != expected.files) {
+        fprintf(stderr, "result %d, expected %d\n", result, expected.result);
+        for (const auto& [path, data] : written)
+            fprintf(stderr, "written '%s': %zu bytes\n", path.c_str(), data.size());
+        for (const auto& [path, data] : expected.files)
+            fprintf(stderr, "expected '%s': %zu bytes\n", path.c_str(), data.size());
+        check(false, "the result or the files differ from the entries read whole");
+    }
+}
+
+// liblzma over the whole input at once, within the output limit.
+bool referenceDecode(std::string_view input, std::string& output)
+{
+    lzma_stream stream = LZMA_STREAM_INIT;
+    if (lzma_auto_decoder(&stream, ResourceManager::LZMA_MEMORY_LIMIT, 0) != LZMA_OK)
+        return false;
+    output.clear();
+    stream.next_in = reinterpret_cast<const uint8_t*>(input.data());
+    stream.avail_in = input.size();
+    lzma_ret ret = LZMA_OK;
+    while (ret == LZMA_OK && output.size() <= ResourceManager::LZMA_OUTPUT_LIMIT) {
+        const size_t had = output.size();
+        output.resize(had + (1u << 20));
+        stream.next_out = reinterpret_cast<uint8_t*>(output.data() + had);
+        stream.avail_out = 1u << 20;
+        ret = lzma_code(&stream, LZMA_FINISH);
+        output.resize(output.size() - stream.avail_out);
+    }
+    lzma_end(&stream);
+    return ret == LZMA_STREAM_END && output.size() <= ResourceManager::LZMA_OUTPUT_LIMIT;
+}
+
+void download(std::string_view bytes, bool lzma)
+{
+    const std::string previous = "the previous version";
+    fs::create_directories(g_dir / "file");
+    writeDisk(g_dir / "file/out.bin", previous);
+    const bool result = g_resources.writeDownloadedFile("d.bin", "file/out.bin", lzma);
+    std::string decoded(bytes);
+    const bool expected = !lzma || referenceDecode(bytes, decoded);
+    check(result == expected, "the result differs from liblzma's");
+    const auto files = diskFiles();
+    check(files.size() == 1, "a file beside the target");
+    check(files.begin()->second == (result ? decoded : previous), "the file's bytes");
+}
+
+void filter(std::string_view entry, const std::string& subPath, bool strip)
+{
+    const std::string result = ResourceManager::archiveEntryTarget(entry, subPath, strip);
+    if (!result.empty()) {
+        check(clean(result) && result.back() != '/', "a result that is no plain relative path");
+        check(fs::path(result).lexically_normal().generic_string() == result, "a result that is not normal");
+    }
+    // Clean names: a folder sub-path matches whole leading components of a
+    // tail of the entry, and stripping keeps what follows it.
+    const bool folder = !subPath.empty() && subPath.find('.') == std::string::npos;
+    if (!clean(entry) || !(subPath.empty() || (folder && clean(subPath))))
+        return;
+    const auto parts = components(entry);
+    const auto sub = subPath.empty() ? std::vector<std::string>{} : components(subPath);
+    std::string model;
+    for (size_t i = 0; i + sub.size() <= parts.size(); ++i) {
+        if (!std::equal(sub.begin(), sub.end(), parts.begin() + long(i)))
+            continue;
+        size_t from = strip ? i + sub.size() : i;
+        if (sub.empty() && strip && parts.size() > 1)
+            from = 1;
+        if (!sub.empty() && i + sub.size() == parts.size())
+            continue; // the folder itself, or a file of its name
+        for (size_t k = from; k < parts.size(); ++k)
+            model += (k > from ? "/" : "") + parts[k];
+        break;
+    }
+    // What is kept may begin with a drive letter ("pkg/c:" stripped).
+    if (!model.empty() && !clean(model))
+        model.clear();
+    check(result == model, "the filter differs from matching whole folders");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Committing syncs every file: a folder in memory keeps that cheap.
+    std::error_code ec;
+    const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "dvarchivefuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        std::abort();
+    g_dir = fs::path(pattern) / "write";
+    g_spool = fs::path(pattern) / "spooled";
+    fs::create_directories(g_dir);
+    g_resources.init(nullptr);
+    if (!g_resources.setWriteDir(g_dir.string()))
+        std::abort();
+    g_resources.setArchiveLimits(ENTRY_LIMIT, TOTAL_LIMIT);
+    std::atexit([] {
+        g_resources.setDownloadLookup({});
+        g_resources.terminate();
+        std::error_code ec;
+        fs::remove_all(g_dir.parent_path(), ec);
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    const uint8_t flags = data[0];
+    const int op = flags & 3;
+    const bool strip = flags & 4, spooled = flags & 8, lzma = flags & 16;
+    std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+    std::string subPath;
+    if (op != 1) {
+        const size_t n = std::min<size_t>(uint8_t(rest[0]) & 15, rest.size() - 1);
+        subPath.assign(rest.substr(1, n));
+        rest.remove_prefix(1 + n);
+    }
+    if (op == 2) {
+        filter(rest, subPath, strip);
+        return 0;
+    }
+
+    clearDir();
+    g_download = std::make_shared<const std::string>(rest);
+    if (spooled) {
+        writeDisk(g_spool, rest);
+        g_resources.setDownloadLookup([](const std::string&) { return nullptr; },
+                                      [](const std::string&) { return std::make_shared<const fs::path>(g_spool); });
+    } else {
+        g_resources.setDownloadLookup([](const std::string&) { return g_download; });
+    }
+    if (op == 1)
+        download(rest, lzma);
+    else
+        extract(rest, subPath, strip);
+    return 0;
+}
