@@ -34,6 +34,8 @@
 #include "lua/luainterface.h"
 #include "sound/soundmanager.h"
 #include "ui/uimanager.h"
+#include "world/creatures/creature.h"
+#include "world/map/map.h"
 
 GraphicalApplication g_app;
 
@@ -124,6 +126,19 @@ void GraphicalApplication::deinit()
 {
     g_window.hide();
     Application::deinit();
+}
+
+void GraphicalApplication::stopMotion()
+{
+    // The followed creature's glide posts itself every pass and ends with its
+    // step, which a clock that no longer moves never ends. Copied: a stop
+    // runs Lua, which may reach the table.
+    std::vector<CreaturePtr> creatures;
+    creatures.reserve(g_map.getKnownCreatures().size());
+    for (const auto& [id, creature] : g_map.getKnownCreatures())
+        creatures.push_back(creature);
+    for (const CreaturePtr& creature : creatures)
+        creature->stopWalking();
 }
 
 void GraphicalApplication::terminate()

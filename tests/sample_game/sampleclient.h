@@ -1,7 +1,10 @@
 #pragma once
 // The real client run on sample/ as run.sh starts it, with an isolated HOME,
 // driven by xdotool on its window under the test display.
+#include <X11/Xlib.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -74,6 +77,28 @@ public:
         return r.status == 0 && fs::exists(file) ? file.string() : std::string();
     }
 
+    // The close a window manager sends (WM_DELETE_WINDOW): the sample has no
+    // onClose of its own, so the client runs g_app.exit(). False when the
+    // window or the display was not there.
+    bool closeWindow()
+    {
+        if (window().empty())
+            return false;
+        Display* x = XOpenDisplay(nullptr);
+        if (!x)
+            return false;
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = std::stoul(window());
+        e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        const bool sent = XSendEvent(x, e.xclient.window, False, NoEventMask, &e) != 0;
+        XCloseDisplay(x); // flushes the event
+        return sent;
+    }
+
 private:
     static std::vector<std::string> titled()
     {
@@ -84,5 +109,27 @@ private:
     std::unique_ptr<Process> m_process;
     std::string m_window;
 };
+
+// Where a client's map lies in its window: "map at X Y W H seeing C R".
+struct MapPlace
+{
+    int x = 0, y = 0, w = 0, h = 0, columns = 0, rows = 0;
+    // The window point at the middle of the square dx, dy from the camera's,
+    // the squares drawn as large as fit, the picture centred.
+    int tile() const { return std::min(w / columns, h / rows); }
+    int px(int dx) const { return x + (w - columns * tile()) / 2 + (columns / 2 + dx) * tile() + tile() / 2; }
+    int py(int dy) const { return y + (h - rows * tile()) / 2 + (rows / 2 + dy) * tile() + tile() / 2; }
+};
+
+inline MapPlace mapPlace(SampleClient& client)
+{
+    MapPlace m;
+    if (!client.waitLog("map at "))
+        return m;
+    const std::string out = client.out();
+    std::sscanf(out.c_str() + out.find("[sample] map at "), "[sample] map at %d %d %d %d seeing %d %d", &m.x, &m.y, &m.w,
+                &m.h, &m.columns, &m.rows);
+    return m;
+}
 
 } // namespace dvtest
