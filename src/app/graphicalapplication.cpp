@@ -264,6 +264,9 @@ void GraphicalApplication::poll()
     // thread that owns Lua.
     if (takeExitSignal())
         close();
+    // Without a display there is nothing to play on: not a close the scripts may refuse.
+    if (g_window.isDisplayLost() && !isStopping())
+        exit();
 
     Application::poll();
     g_sounds.poll();
@@ -372,7 +375,7 @@ void GraphicalApplication::run()
         for (;;) {
             const bool ok = guardedPass("drawing", [this] {
                 mainPoll();
-                if (g_window.isVisible()) {
+                if (g_window.isVisible() && !g_window.isDisplayLost()) {
                     {
                         ScopedStat s(2, "DrawPool");
                         clearScreen();

@@ -18,15 +18,28 @@ namespace dvtest {
 
 using namespace std::chrono_literals;
 
+// Where a client runs: its work directory (empty: sample/) and its display
+// (empty: the test display).
+struct SamplePlace
+{
+    fs::path workDir;
+    std::string display;
+};
+
 // The client on sample/ with an isolated HOME, its window found by its title.
 class SampleClient
 {
 public:
-    SampleClient(const TempDir& home, const std::vector<std::string>& options)
+    SampleClient(const TempDir& home, const std::vector<std::string>& options, const SamplePlace& place = {})
+        : m_displayName(place.display)
     {
+        if (!m_displayName.empty())
+            m_tools.env["DISPLAY"] = m_displayName;
         RunOptions run;
-        run.cwd = fs::path(dvtest::sourceDir()) / "sample";
+        run.cwd = place.workDir.empty() ? fs::path(dvtest::sourceDir()) / "sample" : place.workDir;
         run.env = sampleEnv(home.path());
+        if (!m_displayName.empty())
+            run.env["DISPLAY"] = m_displayName;
         std::vector<std::string> argv = {dvtest::binaryDir() + "/src/Dornavel"};
         argv.insert(argv.end(), options.begin(), options.end());
         m_before = titled();
@@ -62,18 +75,18 @@ public:
     // Keys go to the focused window: the window is focused before each.
     void xdotool(const std::string& what)
     {
-        run("xdotool windowfocus --sync " + window());
-        run("xdotool " + what);
+        dvtest::run("xdotool windowfocus --sync " + window(), m_tools);
+        dvtest::run("xdotool " + what, m_tools);
     }
     // The window over the others (there is no window manager), for a
     // click or a picture of it.
-    void raise() { run("xdotool windowraise " + window()); }
+    void raise() { dvtest::run("xdotool windowraise " + window(), m_tools); }
     // The window's picture as the display shows it; empty when none came.
     std::string picture(const fs::path& file)
     {
         raise();
         std::this_thread::sleep_for(200ms);
-        const CommandResult r = runProgram({"/usr/bin/import", "-window", window(), file.string()});
+        const CommandResult r = runProgram({"/usr/bin/import", "-window", window(), file.string()}, m_tools);
         return r.status == 0 && fs::exists(file) ? file.string() : std::string();
     }
 
@@ -84,7 +97,7 @@ public:
     {
         if (window().empty())
             return false;
-        Display* x = XOpenDisplay(nullptr);
+        Display* x = XOpenDisplay(m_displayName.empty() ? nullptr : m_displayName.c_str());
         if (!x)
             return false;
         XEvent e{};
@@ -100,10 +113,13 @@ public:
     }
 
 private:
-    static std::vector<std::string> titled()
+    std::vector<std::string> titled() const
     {
-        return lines(dvtest::run("xdotool search --onlyvisible --name '^Dornavel sample'").out);
+        return lines(dvtest::run("xdotool search --onlyvisible --name '^Dornavel sample'", m_tools).out);
     }
+
+    std::string m_displayName;
+    RunOptions m_tools; // the xdotool and import runs, on the client's display
 
     std::vector<std::string> m_before;
     std::unique_ptr<Process> m_process;
