@@ -10,6 +10,7 @@
 #include "launcher/log.h"
 #include "launcher/options.h"
 #include "launcher/ui.h"
+#include "launcher/xioerror.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -60,6 +61,7 @@ void onDisplayLost(Display* display, void*)
 {
     if (!g_displayLost.exchange(true))
         logError(std::string("conexao com o display ") + DisplayString(display) + " perdida");
+    balanceLocksAfterIOError(display);
 }
 
 struct LauncherWindow

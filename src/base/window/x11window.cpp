@@ -1,4 +1,5 @@
 #include "base/window/x11window.h"
+#include "base/window/x11ioerror.h"
 
 #include <GL/glew.h>
 #include <GL/glxew.h>
@@ -54,6 +55,7 @@ int onXIOError(Display*)
 void onXIOErrorExit(Display* display, void*)
 {
     g_x11Window.markDisplayLost(DisplayString(display));
+    balanceLocksAfterIOError(display);
 }
 
 constexpr int kMinWidth = 32, kMaxWidth = 7680, kMinHeight = 32, kMaxHeight = 4320;
