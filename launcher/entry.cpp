@@ -99,6 +99,8 @@ int launcherMain(int argc, char** argv)
         std::thread worker(updateThreadMain);
         runLauncherWindowLoop();
         worker.join();
+        if (launcherDisplayLost())
+            return 1;
     } else {
         updateThreadMain();
     }

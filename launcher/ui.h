@@ -51,6 +51,8 @@ void runLauncherWindowLoop();
 void requestLauncherWindowClose();
 // Tells the window that the worker has finished its run.
 void notifyLauncherWindow();
+// The window's display went away (the launcher then ends with status 1).
+bool launcherDisplayLost();
 // Brings an already running launcher's window to the front; false when there is none.
 bool raiseExistingLauncherWindow();
 

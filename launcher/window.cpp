@@ -10,6 +10,7 @@
 #include "launcher/log.h"
 #include "launcher/options.h"
 #include "launcher/ui.h"
+#include "launcher/xioerror.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -28,6 +29,8 @@
 #include <exception>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <string>
 #include <sys/eventfd.h>
 #include <thread>
@@ -43,6 +46,23 @@ constexpr auto kTick = std::chrono::milliseconds(33);
 
 std::atomic<int> g_wakeFd{-1};
 std::atomic<bool> g_closeAsked{false};
+// Xlib's default on a broken connection is exit() at once, which cut an apply
+// short. Since libX11 1.7 the exit handler may return: the display is then
+// marked broken, every later call on it returns at once, and the window
+// closes as a close does, after the apply, without a word more to the server.
+std::atomic<bool> g_displayLost{false};
+
+int onDisplayIOError(Display*)
+{
+    return 0; // the exit handler says it, once
+}
+
+void onDisplayLost(Display* display, void*)
+{
+    if (!g_displayLost.exchange(true))
+        logError(std::string("conexao com o display ") + DisplayString(display) + " perdida");
+    balanceLocksAfterIOError(display);
+}
 
 struct LauncherWindow
 {
@@ -459,8 +479,10 @@ void destroyLauncherWindow()
     }
     if (!w.window)
         return;
-    XDestroyWindow(w.display, w.window);
-    XFlush(w.display);
+    if (!g_displayLost.load()) {
+        XDestroyWindow(w.display, w.window);
+        XFlush(w.display);
+    }
     w.window = 0;
     if (w.ximage) {
         w.ximage->data = nullptr; // the pixels belong to screenPixels
@@ -697,9 +719,11 @@ void releaseDisplay()
 {
     LauncherWindow& w = g_win;
     destroyLauncherWindow();
-    if (w.display)
+    // A lost display stays as it is: closing it would talk to the dead server.
+    if (w.display && !g_displayLost.load())
         XCloseDisplay(w.display);
-    w.display = nullptr;
+    if (!g_displayLost.load())
+        w.display = nullptr;
 }
 
 } // namespace
@@ -710,11 +734,20 @@ bool createLauncherWindow()
     const char* displayName = std::getenv("DISPLAY");
     if (!displayName || !*displayName)
         return false;
+    // A write to a server that has gone must reach Xlib as an error, not end
+    // the process with SIGPIPE; the worker inherits the mask, and the
+    // programs the launcher starts get an empty one.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    XSetIOErrorHandler(onDisplayIOError);
     w.display = XOpenDisplay(nullptr);
     if (!w.display) {
         logLine("INFO", std::string("sem janela: nao foi possivel abrir o display ") + displayName);
         return false;
     }
+    XSetIOErrorExitHandler(w.display, onDisplayLost, nullptr);
     Display* d = w.display;
     ::fcntl(ConnectionNumber(d), F_SETFD, FD_CLOEXEC); // never inherited by the client
     const int screen = DefaultScreen(d);
@@ -845,10 +878,20 @@ void runLauncherWindowLoop()
         return;
     auto next = Clock::now() + kTick;
     while (w.window) {
-        while (w.window && XPending(w.display)) {
+        while (w.window && !g_displayLost.load() && XPending(w.display)) {
             XEvent e;
             XNextEvent(w.display, &e);
             handleEvent(e);
+        }
+        if (w.window && g_displayLost.load()) {
+            requestClose(); // waits for an apply in progress, as a close does
+            pollfd wake{g_wakeFd.load(), POLLIN, 0};
+            if (w.window && ::poll(&wake, 1, 33) > 0) {
+                uint64_t count;
+                while (::read(wake.fd, &count, sizeof count) == static_cast<ssize_t>(sizeof count)) {
+                }
+            }
+            continue;
         }
         if (!w.window)
             break;
@@ -887,6 +930,11 @@ void runLauncherWindowLoop()
     if (w.retryWorker.joinable())
         w.retryWorker.join();
     releaseDisplay();
+}
+
+bool launcherDisplayLost()
+{
+    return g_displayLost.load();
 }
 
 void requestLauncherWindowClose()

@@ -141,6 +141,7 @@ void Application::deinit()
     raiseAppEvent("onTerminate");
     poll(); // through the virtual table: the concrete poll
     Application::poll();
+    stopMotion();
 
     g_mapTextDispatcher.shutdown();
     g_dispatcher.shutdown();

@@ -51,6 +51,8 @@ public:
 
 protected:
     void registerLuaFunctions();
+    // Before the dispatchers' last run: what posts itself again every pass stops.
+    virtual void stopMotion() {}
 
     std::string m_charset = "cp1252";
     std::string m_organizationName = "zelb";

@@ -34,6 +34,8 @@
 #include "lua/luainterface.h"
 #include "sound/soundmanager.h"
 #include "ui/uimanager.h"
+#include "world/creatures/creature.h"
+#include "world/map/map.h"
 
 GraphicalApplication g_app;
 
@@ -124,6 +126,19 @@ void GraphicalApplication::deinit()
 {
     g_window.hide();
     Application::deinit();
+}
+
+void GraphicalApplication::stopMotion()
+{
+    // The followed creature's glide posts itself every pass and ends with its
+    // step, which a clock that no longer moves never ends. Copied: a stop
+    // runs Lua, which may reach the table.
+    std::vector<CreaturePtr> creatures;
+    creatures.reserve(g_map.getKnownCreatures().size());
+    for (const auto& [id, creature] : g_map.getKnownCreatures())
+        creatures.push_back(creature);
+    for (const CreaturePtr& creature : creatures)
+        creature->stopWalking();
 }
 
 void GraphicalApplication::terminate()
@@ -249,6 +264,9 @@ void GraphicalApplication::poll()
     // thread that owns Lua.
     if (takeExitSignal())
         close();
+    // Without a display there is nothing to play on: not a close the scripts may refuse.
+    if (g_window.isDisplayLost() && !isStopping())
+        exit();
 
     Application::poll();
     g_sounds.poll();
@@ -357,7 +375,7 @@ void GraphicalApplication::run()
         for (;;) {
             const bool ok = guardedPass("drawing", [this] {
                 mainPoll();
-                if (g_window.isVisible()) {
+                if (g_window.isVisible() && !g_window.isDisplayLost()) {
                     {
                         ScopedStat s(2, "DrawPool");
                         clearScreen();

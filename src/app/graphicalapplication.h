@@ -103,6 +103,7 @@ public:
     const ApplicationDrawEventsPtr& getDrawEvents() const { return m_drawEvents; }
 
 protected:
+    void stopMotion() override;
     void resize(const Size& size);
     void inputEvent(const InputEvent& event);
 

@@ -12,6 +12,7 @@
 #include "base/log/logger.h"
 #include "base/platform/platform.h"
 #include "base/resources/resourcemanager.h"
+#include "base/window/platformwindow.h"
 #include "base/stdext/heap.h"
 #include "app/client.h"
 #include "world/gameconfig.h"
@@ -157,5 +158,6 @@ int main(int argc, char** argv)
     g_app.terminate();
     g_http.terminate();
     drawEvents.reset();
-    return 0;
+    // A run cut short by the display's loss is no success.
+    return g_window.isDisplayLost() ? 1 : 0;
 }

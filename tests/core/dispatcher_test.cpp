@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -656,4 +657,60 @@ TEST_F(DispatcherTest, PostsFromEverySlotRunInTheNextPoll)
         EXPECT_EQ(runLog(), "");
     }
     EXPECT_EQ(slots.size(), dispatcher.slotCount()) << "the threads covered every slot";
+}
+
+// An event that posts itself again on every run, under a clock that never
+// moves (as a glide does while the followed creature steps), cannot hold the
+// shutdown open, whether the poster is the dispatcher's own thread or not;
+// a chain of work that ends by itself still runs to its end, and what the
+// dropped event held is let go at once.
+TEST_F(DispatcherTest, ShutdownEndsUnderAnEventThatPostsItselfAgain)
+{
+    struct Row
+    {
+        const char* name;
+        bool polledFirst; // the shutting-down thread is the dispatcher's own
+    };
+    for (const Row& row : {Row{"own thread", true}, Row{"fresh", false}}) {
+        SCOPED_TRACE(row.name);
+        EventDispatcher d(2, false);
+        d.init(2);
+        if (row.polledFirst)
+            d.poll();
+        std::atomic<bool> stop{false};
+        auto held = std::make_shared<int>(0);
+        std::function<void()> again = [&, held] {
+            ++*held;
+            if (!stop.load())
+                d.addEvent(again);
+        };
+        d.addEvent(again);
+        int chain = 0;
+        std::function<void()> next = [&] {
+            if (++chain < 200)
+                d.addEvent(next);
+        };
+        d.addEvent(next);
+        const std::weak_ptr<int> watched = held;
+        held.reset();
+
+        // On today's code the shutdown never returns: the watchdog stops the
+        // poster so that the test fails instead of hanging.
+        std::atomic<bool> done{false};
+        std::thread watchdog([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!done.load() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            stop = true;
+        });
+        d.shutdown();
+        const bool stopped = stop.load();
+        done = true;
+        watchdog.join();
+        EXPECT_FALSE(stopped) << "the shutdown returned only once the event stopped posting itself";
+        EXPECT_EQ(chain, 200);
+        EXPECT_TRUE(d.isDisabled());
+        again = nullptr; // the copies in the events are all that is left
+        EXPECT_TRUE(watched.expired()) << "a dropped event still holds its callback";
+    }
 }

@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include <unistd.h>
 #include "support/displaysession.h"
 #include "support/paths.h"
+#include "support/privatedisplay.h"
 
 using namespace lt;
 
@@ -111,8 +113,10 @@ protected:
                                "XDG_STATE_HOME=" + (base / "state").string(),
                                "XDG_RUNTIME_DIR=" + (base / "run").string(),
                                "DV_STUB_OUT=" + (base / "stub.out").string()});
+        // The test's own variables, unless the caller gave one (another display, say).
         for (const char* name : {"DISPLAY", "XAUTHORITY", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
-            if (const char* v = std::getenv(name))
+            if (const char* v = std::getenv(name);
+                v && std::none_of(env.begin(), env.end(), [&](const std::string& e) { return e.starts_with(std::string(name) + "="); }))
                 env.push_back(std::string(name) + "=" + v);
         std::vector<char*> cargv, cenv;
         for (std::string& a : argv)
@@ -487,6 +491,70 @@ TEST_F(LauncherWindowWorld, CloseDuringApplyWaitsForTheApply)
     EXPECT_TRUE(!fs::exists(backups) || fs::is_empty(backups)) << "no backup is left behind for a finished apply";
     EXPECT_NE(shell("xwininfo -id " + id()).status, 0) << "the window is gone";
     EXPECT_FALSE(fs::exists(base / "stub.out")) << "a closed launcher does not start the client";
+}
+
+// The X server going away under the window, at a failed mandatory check and
+// while files are being applied: the launcher says so once in its log, lets
+// the apply finish, starts no client and ends with status 1. Each row kills
+// an X server of its own.
+TEST_F(LauncherWindowWorld, ALostDisplayEndsTheLauncherCleanly)
+{
+    struct Row
+    {
+        const char* name;
+        bool applying;
+    };
+    for (const Row& row : {Row{"failed check", false}, Row{"applying", true}}) {
+        SCOPED_TRACE(row.name);
+        dvtest::PrivateDisplay display;
+        ASSERT_FALSE(display.name().empty()) << "no X server of the test's own came up";
+        const std::string on = "DISPLAY=" + display.name();
+        fs::remove(logFile);
+        fs::remove(base / "stub.out");
+        const Files v2 = {{"Dornavel", stubClient}, {"a.dat", "a2"}, {"b.dat", "b2"}, {"c.dat", "c2"}, {"d.dat", "d2"}};
+        if (row.applying) {
+            publish({{"Dornavel", stubClient}, {"a.dat", "a1"}, {"b.dat", "b1"}, {"c.dat", "c1"}, {"d.dat", "d1"}}, 1);
+            start({"--skip-launch"}, {on});
+            ASSERT_EQ(exitCode(), 0) << log();
+            publish(v2, 2);
+            start({}, {slowApply(250), applyGate(), on});
+        } else {
+            fs::remove_all(server);
+            fs::create_directories(server);
+            start({"--require-update"}, {on});
+        }
+        ASSERT_TRUE(waitFor([&] {
+            return !shell(on + " xdotool search --onlyvisible --pid " + std::to_string(pid) + " --class DornavelLauncherWnd")
+                        .out.empty();
+        }, 10s)) << log();
+        ASSERT_TRUE(waitFor([&] { return logHas(row.applying ? "BACKUP a.dat" : "Nao foi possivel verificar atualizacoes."); },
+                            20s))
+            << log();
+
+        display.kill();
+        if (row.applying) {
+            // The window is gone before the apply goes on.
+            std::this_thread::sleep_for(500ms);
+            openGate();
+        }
+        EXPECT_EQ(exitCode(5s), 1) << log() << readFile(base / "stderr.txt");
+        const std::string text = log();
+        const std::string lost = "conexao com o display " + display.name() + " perdida";
+        EXPECT_NE(text.find(lost), std::string::npos) << text;
+        EXPECT_EQ(text.find(lost), text.rfind(lost)) << "said once\n" << text;
+        EXPECT_EQ(readFile(base / "stderr.txt").find("Sanitizer"), std::string::npos) << readFile(base / "stderr.txt");
+        EXPECT_FALSE(fs::exists(base / "stub.out")) << "no client is started without a display";
+        if (row.applying) {
+            EXPECT_NE(text.find("UPDATE_OK arquivos=4"), std::string::npos) << text;
+            for (const auto& [path, content] : v2)
+                EXPECT_EQ(readFile(client / path), content) << path;
+            EXPECT_FALSE(fs::exists(client / ".update-staging"));
+        }
+        if (pid > 0 && running()) {
+            ::kill(pid, SIGKILL);
+            exitCode();
+        }
+    }
 }
 
 } // namespace

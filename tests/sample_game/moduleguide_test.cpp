@@ -54,7 +54,8 @@ protected:
         m_peer = GamePeer::demo();
         ASSERT_NE(m_peer->loginPort(), 0) << m_peer->output();
         m_client = std::make_unique<SampleClient>(
-            m_home, std::vector<std::string>{fmt::format("--sample-login={}", m_peer->loginPort())}, m_work.path());
+            m_home, std::vector<std::string>{fmt::format("--sample-login={}", m_peer->loginPort())},
+            SamplePlace{m_work.path(), {}});
         ASSERT_TRUE(m_client->waitLog("login window shown")) << m_client->out();
         ASSERT_FALSE(m_client->window().empty()) << m_client->out();
         // Return logs in, Return again enters as the first character.

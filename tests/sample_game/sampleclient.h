@@ -1,7 +1,10 @@
 #pragma once
 // The real client run on sample/ as run.sh starts it, with an isolated HOME,
 // driven by xdotool on its window under the test display.
+#include <X11/Xlib.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,17 +18,28 @@ namespace dvtest {
 
 using namespace std::chrono_literals;
 
-// The client on sample/ (or a work directory made from it) with an isolated
-// HOME, its window found by its title.
+// Where a client runs: its work directory (empty: sample/) and its display
+// (empty: the test display).
+struct SamplePlace
+{
+    fs::path workDir;
+    std::string display;
+};
+
+// The client on sample/ with an isolated HOME, its window found by its title.
 class SampleClient
 {
 public:
-    SampleClient(const TempDir& home, const std::vector<std::string>& options,
-                 const fs::path& workDir = fs::path(dvtest::sourceDir()) / "sample")
+    SampleClient(const TempDir& home, const std::vector<std::string>& options, const SamplePlace& place = {})
+        : m_displayName(place.display)
     {
+        if (!m_displayName.empty())
+            m_tools.env["DISPLAY"] = m_displayName;
         RunOptions run;
-        run.cwd = workDir;
+        run.cwd = place.workDir.empty() ? fs::path(dvtest::sourceDir()) / "sample" : place.workDir;
         run.env = sampleEnv(home.path());
+        if (!m_displayName.empty())
+            run.env["DISPLAY"] = m_displayName;
         std::vector<std::string> argv = {dvtest::binaryDir() + "/src/Dornavel"};
         argv.insert(argv.end(), options.begin(), options.end());
         m_before = titled();
@@ -61,30 +75,77 @@ public:
     // Keys go to the focused window: the window is focused before each.
     void xdotool(const std::string& what)
     {
-        run("xdotool windowfocus --sync " + window());
-        run("xdotool " + what);
+        dvtest::run("xdotool windowfocus --sync " + window(), m_tools);
+        dvtest::run("xdotool " + what, m_tools);
     }
     // The window over the others (there is no window manager), for a
     // click or a picture of it.
-    void raise() { run("xdotool windowraise " + window()); }
+    void raise() { dvtest::run("xdotool windowraise " + window(), m_tools); }
     // The window's picture as the display shows it; empty when none came.
     std::string picture(const fs::path& file)
     {
         raise();
         std::this_thread::sleep_for(200ms);
-        const CommandResult r = runProgram({"/usr/bin/import", "-window", window(), file.string()});
+        const CommandResult r = runProgram({"/usr/bin/import", "-window", window(), file.string()}, m_tools);
         return r.status == 0 && fs::exists(file) ? file.string() : std::string();
     }
 
-private:
-    static std::vector<std::string> titled()
+    // The close a window manager sends (WM_DELETE_WINDOW): the sample has no
+    // onClose of its own, so the client runs g_app.exit(). False when the
+    // window or the display was not there.
+    bool closeWindow()
     {
-        return lines(dvtest::run("xdotool search --onlyvisible --name '^Dornavel sample'").out);
+        if (window().empty())
+            return false;
+        Display* x = XOpenDisplay(m_displayName.empty() ? nullptr : m_displayName.c_str());
+        if (!x)
+            return false;
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = std::stoul(window());
+        e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        const bool sent = XSendEvent(x, e.xclient.window, False, NoEventMask, &e) != 0;
+        XCloseDisplay(x); // flushes the event
+        return sent;
     }
+
+private:
+    std::vector<std::string> titled() const
+    {
+        return lines(dvtest::run("xdotool search --onlyvisible --name '^Dornavel sample'", m_tools).out);
+    }
+
+    std::string m_displayName;
+    RunOptions m_tools; // the xdotool and import runs, on the client's display
 
     std::vector<std::string> m_before;
     std::unique_ptr<Process> m_process;
     std::string m_window;
 };
+
+// Where a client's map lies in its window: "map at X Y W H seeing C R".
+struct MapPlace
+{
+    int x = 0, y = 0, w = 0, h = 0, columns = 0, rows = 0;
+    // The window point at the middle of the square dx, dy from the camera's,
+    // the squares drawn as large as fit, the picture centred.
+    int tile() const { return std::min(w / columns, h / rows); }
+    int px(int dx) const { return x + (w - columns * tile()) / 2 + (columns / 2 + dx) * tile() + tile() / 2; }
+    int py(int dy) const { return y + (h - rows * tile()) / 2 + (rows / 2 + dy) * tile() + tile() / 2; }
+};
+
+inline MapPlace mapPlace(SampleClient& client)
+{
+    MapPlace m;
+    if (!client.waitLog("map at "))
+        return m;
+    const std::string out = client.out();
+    std::sscanf(out.c_str() + out.find("[sample] map at "), "[sample] map at %d %d %d %d seeing %d %d", &m.x, &m.y, &m.w,
+                &m.h, &m.columns, &m.rows);
+    return m;
+}
 
 } // namespace dvtest

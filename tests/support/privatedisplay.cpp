@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -22,7 +23,7 @@ PrivateDisplay::PrivateDisplay(const std::vector<std::string>& extraArgs)
         const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
         if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
             continue;
-        std::vector<std::string> argv{"Xvfb", ":" + std::to_string(number), "-screen", "0", "640x480x24",
+        std::vector<std::string> argv{"Xvfb", ":" + std::to_string(number), "-screen", "0", "1280x1024x24",
                                       "-nolisten", "tcp", "-noreset"};
         argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
         auto server = std::make_unique<Process>(argv);
@@ -41,8 +42,13 @@ PrivateDisplay::PrivateDisplay(const std::vector<std::string>& extraArgs)
 
 PrivateDisplay::~PrivateDisplay()
 {
-    if (m_server)
-        m_server->stop();
+    kill();
+}
+
+void PrivateDisplay::kill()
+{
+    if (m_server && m_server->running())
+        m_server->stop(SIGTERM, std::chrono::seconds(5));
 }
 
 std::unique_ptr<Process> startSwallowingWindowManager(const std::string& display)

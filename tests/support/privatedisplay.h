@@ -1,7 +1,7 @@
 #pragma once
 // An Xvfb display of the test's own, for a test that changes the display as a
-// whole (a window manager that never maps, a server without GLX) while other
-// tests share the run's display.
+// whole (a window manager that never maps, a server without GLX) or ends the
+// server under a program, while other tests share the run's display.
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +22,8 @@ public:
 
     // ":N", the value of DISPLAY.
     const std::string& name() const { return m_name; }
+    // Ends the server as a shutdown does (SIGTERM) and waits for it.
+    void kill();
 
 private:
     std::unique_ptr<Process> m_server;

@@ -15,6 +15,8 @@ namespace {
 constexpr std::size_t ReservedEvents = 2000;
 // Spare events kept by the poller and by each slot, at most.
 constexpr std::size_t MaxSpares = ReservedEvents;
+// Rounds of queued work that a shutdown runs at most.
+constexpr int MaxShutdownRounds = 1000;
 const std::string s_deferName = "DeferEvent";
 
 void logFailure(const std::string& name, const char* what)
@@ -638,12 +640,24 @@ void EventDispatcher::shutdown()
     ensureInit();
     if (isDisabled())
         return;
+    // An event that posts itself again on every run (a glide under a clock
+    // that no longer moves) would hold the end open: the rounds are bounded,
+    // far past any chain of work that ends by itself.
+    int rounds = 0;
     do {
         runQueued();
         gather(true);
-    } while (!m_events.empty() || m_ownBegin != m_ownEnd);
+    } while ((!m_events.empty() || m_ownBegin != m_ownEnd) && ++rounds < MaxShutdownRounds);
 
     m_disabled.store(true, std::memory_order_release);
+    // What was posted before the refusal is dropped with its callback now,
+    // not at exit when what it holds may be gone.
+    gather(true);
+    if (m_ownBegin != m_ownEnd)
+        materializeOwn();
+    if (rounds == MaxShutdownRounds)
+        g_logger.warning("events still posting themselves after {} rounds of shutdown are dropped", rounds);
+    m_events.clear();
     m_scheduledEvents.clear();
     m_deferredEvents.clear();
     m_spareEvents.clear();

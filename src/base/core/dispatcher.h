@@ -77,8 +77,9 @@ public:
     // One pass: queued events, due scheduled events, then deferred events
     // until none is left. A throwing callback is logged and the pass goes on.
     void poll();
-    // Runs what is queued (and what that queues) until nothing is, drops
-    // scheduled and deferred events, and refuses all later posting.
+    // Runs what is queued (and what that queues) until nothing is, for a
+    // bounded number of rounds, drops what is left with the scheduled and
+    // deferred events, and refuses all later posting.
     void shutdown();
 
     bool isDisabled() const { return m_disabled.load(std::memory_order_acquire); }

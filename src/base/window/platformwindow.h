@@ -116,6 +116,9 @@ public:
     bool isMaximized() const { return m_maximized; }
     bool hasFocus() const { return m_focused; }
     bool isVerticalSync() const { return m_verticalSync; }
+    // The connection to the display broke: nothing more is asked of it, and
+    // the application ends.
+    bool isDisplayLost() const { return m_displayLost.load(std::memory_order_acquire); }
 
 protected:
     // Input bookkeeping shared by the implementations; main thread.
@@ -145,6 +148,7 @@ protected:
     std::atomic<bool> m_fullscreen{false};
     std::atomic<bool> m_maximized{false};
     std::atomic<bool> m_verticalSync{false};
+    std::atomic<bool> m_displayLost{false};
     float m_displayDensity = 1.0f;
     OnCloseCallback m_onClose;
     OnResizeCallback m_onResize;

@@ -1,4 +1,5 @@
 #include "base/window/x11window.h"
+#include "base/window/x11ioerror.h"
 
 #include <GL/glew.h>
 #include <GL/glxew.h>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "base/core/dispatcher.h"
 #include "base/core/stats.h"
@@ -30,11 +32,30 @@ X11Window g_x11Window;
 
 int onXError(Display* display, XErrorEvent* error)
 {
-    // Xlib's default handler ends the process; a refused request is logged.
+    // Xlib's default handler ends the process; a refused request is logged,
+    // unless the server has gone: its last refusals are the loss's echo.
+    if (g_x11Window.isDisplayLost())
+        return 0;
     char text[256] = {};
     XGetErrorText(display, error->error_code, text, sizeof text);
     g_logger.error("X error: {} (request {}.{})", text, int(error->request_code), int(error->minor_code));
     return 0;
+}
+
+// Xlib's default on a broken connection is exit() from whichever thread met
+// it, while the other threads still run. Since libX11 1.7 the exit handler
+// may return instead: the display is then marked broken and every later call
+// on it returns at once, so the window notes the loss and the application
+// ends through its usual teardown.
+int onXIOError(Display*)
+{
+    return 0; // the exit handler below says it, once
+}
+
+void onXIOErrorExit(Display* display, void*)
+{
+    g_x11Window.markDisplayLost(DisplayString(display));
+    balanceLocksAfterIOError(display);
 }
 
 constexpr int kMinWidth = 32, kMaxWidth = 7680, kMinHeight = 32, kMaxHeight = 4320;
@@ -132,9 +153,11 @@ void X11Window::init()
 {
     XInitThreads(); // cursors may be made on the logic thread
     XSetErrorHandler(onXError);
+    XSetIOErrorHandler(onXIOError);
     m_display = XOpenDisplay(nullptr);
     if (!m_display)
         g_logger.fatal("Unable to open X display");
+    XSetIOErrorExitHandler(m_display, onXIOErrorExit, nullptr);
     m_root = RootWindow(m_display, DefaultScreen(m_display));
 
     const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN",
@@ -274,10 +297,23 @@ void X11Window::applySizeHints()
     XFree(hints);
 }
 
+void X11Window::markDisplayLost(const char* displayName)
+{
+    if (!m_displayLost.exchange(true, std::memory_order_acq_rel))
+        g_logger.error("Lost the connection to the X display {}: closing", displayName ? displayName : "");
+}
+
 void X11Window::terminate()
 {
     if (!m_display)
         return;
+    if (isDisplayLost()) {
+        m_lostDisplay = std::exchange(m_display, nullptr);
+        m_lostGLContext = std::exchange(m_glContext, nullptr);
+        m_visible = m_mapped = false;
+        m_hidden = true;
+        return;
+    }
     {
         std::lock_guard lock(m_cursorsMutex);
         for (WindowCursor& cursor : m_cursors)
@@ -448,7 +484,7 @@ Size X11Window::getDisplaySize()
 
 void X11Window::swapBuffers()
 {
-    if (m_display)
+    if (m_display && !isDisplayLost())
         glXSwapBuffers(m_display, asWindow(m_window));
 }
 
@@ -661,7 +697,7 @@ void X11Window::advanceCursorAnimation()
 
 void X11Window::poll()
 {
-    if (!m_display || !isMainThread())
+    if (!m_display || !isMainThread() || isDisplayLost())
         return; // the pump belongs to the main thread
     ScopedStat stat(2, "PollWindow");
     repeatHeldKeys();

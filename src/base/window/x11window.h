@@ -54,6 +54,8 @@ public:
     int getCursorShowCount() const { return m_cursorShowCount.load(); }
     // The handles of a loaded cursor's frames (empty for an unknown id).
     std::vector<unsigned long> getCursorFrames(int cursorId);
+    // Xlib's word that the connection broke, on whichever thread met it.
+    void markDisplayLost(const char* displayName);
 
 private:
     struct WindowCursor
@@ -85,6 +87,10 @@ private:
     void updateSize(const Size& reported, bool always);
 
     _XDisplay* m_display = nullptr;
+    // A lost display is left as it is (freeing it would talk to the dead
+    // server); kept here so that what it holds is not a leak.
+    _XDisplay* m_lostDisplay = nullptr;
+    void* m_lostGLContext = nullptr;
     unsigned long m_window = 0;
     unsigned long m_root = 0;
     void* m_glContext = nullptr;
