@@ -4,11 +4,11 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
 
-#include <cxxabi.h>
 #include <lua.hpp>
 
 #include "base/log/logger.h"
@@ -652,8 +652,10 @@ void LuaInterface::failNativeCall(int depth)
         m_failureText = e.what();
     } catch (...) {
         // A Lua error of Lua code that the body called unprotected is a
-        // foreign exception to C++: let it go on unwinding.
-        if (!abi::__cxa_current_exception_type())
+        // foreign exception to C++: let it go on unwinding. The exception's
+        // type is no test of that: for a foreign one it reads the bytes before
+        // the unwinder's header, which are not ours.
+        if (!std::current_exception())
             throw;
     }
     if (m_anchorDepth >= depth)
