@@ -20,14 +20,6 @@ using nlohmann::json;
 
 namespace {
 
-size_t occurrences(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++n;
-    return n;
-}
-
 TEST(SampleLostDisplay, EndsCleanlyWithAFailureStatus)
 {
     struct Row
@@ -83,8 +75,9 @@ TEST(SampleLostDisplay, EndsCleanlyWithAFailureStatus)
         EXPECT_NE(out.find("[sample] terminating after "), std::string::npos) << "the modules heard no end\n" << out;
         EXPECT_NE(readFile(userDir / "settings.qvml").find("at exit"), std::string::npos)
             << "the settings were not saved";
-        if (row.inGame)
+        if (row.inGame) {
             EXPECT_FALSE(peer->waitLine("CLOSED 0", 0, 5s).empty()) << peer->output();
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 //   command.h  run a shell command or a program, capture its output and status
 //   process.h  a program that keeps running while the test talks to it
 //   tempdir.h  temporary folders, a changed work directory, an isolated HOME
+//   text.h     how often a log holds a line
 //   files.h    read and write a whole file
 //   makeassets.h  the asset fixture generator tools/make-assets.py
 //   wait.h     wait for a condition with a time-out
@@ -20,4 +21,5 @@
 #include "support/process.h"
 #include "support/procstat.h"
 #include "support/tempdir.h"
+#include "support/text.h"
 #include "support/wait.h"
