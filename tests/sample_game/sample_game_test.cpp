@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "mapplace.h"
 #include "sampleclient.h"
 #include "sampleenv.h"
 #include "support/gamepeer.h"
@@ -117,28 +118,6 @@ std::string differingPixels(const std::string& shot, const std::string& golden)
     const CommandResult r = runProgram({"/usr/bin/compare", "-metric", "AE", "-fuzz", "2%", shot,
                                         std::string(dvtest::sourceDir() + "/tests/fixtures/sample_game/") + golden, "null:"});
     return r.err;
-}
-
-// Where a client's map lies in its window: "map at X Y W H seeing C R".
-struct MapPlace
-{
-    int x = 0, y = 0, w = 0, h = 0, columns = 0, rows = 0;
-    // The window point at the middle of the square dx, dy from the camera's,
-    // the squares drawn as large as fit, the picture centred.
-    int tile() const { return std::min(w / columns, h / rows); }
-    int px(int dx) const { return x + (w - columns * tile()) / 2 + (columns / 2 + dx) * tile() + tile() / 2; }
-    int py(int dy) const { return y + (h - rows * tile()) / 2 + (rows / 2 + dy) * tile() + tile() / 2; }
-};
-
-MapPlace mapPlace(SampleClient& client)
-{
-    MapPlace m;
-    if (!client.waitLog("map at "))
-        return m;
-    const std::string out = client.out();
-    std::sscanf(out.c_str() + out.find("[sample] map at "), "[sample] map at %d %d %d %d seeing %d %d", &m.x, &m.y, &m.w,
-                &m.h, &m.columns, &m.rows);
-    return m;
 }
 
 // The pixels near a colour in a part of a picture (ImageMagick): they are
