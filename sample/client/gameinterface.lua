@@ -162,6 +162,7 @@ function GameInterface.show()
     local seen = map:getVisibleDimension()
     corelib.log(string.format("map at %s seeing %d %d", recttostring(map:getRect()), seen.width, seen.height))
     corelib.log("logout button at " .. recttostring(window:getChildById("logoutButton"):getRect()))
+    corelib.log("console at " .. recttostring(window:getChildById("console"):getRect()))
   end)
 end
 
