@@ -28,6 +28,7 @@ import os
 import random
 import secrets
 import signal
+import time
 
 from . import area, framing, login, rsa, server, things
 from . import map as world_map
@@ -299,7 +300,7 @@ class Session:
         self.walking = None
         self.steps = collections.deque()  # the walk's steps still to go
         self.auto = False                 # they are an auto-walk's path
-        self.ready = 0.0                  # loop time the last step ends
+        self.ready = 0.0                  # when the last step ends (time.monotonic)
 
     # --- what the client is told ---
     def tell(self, *messages):
@@ -396,7 +397,7 @@ class Session:
             self.tell({'message': 'cancel_walk', 'direction': facing})
             return False
         duration = step_duration(PLAYER_SPEED, self.world.ground_speed(to), len(parts) > 1)
-        self.ready = asyncio.get_running_loop().time() + duration / 1000
+        self.ready = time.monotonic() + duration / 1000
         self.world.move(self.player['id'], to, facing)
         messages = [area.creature_move(self.ctx, self.player['id'], to)]
         messages += [self.model.move(part) for part in parts]
@@ -418,9 +419,8 @@ class Session:
     async def walk_on(self):
         """Each step once the last has ended, so that the client's walk,
         timed by the same step duration, is never cut short."""
-        loop = asyncio.get_running_loop()
         while self.steps:
-            wait = self.ready - loop.time()
+            wait = self.ready - time.monotonic()
             if wait > 0:
                 await asyncio.sleep(wait)
                 continue  # the steps may have changed meanwhile
