@@ -9,6 +9,7 @@
 #include <numeric>
 #include <vector>
 #include <thread>
+#include <utility>
 #include <fmt/format.h>
 
 #include "sampleclient.h"
@@ -113,15 +114,25 @@ protected:
     double say(const std::string& text)
     {
         client->raise();
-        std::this_thread::sleep_for(300ms);
-        const double before = ink(pictures->grab(), console);
+        // What came before is drawn: two pictures alike.
+        double before = -1;
+        waitUntil([&] {
+            std::this_thread::sleep_for(200ms);
+            const double now = ink(pictures->grab(), console);
+            return std::exchange(before, now) == now;
+        }, 15s);
         client->xdotool("type --delay 2 " + quote(text));
         client->xdotool("key Return");
         const std::string sent = peer->waitLine("RECV sendTalk", said++, 30s);
         EXPECT_FALSE(sent.empty()) << peer->output() << client->out();
-        // Drawn in the next frames.
-        std::this_thread::sleep_for(500ms);
-        return ink(pictures->grab(), console) - before;
+        // Drawn in the next frames: two pictures alike again.
+        double after = -1;
+        waitUntil([&] {
+            std::this_thread::sleep_for(200ms);
+            const double now = ink(pictures->grab(), console);
+            return std::exchange(after, now) == now && now != before;
+        }, 15s);
+        return after - before;
     }
 
     TempDir home{"chatline_home"};
