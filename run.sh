@@ -31,6 +31,7 @@ for option in "$@"; do
 done
 
 # The peer's lines go to a file of our own; its login port is read from there.
+. "$root/tools/demo-world.sh"
 peer_dir=$(mktemp -d)
 peer_pid=
 stop_peer() {
@@ -47,20 +48,7 @@ trap 'exit 143' TERM
 PYTHONPATH="$root/tools" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m gamepeer demo >"$peer_dir/out" 2>&1 &
 peer_pid=$!
 
-login_port=
-for _ in $(seq 100); do
-  login_port=$(sed -n 's/^LOGIN-PORT \([0-9]\+\)$/\1/p' "$peer_dir/out")
-  [ -n "$login_port" ] && break
-  if ! kill -0 "$peer_pid" 2>/dev/null; then
-    break
-  fi
-  sleep 0.1
-done
-if [ -z "$login_port" ]; then
-  echo "run.sh: the demo world did not start:" >&2
-  cat "$peer_dir/out" >&2
-  exit 1
-fi
+login_port=$(demo_world_port "$peer_dir/out" "$peer_pid") || exit 1
 echo "run.sh: demo world on 127.0.0.1, login port $login_port (log in as demo@dornavel.test / sample)"
 status=0
 run_client "--sample-login=$login_port" "$@" || status=$?

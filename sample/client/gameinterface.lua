@@ -162,6 +162,8 @@ function GameInterface.show()
     local seen = map:getVisibleDimension()
     corelib.log(string.format("map at %s seeing %d %d", recttostring(map:getRect()), seen.width, seen.height))
     corelib.log("logout button at " .. recttostring(window:getChildById("logoutButton"):getRect()))
+    corelib.log("console at " .. recttostring(window:getChildById("console"):getRect()))
+    corelib.log("minimap at " .. recttostring(window:getChildById("minimap"):getRect()))
   end)
 end
 

@@ -111,6 +111,8 @@ TEST_F(SampleAssets, TheDemoWorldsGroundsAndBlocksAgree)
         const ThingTypePtr& type = g_things.getThingType(id, ThingCategoryItem);
         EXPECT_EQ(type->isGround(), grounds.count(id) == 1) << id;
         EXPECT_EQ(type->isNotWalkable(), blocking.count(id) == 1) << id;
+        // The world paces its steps by the speed the client draws them at.
+        EXPECT_EQ(type->getGroundSpeed(), map["groundSpeeds"].value(std::to_string(id), 0)) << id;
     }
 }
 

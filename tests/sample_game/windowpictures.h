@@ -63,15 +63,29 @@ public:
         XWindowAttributes attributes;
         if (!m_display || !XGetWindowAttributes(m_display, m_window, &attributes))
             return {};
-        XImage* image = XGetImage(m_display, m_window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
-                                  AllPlanes, ZPixmap);
+        return grab({0, 0, attributes.width, attributes.height});
+    }
+    // Only that part of the window: a smaller read, for pictures taken
+    // many times a second.
+    Picture grab(const Box& area) const
+    {
+        if (!m_display || area.empty())
+            return {};
+        XImage* image = XGetImage(m_display, m_window, area.x, area.y, unsigned(area.w), unsigned(area.h), AllPlanes,
+                                  ZPixmap);
         if (!image)
             return {};
-        Picture p{attributes.width, attributes.height, {}};
+        Picture p{area.w, area.h, {}};
         p.pixels.reserve(size_t(p.width) * size_t(p.height));
-        for (int y = 0; y < p.height; ++y)
+        // The 24-bit TrueColor screen's pixels read as they lie, XGetPixel
+        // for any other layout.
+        const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                            image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+        for (int y = 0; y < p.height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(image->data + size_t(y) * size_t(image->bytes_per_line));
             for (int x = 0; x < p.width; ++x)
-                p.pixels.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
+                p.pixels.push_back((direct ? row[x] : uint32_t(XGetPixel(image, x, y))) & 0xFFFFFF);
+        }
         XDestroyImage(image);
         return p;
     }

@@ -12,18 +12,23 @@ aware area: it appears when it comes into view (in full the first time, as
 known after), leaves with a removal and is not heard of while away. Steps,
 paths (one step at a time, cancelled at the first blocked square), turns and
 speech are shown to every player who sees them; walls, water and bushes
-block. The creatures walk on their own once the hold time has passed: near
-their home, or along their "route" of directions over and over.
+block. A player's steps, of a key or of a path, come one by one as the
+client draws them: each once the last one's step duration (from the speed
+and the ground speed of the square stepped onto) has passed. The creatures
+walk on their own once the hold time has passed: near their home, or along
+their "route" of directions over and over.
 
 Printed lines: LOGIN-PORT n; PORT n; LOGIN {json} (the password masked);
 RECV <message> {json}; ERROR text; CLOSED n."""
 import asyncio
+import collections
 import hmac
 import json
 import os
 import random
 import secrets
 import signal
+import time
 
 from . import area, framing, login, rsa, server, things
 from . import map as world_map
@@ -41,6 +46,21 @@ FACING = {'N': 0, 'E': 1, 'S': 2, 'W': 3, 'NE': 1, 'SE': 1, 'SW': 3, 'NW': 3}
 WALKS = {'sendWalkNorth': 'N', 'sendWalkEast': 'E', 'sendWalkSouth': 'S', 'sendWalkWest': 'W',
          'sendWalkNorthEast': 'NE', 'sendWalkSouthEast': 'SE', 'sendWalkSouthWest': 'SW', 'sendWalkNorthWest': 'NW'}
 TURNS = {'sendTurnNorth': 0, 'sendTurnEast': 1, 'sendTurnSouth': 2, 'sendTurnWest': 3}
+SERVER_BEAT = 50       # ms, as the login answer tells the client
+DIAGONAL_FACTOR = 3.0  # the client's default for a player's diagonal step
+PLAYER_SPEED = 220
+MAX_KEY_STEPS = 8      # key steps held back at once
+
+
+def step_duration(speed, ground_speed, diagonal):
+    """Milliseconds a step onto ground of ground_speed takes a creature of
+    speed, as the client draws it: rounded up to the server beat, a diagonal
+    step the factor longer."""
+    if speed < 1:
+        return 0
+    duration = (ground_speed or 150) * 1000 // speed
+    duration = (duration + SERVER_BEAT - 1) // SERVER_BEAT * SERVER_BEAT
+    return int(duration * DIAGONAL_FACTOR) if diagonal else duration
 
 
 class Grounds:
@@ -64,6 +84,7 @@ class World:
         ox, oy, oz = m['origin']
         legend = m['legend']
         self.blocking = set(m.get('blocking', []))
+        self.ground_speeds = {int(k): v for k, v in m.get('groundSpeeds', {}).items()}
         self.types = Grounds(things[0] for things in legend.values() if things)
         self.tiles = {}
         for dy, row in enumerate(m['rows']):
@@ -93,6 +114,10 @@ class World:
         if not things:
             return False
         return not any(t.get('item') in self.blocking or 'creature' in t for t in things)
+
+    def ground_speed(self, pos):
+        things = self.tiles.get(pos)
+        return self.ground_speeds.get(things[0].get('item'), 0) if things else 0
 
     def creature(self, cid):
         pos, i = self.order._creature_at(cid)
@@ -273,6 +298,9 @@ class Session:
         self.outbox = []
         self.wake = asyncio.Event()
         self.walking = None
+        self.steps = collections.deque()  # the walk's steps still to go
+        self.auto = False                 # they are an auto-walk's path
+        self.ready = 0.0                  # when the last step ends (time.monotonic)
 
     # --- what the client is told ---
     def tell(self, *messages):
@@ -343,7 +371,7 @@ class Session:
         """The player into the world; the messages of the entered game."""
         p = self.player
         record = {'creature': p['id'], 'name': p['name'], 'health': 100, 'direction': 2, 'outfit': p['outfit'],
-                  'speed': 220, 'class': 0}
+                  'speed': PLAYER_SPEED, 'class': 0}
         self.model = world_map.Model(self.ctx, tuple(self.desc['start']))
         self.model.tiles = self.world.tiles
         self.model.centre = self.world.join(self, record)
@@ -368,34 +396,48 @@ class Session:
         if not self.world.walkable(to):
             self.tell({'message': 'cancel_walk', 'direction': facing})
             return False
+        duration = step_duration(PLAYER_SPEED, self.world.ground_speed(to), len(parts) > 1)
+        self.ready = time.monotonic() + duration / 1000
         self.world.move(self.player['id'], to, facing)
         messages = [area.creature_move(self.ctx, self.player['id'], to)]
         messages += [self.model.move(part) for part in parts]
         self.tell(*messages)
         return True
 
-    async def auto_walk(self, steps):
-        pause = float(self.desc.get('autoWalkStep', 0.4))
-        for i, code in enumerate(steps):
-            if i:
-                await asyncio.sleep(pause)
+    def walk(self, codes, auto):
+        """Queues steps: a key's after those of the keys before it, a path in
+        place of whatever walk was under way."""
+        if auto or self.auto:
+            self.steps.clear()
+        elif len(self.steps) >= MAX_KEY_STEPS:
+            return  # a client far ahead of its walk; it finds out on its time-out
+        self.auto = auto
+        self.steps.extend(codes)
+        if not self.walking or self.walking.done():
+            self.walking = asyncio.ensure_future(self.walk_on())
+
+    async def walk_on(self):
+        """Each step once the last has ended, so that the client's walk,
+        timed by the same step duration, is never cut short."""
+        while self.steps:
+            wait = self.ready - time.monotonic()
+            if wait > 0:
+                await asyncio.sleep(wait)
+                continue  # the steps may have changed meanwhile
+            code = self.steps.popleft()
             if code not in STEP_PARTS or not self.step(code):
                 if code not in STEP_PARTS:
                     self.tell({'message': 'cancel_walk', 'direction': FACING.get(code, 2)})
-                return
+                self.steps.clear()
 
     def stop_walking(self):
-        if self.walking:
-            self.walking.cancel()
-            self.walking = None
+        self.steps.clear()
 
     async def answer(self, name, fields):
         if name in WALKS:
-            self.stop_walking()
-            self.step(WALKS[name])
+            self.walk([WALKS[name]], False)
         elif name == 'sendAutoWalk':
-            self.stop_walking()
-            self.walking = asyncio.ensure_future(self.auto_walk(fields.get('steps', [])))
+            self.walk(fields.get('steps', []), True)
         elif name == 'sendStop':
             self.stop_walking()
         elif name in TURNS:
@@ -422,6 +464,8 @@ class Session:
             await server.expect(self.ctx, 1 << 30, self.reader, self.answer)
         finally:
             self.stop_walking()
+            if self.walking:
+                self.walking.cancel()
             self.world.leave(self)
             flusher.cancel()
 

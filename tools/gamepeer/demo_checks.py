@@ -6,6 +6,7 @@ import asyncio
 import copy
 import json
 import struct
+import time
 
 from . import demo, server, server_messages
 
@@ -175,20 +176,27 @@ async def walk_path(session, steps):
 
 def auto_walk(failures):
     desc = load()
-    desc['autoWalkStep'] = 0
+    # The least time each walk takes: every step but the last waits for the
+    # one before it, as long as the client draws that step for speed 220 and
+    # the ground stepped onto (road 100, grass 150): ground * 1000 / 220
+    # rounded up to the 50 ms beat, three times that for a diagonal.
+    road, grass = 500, 700
     cases = [
-        # start, steps, where the player ends, whether a cancel came
-        ((1000, 1000, 7), ['E'] * 5, (1005, 1000, 7), False),
-        ((1000, 1000, 7), ['N', 'NE', 'S', 'SE', 'W'], (1001, 1000, 7), False),
+        # start, steps, where the player ends, whether a cancel came, least ms
+        ((1000, 1000, 7), ['E'] * 5, (1005, 1000, 7), False, 4 * road),
+        ((1000, 1000, 7), ['N', 'NE', 'S', 'SE', 'W'], (1001, 1000, 7), False, road + 3 * grass + grass + 3 * road),
         # The house's wall runs along y 1005 from x 984 to 993 (a door at 989).
-        ((993, 1003, 7), ['S', 'S', 'E', 'E'], (993, 1004, 7), True),
-        ((990, 1003, 7), ['S', 'W', 'S', 'S'], (989, 1006, 7), False),
+        ((993, 1003, 7), ['S', 'S', 'E', 'E'], (993, 1004, 7), True, grass),
+        ((990, 1003, 7), ['S', 'W', 'S', 'S'], (989, 1006, 7), False, grass + grass + road),
     ]
-    for start, steps, end, cancel in cases:
+    for start, steps, end, cancel, least in cases:
         desc['start'] = list(start)
         world = demo.World(copy.deepcopy(desc))
         c = Client(world, 'Aria', 0)
+        began = time.monotonic()
         asyncio.run(walk_path(c.session, steps))
+        took = (time.monotonic() - began) * 1000
+        check(failures, 'auto-walk %s no faster than drawn' % steps, took >= least, True)
         got = c.pump()
         check(failures, 'auto-walk %s ends' % steps, world.creature(c.session.player['id'])[0], end)
         check(failures, 'auto-walk %s centre' % steps, c.session.model.centre, end)
