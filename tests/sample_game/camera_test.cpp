@@ -277,9 +277,11 @@ TEST_F(Camera, TheFollowedPlayerStaysCentredAndTheGroundScrollsUnderIt)
         const int positions = client->count("[sample] position ");
         std::vector<Picture> frames{panel()};
         client->xdotool(std::string("keydown ") + walk.key);
+        // Held 2.5 s by the clock: a picture may take longer to read than
+        // the 40 ms between them.
         auto next = std::chrono::steady_clock::now();
         const auto end = next + 2500ms;
-        while (next < end) {
+        while (std::chrono::steady_clock::now() < end) {
             next += 40ms;
             std::this_thread::sleep_until(next);
             frames.push_back(panel());

@@ -14,7 +14,8 @@ paths (one step at a time, cancelled at the first blocked square), turns and
 speech are shown to every player who sees them; walls, water and bushes
 block. A player's steps, of a key or of a path, come one by one as the
 client draws them: each once the last one's step duration (from the speed
-and the ground speed of the square stepped onto) has passed. The creatures
+and the ground speed of the square stepped onto) has passed. A key's step
+that comes before the one under way has ended is dropped. The creatures
 walk on their own once the hold time has passed: near their home, or along
 their "route" of directions over and over.
 
@@ -49,7 +50,6 @@ TURNS = {'sendTurnNorth': 0, 'sendTurnEast': 1, 'sendTurnSouth': 2, 'sendTurnWes
 SERVER_BEAT = 50       # ms, as the login answer tells the client
 DIAGONAL_FACTOR = 3.0  # the client's default for a player's diagonal step
 PLAYER_SPEED = 220
-MAX_KEY_STEPS = 8      # key steps held back at once
 
 
 def step_duration(speed, ground_speed, diagonal):
@@ -405,12 +405,14 @@ class Session:
         return True
 
     def walk(self, codes, auto):
-        """Queues steps: a key's after those of the keys before it, a path in
-        place of whatever walk was under way."""
-        if auto or self.auto:
+        """A path in place of whatever walk is under way; a key's step once
+        the step under way has ended, or none when it comes too early."""
+        if auto or (self.auto and self.steps):
             self.steps.clear()
-        elif len(self.steps) >= MAX_KEY_STEPS:
-            return  # a client far ahead of its walk; it finds out on its time-out
+        elif self.steps or time.monotonic() < self.ready - SERVER_BEAT / 1000:
+            # Not held back for later: a backlog would walk on long after the
+            # key's release. A predicting client drops its step on its time-out.
+            return
         self.auto = auto
         self.steps.extend(codes)
         if not self.walking or self.walking.done():

@@ -206,6 +206,41 @@ def auto_walk(failures):
         failures += c.faults
 
 
+async def key_walk_messages(session, plan):
+    """Each (seconds after the first, message) sent then; the walk awaited to its end."""
+    began = time.monotonic()
+    for at, name in plan:
+        await asyncio.sleep(max(0.0, began + at - time.monotonic()))
+        await session.answer(name, {'steps': ['E'] * 5} if name == 'sendAutoWalk' else {})
+    while session.walking and not session.walking.done():
+        await session.walking
+    return time.monotonic() - began
+
+
+def key_walk(failures):
+    # A key's step is taken once the step under way has ended (500 ms on the
+    # road) and dropped when it comes well before that, as the client's key
+    # repeat or a client far ahead of its walk sends them.
+    east, south = 'sendWalkEast', 'sendWalkSouth'
+    cases = [
+        # what, messages at their seconds, where the player ends, least and most seconds the walk takes
+        ('a burst', [(0, east)] * 10, (1001, 1000, 7), 0, 0.3),
+        ('one at each step end', [(0, east), (0.5, east), (1.0, east)], (1003, 1000, 7), 1.0, 1.3),
+        ('repeats within each step', [(t / 10, east) for t in range(12)], (1003, 1000, 7), 1.0, 1.5),
+        ('one in the last beat', [(0, east), (0.47, east)], (1002, 1000, 7), 0.5, 0.8),
+        ('a key in a path', [(0, 'sendAutoWalk'), (0.6, south), (0.7, south)], (1002, 1001, 7), 1.0, 1.3),
+    ]
+    desc = load()
+    for what, plan, end, least, most in cases:
+        world = demo.World(copy.deepcopy(desc))
+        c = Client(world, 'Aria', 0)
+        took = asyncio.run(key_walk_messages(c.session, plan))
+        c.pump()
+        check(failures, 'key walk, %s: ends' % what, world.creature(c.session.player['id'])[0], end)
+        check(failures, 'key walk, %s: %.2f s in %.1f..%.1f' % (what, took, least, most), least <= took <= most, True)
+        failures += c.faults
+
+
 def kinds(failures):
     # The class of each creature as a client before 910 reads it from the id.
     def by_id(cid):
@@ -228,5 +263,5 @@ def kinds(failures):
 
 
 def run(failures):
-    for part in (shared_world, by_sight, stack_order, auto_walk, kinds):
+    for part in (shared_world, by_sight, stack_order, auto_walk, key_walk, kinds):
         part(failures)
