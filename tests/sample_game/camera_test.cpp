@@ -354,11 +354,11 @@ TEST_F(Camera, TheFollowedPlayerStaysCentredAndTheGroundScrollsUnderIt)
         EXPECT_LE(worstX, 2.0);
         EXPECT_LE(worstY, 2.0);
         EXPECT_LE(off * 20, int(spots.size()) - first) << off << " pictures more than a pixel off";
-        // A step lasts about a dozen pictures (half that on a slow machine):
-        // the ground moves in several of them, not once at the step's start
-        // (the key's repeat may pause between steps, so the share of the
-        // whole run says less).
-        EXPECT_GE(moved, 3 * steps) << moved << " pictures of moving ground in " << steps << " steps";
+        // The ground moves in nearly every picture of the walk, however few a
+        // busy machine reads; a camera that jumps a square a step moves it
+        // only in the picture after each jump.
+        EXPECT_GE(3 * moved, 2 * (last - first + 1))
+            << moved << " of " << last - first + 1 << " pictures of the walk show moving ground";
 
         // At rest the panel shows what the map frame holds.
         const std::string shot = client->mapShot(++shots);
