@@ -356,7 +356,8 @@ TEST_F(Camera, TheFollowedPlayerStaysCentredAndTheGroundScrollsUnderIt)
         EXPECT_LE(off * 20, int(spots.size()) - first) << off << " pictures more than a pixel off";
         // The ground moves in nearly every picture of the walk, however few a
         // busy machine reads; a camera that jumps a square a step moves it
-        // only in the picture after each jump.
+        // only in the picture after each jump (with a picture or two a step,
+        // the player off the middle between jumps shows it).
         EXPECT_GE(3 * moved, 2 * (last - first + 1))
             << moved << " of " << last - first + 1 << " pictures of the walk show moving ground";
 
