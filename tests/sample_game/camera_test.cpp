@@ -433,13 +433,22 @@ TEST_F(Camera, ASmallerWindowShowsTheWholeMapAtOnce)
     Box before;
     ASSERT_FALSE(shownPanel(&before).empty());
     client->xdotool(fmt::format("windowsize --sync {} 520 420", client->window()));
-    // Two frames at the window's 60 a second, and the X server's round trip.
-    std::this_thread::sleep_for(60ms);
-    Box after;
-    const Picture shown = panel(&after);
-    ASSERT_FALSE(shown.empty());
-    ASSERT_LT(after.w, before.w) << "the panel did not shrink";
     const std::string shot = client->mapShot(1);
     ASSERT_FALSE(shot.empty()) << client->out();
+    // A busy machine draws the frames after the resize late: the panel is
+    // read until it shows the map frame, which a view left at its old place
+    // never does.
+    Box after;
+    Picture shown, frame;
+    waitUntil([&] {
+        shown = panel(&after);
+        if (shown.empty() || after.w >= before.w)
+            return false;
+        if (frame.width != shown.width || frame.height != shown.height)
+            frame = readPng(shot, fmt::format("{}x{}!", shown.width, shown.height));
+        return !frame.empty() && rmse(shown, frame) < 0.10;
+    }, 15s, 50ms);
+    ASSERT_FALSE(shown.empty());
+    ASSERT_LT(after.w, before.w) << "the panel did not shrink";
     expectShowsTheFrame(shown, shot, "after the resize");
 }
