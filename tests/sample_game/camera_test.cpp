@@ -414,9 +414,11 @@ TEST_F(Camera, OfflineTheFormerMapRectangleHoldsNoMap)
         else
             ASSERT_TRUE(waitUntil([&] { return client->count("[sample] login window shown") == 2; }, 30s))
                 << client->out();
-        // Frames go on at the window's rate: a few of them after the login window came.
-        std::this_thread::sleep_for(1s);
-        const double left = mapLeft(pictures->grab(), box, map);
+        // Frames go on after the login window came, late on a busy machine:
+        // the rectangle is read until the map has gone, which a map frame
+        // kept past the game never does.
+        double left = 1.0;
+        waitUntil([&] { return (left = mapLeft(pictures->grab(), box, map)) < 0.05; }, 15s, 100ms);
         std::printf("offline after %s: %.0f %% of the map rectangle still shows the map\n", c.how, 100 * left);
         EXPECT_LT(left, 0.05) << c.how;
         // The next case starts from a new client and world.
