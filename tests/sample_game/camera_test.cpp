@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <thread>
 #include <fmt/format.h>
@@ -173,6 +174,8 @@ public:
 };
 
 constexpr int SpriteSize = 32;
+// The largest difference of a panel from the map frame it shows.
+constexpr double FrameMatch = 0.10;
 
 class Camera : public testing::Test
 {
@@ -208,6 +211,26 @@ protected:
         waitUntil([&] { return !(p = panel(where)).empty(); }, 15s);
         return p;
     }
+    // The panel once it shows the map frame `shot` (and `ready` holds for
+    // its box), read until then: a busy machine draws late. The last one
+    // read when it never does.
+    Picture panelShowing(const std::string& shot, Box* where = nullptr,
+                         const std::function<bool(const Box&)>& ready = {})
+    {
+        Box box;
+        Picture shown, frame;
+        waitUntil([&] {
+            shown = panel(&box);
+            if (shown.empty() || (ready && !ready(box)))
+                return false;
+            if (frame.width != shown.width || frame.height != shown.height)
+                frame = readPng(shot, fmt::format("{}x{}!", shown.width, shown.height));
+            return !frame.empty() && rmse(shown, frame) < FrameMatch;
+        }, 15s, 50ms);
+        if (where)
+            *where = box;
+        return shown;
+    }
     Picture panel(Box* where = nullptr)
     {
         const Picture window = pictures->grab();
@@ -236,7 +259,7 @@ void expectShowsTheFrame(const Picture& shown, const std::string& shot, const st
     const double aligned = rmse(shown, frame);
     // The outlined names and the bars are over the panel only: at the
     // smallest window they cover most of a tenth of it.
-    EXPECT_LT(aligned, 0.10) << what << ' ' << shot;
+    EXPECT_LT(aligned, FrameMatch) << what << ' ' << shot;
     for (const auto& [dx, dy] : {std::pair{square, 0}, {-square, 0}, {0, square}, {0, -square}})
         EXPECT_LT(aligned, rmse(shown, frame, dx, dy)) << what << " the panel matches the frame moved by " << dx
                                                        << ',' << dy << ' ' << shot;
@@ -250,7 +273,7 @@ TEST_F(Camera, TheFollowedPlayerStaysCentredAndTheGroundScrollsUnderIt)
     const std::string atStart = client->mapShot(++shots);
     ASSERT_FALSE(atStart.empty()) << client->out();
     Box box;
-    const Picture rest = shownPanel(&box);
+    const Picture rest = panelShowing(atStart, &box);
     expectShowsTheFrame(rest, atStart, "at the start");
 
     const Picture frame = readPng(atStart);
@@ -364,7 +387,7 @@ TEST_F(Camera, TheFollowedPlayerStaysCentredAndTheGroundScrollsUnderIt)
         // At rest the panel shows what the map frame holds.
         const std::string shot = client->mapShot(++shots);
         ASSERT_FALSE(shot.empty()) << client->out();
-        expectShowsTheFrame(panel(), shot, walk.key);
+        expectShowsTheFrame(panelShowing(shot), shot, walk.key);
     }
 }
 
@@ -437,19 +460,9 @@ TEST_F(Camera, ASmallerWindowShowsTheWholeMapAtOnce)
     client->xdotool(fmt::format("windowsize --sync {} 520 420", client->window()));
     const std::string shot = client->mapShot(1);
     ASSERT_FALSE(shot.empty()) << client->out();
-    // A busy machine draws the frames after the resize late: the panel is
-    // read until it shows the map frame, which a view left at its old place
-    // never does.
+    // A view left at its old place never shows the frame.
     Box after;
-    Picture shown, frame;
-    waitUntil([&] {
-        shown = panel(&after);
-        if (shown.empty() || after.w >= before.w)
-            return false;
-        if (frame.width != shown.width || frame.height != shown.height)
-            frame = readPng(shot, fmt::format("{}x{}!", shown.width, shown.height));
-        return !frame.empty() && rmse(shown, frame) < 0.10;
-    }, 15s, 50ms);
+    const Picture shown = panelShowing(shot, &after, [&](const Box& box) { return box.w < before.w; });
     ASSERT_FALSE(shown.empty());
     ASSERT_LT(after.w, before.w) << "the panel did not shrink";
     expectShowsTheFrame(shown, shot, "after the resize");
