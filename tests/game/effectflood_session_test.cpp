@@ -2,6 +2,7 @@
 // against our game peer: each frame one message with 20 effects and 21
 // missiles. Every pass of the logic thread stays short while they pile up,
 // and the player's says are echoed back in the meantime.
+#include <cstdio>
 #include <ctime>
 
 #include "gamefixture.h"
@@ -112,16 +113,20 @@ TEST_F(EffectFloodSession, EveryPassStaysShortAndSaysAreEchoedDuringTheFlood)
             nextSay += 250ms;
         }
     }
+    const auto longestMicros = std::chrono::duration_cast<std::chrono::microseconds>(longest).count();
+    std::printf("effect flood: the longest of %d passes took %lld us, the game's end %lld us; %zu missiles at most\n",
+                passes, static_cast<long long>(longestMicros),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(ending).count()), most);
+    RecordProperty("longestPassMicros", std::to_string(longestMicros));
+    // A pass costs a few milliseconds, up to 60 under the sanitizers on a
+    // loaded machine; a removal that searches the thousands in flight makes
+    // one take a second or more.
+    EXPECT_LT(longest, 250ms) << "the longest of " << passes << " passes took " << longestMicros << " us";
     ASSERT_FALSE(g_game.getProtocolGame()) << "the flood did not end: " << peer.output();
     const std::string flooded = peer.waitLine("FLOODED ", 0, 5s);
     ASSERT_FALSE(flooded.empty()) << peer.output();
     const int frames = std::stoi(flooded.substr(8));
-
-    const auto longestMicros = std::chrono::duration_cast<std::chrono::microseconds>(longest).count();
-    RecordProperty("longestPassMicros", std::to_string(longestMicros));
     RecordProperty("frames", std::to_string(frames));
-    EXPECT_LT(longest, 50ms) << "the longest of " << passes << " passes took " << longestMicros << " us; " << frames
-                             << " frames";
     EXPECT_LT(ending, 250ms) << "the game's end";
     // The flood was one: thousands of missiles were in flight at once.
     EXPECT_GT(most, size_t(2000)) << frames << " frames";

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <thread>
 #include <fmt/format.h>
@@ -173,6 +174,8 @@ public:
 };
 
 constexpr int SpriteSize = 32;
+// The largest difference of a panel from the map frame it shows.
+constexpr double FrameMatch = 0.10;
 
 class Camera : public testing::Test
 {
@@ -208,6 +211,26 @@ protected:
         waitUntil([&] { return !(p = panel(where)).empty(); }, 15s);
         return p;
     }
+    // The panel once it shows the map frame `shot` (and `ready` holds for
+    // its box), read until then: a busy machine draws late. The last one
+    // read when it never does.
+    Picture panelShowing(const std::string& shot, Box* where = nullptr,
+                         const std::function<bool(const Box&)>& ready = {})
+    {
+        Box box;
+        Picture shown, frame;
+        waitUntil([&] {
+            shown = panel(&box);
+            if (shown.empty() || (ready && !ready(box)))
+                return false;
+            if (frame.width != shown.width || frame.height != shown.height)
+                frame = readPng(shot, fmt::format("{}x{}!", shown.width, shown.height));
+            return !frame.empty() && rmse(shown, frame) < FrameMatch;
+        }, 15s, 50ms);
+        if (where)
+            *where = box;
+        return shown;
+    }
     Picture panel(Box* where = nullptr)
     {
         const Picture window = pictures->grab();
@@ -236,7 +259,7 @@ void expectShowsTheFrame(const Picture& shown, const std::string& shot, const st
     const double aligned = rmse(shown, frame);
     // The outlined names and the bars are over the panel only: at the
     // smallest window they cover most of a tenth of it.
-    EXPECT_LT(aligned, 0.10) << what << ' ' << shot;
+    EXPECT_LT(aligned, FrameMatch) << what << ' ' << shot;
     for (const auto& [dx, dy] : {std::pair{square, 0}, {-square, 0}, {0, square}, {0, -square}})
         EXPECT_LT(aligned, rmse(shown, frame, dx, dy)) << what << " the panel matches the frame moved by " << dx
                                                        << ',' << dy << ' ' << shot;
@@ -250,7 +273,7 @@ TEST_F(Camera, TheFollowedPlayerStaysCentredAndTheGroundScrollsUnderIt)
     const std::string atStart = client->mapShot(++shots);
     ASSERT_FALSE(atStart.empty()) << client->out();
     Box box;
-    const Picture rest = shownPanel(&box);
+    const Picture rest = panelShowing(atStart, &box);
     expectShowsTheFrame(rest, atStart, "at the start");
 
     const Picture frame = readPng(atStart);
@@ -356,16 +379,17 @@ TEST_F(Camera, TheFollowedPlayerStaysCentredAndTheGroundScrollsUnderIt)
         EXPECT_LE(worstX, 2.0);
         EXPECT_LE(worstY, 2.0);
         EXPECT_LE(off * 20, int(spots.size()) - first) << off << " pictures more than a pixel off";
-        // A step lasts about a dozen pictures (half that on a slow machine):
-        // the ground moves in several of them, not once at the step's start
-        // (the key's repeat may pause between steps, so the share of the
-        // whole run says less).
-        EXPECT_GE(moved, 3 * steps) << moved << " pictures of moving ground in " << steps << " steps";
+        // The ground moves in nearly every picture of the walk, however few a
+        // busy machine reads; a camera that jumps a square a step moves it
+        // only in the picture after each jump (with a picture or two a step,
+        // the player off the middle between jumps shows it).
+        EXPECT_GE(3 * moved, 2 * (last - first + 1))
+            << moved << " of " << last - first + 1 << " pictures of the walk show moving ground";
 
         // At rest the panel shows what the map frame holds.
         const std::string shot = client->mapShot(++shots);
         ASSERT_FALSE(shot.empty()) << client->out();
-        expectShowsTheFrame(panel(), shot, walk.key);
+        expectShowsTheFrame(panelShowing(shot), shot, walk.key);
     }
 }
 
@@ -415,9 +439,11 @@ TEST_F(Camera, OfflineTheFormerMapRectangleHoldsNoMap)
         else
             ASSERT_TRUE(waitUntil([&] { return client->count("[sample] login window shown") == 2; }, 30s))
                 << client->out();
-        // Frames go on at the window's rate: a few of them after the login window came.
-        std::this_thread::sleep_for(1s);
-        const double left = mapLeft(pictures->grab(), box, map);
+        // Frames go on after the login window came, late on a busy machine:
+        // the rectangle is read until the map has gone, which a map frame
+        // kept past the game never does.
+        double left = 1.0;
+        waitUntil([&] { return (left = mapLeft(pictures->grab(), box, map)) < 0.05; }, 15s, 100ms);
         std::printf("offline after %s: %.0f %% of the map rectangle still shows the map\n", c.how, 100 * left);
         EXPECT_LT(left, 0.05) << c.how;
         // The next case starts from a new client and world.
@@ -434,13 +460,12 @@ TEST_F(Camera, ASmallerWindowShowsTheWholeMapAtOnce)
     Box before;
     ASSERT_FALSE(shownPanel(&before).empty());
     client->xdotool(fmt::format("windowsize --sync {} 520 420", client->window()));
-    // Two frames at the window's 60 a second, and the X server's round trip.
-    std::this_thread::sleep_for(60ms);
-    Box after;
-    const Picture shown = panel(&after);
-    ASSERT_FALSE(shown.empty());
-    ASSERT_LT(after.w, before.w) << "the panel did not shrink";
     const std::string shot = client->mapShot(1);
     ASSERT_FALSE(shot.empty()) << client->out();
+    // A view left at its old place never shows the frame.
+    Box after;
+    const Picture shown = panelShowing(shot, &after, [&](const Box& box) { return box.w < before.w; });
+    ASSERT_FALSE(shown.empty());
+    ASSERT_LT(after.w, before.w) << "the panel did not shrink";
     expectShowsTheFrame(shown, shot, "after the resize");
 }

@@ -110,14 +110,16 @@ struct X11Window::ClipboardRead
     std::mutex mutex;
     std::condition_variable changed;
     bool started = false; // taken up by the main thread
+    bool received = false; // the owner's part is over: only work on the text is left
     bool done = false;
     std::string text;
     SteadyClock::time_point lastProgress = SteadyClock::now();
 
-    void progress(bool start = false)
+    void progress(bool start = false, bool all = false)
     {
         std::lock_guard lock(mutex);
         started |= start;
+        received |= all;
         lastProgress = SteadyClock::now();
         changed.notify_all();
     }
@@ -159,6 +161,11 @@ std::string X11Window::getClipboardText()
     });
     std::unique_lock lock(read->mutex);
     while (!read->done) {
+        // Converting a large text takes seconds on a slow machine, and ends.
+        if (read->received) {
+            read->changed.wait(lock);
+            continue;
+        }
         // Each wait of the reader ends within the time-out: one more time-out
         // without news means it is gone (a main thread that never takes it up).
         const auto limit = read->lastProgress + (read->started ? 2 : 1) * kClipboardTimeout;
@@ -211,6 +218,8 @@ std::string X11Window::readClipboard(ClipboardRead* progress)
         } else if (format != 8 || (type != m_atoms.utf8String && type != XA_STRING)) {
             return {};
         }
+        if (progress)
+            progress->progress(false, true);
         return type == XA_STRING ? stdext::utf8_to_latin1(stdext::latin1_to_utf8(text)) : stdext::utf8_to_latin1(text);
     }
     return {};
