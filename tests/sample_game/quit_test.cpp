@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "mapplace.h"
 #include "sampleclient.h"
 #include "sampleenv.h"
 #include "support/gamepeer.h"
