@@ -83,7 +83,7 @@ protected:
     void SetUp() override
     {
         if (!haveDisplay())
-            GTEST_SKIP() << "needs DISPLAY";
+            DV_SESSION_MISSING("needs DISPLAY");
     }
     // A new client in the game, its console holding the greeting and the
     // world's text message.
@@ -98,10 +98,7 @@ protected:
         ASSERT_TRUE(client->waitLog("login window shown")) << client->out();
         ASSERT_FALSE(client->window().empty()) << client->out();
         pictures = std::make_unique<WindowPictures>(client->window());
-        client->xdotool("key Return");
-        ASSERT_TRUE(client->waitLog("characters 2\n")) << client->out();
-        client->xdotool("key Return");
-        ASSERT_TRUE(client->waitLog("console at ")) << client->out() << peer->output();
+        ASSERT_EQ(client->enterAsFirstCharacter("console at "), "") << client->out() << peer->output();
         const std::string out = client->out();
         ASSERT_EQ(std::sscanf(out.c_str() + out.find("[sample] console at "), "[sample] console at %d %d %d %d",
                               &console.x, &console.y, &console.w, &console.h),

@@ -79,7 +79,7 @@ protected:
     void SetUp() override
     {
         if (!haveDisplay())
-            GTEST_SKIP() << "needs DISPLAY";
+            DV_SESSION_MISSING("needs DISPLAY");
         // The creatures stay at home: the ground and what stands on it move together.
         json world = json::parse(readFile(GamePeer::demoWorldFile()));
         world["hold"] = 3600;
@@ -92,10 +92,7 @@ protected:
         ASSERT_TRUE(client->waitLog("login window shown")) << client->out();
         ASSERT_FALSE(client->window().empty()) << client->out();
         pictures = std::make_unique<WindowPictures>(client->window());
-        client->xdotool("key Return");
-        ASSERT_TRUE(client->waitLog("characters 2\n")) << client->out();
-        client->xdotool("key Return");
-        ASSERT_TRUE(client->waitLog("position 1000 1000 7\n")) << client->out() << peer->output();
+        ASSERT_EQ(client->enterAsFirstCharacter("position 1000 1000 7\n"), "") << client->out() << peer->output();
         // The map's rectangle, read whole from now on.
         waitUntil([&] { return !(box = mapBox(pictures->grab())).empty(); }, 15s);
         ASSERT_FALSE(box.empty());

@@ -50,10 +50,7 @@ TEST(SampleLostDisplay, EndsCleanlyWithAFailureStatus)
         ASSERT_TRUE(client.waitLog("login window shown")) << client.out();
         ASSERT_FALSE(client.window().empty()) << client.out();
         if (row.inGame) {
-            client.xdotool("key Return");
-            ASSERT_TRUE(client.waitLog("characters 2\n")) << client.out();
-            client.xdotool("key Return");
-            ASSERT_TRUE(client.waitLog("position 1000 1000 7\n")) << client.out() << peer->output();
+            ASSERT_EQ(client.enterAsFirstCharacter("position 1000 1000 7\n"), "") << client.out() << peer->output();
         }
 
         display.kill();

@@ -28,17 +28,14 @@ uint32_t cubeColour(int index)
 TEST(Minimap, TheGroundAroundThePlayerFillsIt)
 {
     if (!haveDisplay())
-        GTEST_SKIP() << "needs DISPLAY";
+        DV_SESSION_MISSING("needs DISPLAY");
     TempDir home("minimap_home");
     const auto peer = GamePeer::demo();
     ASSERT_NE(peer->loginPort(), 0) << peer->output();
     SampleClient client(home, {fmt::format("--sample-login={}", peer->loginPort())});
     ASSERT_TRUE(client.waitLog("login window shown")) << client.out();
     ASSERT_FALSE(client.window().empty()) << client.out();
-    client.xdotool("key Return");
-    ASSERT_TRUE(client.waitLog("characters 2\n")) << client.out();
-    client.xdotool("key Return");
-    ASSERT_TRUE(client.waitLog("minimap at ")) << client.out() << peer->output();
+    ASSERT_EQ(client.enterAsFirstCharacter("minimap at "), "") << client.out() << peer->output();
     const std::string out = client.out();
     Box minimap;
     ASSERT_EQ(std::sscanf(out.c_str() + out.find("[sample] minimap at "), "[sample] minimap at %d %d %d %d", &minimap.x,

@@ -47,7 +47,7 @@ const QuitCase QuitCases[] = {
 TEST(SampleQuit, EndsAtOnceWhileThePlayerWalks)
 {
     if (!haveDisplay())
-        GTEST_SKIP() << "needs DISPLAY";
+        DV_SESSION_MISSING("needs DISPLAY");
     for (const QuitCase& row : QuitCases) {
         SCOPED_TRACE(row.name);
         TempDir home("quit_home");
@@ -61,10 +61,7 @@ TEST(SampleQuit, EndsAtOnceWhileThePlayerWalks)
         SampleClient client(home, {fmt::format("--sample-login={}", peer->loginPort())});
         ASSERT_TRUE(client.waitLog("login window shown")) << client.out();
         ASSERT_FALSE(client.window().empty()) << client.out();
-        client.xdotool("key Return");
-        ASSERT_TRUE(client.waitLog("characters 2\n")) << client.out();
-        client.xdotool("key Return");
-        ASSERT_TRUE(client.waitLog("position 1000 1000 7\n")) << client.out() << peer->output();
+        ASSERT_EQ(client.enterAsFirstCharacter("position 1000 1000 7\n"), "") << client.out() << peer->output();
         const MapPlace map = mapPlace(client);
         ASSERT_GT(map.columns, 0) << client.out();
         // A player walks once a step's time has passed since the login.

@@ -58,6 +58,18 @@ public:
         return m_process->waitForOutput("[sample] " + line, timeout);
     }
 
+    // At the login window: Return logs in, Return again enters as the first
+    // character; then waits for `entered` in the log. Empty when it came,
+    // else which line did not.
+    std::string enterAsFirstCharacter(const std::string& entered)
+    {
+        xdotool("key Return");
+        if (!waitLog("characters 2\n"))
+            return "no character list";
+        xdotool("key Return");
+        return waitLog(entered) ? std::string() : "no \"" + entered + "\" after entering";
+    }
+
     // The window's id once it is mapped; empty when none came. The window
     // carries no process id: it is the sample's title that was not there
     // before the client started (other programs may share the display).
