@@ -33,6 +33,7 @@
 #include <lzma.h>
 
 #include "base/resources/resourcemanager.h"
+#include "fuzzdisk.h"
 
 namespace fs = std::filesystem;
 
@@ -52,23 +53,6 @@ void check(bool ok, const char* what)
         fprintf(stderr, "broken property: %s\n", what);
         std::abort();
     }
-}
-
-std::string readDisk(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeDisk(const fs::path& path, std::string_view data)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(data.data(), std::streamsize(data.size()));
-}
-
-void clearDir()
-{
-    for (const auto& entry : fs::directory_iterator(g_dir))
-        fs::remove_all(entry.path());
 }
 
 // Every file below the write directory, relative, with its bytes; anything
@@ -293,14 +277,9 @@ void filter(std::string_view entry, const std::string& subPath, bool strip)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Committing syncs every file: a folder in memory keeps that cheap.
-    std::error_code ec;
-    const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "dvarchivefuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        std::abort();
-    g_dir = fs::path(pattern) / "write";
-    g_spool = fs::path(pattern) / "spooled";
+    const fs::path scratch = makeScratchDir("dvarchivefuzz");
+    g_dir = scratch / "write";
+    g_spool = scratch / "spooled";
     fs::create_directories(g_dir);
     g_resources.init(nullptr);
     if (!g_resources.setWriteDir(g_dir.string()))
@@ -334,7 +313,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
 
-    clearDir();
+    clearDir(g_dir);
     g_download = std::make_shared<const std::string>(rest);
     if (spooled) {
         writeDisk(g_spool, rest);

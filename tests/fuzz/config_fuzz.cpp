@@ -17,29 +17,13 @@
 
 #include "base/resources/resourcemanager.h"
 #include "markup/configmanager.h"
+#include "fuzzdisk.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 fs::path g_dir;
-
-std::string readDisk(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeDisk(const fs::path& path, std::string_view data)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(data.data(), std::streamsize(data.size()));
-}
-
-void clearDir()
-{
-    for (const auto& entry : fs::directory_iterator(g_dir))
-        fs::remove_all(entry.path());
-}
 
 // Every value and list of the loaded file, set into a new settings file and
 // read back from disk.
@@ -108,13 +92,7 @@ void configIni(std::string_view bytes)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Saving syncs every file: a folder in memory keeps that cheap.
-    std::error_code ec;
-    const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "dvconfigfuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        std::abort();
-    g_dir = pattern;
+    g_dir = makeScratchDir("dvconfigfuzz");
     g_resources.init(nullptr);
     if (!g_resources.setWriteDir(g_dir.string()))
         std::abort();
@@ -130,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    clearDir();
+    clearDir(g_dir);
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     if (data[0] % 2 == 0)
         settings(bytes);

@@ -11,8 +11,8 @@
 #include <optional>
 #include <thread>
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
+#include "helddemo.h"
 #include "mapplace.h"
 #include "sampleclient.h"
 #include "sampleenv.h"
@@ -22,7 +22,6 @@
 
 using namespace dvtest;
 using namespace std::chrono_literals;
-using nlohmann::json;
 
 namespace {
 
@@ -81,11 +80,7 @@ protected:
         if (!haveDisplay())
             DV_SESSION_MISSING("needs DISPLAY");
         // The creatures stay at home: the ground and what stands on it move together.
-        json world = json::parse(readFile(GamePeer::demoWorldFile()));
-        world["hold"] = 3600;
-        const fs::path file = home.path() / "demo-held.json";
-        writeFile(file, world.dump());
-        peer = GamePeer::demo(file.string());
+        peer = heldDemo(home);
         ASSERT_NE(peer->loginPort(), 0) << peer->output();
         client = std::make_unique<SampleClient>(home, std::vector<std::string>{
                                                           fmt::format("--sample-login={}", peer->loginPort())});

@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
+#include "helddemo.h"
 #include "sampleclient.h"
 #include "sampleenv.h"
 #include "support/gamepeer.h"
@@ -16,7 +16,6 @@
 
 using namespace dvtest;
 using namespace std::chrono_literals;
-using nlohmann::json;
 
 namespace {
 
@@ -38,10 +37,7 @@ TEST(SampleLostDisplay, EndsCleanlyWithAFailureStatus)
                                          "g_configs.loadSettings(\"/settings.qvml\")\n"
                                          "g_configs.getSettings():setValue(\"kept\", \"at exit\")\n");
         const fs::path userDir = home.path() / "user";
-        json world = json::parse(readFile(GamePeer::demoWorldFile()));
-        world["hold"] = 3600;
-        writeFile(home / "demo-held.json", world.dump());
-        const auto peer = GamePeer::demo((home.path() / "demo-held.json").string());
+        const auto peer = heldDemo(home);
         ASSERT_NE(peer->loginPort(), 0) << peer->output();
 
         SampleClient client(home,

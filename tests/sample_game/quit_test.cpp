@@ -8,8 +8,8 @@
 #include <csignal>
 #include <thread>
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
+#include "helddemo.h"
 #include "mapplace.h"
 #include "sampleclient.h"
 #include "sampleenv.h"
@@ -18,7 +18,6 @@
 
 using namespace dvtest;
 using namespace std::chrono_literals;
-using nlohmann::json;
 
 namespace {
 
@@ -52,11 +51,7 @@ TEST(SampleQuit, EndsAtOnceWhileThePlayerWalks)
         SCOPED_TRACE(row.name);
         TempDir home("quit_home");
         // The creatures stay at home: nothing stands in the player's way.
-        json world = json::parse(readFile(GamePeer::demoWorldFile()));
-        world["hold"] = 3600;
-        const fs::path worldFile = home.path() / "demo-held.json";
-        writeFile(worldFile, world.dump());
-        const auto peer = GamePeer::demo(worldFile.string());
+        const auto peer = heldDemo(home);
         ASSERT_NE(peer->loginPort(), 0) << peer->output();
         SampleClient client(home, {fmt::format("--sample-login={}", peer->loginPort())});
         ASSERT_TRUE(client.waitLog("login window shown")) << client.out();
