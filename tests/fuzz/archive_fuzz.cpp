@@ -6,11 +6,13 @@
 // the archive and the filter a length byte (low four bits) and that many
 // bytes of sub-path; the rest is the archive, the download or the entry path.
 // Archive: nothing ever throws or lands outside the target folder, no
-// temporary file stays, and the files written are exactly the entries a
-// second libarchive pass over the same bytes reads whole up to its first
-// fault (a header or data it refuses, an entry past the caps); the result is
-// true only when that pass reached the end. Where the disk may refuse a name,
-// or a file and a folder share one, they are some of those entries instead.
+// temporary file or folder stays, and the files and folders written are
+// exactly what placing, in order, the entries a second libarchive pass over
+// the same bytes reads whole up to its first fault (a header or data it
+// refuses, an entry past the caps) gives, where a file and a folder of one
+// name fail the later entry alone; the result is true only when that pass
+// reached the end and every entry was placed. Where the disk may refuse a
+// name, the files are some of those entries and the folders some of those.
 // Download: the file holds the bytes, or what liblzma decodes of them in one
 // pass; a failure leaves the previous file as it was and nothing beside it.
 // Filter: a result is a plain relative path that stays inside its folder,
@@ -55,17 +57,26 @@ void check(bool ok, const char* what)
     }
 }
 
-// Every file below the write directory, relative, with its bytes; anything
-// but plain files and folders breaks the property.
-std::map<std::string, std::string> diskFiles()
+// Every file below the write directory, relative, with its bytes, and every
+// folder; anything but plain files and folders breaks the property.
+struct Disk
 {
-    std::map<std::string, std::string> out;
+    std::map<std::string, std::string> files;
+    std::set<std::string> folders;
+};
+
+Disk onDisk()
+{
+    Disk out;
     for (const auto& entry : fs::recursive_directory_iterator(g_dir)) {
         check(!entry.is_symlink(), "a link was written");
-        if (entry.is_directory())
+        const std::string path = fs::relative(entry.path(), g_dir).generic_string();
+        if (entry.is_directory()) {
+            out.folders.insert(path);
             continue;
+        }
         check(entry.is_regular_file(), "something other than a file was written");
-        out[fs::relative(entry.path(), g_dir).generic_string()] = readDisk(entry.path());
+        out.files[path] = readDisk(entry.path());
     }
     return out;
 }
@@ -111,11 +122,34 @@ bool writable(const std::string& relative)
 
 struct Expected
 {
-    std::map<std::string, std::string> files; // relative to the target folder
+    std::map<std::string, std::string> files; // relative to the write directory
+    std::set<std::string> folders;
     bool result = false;
     bool exact = true; // false where the disk's own rules decide
     std::map<std::string, std::set<std::string>> versions; // every entry's data by path, for the inexact case
 };
+
+// The entries read whole, moved into place in order: the folders of an entry
+// are made outermost first up to one that is a file, and then that entry
+// fails, as does a file whose name is a folder.
+void place(const std::vector<std::pair<std::string, std::string>>& entries, Expected& expected)
+{
+    for (const auto& [path, data] : entries) {
+        bool placed = true;
+        for (size_t slash = path.find('/'); placed && slash != std::string::npos; slash = path.find('/', slash + 1)) {
+            const std::string folder = path.substr(0, slash);
+            placed = !expected.files.count(folder);
+            if (placed)
+                expected.folders.insert(folder);
+        }
+        if (placed && expected.folders.count(path))
+            placed = false;
+        if (placed)
+            expected.files[path] = data;
+        else
+            expected.result = false;
+    }
+}
 
 Expected referencePass(std::string_view bytes, const std::string& subPath, bool strip)
 {
@@ -126,14 +160,13 @@ Expected referencePass(std::string_view bytes, const std::string& subPath, bool 
     archive_read_support_format_rar5(a);
     archive_read_support_filter_all(a);
     uint64_t total = 0;
-    size_t written = 0;
-    std::string faulted;
+    std::vector<std::pair<std::string, std::string>> whole;
     if (archive_read_open_memory(a, bytes.data(), bytes.size()) == ARCHIVE_OK) {
         while (true) {
             archive_entry* entry = nullptr;
             const int rc = archive_read_next_header(a, &entry);
             if (rc == ARCHIVE_EOF) {
-                expected.result = written > 0;
+                expected.result = !whole.empty();
                 break;
             }
             if (rc != ARCHIVE_OK)
@@ -145,9 +178,7 @@ Expected referencePass(std::string_view bytes, const std::string& subPath, bool 
             if (relative.empty() || path.back() == '/' || path.back() == '\\' ||
                 archive_entry_filetype(entry) != AE_IFREG)
                 continue;
-            // The folders of an entry are made before its data is read.
-            faulted = relative;
-            // Where the disk may refuse a name, what follows is written or not.
+            // Where the disk may refuse a name, its own rules decide what is placed.
             if (!writable(relative))
                 expected.exact = false;
             std::string data;
@@ -159,21 +190,12 @@ Expected referencePass(std::string_view bytes, const std::string& subPath, bool 
             if (got < 0 || data.size() > ENTRY_LIMIT || total + data.size() > TOTAL_LIMIT)
                 break;
             total += data.size();
-            faulted.clear();
-            expected.files[relative] = data;
-            expected.versions[relative].insert(data);
-            ++written;
+            whole.emplace_back("out/" + relative, data);
+            expected.versions["out/" + relative].insert(data);
         }
     }
     archive_read_free(a);
-    // A file and a folder of one name cannot both be written.
-    std::vector<std::string> paths{faulted};
-    for (const auto& [path, data] : expected.files)
-        paths.push_back(path);
-    for (const std::string& path : paths)
-        for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
-            if (expected.files.count(path.substr(0, slash)))
-                expected.exact = false;
+    place(whole, expected);
     return expected;
 }
 
@@ -181,26 +203,28 @@ void extract(std::string_view bytes, const std::string& subPath, bool strip)
 {
     const bool result = g_resources.extractDownloadedArchive("a.zip", "out", subPath, strip);
     const Expected expected = referencePass(bytes, subPath, strip);
-    std::map<std::string, std::string> written;
-    for (const auto& [path, data] : diskFiles()) {
+    const Disk disk = onDisk();
+    for (const auto& [path, data] : disk.files)
         check(path.rfind("out/", 0) == 0, "a file outside the target folder");
-        written[path.substr(4)] = data;
-    }
+    check(std::includes(expected.folders.begin(), expected.folders.end(), disk.folders.begin(), disk.folders.end()),
+          "a folder that no entry read whole needs");
     if (!expected.exact) {
-        check(!result || written == expected.files, "a success that wrote other files than the entries");
-        for (const auto& [path, data] : written) {
+        check(!result || disk.files == expected.files, "a success that wrote other files than the entries");
+        for (const auto& [path, data] : disk.files) {
             const auto it = expected.versions.find(path);
             check(it != expected.versions.end() && it->second.count(data), "a file that is no entry's whole data");
         }
         return;
     }
-    if (result != expected.result || written != expected.files) {
+    if (result != expected.result || disk.files != expected.files || disk.folders != expected.folders) {
         fprintf(stderr, "result %d, expected %d\n", result, expected.result);
-        for (const auto& [path, data] : written)
+        for (const auto& [path, data] : disk.files)
             fprintf(stderr, "written '%s': %zu bytes\n", path.c_str(), data.size());
         for (const auto& [path, data] : expected.files)
             fprintf(stderr, "expected '%s': %zu bytes\n", path.c_str(), data.size());
-        check(false, "the result or the files differ from the entries read whole");
+        for (const std::string& path : disk.folders)
+            fprintf(stderr, "folder '%s'%s\n", path.c_str(), expected.folders.count(path) ? "" : " (not expected)");
+        check(false, "the result, the files or the folders differ from placing the entries read whole");
     }
 }
 
@@ -235,9 +259,10 @@ void download(std::string_view bytes, bool lzma)
     std::string decoded(bytes);
     const bool expected = !lzma || referenceDecode(bytes, decoded);
     check(result == expected, "the result differs from liblzma's");
-    const auto files = diskFiles();
-    check(files.size() == 1, "a file beside the target");
-    check(files.begin()->second == (result ? decoded : previous), "the file's bytes");
+    const Disk disk = onDisk();
+    check(disk.files.size() == 1 && disk.folders == std::set<std::string>{"file"},
+          "a file or folder beside the target");
+    check(disk.files.begin()->second == (result ? decoded : previous), "the file's bytes");
 }
 
 void filter(std::string_view entry, const std::string& subPath, bool strip)

@@ -37,10 +37,10 @@ constexpr int Files = 40;
 [[noreturn]] void replaceForever(const fs::path& dir)
 {
     for (int v = 1;; ++v) {
-        StagedFiles staged;
+        StagedFiles staged(dir);
         for (int i = 0; i < Files; ++i) {
             const std::string data = content(i, v);
-            if (!staged.open(dir / std::to_string(i)) || !staged.write(data.data(), data.size()) || !staged.finish())
+            if (!staged.open(std::to_string(i)) || !staged.write(data.data(), data.size()) || !staged.finish())
                 _exit(2);
         }
         if (!staged.commit())
@@ -75,7 +75,7 @@ TEST(StagedFiles, KilledMidBatchLeavesOnlyWholeFiles)
         for (const auto& e : fs::directory_iterator(dir)) {
             const std::string name = e.path().filename().string();
             if (name.front() == '.')
-                fs::remove(e.path());
+                fs::remove_all(e.path());
         }
     }
     fs::remove_all(dir);
@@ -87,29 +87,29 @@ TEST(StagedFiles, AbandonedAndUncommittedFilesLeaveNoTrace)
     fs::create_directories(dir);
     std::ofstream(dir / "keep") << "old";
     {
-        StagedFiles staged;
-        ASSERT_TRUE(staged.open(dir / "keep"));
+        StagedFiles staged(dir);
+        ASSERT_TRUE(staged.open("keep"));
         ASSERT_TRUE(staged.write("new", 3));
         ASSERT_TRUE(staged.finish());
-        ASSERT_TRUE(staged.open(dir / "other"));
+        ASSERT_TRUE(staged.open("other"));
         ASSERT_TRUE(staged.write("x", 1));
         // Destroyed without commit.
     }
     EXPECT_EQ(readAll(dir / "keep"), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     {
-        StagedFiles staged;
-        ASSERT_TRUE(staged.open(dir / "keep"));
+        StagedFiles staged(dir);
+        ASSERT_TRUE(staged.open("keep"));
         ASSERT_TRUE(staged.write("first", 5));
         ASSERT_TRUE(staged.finish());
-        ASSERT_TRUE(staged.open(dir / "keep")); // the same target twice: the later wins
+        ASSERT_TRUE(staged.open("keep")); // the same target twice: the later wins
         ASSERT_TRUE(staged.write("second", 6));
         ASSERT_TRUE(staged.finish());
         ASSERT_TRUE(staged.commit());
     }
     EXPECT_EQ(readAll(dir / "keep"), "second");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-    EXPECT_FALSE(StagedFiles().open(dir / "no-such-folder" / "f"));
+    EXPECT_FALSE(StagedFiles(dir / "no-such-folder").open("f"));
     fs::remove_all(dir);
 }
 
@@ -121,11 +121,11 @@ TEST(StagedFiles, TargetsNamedLikeTemporaryFiles)
     for (const auto& names : batches) {
         const fs::path dir = fs::temp_directory_path() / ("dv-staged3-" + std::to_string(getpid()));
         fs::create_directories(dir);
-        StagedFiles staged;
+        StagedFiles staged(dir);
         std::map<std::string, std::string> expected; // the last of each name wins
         for (size_t i = 0; i < names.size(); ++i) {
             const std::string data = names[i] + " #" + std::to_string(i);
-            ASSERT_TRUE(staged.open(dir / names[i]));
+            ASSERT_TRUE(staged.open(names[i]));
             ASSERT_TRUE(staged.write(data.data(), data.size()));
             ASSERT_TRUE(staged.finish());
             expected[names[i]] = data;

@@ -350,6 +350,89 @@ TEST_F(Update, BrokenOrRefusedArchives)
     }
     EXPECT_EQ(sh("find " + quote(m_user.string()) + " -name '*.part' | wc -l"), "0\n");
 
+    // Entry names that clash with each other's temporary names or folders.
+    // Each entry holds its name 40 times; a cut falls 50 bytes into the data of
+    // the entry named.
+    writeFile(m_src / "clash.py", R"(import sys, zipfile
+out, names, cut = sys.argv[1], sys.argv[2].split(','), sys.argv[3]
+with zipfile.ZipFile(out, 'w') as z:
+    for n in names:
+        z.writestr(n, n * 40)
+if cut:
+    i = zipfile.ZipFile(out).getinfo(cut)
+    data = open(out, 'rb').read()
+    open(out, 'wb').write(data[:i.header_offset + 30 + len(i.filename.encode()) + 50])
+)");
+    struct Clash
+    {
+        std::string name;
+        std::vector<std::string> entries;
+        std::string cutInside;
+        bool result;
+        std::vector<std::string> kept; // sorted
+        std::string logged;
+    };
+    const std::vector<Clash> clashes = {
+        {"temp-name-folder.zip", {"sub", ".sub.0.part/data"}, "", true, {".sub.0.part/data", "sub"}, ""},
+        {"folder-then-temp-name.zip", {".a.1.part/y", "a"}, "", true, {".a.1.part/y", "a"}, ""},
+        // The file a comes first: the folder a/b needs fails that entry alone.
+        {"file-then-folder.zip", {"x", "a", "y", "a/b"}, "", false, {"a", "x", "y"},
+         "Unable to create directory 'clash/file-then-folder.zip/a': path is a file"},
+        // a/b is never read whole: no folder is made for it, and what came before stays.
+        {"file-then-cut-folder.zip", {"x", "a", "y", "a/b"}, "a/b", false, {"a", "x", "y"},
+         "Unable to read archive entry 'a/b' from 'file-then-cut-folder.zip': "},
+        // The folder a comes first: the file a fails alone, z after it is still placed.
+        {"folder-then-file.zip", {"a/b", "a", "z"}, "", false, {"a/b", "z"},
+         "Unable to write files of 'folder-then-file.zip': cannot replace '"},
+    };
+    // Every file and folder below a folder, relative, sorted.
+    const auto treePaths = [](const fs::path& dir) {
+        std::vector<std::string> out = lines(sh("find " + quote(dir.string()) + " -mindepth 1 -printf '%P\\n'"));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::string> before = treePaths(m_user.path());
+    std::set<std::string> clashTree;
+    for (const Clash& c : clashes) {
+        SCOPED_TRACE(c.name);
+        std::string names;
+        for (const std::string& e : c.entries)
+            names += (names.empty() ? "" : ",") + e;
+        sh("/usr/bin/python3 " + quote((m_src / "clash.py").string()) + " " + quote((m_src / c.name).string()) +
+           " " + quote(names) + " " + quote(c.cutInside));
+        addDownload(c.name, m_src / c.name);
+        const std::string target = "clash/" + c.name;
+        EXPECT_EQ(g_resources.extractDownloadedArchive(c.name, target, "", false), c.result);
+        if (!c.logged.empty()) {
+            EXPECT_TRUE(loggedStartingWith(c.logged));
+        }
+        EXPECT_EQ(treeFiles(m_user / target), c.kept);
+        for (const std::string& k : c.kept) {
+            std::string data;
+            for (int i = 0; i < 40; ++i)
+                data += k;
+            EXPECT_EQ(readFile(m_user / target / k), data) << k;
+        }
+        // Folders only for the files kept.
+        std::set<std::string> tree;
+        for (const std::string& k : c.kept) {
+            tree.insert(k);
+            for (size_t slash = k.find('/'); slash != std::string::npos; slash = k.find('/', slash + 1))
+                tree.insert(k.substr(0, slash));
+        }
+        const std::vector<std::string> found = treePaths(m_user / target);
+        EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), tree);
+        clashTree.insert({"clash", target});
+        for (const std::string& t : tree)
+            clashTree.insert(target + "/" + t);
+    }
+    // Nothing else appeared anywhere in the write directory: no temporary file or folder.
+    std::set<std::string> after;
+    for (const std::string& p : treePaths(m_user.path()))
+        if (!std::binary_search(before.begin(), before.end(), p))
+            after.insert(p);
+    EXPECT_EQ(after, clashTree);
+
     makeTree(m_src / "tree");
     const std::string tree = quote((m_src / "tree").string());
     // Other archive formats are not enabled.
@@ -373,6 +456,22 @@ TEST_F(Update, BrokenOrRefusedArchives)
     EXPECT_TRUE(loggedStartingWith("Downloaded archive 'empty.zip' is empty"));
     EXPECT_FALSE(g_resources.extractDownloadedArchive("missing.zip", "e", "", false));
     EXPECT_TRUE(loggedStartingWith("Cannot find downloaded archive 'missing.zip'"));
+}
+
+TEST_F(Update, NothingIsWrittenWithoutAWriteDirectory)
+{
+    writeFile(m_src / "z/top.txt", "top");
+    sh("cd " + quote((m_src / "z").string()) + " && zip -q " + quote((m_src / "top.zip").string()) + " top.txt");
+    addDownload("top.zip", m_src / "top.zip");
+    sh("xz -c " + quote((m_src / "z/top.txt").string()) + " > " + quote((m_src / "top.xz").string()));
+    addDownload("top.xz", m_src / "top.xz");
+    // As a failed switch back from the work directory leaves it.
+    ASSERT_TRUE(PHYSFS_setWriteDir(nullptr));
+    const std::vector<std::string> before = treeFiles(fs::current_path());
+    EXPECT_FALSE(g_resources.extractDownloadedArchive("top.zip", "", "", false));
+    EXPECT_FALSE(g_resources.writeDownloadedFile("top.xz", "top.bin", true));
+    EXPECT_EQ(treeFiles(fs::current_path()), before);
+    EXPECT_EQ(sh("find " + quote(fs::current_path().string()) + " -mindepth 1 -type d | wc -l"), "0\n");
 }
 
 TEST_F(Update, ExtractionCaps)

@@ -71,11 +71,19 @@ struct ArchiveReader
     }
 };
 
-// The disk path of a file of the PhysicsFS write directory.
+// The disk path of a file of the PhysicsFS write directory; empty without one.
 std::filesystem::path writeDirDiskPath(const std::string& virtualPath)
 {
     const char* dir = PHYSFS_getWriteDir();
-    return std::filesystem::path(dir ? dir : "") / virtualPath;
+    return dir ? std::filesystem::path(dir) / virtualPath : std::filesystem::path();
+}
+
+// Staged files' folders are made as a write makes them, with its messages.
+StagedFiles::MakeFolders writeDirFolders(ResourceManager& resources)
+{
+    return [&resources](const std::filesystem::path& folder) {
+        return resources.makeDirectories(folder.generic_string());
+    };
 }
 
 // Writes a file of the write directory under a temporary name beside it and
@@ -303,11 +311,8 @@ bool ResourceManager::writeDownloadedFile(const std::string& downloadName, const
                                  true);
     }
     const std::string path = normalizePath(targetPath);
-    const std::string parent = std::filesystem::path(path).parent_path().generic_string();
-    if (!parent.empty() && !makeDirectories(parent))
-        return false;
-    StagedFiles staged;
-    if (!staged.open(writeDirDiskPath(path))) {
+    StagedFiles staged(writeDirDiskPath(""));
+    if (!staged.open(path)) {
         g_logger.error("Unable to write file '{}': {}", path, staged.error());
         return false;
     }
@@ -335,8 +340,13 @@ bool ResourceManager::writeDownloadedFile(const std::string& downloadName, const
         g_logger.error("Unable to write file '{}': {}", path, staged.error());
     if (!decoded || !written)
         return false;
-    if (!staged.finish() || !staged.commit()) {
+    if (!staged.finish()) {
         g_logger.error("Unable to write file '{}': {}", path, staged.error());
+        return false;
+    }
+    if (!staged.commit(writeDirFolders(*this))) {
+        if (!staged.error().empty())
+            g_logger.error("Unable to write file '{}': {}", path, staged.error());
         return false;
     }
     return true;
@@ -411,12 +421,14 @@ bool ResourceManager::extractDownloadedArchive(const std::string& name, const st
         target += '/';
 
     // Entries are staged and moved into place together at the end, also when
-    // a later entry fails: what was complete is kept, as it would be file by file.
-    StagedFiles staged;
+    // a later entry fails: what was complete is kept, as it would be file by
+    // file. Folders are made only then, for entries read whole.
+    StagedFiles staged(writeDirDiskPath(""));
     size_t filesWritten = 0;
     const bool read = extractEntries(reader.a, name, target, subPath, strip, staged, filesWritten);
-    if (!staged.commit()) {
-        g_logger.error("Unable to write files of '{}': {}", name, staged.error());
+    if (!staged.commit(writeDirFolders(*this))) {
+        if (!staged.error().empty())
+            g_logger.error("Unable to write files of '{}': {}", name, staged.error());
         return false;
     }
     return read && filesWritten > 0;
@@ -449,10 +461,7 @@ bool ResourceManager::extractEntries(archive* a, const std::string& name, const 
             continue;
 
         const std::string path = target + relative;
-        const std::string parent = std::filesystem::path(path).parent_path().generic_string();
-        if (!parent.empty() && !makeDirectories(parent))
-            return false;
-        if (!staged.open(writeDirDiskPath(path))) {
+        if (!staged.open(path)) {
             g_logger.error("Unable to write file '{}': {}", path, staged.error());
             return false;
         }

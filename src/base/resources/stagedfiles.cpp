@@ -1,11 +1,13 @@
 #include "base/resources/stagedfiles.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,9 +31,7 @@ bool syncPath(const std::filesystem::path& path, int flags)
 StagedFiles::~StagedFiles()
 {
     abandon();
-    std::error_code ec;
-    for (const Staged& s : m_finished)
-        std::filesystem::remove(s.temp, ec);
+    removeTemporaries();
 }
 
 bool StagedFiles::fail(const std::string& what)
@@ -40,16 +40,34 @@ bool StagedFiles::fail(const std::string& what)
     return false;
 }
 
-bool StagedFiles::open(const std::filesystem::path& target)
+std::filesystem::path StagedFiles::privateFolder(const std::filesystem::path& relative)
+{
+    std::filesystem::path base = relative.parent_path();
+    std::error_code ec;
+    while (base.has_relative_path() && !std::filesystem::is_directory(m_root / base, ec))
+        base = base.parent_path();
+    if (const auto it = m_private.find(base); it != m_private.end())
+        return it->second;
+    std::string name = (m_root / base / ".staged\\XXXXXX").string();
+    if (!::mkdtemp(name.data())) {
+        fail("cannot create '" + name + "'");
+        return {};
+    }
+    return m_private.emplace(base, name).first->second;
+}
+
+bool StagedFiles::open(const std::filesystem::path& relative)
 {
     abandon();
-    // A counter keeps the temporary files of one batch apart, and apart from
-    // its earlier targets, whose renames would replace a file of that name.
-    std::filesystem::path temp;
-    for (std::size_t n = m_finished.size(); temp.empty() || m_taken.count(temp); ++n)
-        temp = target.parent_path() / ("." + target.filename().string() + "." + std::to_string(n) + ".part");
-    m_current = {temp, target};
-    m_fd = ::open(m_current.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_root.empty()) {
+        m_error = "no folder to write in";
+        return false;
+    }
+    const std::filesystem::path folder = privateFolder(relative);
+    if (folder.empty())
+        return false;
+    m_current = {folder / std::to_string(m_opened++), relative};
+    m_fd = ::open(m_current.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     m_written = m_flushed = 0;
     return m_fd >= 0 || fail("cannot create '" + m_current.temp.string() + "'");
 }
@@ -84,8 +102,6 @@ bool StagedFiles::finish()
         std::filesystem::remove(m_current.temp, ec);
         return fail("cannot write '" + m_current.temp.string() + "'");
     }
-    m_taken.insert(m_current.target);
-    m_taken.insert(m_current.temp);
     m_finished.push_back(std::move(m_current));
     return true;
 }
@@ -100,13 +116,30 @@ void StagedFiles::abandon()
     std::filesystem::remove(m_current.temp, ec);
 }
 
+void StagedFiles::removeTemporaries()
+{
+    std::error_code ec;
+    for (const auto& [base, folder] : m_private)
+        std::filesystem::remove_all(folder, ec);
+    m_private.clear();
+    m_finished.clear();
+}
+
 bool StagedFiles::syncAll()
 {
     if (m_finished.size() > SyncEach) {
-        const int fd = ::open(m_finished.front().temp.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool ok = fd >= 0 && ::syncfs(fd) == 0;
-        if (fd >= 0)
-            ::close(fd);
+        // One syncfs per file system that holds temporary files.
+        std::set<dev_t> synced;
+        bool ok = true;
+        for (auto it = m_private.begin(); ok && it != m_private.end(); ++it) {
+            const int fd = ::open(it->second.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            struct stat st{};
+            ok = fd >= 0 && ::fstat(fd, &st) == 0;
+            if (ok && synced.insert(st.st_dev).second)
+                ok = ::syncfs(fd) == 0;
+            if (fd >= 0)
+                ::close(fd);
+        }
         if (ok)
             return true;
     }
@@ -116,27 +149,35 @@ bool StagedFiles::syncAll()
     return true;
 }
 
-bool StagedFiles::commit()
+bool StagedFiles::commit(const MakeFolders& makeFolders)
 {
     abandon();
-    if (m_finished.empty())
-        return true;
-    if (!syncAll())
+    m_error.clear();
+    if (!syncAll()) {
+        removeTemporaries();
         return false;
+    }
+    bool ok = true;
     std::set<std::filesystem::path> folders;
     for (const Staged& s : m_finished) {
-        std::error_code ec;
-        std::filesystem::rename(s.temp, s.target, ec);
-        if (ec) {
-            m_error = "cannot replace '" + s.target.string() + "': " + ec.message();
-            return false;
+        const std::filesystem::path folder = s.relative.parent_path();
+        if (makeFolders && !folder.empty() && !makeFolders(folder)) {
+            ok = false;
+            continue;
         }
-        folders.insert(s.target.parent_path());
+        const std::filesystem::path target = m_root / s.relative;
+        std::error_code ec;
+        std::filesystem::rename(s.temp, target, ec);
+        if (ec) {
+            m_error += (m_error.empty() ? "" : "; ") + ("cannot replace '" + target.string() + "': " + ec.message());
+            ok = false;
+            continue;
+        }
+        folders.insert(target.parent_path());
     }
-    m_finished.clear();
-    m_taken.clear();
-    // The renames themselves become durable with their folders.
+    removeTemporaries();
+    // The moves themselves become durable with their folders.
     for (const std::filesystem::path& folder : folders)
         syncPath(folder, O_RDONLY | O_DIRECTORY);
-    return true;
+    return ok;
 }
