@@ -841,24 +841,36 @@ std::string LuaInterface::describeHandler(const RaiseName& raise, int keyIndex, 
     return text;
 }
 
+namespace {
+// Pushes debug.traceback, or nothing when debug is not a table.
+int luaFindTraceback(lua_State* L)
+{
+    lua_getfield(L, LUA_GLOBALSINDEX, "debug");
+    if (!lua_istable(L, -1))
+        return 0;
+    lua_getfield(L, -1, "traceback");
+    return 1;
+}
+} // namespace
+
 std::string LuaInterface::traceback(std::string_view message, int level)
 {
     if (!L)
         return std::string(message);
-    getGlobal("debug");
-    if (!isTable()) {
-        pop(1);
-        return std::string(message);
-    }
-    getField("traceback", -1);
-    remove(-2);
-    if (!isFunction()) {
+    // Scripts may replace debug or its traceback with anything, and an error
+    // can be described outside any protected call: the lookup and the call
+    // are protected, and a failure leaves the message bare.
+    lua_pushcfunction(L, luaFindTraceback);
+    if (lua_pcall(L, 0, 1, 0) != 0 || !isFunction()) {
         pop(1);
         return std::string(message);
     }
     pushString(message);
     pushInteger(level);
-    call(2, 1);
+    if (lua_pcall(L, 2, 1, 0) != 0) {
+        pop(1);
+        return std::string(message);
+    }
     return popString();
 }
 
@@ -1173,9 +1185,14 @@ void LuaInterface::setGlobal(std::string_view key) { setField(key, LUA_GLOBALSIN
 void LuaInterface::getGlobalField(std::string_view global, std::string_view field)
 {
     getGlobal(global);
-    if (!isNil()) {
+    // Indexing anything but a table or one of our objects raises, and callers
+    // run outside protected calls: such a global reads as nil.
+    if (isTable() || isObject()) {
         getField(field, -1);
         remove(-2);
+    } else if (!isNil()) {
+        pop(1);
+        pushNil();
     }
 }
 

@@ -241,6 +241,7 @@ public:
     void setMetatable(int index = -2);
     void getGlobal(std::string_view key);
     void setGlobal(std::string_view key);
+    // Pushes global[field]; nil when the global is not a table or one of our objects.
     void getGlobalField(std::string_view global, std::string_view field);
     void createGlobalTable(std::string_view name);
     void clearTable();

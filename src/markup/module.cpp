@@ -114,15 +114,31 @@ bool Module::matchesDevice() const
     });
 }
 
-// package.loaded[name] = the environment table, or nil.
+// package.loaded[name] = the environment table, or nil. This runs outside
+// any protected call, where a Lua error ends the program, and scripts may have
+// put anything in place of these tables or given them metatables: so every
+// step is raw, from the real globals, and runs no script code.
 void Module::setLoadedEntry(bool present)
 {
-    g_lua.getGlobalField("package", "loaded");
+    g_lua.getRef(g_lua.getGlobalEnvironment());
+    for (const char* key : {"package", "loaded"}) {
+        if (!g_lua.isTable())
+            break;
+        g_lua.pushString(key);
+        g_lua.rawGet(-2);
+        g_lua.remove(-2);
+    }
+    if (!g_lua.isTable()) {
+        g_lua.pop();
+        g_logger.warning("Module '{}': package.loaded is not a table, its entry is skipped", m_name);
+        return;
+    }
+    g_lua.pushString(m_name);
     if (present)
         g_lua.getRef(m_sandboxEnv);
     else
         g_lua.pushNil();
-    g_lua.setField(m_name);
+    g_lua.rawSet(-3);
     g_lua.pop();
 }
 

@@ -50,6 +50,14 @@ TEST_F(Stack, GetGlobalFieldPushesExactlyOneValue)
     EXPECT_EQ(g_lua.popInteger(), 7);
     g_lua.getGlobalField("present", "other");
     EXPECT_EQ(g_lua.getTop(), 2);
+    // Indexing these would raise, here outside any protected call.
+    run("number = 5 yes = true");
+    for (const char* global : {"number", "yes"}) {
+        g_lua.getGlobalField(global, "field");
+        EXPECT_EQ(g_lua.getTop(), 3) << global;
+        EXPECT_TRUE(g_lua.isNil()) << global;
+        g_lua.pop();
+    }
 }
 
 TEST_F(Stack, ClearTableRemovesEveryKeyAndKeepsTheTable)

@@ -372,6 +372,94 @@ TEST_F(Modules, LoadErrorsAreLoggedOnceWithTheirTraceback)
     EXPECT_EQ(events(), "ran hook");
 }
 
+// A module may put anything in place of package, package.loaded or the
+// traceback: the next load or unload still returns as usual, with the stack as
+// it found it, instead of raising outside any protected call (which ends the
+// program).
+struct DamagedGlobals
+{
+    const char* what;
+    const char* body;   // the client's description keys
+    const char* script; // its scripts: [s] when set
+    bool loads;
+    int skipped; // warnings that the package.loaded entry was skipped
+    const char* error; // the load's error, logged once when it fails
+};
+
+void PrintTo(const DamagedGlobals& c, std::ostream* out) { *out << c.what; }
+
+class ModulesWithDamagedGlobals : public Modules, public testing::WithParamInterface<DamagedGlobals>
+{
+};
+
+TEST_P(ModulesWithDamagedGlobals, LoadAndUnloadReturn)
+{
+    const DamagedGlobals& c = GetParam();
+    std::string body = c.body;
+    if (c.script) {
+        body += "  scripts: [s]\n";
+        write("client/s.lua", c.script);
+    }
+    module("client", "client", body);
+    g_modules.discoverModules();
+    const ModulePtr m = g_modules.getModule("client");
+    ASSERT_NE(m, nullptr);
+    LogCapture log;
+    EXPECT_EQ(m->load(), c.loads);
+    EXPECT_EQ(g_lua.getTop(), 0);
+    m->unload();
+    EXPECT_EQ(g_lua.getTop(), 0);
+    EXPECT_FALSE(m->isLoaded());
+    EXPECT_EQ(g_modules.getCurrentModule(), nullptr);
+    const std::string text = log.text();
+    EXPECT_EQ(countOf(text, "Module 'client': package.loaded is not a table, its entry is skipped"), c.skipped)
+        << text;
+    if (!c.loads) {
+        EXPECT_EQ(countOf(text, "Unable to load module 'client': LUA ERROR:"), 1) << text;
+        EXPECT_EQ(countOf(text, c.error), 1) << text;
+    }
+    // No entry is left behind where one can still be reached.
+    EXPECT_NE(lua("local p = rawget(_G, 'package')\n"
+                  "return type(p) == 'table' and type(p.loaded) == 'table' and type(rawget(p.loaded, 'client'))"),
+              "table");
+    // The real globals are in force again.
+    EXPECT_EQ(lua("return tostring(rawget(_G, 'client_ran'))"), "true");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModulesWithDamagedGlobals,
+    testing::Values(
+        DamagedGlobals{"LoadedNilInOnLoad", "  @onLoad: |\n    client_ran = true\n    package.loaded = nil\n", nullptr,
+                       true, 1, nullptr},
+        DamagedGlobals{"LoadedNilThenError", "", "client_ran = true\npackage.loaded = nil\nerror('x')", false, 1,
+                       "/client/s.lua:3: x"},
+        DamagedGlobals{"LoadedANumber", "  @onLoad: |\n    client_ran = true\n    package.loaded = 5\n", nullptr, true,
+                       1, nullptr},
+        DamagedGlobals{"PackageNil", "  @onLoad: |\n    client_ran = true\n    package = nil\n", nullptr, true, 1,
+                       nullptr},
+        // A sandboxed module's own global named package is not the real one.
+        DamagedGlobals{"SandboxOwnPackageThenError", "  sandboxed: true\n",
+                       "_G.client_ran = true\npackage = 5\nerror('x')", false, 0,
+                       "/client/s.lua:3: x"},
+        DamagedGlobals{"PackageNilUnderStrictGlobals",
+                       "  @onLoad: |\n    client_ran = true\n    package = nil\n"
+                       "    setmetatable(_G, {__index = function(_, k) error('undeclared ' .. k) end})\n",
+                       nullptr, true, 1, nullptr},
+        // The entry is the engine's own: written raw, past a metatable's guard.
+        DamagedGlobals{"LoadedGuardedByMetatable",
+                       "  @onLoad: |\n    client_ran = true\n    package.loaded.client = nil\n"
+                       "    setmetatable(package.loaded, {__newindex = function() error('read-only') end})\n",
+                       nullptr, true, 0, nullptr},
+        // The hook's syntax error is reported without the traceback it broke.
+        DamagedGlobals{"TracebackRaises", "  @onLoad: x = = 1\n",
+                       "client_ran = true\ndebug.traceback = function() error('no traceback') end", false, 0,
+                       "/client/client.qvmod:3:[@onLoad]:1: unexpected symbol near '='"},
+        DamagedGlobals{"DebugIndexRaises", "  @onLoad: x = = 1\n",
+                       "client_ran = true\ndebug = setmetatable({}, {__index = function() error('no debug') end})",
+                       false, 0,
+                       "/client/client.qvmod:3:[@onLoad]:1: unexpected symbol near '='"}),
+    [](const testing::TestParamInfo<DamagedGlobals>& info) { return std::string(info.param.what); });
+
 TEST_F(Modules, SandboxedAndSharedEnvironments)
 {
     module("client", "client", "  sandboxed: true\n  scripts: [s]\n  @onLoad: hooked = seen + 1\n");
