@@ -1,5 +1,6 @@
 #include "launcher/staging.h"
 
+#include "launcher/applyguard.h"
 #include "launcher/crypto.h"
 #include "launcher/https.h"
 #include "launcher/log.h"
@@ -147,7 +148,6 @@ int stageAndApplyUpdate(const LauncherOptions& options, const UpdateManifest& ma
     std::error_code ec;
     fs::remove_all(staging, ec);
     fs::create_directories(staging, ec);
-    applyInProgress.exchange(0);
 
     uint64_t total = 0;
     for (const ManifestEntry& entry : entries)
@@ -230,7 +230,7 @@ int stageAndApplyUpdate(const LauncherOptions& options, const UpdateManifest& ma
     }
 
     // Apply: back up, replace, re-hash; the journal lets a crash be rolled back.
-    applyInProgress.exchange(1);
+    beginApply();
     setUiStatus("Finalizing...", "");
     setUiProgress(1, 1);
     std::vector<ManifestEntry> applied;
@@ -294,7 +294,7 @@ int stageAndApplyUpdate(const LauncherOptions& options, const UpdateManifest& ma
         if (failure != StagingOk)
             restored = restoreFilesFrom(backupRoot, options, applied);
     } catch (...) {
-        applyInProgress.exchange(0);
+        endApply();
         throw;
     }
 
@@ -311,7 +311,7 @@ int stageAndApplyUpdate(const LauncherOptions& options, const UpdateManifest& ma
     if (failure != StagingOk)
         return failure;
     if (!runEnd)
-        applyInProgress.exchange(0);
+        endApply();
     logLine("INFO", "UPDATE_OK arquivos=" + std::to_string(applied.size()));
     return StagingOk;
 }

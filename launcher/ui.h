@@ -28,6 +28,7 @@ LauncherUi& launcherUi();
 // 1 once the window accepted a close request; the staging loop stops on it.
 extern std::atomic<int32_t> closeRequested;
 // 1 while live files are being replaced; the window refuses to close meanwhile.
+// The update sets and clears it through beginApply and endApply (launcher/applyguard.h).
 extern std::atomic<int32_t> applyInProgress;
 // The result of the last finished update run of a windowed launcher.
 extern std::atomic<int32_t> launcherExitCode;

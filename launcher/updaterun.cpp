@@ -1,6 +1,7 @@
 #include "launcher/updaterun.h"
 
 #include "launcher/anchor.h"
+#include "launcher/applyguard.h"
 #include "launcher/crypto.h"
 #include "launcher/https.h"
 #include "launcher/journal.h"
@@ -66,6 +67,7 @@ uint64_t requiredUpdateSpace(uint64_t totalSize, uint64_t entryCount)
 int UpdateRun(const LauncherOptions& options)
 {
     const fs::path& root = options.clientRoot;
+    const ApplyScope applyScope; // whatever way the run ends, an apply it opened is closed
     logLine("INFO", "clientRoot=" + root.string());
     logLine("INFO", std::string("mode=") + (options.localUpdateTest ? "local" : "https"));
     if (!options.localUpdateTest) {
@@ -241,7 +243,7 @@ int UpdateRun(const LauncherOptions& options)
         setUiStatus("Updating...", "");
         const int staged = stageAndApplyUpdate(options, manifest, updates, &end);
         if (staged != StagingOk) {
-            applyInProgress.exchange(0);
+            endApply();
             if (staged == StagingBadFile) {
                 setUiStatus("Um arquivo da atualizacao esta corrompido.", "");
                 setUiButtons(false, false, true);
@@ -258,21 +260,22 @@ int UpdateRun(const LauncherOptions& options)
         }
     } else {
         const fs::path backupFolder = backupFolderFor(root);
+        beginApply();
         if (backupFolder.empty() || !end.journal.open(backupFolder, manifest.generation) || !end.journal.commit(end.commit)) {
             logError("falha no backup: journal de apply");
             end.journal.remove();
+            endApply();
             setUiStatus("Nao foi possivel aplicar a atualizacao.", "");
             setUiButtons(false, false, true);
             return 23;
         }
     }
-    applyInProgress.exchange(1);
     setUiStatus("Client is up to date", "");
     setUiProgress(1, 1);
     finishCommittedRun(options, end.commit);
     end.journal.remove();
     removeBackupFolder(options);
-    applyInProgress.exchange(0);
+    endApply();
 
     if (launcherSelfUpdate) {
         setUiStatus("Updating launcher...", "");

@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <optional>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -63,6 +64,32 @@ long field(const std::string& text, const std::string& label)
 bool waitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit)
 {
     return dvtest::waitUntil(ready, limit, 20ms);
+}
+
+// How a process ended, from its wait status: "exit N" or "signal N"; "running"
+// when it had not ended.
+std::string describeStatus(std::optional<int> status)
+{
+    if (!status)
+        return "running";
+    return WIFEXITED(*status) ? "exit " + std::to_string(WEXITSTATUS(*status))
+                              : "signal " + std::to_string(WTERMSIG(*status));
+}
+
+// The close a window manager sends when the user closes the window.
+void sendDeleteWindow(const std::string& displayName, Window window)
+{
+    Display* d = XOpenDisplay(displayName.c_str());
+    ASSERT_NE(d, nullptr) << "cannot open " << displayName;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &e);
+    XCloseDisplay(d);
 }
 
 class LauncherWindowWorld : public ::testing::Test
@@ -129,19 +156,39 @@ protected:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, (base / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, (base / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_EQ(posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data()), 0);
+        // SIGINT and SIGTERM at their default actions, whatever this test was
+        // started with (a shell's background job ignores SIGINT).
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGINT);
+        sigaddset(&defaults, SIGTERM);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        ASSERT_EQ(posix_spawn(&pid, cargv[0], &actions, &attributes, cargv.data(), cenv.data()), 0);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
+    }
+
+    // The wait status, or none when the launcher is still running after the limit.
+    std::optional<int> waitStatus(std::chrono::milliseconds limit = 20s)
+    {
+        int status = 0;
+        const bool ended = waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit);
+        if (!ended)
+            return std::nullopt;
+        pid = -1;
+        return status;
     }
 
     // The exit code, or -1 when the launcher is still running after the limit.
     int exitCode(std::chrono::milliseconds limit = 20s)
     {
-        int status = 0;
-        const bool ended = waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit);
-        if (!ended)
+        const std::optional<int> status = waitStatus(limit);
+        if (!status)
             return -1;
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
     }
 
     // Still running; never reaps the process, so exitCode can still read it.
@@ -450,105 +497,137 @@ TEST_F(LauncherWindowWorld, DragMovesTheWindow)
     }
 }
 
-// The window manager's close (WM_DELETE_WINDOW) while files are being applied:
-// the apply finishes, then the window goes, and the folder is whole.
-TEST_F(LauncherWindowWorld, CloseDuringApplyWaitsForTheApply)
+// How the launcher ends when asked to during an apply and at another moment,
+// each row on an X server of its own. During the apply every ending waits for
+// it: the folder holds one generation (v2, or v1 again when the apply fails and
+// is rolled back), nothing is left staged or backed up, and no client starts.
+// SIGINT and SIGTERM then end the launcher by the same signal, the window's
+// close with 0, a lost display with 1 (said once in the log). At a failed check,
+// when nothing is being changed, a signal ends it at once.
+TEST_F(LauncherWindowWorld, EndingsWaitForTheApplyOnly)
 {
-    const Files v1 = {{"Dornavel", stubClient}, {"a.dat", "a1"}, {"b.dat", "b1"}, {"c.dat", "c1"}, {"d.dat", "d1"}};
-    publish(v1, 1);
-    start({"--skip-launch"});
-    ASSERT_EQ(exitCode(), 0) << log();
-    const Files v2 = {{"Dornavel", stubClient}, {"a.dat", "a2"}, {"b.dat", "b2"}, {"c.dat", "c2"}, {"d.dat", "d2"}};
-    publish(v2, 2);
-    start({}, {slowApply(250), applyGate()});
-    window = findWindow();
-    ASSERT_NE(window, 0u) << log();
-    ASSERT_TRUE(waitFor([&] { return logHas("BACKUP a.dat"); }, 20s)) << log();
-
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = window;
-    e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x, window, False, NoEventMask, &e);
-    XFlush(x);
-
-    ASSERT_TRUE(waitFor([&] { return logHas("fechamento adiado"); }, 5s)) << log();
-    EXPECT_FALSE(logHas("UPDATE_OK arquivos=4")) << "the close came too late to test anything\n" << log();
-    EXPECT_EQ(shell("xwininfo -id " + id()).status, 0) << "the window stays while files are applied";
-    openGate();
-    EXPECT_EQ(exitCode(30s), 0) << log();
-
-    const std::string text = log();
-    EXPECT_LT(text.find("fechamento adiado"), text.find("UPDATE_OK arquivos=4")) << text;
-    for (const auto& [path, content] : v2)
-        EXPECT_EQ(readFile(client / path), content) << path;
-    EXPECT_NE(readFile(client / "data" / "update-state.json").find("\"generation\": 2,"), std::string::npos);
-    EXPECT_FALSE(fs::exists(client / ".update-staging"));
-    const fs::path backups = base / "state" / "Dornavel" / "update-backup";
-    EXPECT_TRUE(!fs::exists(backups) || fs::is_empty(backups)) << "no backup is left behind for a finished apply";
-    EXPECT_NE(shell("xwininfo -id " + id()).status, 0) << "the window is gone";
-    EXPECT_FALSE(fs::exists(base / "stub.out")) << "a closed launcher does not start the client";
-}
-
-// The X server going away under the window, at a failed mandatory check and
-// while files are being applied: the launcher says so once in its log, lets
-// the apply finish, starts no client and ends with status 1. Each row kills
-// an X server of its own.
-TEST_F(LauncherWindowWorld, ALostDisplayEndsTheLauncherCleanly)
-{
+    enum class Ending { Sigint, Sigterm, Close, LostDisplay };
     struct Row
     {
         const char* name;
-        bool applying;
+        Ending ending;
+        bool applying;                   // else: a failed mandatory check
+        std::vector<std::string> options;
+        const char* status;              // as describeStatus says it
     };
-    for (const Row& row : {Row{"failed check", false}, Row{"applying", true}}) {
+    const Row rows[] = {
+        {"SIGINT during the apply", Ending::Sigint, true, {}, "signal 2"},
+        {"SIGTERM during the apply", Ending::Sigterm, true, {}, "signal 15"},
+        {"the window's close during the apply", Ending::Close, true, {}, "exit 0"},
+        {"a lost display during the apply", Ending::LostDisplay, true, {}, "exit 1"},
+        {"SIGTERM during the apply without a window", Ending::Sigterm, true, {"--skip-launch"}, "signal 15"},
+        {"SIGINT during an apply that is rolled back", Ending::Sigint, true, {"--simulate-apply-fail"}, "signal 2"},
+        {"SIGINT at a failed check", Ending::Sigint, false, {"--require-update"}, "signal 2"},
+        {"SIGTERM at a failed check", Ending::Sigterm, false, {"--require-update"}, "signal 15"},
+        {"a lost display at a failed check", Ending::LostDisplay, false, {"--require-update"}, "exit 1"},
+    };
+    const Files v1 = {{"Dornavel", stubClient}, {"a.dat", "a1"}, {"b.dat", "b1"}, {"c.dat", "c1"}, {"d.dat", "d1"}};
+    const Files v2 = {{"Dornavel", stubClient}, {"a.dat", "a2"}, {"b.dat", "b2"}, {"c.dat", "c2"}, {"d.dat", "d2"}};
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         dvtest::PrivateDisplay display;
         ASSERT_FALSE(display.name().empty()) << "no X server of the test's own came up";
         const std::string on = "DISPLAY=" + display.name();
+        fs::remove_all(client);
+        fs::create_directories(client);
+        fs::remove_all(base / "state");
         fs::remove(logFile);
         fs::remove(base / "stub.out");
-        const Files v2 = {{"Dornavel", stubClient}, {"a.dat", "a2"}, {"b.dat", "b2"}, {"c.dat", "c2"}, {"d.dat", "d2"}};
+        publish(v1, 1);
+        start({"--skip-launch"}, {on});
+        ASSERT_EQ(exitCode(), 0) << log();
+        fs::remove(logFile);
+        const bool windowed = std::find(row.options.begin(), row.options.end(), "--skip-launch") == row.options.end();
         if (row.applying) {
-            publish({{"Dornavel", stubClient}, {"a.dat", "a1"}, {"b.dat", "b1"}, {"c.dat", "c1"}, {"d.dat", "d1"}}, 1);
-            start({"--skip-launch"}, {on});
-            ASSERT_EQ(exitCode(), 0) << log();
             publish(v2, 2);
-            start({}, {slowApply(250), applyGate(), on});
+            start(row.options, {slowApply(250), applyGate(), on});
         } else {
             fs::remove_all(server);
             fs::create_directories(server);
-            start({"--require-update"}, {on});
+            start(row.options, {on});
         }
-        ASSERT_TRUE(waitFor([&] {
-            return !shell(on + " xdotool search --onlyvisible --pid " + std::to_string(pid) + " --class DornavelLauncherWnd")
-                        .out.empty();
-        }, 10s)) << log();
+        Window shown = 0;
+        if (windowed) {
+            ASSERT_TRUE(waitFor([&] {
+                shown = std::strtoul(shell(on + " xdotool search --onlyvisible --pid " + std::to_string(pid)
+                                           + " --class DornavelLauncherWnd")
+                                         .out.c_str(),
+                                     nullptr, 10);
+                return shown != 0;
+            }, 10s)) << log();
+        }
         ASSERT_TRUE(waitFor([&] { return logHas(row.applying ? "BACKUP a.dat" : "Nao foi possivel verificar atualizacoes."); },
                             20s))
             << log();
 
-        display.kill();
-        if (row.applying) {
-            // The window is gone before the apply goes on.
-            std::this_thread::sleep_for(500ms);
-            openGate();
+        switch (row.ending) {
+        case Ending::Sigint:
+            ::kill(pid, SIGINT);
+            break;
+        case Ending::Sigterm:
+            ::kill(pid, SIGTERM);
+            break;
+        case Ending::Close:
+            ASSERT_NO_FATAL_FAILURE(sendDeleteWindow(display.name(), shown));
+            ASSERT_TRUE(waitFor([&] { return logHas("fechamento adiado"); }, 5s)) << log();
+            break;
+        case Ending::LostDisplay:
+            display.kill();
+            break;
         }
-        EXPECT_EQ(exitCode(5s), 1) << log() << readFile(base / "stderr.txt");
-        const std::string text = log();
-        const std::string lost = "conexao com o display " + display.name() + " perdida";
-        EXPECT_NE(text.find(lost), std::string::npos) << text;
-        EXPECT_EQ(text.find(lost), text.rfind(lost)) << "said once\n" << text;
-        EXPECT_EQ(readFile(base / "stderr.txt").find("Sanitizer"), std::string::npos) << readFile(base / "stderr.txt");
-        EXPECT_FALSE(fs::exists(base / "stub.out")) << "no client is started without a display";
+        std::string status;
+        const bool rolledBack =
+            std::find(row.options.begin(), row.options.end(), "--simulate-apply-fail") != row.options.end();
+        const std::string applyOver = rolledBack ? "SIMULACAO" : "UPDATE_OK arquivos=4";
         if (row.applying) {
-            EXPECT_NE(text.find("UPDATE_OK arquivos=4"), std::string::npos) << text;
-            for (const auto& [path, content] : v2)
-                EXPECT_EQ(readFile(client / path), content) << path;
-            EXPECT_FALSE(fs::exists(client / ".update-staging"));
+            EXPECT_FALSE(logHas(applyOver)) << "the ending came too late to test anything\n" << log();
+            std::this_thread::sleep_for(500ms);
+            EXPECT_TRUE(running()) << "the launcher ended in the middle of the apply\n" << log();
+            if (row.ending == Ending::Close) {
+                EXPECT_EQ(shell(on + " xwininfo -id " + std::to_string(shown)).status, 0)
+                    << "the window stays while files are applied";
+            }
+            openGate();
+            status = describeStatus(waitStatus(30s));
+        } else {
+            // Nothing is being changed: the launcher does not wait for anything.
+            status = describeStatus(waitStatus(5s));
+        }
+        EXPECT_EQ(status, row.status) << log() << readFile(base / "stderr.txt");
+
+        const std::string text = log();
+        const bool updated = row.applying && !rolledBack;
+        for (const auto& [path, content] : updated ? v2 : v1)
+            EXPECT_EQ(readFile(client / path), content) << path;
+        EXPECT_NE(readFile(client / "data" / "update-state.json").find(updated ? "\"generation\": 2," : "\"generation\": 1,"),
+                  std::string::npos);
+        EXPECT_FALSE(fs::exists(client / ".update-staging"));
+        const fs::path backups = base / "state" / "Dornavel" / "update-backup";
+        EXPECT_TRUE(!fs::exists(backups) || fs::is_empty(backups)) << "no backup is left behind";
+        EXPECT_FALSE(fs::exists(base / "stub.out")) << "an ended launcher starts no client";
+        EXPECT_EQ(readFile(base / "stderr.txt").find("Sanitizer"), std::string::npos) << readFile(base / "stderr.txt");
+        if (row.applying && (row.ending == Ending::Sigint || row.ending == Ending::Sigterm)) {
+            const std::string said = std::string("encerrando pelo sinal ") + (row.ending == Ending::Sigint ? "2" : "15")
+                + " recebido durante a aplicacao";
+            const size_t end = text.find(applyOver), at = text.find(said);
+            EXPECT_NE(at, std::string::npos) << text;
+            EXPECT_LT(end, at) << "the apply is over before the signal ends the launcher\n" << text;
+        }
+        if (row.ending == Ending::Close) {
+            EXPECT_LT(text.find("fechamento adiado"), text.find("UPDATE_OK arquivos=4")) << text;
+        }
+        if (row.ending == Ending::LostDisplay) {
+            const std::string lost = "conexao com o display " + display.name() + " perdida";
+            EXPECT_NE(text.find(lost), std::string::npos) << text;
+            EXPECT_EQ(text.find(lost), text.rfind(lost)) << "said once\n" << text;
+        }
+        if (windowed && row.ending != Ending::LostDisplay) {
+            EXPECT_NE(shell(on + " xwininfo -id " + std::to_string(shown)).status, 0) << "the window is gone";
         }
         if (pid > 0 && running()) {
             ::kill(pid, SIGKILL);
