@@ -1,8 +1,8 @@
 // The X server going away under the sample, at its login window and in the
 // demo world: the client ends by itself, cleanly, with the usual teardown
 // (settings saved, the game's connection closed) and a failure status. And
-// under each box the client shows, which has a connection of its own: the
-// process ends as a fatal error ends it.
+// under each box the client shows, which has a connection of its own, and
+// while the window connects: the process ends as a fatal error ends it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +11,7 @@
 #include "helddemo.h"
 #include "sampleclient.h"
 #include "sampleenv.h"
+#include "support/cutdisplay.h"
 #include "support/gamepeer.h"
 #include "support/paths.h"
 #include "support/privatedisplay.h"
@@ -147,6 +148,27 @@ g_dispatcher.scheduleEvent(fatalWhenAsked, 50)
         EXPECT_EQ(out.find("crashed"), std::string::npos) << out;
         EXPECT_FALSE(fs::exists(work / "crashreport.log"));
     }
+}
+
+// The display going away while the window's connection is still being set
+// up: the loss is said the same way and the process ends as when no display
+// can be opened, with the fatal status.
+TEST(SampleLostDisplay, AsTheWindowConnectsEndsWithTheFatalStatus)
+{
+    PrivateDisplay server;
+    ASSERT_FALSE(server.name().empty()) << "no X server of the test's own came up";
+    CutDisplay display(server.name());
+    TempDir home("lost_open_home");
+    SampleClient client(home, {}, {{}, display.name()});
+    const auto result = client.process().wait(60s);
+    ASSERT_TRUE(result) << "still running 60 s after its display went\n" << client.out();
+    EXPECT_TRUE(result->exited) << "signal " << result->signal;
+    EXPECT_EQ(result->status, 255);
+    const std::string out = client.out();
+    EXPECT_EQ(occurrences(out, "Lost the connection to the X display " + display.name() + ": closing\n"), 1u) << out;
+    EXPECT_EQ(out.find("X connection to"), std::string::npos) << "Xlib's own word\n" << out;
+    EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
+    EXPECT_EQ(out.find("crashed"), std::string::npos) << out;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <X11/Xlib.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -61,6 +62,9 @@ void carryOnAfterLoss(Display* display, void* onLost)
 
 Display* openX11Display(void (*onLost)())
 {
+    // A write to a server that has gone must reach Xlib as an error, not end
+    // the process; the client ignores SIGPIPE once its network is up anyway.
+    std::signal(SIGPIPE, SIG_IGN);
     XSetIOErrorHandler(onIOError);
     t_opening = true;
     Display* display = XOpenDisplay(nullptr);

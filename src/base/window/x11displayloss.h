@@ -11,5 +11,6 @@ struct _XDisplay;
 // status 255, no static destructors. With onLost (the window), onLost runs and
 // the connection stays broken: every later call on it returns at once, and
 // the owner ends the run through its teardown. A loss while the connection is
-// still being set up ends the process in either case.
+// still being set up ends the process in either case. SIGPIPE is ignored from
+// the first call on.
 _XDisplay* openX11Display(void (*onLost)() = nullptr);
