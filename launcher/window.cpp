@@ -10,7 +10,7 @@
 #include "launcher/log.h"
 #include "launcher/options.h"
 #include "launcher/ui.h"
-#include "launcher/xioerror.h"
+#include "launcher/displayloss.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -46,22 +46,13 @@ constexpr auto kTick = std::chrono::milliseconds(33);
 
 std::atomic<int> g_wakeFd{-1};
 std::atomic<bool> g_closeAsked{false};
-// Xlib's default on a broken connection is exit() at once, which cut an apply
-// short. Since libX11 1.7 the exit handler may return: the display is then
-// marked broken, every later call on it returns at once, and the window
-// closes as a close does, after the apply, without a word more to the server.
+// A lost display must not cut an apply short: the window closes as a close
+// does, after the apply, without a word more to the server.
 std::atomic<bool> g_displayLost{false};
 
-int onDisplayIOError(Display*)
+void onDisplayLost()
 {
-    return 0; // the exit handler says it, once
-}
-
-void onDisplayLost(Display* display, void*)
-{
-    if (!g_displayLost.exchange(true))
-        logError(std::string("conexao com o display ") + DisplayString(display) + " perdida");
-    balanceLocksAfterIOError(display);
+    g_displayLost.store(true);
 }
 
 struct LauncherWindow
@@ -734,20 +725,12 @@ bool createLauncherWindow()
     const char* displayName = std::getenv("DISPLAY");
     if (!displayName || !*displayName)
         return false;
-    // A write to a server that has gone must reach Xlib as an error, not end
-    // the process with SIGPIPE; the worker inherits the mask, and the
-    // programs the launcher starts get an empty one.
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-    XSetIOErrorHandler(onDisplayIOError);
-    w.display = XOpenDisplay(nullptr);
+    // The worker inherits the SIGPIPE mask that opening sets.
+    w.display = openLauncherDisplay(&onDisplayLost);
     if (!w.display) {
         logLine("INFO", std::string("sem janela: nao foi possivel abrir o display ") + displayName);
         return false;
     }
-    XSetIOErrorExitHandler(w.display, onDisplayLost, nullptr);
     Display* d = w.display;
     ::fcntl(ConnectionNumber(d), F_SETFD, FD_CLOEXEC); // never inherited by the client
     const int screen = DefaultScreen(d);
@@ -962,7 +945,7 @@ void notifyLauncherWindow()
 // be minimised) and activated through the window manager.
 bool raiseExistingLauncherWindow()
 {
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = openLauncherDisplay();
     if (!d)
         return false;
     const Window root = DefaultRootWindow(d);

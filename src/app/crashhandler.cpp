@@ -19,6 +19,7 @@
 #include "app/buildinfo.h"
 #include "base/core/signalstack.h"
 #include "base/log/logger.h"
+#include "base/window/messagebox.h"
 
 // Everything the handler needs is prepared here, outside it: the handler
 // itself only formats numbers into its own buffers and calls write(2).

@@ -12,6 +12,7 @@
 #include "base/log/logger.h"
 #include "base/platform/platform.h"
 #include "base/resources/resourcemanager.h"
+#include "base/window/messagebox.h"
 #include "base/window/platformwindow.h"
 #include "base/stdext/heap.h"
 #include "app/client.h"

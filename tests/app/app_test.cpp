@@ -15,6 +15,7 @@
 #include "support/gamepeer.h"
 #include "support/paths.h"
 #include "support/support.h"
+#include "support/xwindows.h"
 
 using namespace dvtest;
 using namespace std::chrono_literals;
@@ -101,18 +102,6 @@ std::string crashBoxCommand(const Process& child, const std::string& then = "")
                        child.pid(), then);
 }
 
-// The ids of the windows of process `pid` named by `name` once one shows, or
-// nothing after `seconds`. Asked again and again rather than with --sync: a
-// search gives up on a window that another test's program closes while it
-// reads the tree.
-std::string waitForWindows(pid_t pid, const std::string& name, int seconds)
-{
-    return run(fmt::format("end=$(( $(date +%s) + {} )); until xdotool search --all --pid {} --name '{}' 2>/dev/null; do "
-                           "[ $(date +%s) -ge $end ] && break; sleep 0.1; done",
-                           seconds, pid, name))
-        .out;
-}
-
 // Closes the child's message boxes, and its crash box, whenever one shows up.
 std::function<void()> closeMessageBoxes(const Process& child)
 {
@@ -184,7 +173,7 @@ TEST(Application, FatalMessageBoxBlocksUntilClosed)
     Process child(client({}), isolated(work.path(), home, true));
     // The box holds the process until it is closed.
     ASSERT_FALSE(child.wait(1500ms));
-    ASSERT_NE(waitForWindows(child.pid(), "^Fatal error$", 20), "");
+    ASSERT_NE(waitForWindowsOf(child.pid(), "^Fatal error$", 20s), "");
     const auto result = child.wait(30s, closeMessageBoxes(child));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 255);
@@ -247,7 +236,7 @@ TEST(Application, TerminationSignalEndsTheFatalBox)
     TempDir work("boxterm"), home("boxterm_home");
     writeFile(work / "init.lua", "error('x')\n");
     Process child(client({}), isolated(work.path(), home, true));
-    ASSERT_NE(waitForWindows(child.pid(), "^Fatal error$", 60), "")
+    ASSERT_NE(waitForWindowsOf(child.pid(), "^Fatal error$", 60s), "")
         << child.err();
     ::kill(child.pid(), SIGTERM);
     const auto result = child.wait(2s);

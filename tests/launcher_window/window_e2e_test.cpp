@@ -25,9 +25,11 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include "support/cutdisplay.h"
 #include "support/displaysession.h"
 #include "support/paths.h"
 #include "support/privatedisplay.h"
+#include "support/text.h"
 
 using namespace lt;
 
@@ -634,6 +636,32 @@ TEST_F(LauncherWindowWorld, EndingsWaitForTheApplyOnly)
             exitCode();
         }
     }
+}
+
+// A second launcher looks for the running one's window on a connection of its
+// own, which lives too short a time to kill its server under it: the display
+// goes away right after the connection's set-up. The launcher says so once
+// and ends with status 1, without Xlib's word or exit().
+TEST_F(LauncherWindowWorld, ALostDisplayEndsTheLookForTheRunningWindow)
+{
+    dvtest::PrivateDisplay server;
+    ASSERT_FALSE(server.name().empty()) << "no X server of the test's own came up";
+    dvtest::CutDisplay display(server.name());
+    // The running launcher: one that holds the lock.
+    const int held = ::open((base / "run" / "DornavelLauncher.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    start({}, {"DISPLAY=" + display.name()});
+    EXPECT_EQ(exitCode(10s), 1);
+    ::close(held);
+    EXPECT_EQ(display.cuts(), 1);
+    const std::string err = readFile(base / "stderr.txt");
+    EXPECT_EQ(dvtest::occurrences(err, "conexao com o display " + display.name() + " perdida\n"), 1u) << err;
+    EXPECT_EQ(err.find("X connection to"), std::string::npos) << "Xlib's own word\n" << err;
+    EXPECT_EQ(err.find("XIO:"), std::string::npos) << "Xlib's own word\n" << err;
+    EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+    EXPECT_EQ(err.find("ja esta em execucao"), std::string::npos) << "no window was looked at\n" << err;
 }
 
 } // namespace

@@ -270,6 +270,26 @@ TEST_F(LoggerTest, OtherThreadsAreRepostedWhileTheLogicLoopRuns)
     EXPECT_GE(position("direct after the run"), 0);
 }
 
+// A line that must be out before the process ends (a lost display's) is
+// written at once by the thread that says it, while the logic loop runs on
+// another; the level rules still hold.
+TEST_F(LoggerTest, LogNowWritesAtOnceFromAnyThread)
+{
+    g_dispatcherThreadIndex = currentThreadIndex();
+    std::thread worker([] {
+        g_logger.logNow(Fw::LogError, "said at once");
+        g_logger.logNow(Fw::LogDebug, "below the written levels");
+    });
+    worker.join();
+    std::vector<Seen> seen = history();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().text, "said at once");
+    EXPECT_EQ(seen.back().level, Fw::LogError);
+    g_dispatcher.poll();
+    seen = history();
+    EXPECT_EQ(seen.back().text, "said at once") << "written once, and nothing else";
+}
+
 TEST_F(LoggerTest, LogFuncCutsTheFunctionText)
 {
     struct Row { const char* function; const char* suffix; };

@@ -14,6 +14,7 @@
 //   procstat.h resident and peak memory and CPU time of a process
 //   displaysession.h  display tests without their display: fail, or skip
 //   privatedisplay.h  an Xvfb of the test's own (include it on its own)
+//   xwindows.h the windows a program shows (include it on its own)
 #include "support/command.h"
 #include "support/displaysession.h"
 #include "support/files.h"

@@ -127,6 +127,12 @@ void Logger::logAdmitted(Fw::LogLevel level, std::string_view message)
     write(level, message);
 }
 
+void Logger::logNow(Fw::LogLevel level, std::string_view message)
+{
+    if (level < Fw::LogFatal && !dropped(level, getLevel()))
+        write(level, message);
+}
+
 void Logger::write(Fw::LogLevel level, std::string_view message)
 {
     spdlog::logger* library = libraryLogger();

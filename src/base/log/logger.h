@@ -71,6 +71,11 @@ public:
     // installs one at start); without one the message goes to standard error only.
     void setFatalErrorBox(const FatalBox& box) { m_fatalBox = box; }
 
+    // Writes a message below the fatal level at once on the calling thread,
+    // even while the logic loop runs on another: for a line that must be out
+    // before the process ends.
+    void logNow(Fw::LogLevel level, std::string_view message);
+
     // The script traceback appended to traced messages. The Lua engine sits
     // above the logger and installs it at start-up; null means none.
     using TracebackProvider = std::string (*)();
@@ -93,7 +98,3 @@ private:
 extern Logger g_logger;
 // Set once a fatal message is ending the process.
 extern std::atomic<bool> g_fatalErrorInProgress;
-
-// Shows text in a small blocking X11 message window; false when no display
-// can be opened. The window also closes once closeRequested returns true.
-bool showX11MessageBox(std::string_view title, std::string_view text, bool (*closeRequested)() = nullptr);

@@ -1,5 +1,6 @@
 #include "base/window/x11window.h"
-#include "base/window/x11ioerror.h"
+#include "base/window/messagebox.h"
+#include "base/window/x11displayloss.h"
 
 #include <GL/glew.h>
 #include <GL/glxew.h>
@@ -42,20 +43,11 @@ int onXError(Display* display, XErrorEvent* error)
     return 0;
 }
 
-// Xlib's default on a broken connection is exit() from whichever thread met
-// it, while the other threads still run. Since libX11 1.7 the exit handler
-// may return instead: the display is then marked broken and every later call
-// on it returns at once, so the window notes the loss and the application
-// ends through its usual teardown.
-int onXIOError(Display*)
+// The window notes its display's loss, and the application ends through its
+// usual teardown.
+void onDisplayLost()
 {
-    return 0; // the exit handler below says it, once
-}
-
-void onXIOErrorExit(Display* display, void*)
-{
-    g_x11Window.markDisplayLost(DisplayString(display));
-    balanceLocksAfterIOError(display);
+    g_x11Window.markDisplayLost();
 }
 
 constexpr int kMinWidth = 32, kMaxWidth = 7680, kMinHeight = 32, kMaxHeight = 4320;
@@ -153,11 +145,9 @@ void X11Window::init()
 {
     XInitThreads(); // cursors may be made on the logic thread
     XSetErrorHandler(onXError);
-    XSetIOErrorHandler(onXIOError);
-    m_display = XOpenDisplay(nullptr);
+    m_display = openX11Display(&onDisplayLost);
     if (!m_display)
         g_logger.fatal("Unable to open X display");
-    XSetIOErrorExitHandler(m_display, onXIOErrorExit, nullptr);
     m_root = RootWindow(m_display, DefaultScreen(m_display));
 
     const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN",
@@ -297,10 +287,9 @@ void X11Window::applySizeHints()
     XFree(hints);
 }
 
-void X11Window::markDisplayLost(const char* displayName)
+void X11Window::markDisplayLost()
 {
-    if (!m_displayLost.exchange(true, std::memory_order_acq_rel))
-        g_logger.error("Lost the connection to the X display {}: closing", displayName ? displayName : "");
+    m_displayLost.store(true, std::memory_order_release);
 }
 
 void X11Window::terminate()

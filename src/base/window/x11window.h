@@ -54,8 +54,8 @@ public:
     int getCursorShowCount() const { return m_cursorShowCount.load(); }
     // The handles of a loaded cursor's frames (empty for an unknown id).
     std::vector<unsigned long> getCursorFrames(int cursorId);
-    // Xlib's word that the connection broke, on whichever thread met it.
-    void markDisplayLost(const char* displayName);
+    // The connection broke (said by openX11Display), on whichever thread met it.
+    void markDisplayLost();
 
 private:
     struct WindowCursor

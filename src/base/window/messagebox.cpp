@@ -1,5 +1,6 @@
-// A small blocking message window over plain Xlib, for the moments when the
-// client's own window may not exist (a fatal error at start-up).
+#include "base/window/messagebox.h"
+#include "base/window/x11displayloss.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -11,8 +12,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-#include "base/log/logger.h"
 
 namespace {
 
@@ -37,7 +36,7 @@ bool showX11MessageBox(std::string_view title, std::string_view text, bool (*clo
     const char* displayName = std::getenv("DISPLAY");
     if (!displayName || !*displayName)
         return false;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = openX11Display();
     if (!display)
         return false;
 
