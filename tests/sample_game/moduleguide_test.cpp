@@ -286,8 +286,8 @@ TEST_F(ModuleGuideRun, TheMinimapFillsWhatIsNotSeenWithItsColour)
 TEST_F(ModuleGuideRun, TheMovedMapGoesWithEachGame)
 {
     ASSERT_NO_FATAL_FAILURE(enter("own-map", PROBE));
-    const std::string first = logWith(m_case.expected);
-    ASSERT_EQ(occurrences(first, m_case.expected.front()), 1u) << first;
+    const std::string firstGame = logWith(m_case.expected);
+    ASSERT_EQ(occurrences(firstGame, m_case.expected.front()), 1u) << firstGame;
     ASSERT_NO_FATAL_FAILURE(logOut(1));
     ASSERT_NO_FATAL_FAILURE(enterAgain(2));
     ASSERT_TRUE(waitUntil([&] { return occurrences(m_client->out(), m_case.expected.front()) == 2; }, 30s))
@@ -295,11 +295,18 @@ TEST_F(ModuleGuideRun, TheMovedMapGoesWithEachGame)
     ASSERT_NO_FATAL_FAILURE(logOut(2));
     const std::string log = m_client->out();
     // Live, destroyed, created, out of the tree.
-    const std::string afterFirst = probeReport(log, "after game 1", "widgets");
-    ASSERT_FALSE(afterFirst.empty()) << log;
-    const std::string afterSecond = probeReport(log, "after game 2", "widgets");
-    EXPECT_EQ(afterSecond.substr(0, afterSecond.find('|')), afterFirst.substr(0, afterFirst.find('|'))) << log;
-    EXPECT_EQ(afterSecond.substr(afterSecond.rfind('|')), afterFirst.substr(afterFirst.rfind('|'))) << log;
+    const auto widgets = [&](const std::string& when) {
+        std::vector<std::string> counts;
+        std::istringstream in(probeReport(log, when, "widgets"));
+        for (std::string count; std::getline(in, count, '|');)
+            counts.push_back(count);
+        return counts;
+    };
+    const std::vector<std::string> first = widgets("after game 1"), second = widgets("after game 2");
+    ASSERT_EQ(first.size(), 4u) << log;
+    ASSERT_EQ(second.size(), 4u) << log;
+    EXPECT_EQ(second[0], first[0]) << "live widgets after each game's end\n" << log;
+    EXPECT_EQ(second[3], first[3]) << "widgets out of the tree after each game's end\n" << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModuleGuide, testing::ValuesIn(caseNames()),
