@@ -357,6 +357,8 @@ def read_rows(manifest):
         cols = line.rstrip("\n").split("\t")
         if len(cols) >= 5 and cols[1] == "event":
             args = [] if cols[3] == "-" else [split_named(a.strip()) for a in cols[3].split(",")]
+            # "or nil" tells the script what it may get; the site passes the type.
+            args = [(t.removesuffix(" or nil"), n) for t, n in args]
             rows.append((number, cols[0], cols[2], [a[0] for a in args], cols[4], [a[1] for a in args]))
     return rows
 

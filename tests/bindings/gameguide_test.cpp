@@ -19,6 +19,7 @@
 #include "support/readmecases.h"
 #include "support/support.h"
 #include "ui/uiconst.h"
+#include "ui/uitranslator.h"
 #include "world/messagemode.h"
 #include "world/pathfinding/pathfinding.h"
 
@@ -149,6 +150,13 @@ TEST(GameGuideText, EnumerationValuesAreTheClients)
         {{"keyboard modifiers", "Ctrl"}, Fw::KeyboardCtrlModifier},
         {{"keyboard modifiers", "Alt"}, Fw::KeyboardAltModifier},
         {{"keyboard modifiers", "Shift"}, Fw::KeyboardShiftModifier},
+        {{"`Fw::AlignmentFlag`", "none"}, Fw::AlignNone},
+        {{"`Fw::AlignmentFlag`", "left"}, Fw::AlignLeft},
+        {{"`Fw::AlignmentFlag`", "right"}, Fw::AlignRight},
+        {{"`Fw::AlignmentFlag`", "top"}, Fw::AlignTop},
+        {{"`Fw::AlignmentFlag`", "bottom"}, Fw::AlignBottom},
+        {{"`Fw::AlignmentFlag`", "horizontal centre"}, Fw::AlignHorizontalCenter},
+        {{"`Fw::AlignmentFlag`", "vertical centre"}, Fw::AlignVerticalCenter},
     };
     const std::string text = guideText();
     const size_t table = text.find("\n### Enumerations\n");
@@ -166,6 +174,20 @@ TEST(GameGuideText, EnumerationValuesAreTheClients)
     }
     for (const auto& [key, value] : client)
         EXPECT_TRUE(seen.count(key)) << "the guide does not list " << key.first << " " << key.second;
+}
+
+// The sums the guide gives for the words of a style's text-align key.
+TEST(GameGuideText, TextAlignWordsAreTheClients)
+{
+    const std::string text = guideText();
+    const size_t start = text.find("`text-align` key give these sums:");
+    ASSERT_NE(start, std::string::npos) << "the guide does not give the text-align words";
+    const std::string sums = text.substr(start, text.find('.', start) - start);
+    size_t words = 0;
+    const std::regex pair(R"(`(\w+)` (\d+))");
+    for (std::sregex_iterator it(sums.begin(), sums.end(), pair), end; it != end; ++it, ++words)
+        EXPECT_EQ(uint32_t(std::stoul((*it)[2].str())), Fw::translateAlignment((*it)[1].str())) << (*it)[1].str();
+    EXPECT_EQ(words, 9u) << sums;
 }
 
 } // namespace

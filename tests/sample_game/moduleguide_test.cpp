@@ -4,8 +4,12 @@
 // runs on it and enters our peer's demo world through the sample's login
 // window. Each line of the case's "log" block must be logged once, none of
 // its "not-in-log" block at all, no module may be refused, and the sample's
-// own lines must still be there beside the case's.
+// own lines must still be there beside the case's. Where a case shows
+// something or lives across games, the window's picture and a second game
+// are held against it too.
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -37,11 +41,80 @@ std::vector<std::string> caseNames()
     return names;
 }
 
+// A module of the test's own beside a case, loaded after the sample and
+// before the case. Its creature handler makes Creature.onPositionChange a
+// table first, as any module that handles creatures does; it logs the event
+// fields of g_game and the creature classes with the live widgets once all
+// modules are loaded and after each game's end, and when other creatures have
+// stepped.
+const std::vector<std::pair<std::string, std::string>> PROBE = {
+    {"game_things/things.qvmod", R"(Module
+  name: game_things
+  autoload: true
+  autoload-priority: 500
+  dependencies: [gamelib]
+  scripts: [probe]
+)"},
+    {"game_things/probe.lua", R"(local others = 0
+addHandler(Creature, "onPositionChange", function(creature, new, old)
+  if new and old and not creature:isLocalPlayer() then
+    others = others + 1
+    if others == 3 then g_logger.info("[probe] other creatures stepped") end
+  end
+end)
+
+local function fields()
+  local out = {}
+  for _, name in ipairs({ "g_game", "Creature", "Player", "LocalPlayer", "Monster", "Npc" }) do
+    for key, value in pairs(_G[name]) do
+      if type(key) == "string" and key:match("^on%u") then
+        out[#out + 1] = string.format("%s.%s=%s", name, key, type(value) == "table" and #value or type(value))
+      end
+    end
+  end
+  table.sort(out)
+  return table.concat(out, " ")
+end
+
+-- Widgets that only Lua still held go with a collection.
+local function report(when)
+  collectgarbage()
+  collectgarbage()
+  local widgets = g_stats.getWidgetsInfo(0, false):match("^[^\n]*")
+  g_logger.info(string.format("[probe] %s: widgets %s; fields %s", when, widgets, fields()))
+end
+
+g_dispatcher.addEvent(function() report("loaded") end)
+local games = 0
+addHandler(g_game, "onGameEnd", function()
+  games = games + 1
+  local game = games
+  -- Once every handler of the end has run and a few frames have been drawn.
+  g_dispatcher.scheduleEvent(function() report("after game " .. game) end, 500)
+end)
+)"},
+};
+
+// What the probe logged after `when` up to the end of that line; empty when it did not.
+std::string probeReport(const std::string& log, const std::string& when, const std::string& what)
+{
+    const std::string head = "[probe] " + when + ": ";
+    const size_t at = log.find(head);
+    if (at == std::string::npos)
+        return {};
+    const size_t end = log.find('\n', at);
+    const std::string line = log.substr(at + head.size(), end - at - head.size());
+    const size_t from = line.find(what + " ");
+    if (from == std::string::npos)
+        return {};
+    return line.substr(from + what.size() + 1, line.find(';', from) - from - what.size() - 1);
+}
+
 // One case of the guide in a copy of the sample, the client in the demo world.
 class ModuleGuideRun : public testing::Test
 {
 protected:
-    void enter(const std::string& caseName)
+    void enter(const std::string& caseName, const std::vector<std::pair<std::string, std::string>>& extra = {})
     {
         ASSERT_TRUE(haveDisplay()) << "the guide's cases run the client on the test display";
         const auto cases = readGuide();
@@ -51,6 +124,8 @@ protected:
         for (const ReadmeCase* part : {&cases.at("all"), static_cast<const ReadmeCase*>(&m_case)})
             for (const auto& [file, text] : part->files)
                 writeFile(m_work / file, text);
+        for (const auto& [file, text] : extra)
+            writeFile(m_work / file, text);
         m_peer = GamePeer::demo();
         ASSERT_NE(m_peer->loginPort(), 0) << m_peer->output();
         m_client = std::make_unique<SampleClient>(
@@ -63,6 +138,26 @@ protected:
         ASSERT_TRUE(m_client->waitLog("characters 2\n")) << m_client->out() << m_peer->output();
         m_client->xdotool("key Return");
         ASSERT_TRUE(m_client->waitLog("online\n")) << m_client->out() << m_peer->output();
+    }
+    // Ctrl+L logs out; the probe's report of that game's end comes.
+    void logOut(int game)
+    {
+        m_client->xdotool("key ctrl+l");
+        ASSERT_TRUE(waitUntil([&] { return occurrences(m_client->out(), fmt::format("[probe] after game {}:", game)) == 1; },
+                              30s))
+            << m_client->out() << m_peer->output();
+    }
+    // Back at the login window: the same keys enter the world again.
+    void enterAgain(int game)
+    {
+        const auto reached = [&](const std::string& line) {
+            return waitUntil([&] { return occurrences(m_client->out(), "[sample] " + line) == size_t(game); }, 30s);
+        };
+        ASSERT_TRUE(reached("login window shown\n")) << m_client->out();
+        m_client->xdotool("key Return");
+        ASSERT_TRUE(reached("characters 2\n")) << m_client->out() << m_peer->output();
+        m_client->xdotool("key Return");
+        ASSERT_TRUE(reached("online\n")) << m_client->out() << m_peer->output();
     }
     // The log once every line is there (or after a while), and a moment
     // more, so that a line logged twice shows.
@@ -131,6 +226,87 @@ TEST_F(ModuleGuideRun, TheMovedMapIsDrawnInTheModulesWindow)
     EXPECT_LT(shareOf(picture, {40, 80, 250, 170}, background), 0.05) << "no map in the module's window";
     // The sample's map area to the right of it.
     EXPECT_GT(shareOf(picture, {450, 100, 350, 400}, background), 0.95) << "the map is still drawn in the sample's window";
+}
+
+// The local player's handler, added beside a creature handler of another
+// module, hears the local player alone; what the case adds with a game it
+// takes out at the game's end, before the creatures leave the map with nil
+// positions.
+TEST_F(ModuleGuideRun, TheLocalPlayersHandlerHearsItAloneAndGoesWithTheGame)
+{
+    ASSERT_NO_FATAL_FAILURE(enter("creatures", PROBE));
+    std::vector<std::string> lines = m_case.expected;
+    lines.push_back("[probe] other creatures stepped"); // after the world's hold time
+    const std::string first = logWith(lines);
+    for (const std::string& line : lines)
+        ASSERT_EQ(occurrences(first, line), 1u) << line << "\n" << first;
+    std::istringstream in(first);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("[guide] ") != std::string::npos && line.find(" walked to ") != std::string::npos) {
+            EXPECT_NE(line.find("[guide] Aria walked to "), std::string::npos) << "another creature's step: " << line;
+        }
+    }
+
+    ASSERT_NO_FATAL_FAILURE(logOut(1));
+    ASSERT_NO_FATAL_FAILURE(enterAgain(2));
+    ASSERT_TRUE(waitUntil([&] { return occurrences(m_client->out(), "[guide] Aria walked to ") == 2; }, 30s))
+        << m_client->out();
+    ASSERT_NO_FATAL_FAILURE(logOut(2));
+    const std::string log = m_client->out();
+    const std::string loaded = probeReport(log, "loaded", "fields");
+    ASSERT_FALSE(loaded.empty()) << log;
+    EXPECT_NE(loaded.find("Creature.onPositionChange=2"), std::string::npos) << "the probe sees no field: " << loaded;
+    EXPECT_EQ(probeReport(log, "after game 1", "fields"), loaded);
+    EXPECT_EQ(probeReport(log, "after game 2", "fields"), loaded);
+    EXPECT_EQ(occurrences(log, "Lua exception"), 0u) << log;
+}
+
+// The case's minimap over the game window: the squares not seen are in the
+// colour it sets (the sample's, black), and the seen ones are drawn.
+TEST_F(ModuleGuideRun, TheMinimapFillsWhatIsNotSeenWithItsColour)
+{
+    ASSERT_NO_FATAL_FAILURE(enter("widgets"));
+    const std::string log = logWith(m_case.expected);
+    ASSERT_EQ(occurrences(log, m_case.expected.front()), 1u) << log;
+    WindowPictures window(m_client->window());
+    std::this_thread::sleep_for(300ms); // a few frames after the line, as the player sees it
+    const Picture picture = window.grab();
+    ASSERT_GE(picture.width, 400);
+    ASSERT_GE(picture.height, 400);
+    // The case's 400 x 400 minimap at the window's corner, sixteen pixels a
+    // square around the player: its corners lie beyond what was seen.
+    const uint32_t unseen = 0x000000;
+    for (const Box corner : {Box{4, 4, 40, 40}, Box{356, 4, 40, 40}, Box{4, 356, 40, 40}, Box{356, 356, 40, 40}})
+        EXPECT_GT(shareOf(picture, corner, unseen), 0.95) << corner.x << "," << corner.y << " is not the unseen colour";
+    EXPECT_LT(shareOf(picture, {180, 180, 40, 40}, unseen), 0.5) << "the seen squares around the player are not drawn";
+}
+
+// The map the case moves into its window goes with that window at each
+// game's end: a second game leaves no more live widgets than the first.
+TEST_F(ModuleGuideRun, TheMovedMapGoesWithEachGame)
+{
+    ASSERT_NO_FATAL_FAILURE(enter("own-map", PROBE));
+    const std::string firstGame = logWith(m_case.expected);
+    ASSERT_EQ(occurrences(firstGame, m_case.expected.front()), 1u) << firstGame;
+    ASSERT_NO_FATAL_FAILURE(logOut(1));
+    ASSERT_NO_FATAL_FAILURE(enterAgain(2));
+    ASSERT_TRUE(waitUntil([&] { return occurrences(m_client->out(), m_case.expected.front()) == 2; }, 30s))
+        << m_client->out();
+    ASSERT_NO_FATAL_FAILURE(logOut(2));
+    const std::string log = m_client->out();
+    // Live, destroyed, created, out of the tree.
+    const auto widgets = [&](const std::string& when) {
+        std::vector<std::string> counts;
+        std::istringstream in(probeReport(log, when, "widgets"));
+        for (std::string count; std::getline(in, count, '|');)
+            counts.push_back(count);
+        return counts;
+    };
+    const std::vector<std::string> first = widgets("after game 1"), second = widgets("after game 2");
+    ASSERT_EQ(first.size(), 4u) << log;
+    ASSERT_EQ(second.size(), 4u) << log;
+    EXPECT_EQ(second[0], first[0]) << "live widgets after each game's end\n" << log;
+    EXPECT_EQ(second[3], first[3]) << "widgets out of the tree after each game's end\n" << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModuleGuide, testing::ValuesIn(caseNames()),

@@ -3,13 +3,17 @@
 // lines its "log" block shows and none of its "not-in-log" block.
 //
 // A block's info string is "<language> <case> <file>": case "all" is copied
-// into every case (init.lua); a file named "log" or "not-in-log" holds
-// expected lines instead of a file of the work directory.
+// into every case (init.lua, config.ini, data/setup.qvml); a file named "log"
+// or "not-in-log" holds expected lines instead of a file of the work
+// directory. Where the case shows something, the window's picture is held
+// against it too.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <map>
 #include <sstream>
+
+#include <fmt/format.h>
 
 #include "support/paths.h"
 #include "support/readmecases.h"
@@ -56,6 +60,59 @@ size_t count(const std::string& text, const std::string& what)
     return n;
 }
 
+// A part of a case's picture that must hold text: some of its pixels are
+// bright, where the window's background (#204060) is dark.
+struct TextArea
+{
+    const char* caseName;
+    const char* what;
+    int x, y, w, h;
+};
+const TextArea TEXT_AREAS[] = {
+    {"html", "the #title paragraph's 'Shop'", 0, 0, 200, 24},
+};
+constexpr const char* PICTURE = "guide-case.png";
+
+// The run ends by itself once the modules had a second to do their part, and,
+// where its picture is looked at, once the screenshot is whole (or after five
+// seconds more).
+std::string ending(bool picture)
+{
+    if (!picture)
+        return "g_dispatcher.scheduleEvent(function() g_app.exit() end, 1000)\n";
+    return fmt::format(R"(g_dispatcher.scheduleEvent(function()
+  g_app.doScreenshot("{0}")
+  local waited, check = 0, nil
+  check = g_dispatcher.cycleEvent(function()
+    waited = waited + 50
+    if (g_resources.fileExists("/{0}") and g_resources.readFileContents("/{0}"):sub(-8, -5) == "IEND")
+        or waited >= 5000 then
+      check:cancel()
+      g_app.exit()
+    end
+  end, 50)
+end, 1000)
+)",
+                       PICTURE);
+}
+
+fs::path fileUnder(const fs::path& root, const std::string& name)
+{
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.path().filename() == name)
+            return entry.path();
+    return {};
+}
+
+// The share of the area's pixels brighter than mid-grey, as ImageMagick reads them.
+double brightShare(const fs::path& picture, const TextArea& area)
+{
+    const CommandResult r =
+        runProgram({"/usr/bin/convert", picture.string(), "-crop", fmt::format("{}x{}+{}+{}", area.w, area.h, area.x, area.y),
+                    "+repage", "-colorspace", "Gray", "-threshold", "50%", "-format", "%[fx:mean]", "info:"});
+    return r.status == 0 ? std::strtod(r.out.c_str(), nullptr) : -1.0;
+}
+
 TEST(Guide, EveryCaseHasFilesAndALog)
 {
     const auto cases = readGuide();
@@ -85,11 +142,15 @@ TEST(Guide, EveryCaseRunsAsTheReadmeSays)
             writeFile(work / file, text);
         for (const auto& [file, text] : c.files)
             writeFile(work / file, text);
-        // The run ends by itself once the modules had a second to do their part.
-        writeFile(work / "init.lua", readFile(work / "init.lua") +
-                                         "g_dispatcher.scheduleEvent(function() g_app.exit() end, 1000)\n");
+        std::vector<const TextArea*> areas;
+        for (const TextArea& area : TEXT_AREAS)
+            if (area.caseName == name)
+                areas.push_back(&area);
+        writeFile(work / "init.lua", readFile(work / "init.lua") + ending(!areas.empty()));
         // Small atlases: the default map atlas is 8192x8192 RGBA, 256 MiB on llvmpipe.
-        writeFile(work / "config.ini", "[graphics]\nmaxAtlasSize = 2048\nmapAtlasSize = 512\nforegroundAtlasSize = 512\n");
+        const fs::path ini = work / "config.ini";
+        writeFile(ini, (fs::exists(ini) ? readFile(ini) : std::string()) +
+                           "[graphics]\nmaxAtlasSize = 2048\nmapAtlasSize = 512\nforegroundAtlasSize = 512\n");
         RunOptions options;
         options.cwd = work.path();
         options.env = {{"HOME", home.path().string()},
@@ -108,6 +169,19 @@ TEST(Guide, EveryCaseRunsAsTheReadmeSays)
             EXPECT_EQ(count(log, line), 1u) << "once in the log: " << line << "\n" << log;
         for (const std::string& line : c.unexpected)
             EXPECT_EQ(count(log, line), 0u) << "not in the log: " << line << "\n" << log;
+        // The files every case starts from are all the engine looks for.
+        for (const char* missing : {"Failed to parse public config", "Failed to read config qvml"})
+            EXPECT_EQ(count(log, missing), 0u) << log;
+        if (areas.empty())
+            continue;
+        const fs::path picture = fileUnder(home.path(), PICTURE);
+        ASSERT_FALSE(picture.empty()) << "no " << PICTURE << " under the home folder\n" << log;
+        // Where nothing is drawn, as the control: the far corner of the 600 x 480 window.
+        const double background = brightShare(picture, {name.c_str(), "nothing", 500, 380, 80, 80});
+        EXPECT_GE(background, 0.0) << picture;
+        EXPECT_LT(background, 0.001) << picture;
+        for (const TextArea* area : areas)
+            EXPECT_GT(brightShare(picture, *area), 0.005) << area->what << " is not drawn: " << picture;
     }
 }
 
