@@ -338,3 +338,18 @@ TEST_F(TextTest, hoverMovesBetweenEvents)
 }
 
 } // namespace
+
+// Lua may hold a destroyed widget until its collector runs, which does not
+// see the text's bytes: the widget lets go of its text when destroyed.
+TEST_F(TextTest, aDestroyedWidgetLetsGoOfItsText)
+{
+    place(0, 0, 20 * kGlyph, kLine);
+    w->setTextWrap(true);
+    w->setTextVerticalAutoResize(true);
+    w->setText(std::string(60'000, 'x'));
+    ASSERT_FALSE(drawn().empty());
+    w->destroy();
+    EXPECT_TRUE(w->isDestroyed());
+    EXPECT_TRUE(w->getText().empty()) << w->getText().size() << " bytes";
+    EXPECT_TRUE(w->getDrawText().empty()) << w->getDrawText().size() << " bytes";
+}
