@@ -59,6 +59,14 @@ void CachedText::setText(const std::string& text)
     update();
 }
 
+void CachedText::clear()
+{
+    std::string().swap(m_text);
+    std::vector<Point>().swap(m_glyphsPositions);
+    m_coordsBuffer = std::make_shared<CoordsBuffer>();
+    update();
+}
+
 void CachedText::setAlign(int align)
 {
     if (m_align == align)
