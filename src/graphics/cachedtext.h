@@ -41,6 +41,7 @@ private:
     std::string m_text;
     Size m_textSize;
     Rect m_textCachedScreenCoords;
+    Rect m_shownArea; // of the target when the buffer was filled
     std::shared_ptr<BitmapFont> m_font;
     int m_align = 48;
     const AtlasRegion* m_atlasRegion = nullptr;
