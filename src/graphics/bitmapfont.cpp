@@ -210,7 +210,7 @@ Size BitmapFont::calculateTextRectSize(std::string_view text) const
 template<typename Emit>
 void BitmapFont::forEachVisibleGlyph(std::string_view text, const Size& textBoxSize, int align,
                                      const Rect& screenCoords, const std::vector<Point>& glyphsPositions,
-                                     Emit&& emit) const
+                                     const Rect& shown, Emit&& emit) const
 {
     if (!screenCoords.isValid() || !m_texture)
         return;
@@ -257,7 +257,10 @@ void BitmapFont::forEachVisibleGlyph(std::string_view text, const Size& textBoxS
             src.setRight(src.right() - (right - screenCoords.right()));
             right = screenCoords.right();
         }
-        emit(i, Rect(Point(left, top), Point(right, bottom)), src);
+        const Rect dest(Point(left, top), Point(right, bottom));
+        if (shown.isValid() && !shown.intersects(dest))
+            continue;
+        emit(i, dest, src);
     }
 }
 
@@ -269,7 +272,7 @@ std::vector<std::pair<Rect, Rect>> BitmapFont::getDrawTextCoords(std::string_vie
     if (!screenCoords.isValid() || !m_texture)
         return list;
     list.reserve(text.size());
-    forEachVisibleGlyph(text, textBoxSize, align, screenCoords, glyphsPositions,
+    forEachVisibleGlyph(text, textBoxSize, align, screenCoords, glyphsPositions, Rect(),
                         [&](size_t, const Rect& dest, const Rect& src) { list.emplace_back(dest, src); });
     return list;
 }
@@ -282,9 +285,10 @@ void BitmapFont::drawText(std::string_view text, const Rect& screenCoords, const
     std::vector<Point>& positions = scratchPositions();
     Size box;
     computeGlyphPositions(text, align, positions, &box);
-    forEachVisibleGlyph(text, box, align, screenCoords, positions, [&](size_t, const Rect& dest, const Rect& src) {
-        target->addTexturedRect(dest, m_texture, src, color);
-    });
+    forEachVisibleGlyph(text, box, align, screenCoords, positions, Rect(),
+                        [&](size_t, const Rect& dest, const Rect& src) {
+                            target->addTexturedRect(dest, m_texture, src, color);
+                        });
 }
 
 const AtlasRegion* BitmapFont::getAtlasRegion() const
@@ -306,17 +310,18 @@ void addGlyph(CoordsBuffer& coords, const Rect& dest, Rect src, const AtlasRegio
 } // namespace
 
 void BitmapFont::fillTextCoords(CoordsBuffer& coords, std::string_view text, const Size& textBoxSize, int align,
-                                const Rect& screenCoords, const std::vector<Point>& glyphsPositions) const
+                                const Rect& screenCoords, const std::vector<Point>& glyphsPositions,
+                                const Rect& shown) const
 {
     coords.clear();
     const AtlasRegion* region = getAtlasRegion();
-    forEachVisibleGlyph(text, textBoxSize, align, screenCoords, glyphsPositions,
+    forEachVisibleGlyph(text, textBoxSize, align, screenCoords, glyphsPositions, shown,
                         [&](size_t, const Rect& dest, const Rect& src) { addGlyph(coords, dest, src, region); });
 }
 
 void BitmapFont::fillTextColorCoords(ColorCoords& colorCoords, std::string_view text, const ColorRuns& textColors,
                                      const Size& textBoxSize, int align, const Rect& screenCoords,
-                                     const std::vector<Point>& glyphsPositions) const
+                                     const std::vector<Point>& glyphsPositions, const Rect& shown) const
 {
     // One buffer per packed colour; each run points at its colour's buffer.
     std::vector<std::pair<uint32_t, std::shared_ptr<CoordsBuffer>>> buffers;
@@ -337,7 +342,7 @@ void BitmapFont::fillTextColorCoords(ColorCoords& colorCoords, std::string_view 
 
     const AtlasRegion* region = getAtlasRegion();
     size_t run = 0, tested = 0;
-    forEachVisibleGlyph(text, textBoxSize, align, screenCoords, glyphsPositions,
+    forEachVisibleGlyph(text, textBoxSize, align, screenCoords, glyphsPositions, shown,
                         [&](size_t i, const Rect& dest, const Rect& src) {
                             // The switch is tested once per byte, skipped bytes included.
                             for (; tested <= i; ++tested)

@@ -43,11 +43,14 @@ public:
     std::vector<std::pair<Rect, Rect>> getDrawTextCoords(std::string_view text, const Size& textBoxSize, int align,
                                                          const Rect& screenCoords,
                                                          const std::vector<Point>& glyphsPositions) const;
+    // A valid `shown` (the part of the target that can show, see
+    // TextDrawTarget::getShownArea) leaves out the glyphs wholly outside it.
     void fillTextCoords(CoordsBuffer& coords, std::string_view text, const Size& textBoxSize, int align,
-                        const Rect& screenCoords, const std::vector<Point>& glyphsPositions) const;
+                        const Rect& screenCoords, const std::vector<Point>& glyphsPositions,
+                        const Rect& shown = {}) const;
     void fillTextColorCoords(ColorCoords& colorCoords, std::string_view text, const ColorRuns& textColors,
                              const Size& textBoxSize, int align, const Rect& screenCoords,
-                             const std::vector<Point>& glyphsPositions) const;
+                             const std::vector<Point>& glyphsPositions, const Rect& shown = {}) const;
     const AtlasRegion* getAtlasRegion() const;
 
     std::string wrapText(std::string_view text, int maxWidth, const TextWrapOptions& options,
@@ -76,7 +79,7 @@ private:
     // Runs one visible-glyph pass (clipping rules) and hands each glyph to `emit`.
     template<typename Emit>
     void forEachVisibleGlyph(std::string_view text, const Size& textBoxSize, int align, const Rect& screenCoords,
-                             const std::vector<Point>& glyphsPositions, Emit&& emit) const;
+                             const std::vector<Point>& glyphsPositions, const Rect& shown, Emit&& emit) const;
     void shiftToAtlas(Rect& src, const AtlasRegion* region) const;
 
     std::string m_name;

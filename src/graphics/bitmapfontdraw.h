@@ -19,6 +19,11 @@ public:
     virtual void addTexturedCoordsBuffer(const std::shared_ptr<Texture>& texture,
                                          const std::shared_ptr<CoordsBuffer>& buffer, const Color& color) = 0;
 
+    // The part of the drawing coordinates that can show; invalid when any part
+    // may (a glyph wholly outside it is never seen, and a long text kept for
+    // it would cost its whole length).
+    virtual Rect getShownArea() const { return {}; }
+
     // The texture's drawable place in this target's atlas, or null.
     const AtlasRegion* getAtlasRegion(const Texture& texture) const
     {

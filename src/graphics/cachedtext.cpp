@@ -20,10 +20,13 @@ void CachedText::draw(const Rect& rect, const Color& color)
         m_atlasRegion = region;
         m_textCachedScreenCoords = Rect();
     }
+    // Only what can show is filled: a long speech costs the screen, not its length.
+    const Rect shown = target->getShownArea();
     if (rect.topLeft() != m_textCachedScreenCoords.topLeft() ||
-        rect.bottomRight() != m_textCachedScreenCoords.bottomRight()) {
+        rect.bottomRight() != m_textCachedScreenCoords.bottomRight() || shown != m_shownArea) {
         m_textCachedScreenCoords = rect;
-        m_font->fillTextCoords(*m_coordsBuffer, m_text, m_textSize, m_align, rect, m_glyphsPositions);
+        m_shownArea = shown;
+        m_font->fillTextCoords(*m_coordsBuffer, m_text, m_textSize, m_align, rect, m_glyphsPositions, shown);
     }
     target->addTexturedCoordsBuffer(texture, m_coordsBuffer, color);
 }
@@ -56,6 +59,14 @@ void CachedText::setText(const std::string& text)
     if (m_text == text)
         return;
     m_text = text;
+    update();
+}
+
+void CachedText::clear()
+{
+    std::string().swap(m_text);
+    std::vector<Point>().swap(m_glyphsPositions);
+    m_coordsBuffer = std::make_shared<CoordsBuffer>();
     update();
 }
 

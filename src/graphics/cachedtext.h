@@ -24,6 +24,9 @@ public:
     void setFont(const std::shared_ptr<BitmapFont>& font);
     void setText(const std::string& text);
     void setAlign(int align);
+    // Gives back the text and its layout and glyph buffer: empty, it holds
+    // nothing of a long text it had.
+    void clear();
 
     const std::string& getText() const { return m_text; }
     const std::shared_ptr<BitmapFont>& getFont() const { return m_font; }
@@ -38,6 +41,7 @@ private:
     std::string m_text;
     Size m_textSize;
     Rect m_textCachedScreenCoords;
+    Rect m_shownArea; // of the target when the buffer was filled
     std::shared_ptr<BitmapFont> m_font;
     int m_align = 48;
     const AtlasRegion* m_atlasRegion = nullptr;

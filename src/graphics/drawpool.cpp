@@ -5,6 +5,7 @@
 
 #include "base/log/logger.h"
 #include "graphics/drawtrace.h"
+#include "graphics/graphics.h"
 #include "graphics/paintershaderprogram.h"
 #include "graphics/poolhash.h"
 #include "graphics/texture.h"
@@ -200,6 +201,26 @@ void DrawPool::rotate(float x, float y, float angle)
     translate(-x, -y);
     rotate(angle);
     translate(x, y);
+}
+
+Rect DrawPool::getShownArea() const
+{
+    const PoolState& state = getCurrentState();
+    Rect area = state.clipRect;
+    if (!area.isValid() && !m_frameBuffer)
+        area = Rect(Point(0, 0), g_graphics.getViewportSize());
+    // The shader maps (x, y) to (m0 x + m3 y + m6, m1 x + m4 y + m7).
+    const Matrix3& m = state.transform;
+    const bool scalesAndMoves = m[1] == 0.0f && m[3] == 0.0f && m[2] == 0.0f && m[5] == 0.0f && m[8] == 1.0f &&
+                                m[0] > 0.0f && m[4] > 0.0f;
+    if (!area.isValid() || !scalesAndMoves)
+        return {};
+    // Outwards, so that a glyph on the edge stays.
+    const Point topLeft(int(std::floor((float(area.left()) - m[6]) / m[0])),
+                        int(std::floor((float(area.top()) - m[7]) / m[4])));
+    const Point bottomRight(int(std::ceil((float(area.right()) - m[6]) / m[0])),
+                            int(std::ceil((float(area.bottom()) - m[7]) / m[4])));
+    return Rect(topLeft, bottomRight);
 }
 
 void DrawPool::pushTransformMatrix() { m_transformStack.push_back(current().transform); }

@@ -79,6 +79,12 @@ public:
     void setAtlas(std::shared_ptr<TextureAtlas> atlas);
     DrawPoolType getType() const { return m_type; }
     const PoolState& getCurrentState() const { return m_states[m_stateIndex]; }
+    // Recording side: the part of the current drawing coordinates that can
+    // show (the clip rect, else the screen for a pool drawn straight onto
+    // it), brought back through a transform that only scales and moves;
+    // invalid when that is not known (a frame-buffer pool without a clip, a
+    // rotation).
+    Rect getShownArea() const;
     // False while no state of the pool can have a shader program: a cheaper
     // question than the current state's program.
     bool hasUsedShaderPrograms() const { return m_shaderProgramsUsed; }

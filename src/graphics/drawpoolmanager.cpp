@@ -55,6 +55,11 @@ public:
     {
         g_drawPool.addTexturedCoordsBuffer(texture, buffer, color);
     }
+    Rect getShownArea() const override
+    {
+        const DrawPool* pool = g_drawPool.getCurrentPool();
+        return pool ? pool->getShownArea() : Rect();
+    }
 };
 
 thread_local PoolTextTarget t_textTarget;

@@ -37,6 +37,7 @@ struct TextEvent
 struct UITextValues
 {
     Rect cacheRect; // the screen rect the coordinates were built for
+    Rect cacheShown; // and the part of the pool that could show then
     Size textSize{-1, -1};
     Size htmlTextSize{-1, -1};
     TextWrapOptions wrap; // wrap.lang is the "text-lang" value

@@ -600,6 +600,9 @@ protected:
 private:
     void buildImageCoords(const Rect& screenRect);
     void initText();
+    // Drops the text and what was built to draw it: a destroyed widget is not
+    // drawn again, and Lua's collector, which frees it, does not see these bytes.
+    void releaseText();
     void fontChanged(const std::string& font);
     std::string cutOverflow() const;
     Size textContentSize(const Size& measured, bool scaled) const;

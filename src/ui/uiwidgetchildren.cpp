@@ -559,6 +559,7 @@ void UIWidget::finishDestroy()
     }
     g_ui.onWidgetDestroy(self);
     releaseHtmlNode();
+    releaseText();
 }
 
 void UIWidget::destroyChildren()

@@ -135,6 +135,23 @@ void UIWidget::initText()
     m_text.baseRunColor = m_color;
 }
 
+void UIWidget::releaseText()
+{
+    UITextValues& t = m_text;
+    std::string().swap(t.text);
+    std::string().swap(t.drawnText);
+    std::vector<Point>().swap(t.glyphPositions);
+    std::vector<Rect>().swap(t.glyphRects);
+    std::vector<TextColorRun>().swap(t.colorRuns);
+    ColorRuns().swap(t.drawColorRuns);
+    ColorCoords().swap(t.colorCoords);
+    std::vector<TextEvent>().swap(t.events);
+    // New buffers: a cleared one keeps its capacity.
+    t.coords = std::make_shared<CoordsBuffer>();
+    t.eventUnderline = std::make_shared<CoordsBuffer>();
+    t.cacheRect = Rect();
+}
+
 void UIWidget::parseTextStyle(const QVMLNodePtr& styleNode)
 {
     const QVMLNodeList& children = styleNode->allChildren();

@@ -199,12 +199,12 @@ void UIWidget::buildTextCoords(const Rect& screenRect)
             m_text.coords = std::make_shared<CoordsBuffer>();
         m_text.coords->clear();
         font.fillTextCoords(*m_text.coords, m_text.drawnText, m_text.textSize, int(m_text.textAlign), dest,
-                            m_text.glyphPositions);
+                            m_text.glyphPositions, m_text.cacheShown);
     } else {
         m_text.colorCoords.clear();
         const ColorRuns runs = m_text.drawColorRuns;
         font.fillTextColorCoords(m_text.colorCoords, m_text.drawnText, runs, m_text.textSize, int(m_text.textAlign),
-                                 dest, m_text.glyphPositions);
+                                 dest, m_text.glyphPositions, m_text.cacheShown);
     }
 }
 
@@ -220,12 +220,16 @@ void UIWidget::drawText(const Rect& screenRect)
         m_text.atlasRegion = region;
         layoutText();
     }
-    if (screenRect != m_text.cacheRect)
-        buildTextCoords(screenRect);
 
     DrawPool* pool = g_drawPool.getCurrentPool();
     const float scale = std::isfinite(m_text.fontScale) && m_text.fontScale > 0.0f ? m_text.fontScale : 1.0f;
     pool->setScaleFactor(scale);
+    // Only what can show is built: a long text in a small clip costs the clip.
+    const Rect shown = pool->getShownArea();
+    if (screenRect != m_text.cacheRect || shown != m_text.cacheShown) {
+        m_text.cacheShown = shown;
+        buildTextCoords(screenRect);
+    }
     pool->setDrawOrder(m_textDrawOrder);
     const TexturePtr& texture = m_text.font->getTexture();
     if (m_text.drawColorRuns.empty())

@@ -7,6 +7,7 @@
 #include "glsession.h"
 #include "graphics/bitmapfont.h"
 #include "graphics/bitmapfontdraw.h"
+#include "graphics/cachedtext.h"
 #include "graphics/coordsbuffer.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/framebuffer.h"
@@ -72,10 +73,11 @@ std::unique_ptr<BitmapFont> makeFont(const std::filesystem::path& dir, const std
 }
 
 // Pillow places the glyph cells of font `name` (dest and source rectangles) in
-// (200, 120, 40) on opaque black, 96x48: got must match its red, green and blue.
+// (200, 120, 40) on opaque black, 96x48: got must match its red, green and blue
+// (outside a valid `clip`, black).
 void expectPillowComposition(const std::filesystem::path& dir, const std::string& name,
                              const std::vector<std::pair<Rect, Rect>>& glyphs, const std::vector<uint8_t>& got,
-                             const char* caseName)
+                             const char* caseName, const Rect& clip = Rect())
 {
     const auto listing = dir / (name + "-glyphs.txt");
     std::ofstream out(listing);
@@ -89,8 +91,12 @@ void expectPillowComposition(const std::filesystem::path& dir, const std::string
                     "' '" + listing.string() + "' '" + wantFile.string() + "' 96 48 200 120 40",
                 &status);
     ASSERT_EQ(status, 0) << caseName;
-    const auto want = gltest::readRawRgba(wantFile);
+    auto want = gltest::readRawRgba(wantFile);
     ASSERT_EQ(want.size(), got.size()) << caseName;
+    if (clip.isValid())
+        for (size_t i = 0; i < want.size(); i += 4)
+            if (!clip.contains(Point(int(i / 4 % 96), int(i / 4 / 96))))
+                want[i] = want[i + 1] = want[i + 2] = 0;
     int differing = 0;
     for (size_t i = 0; i < got.size(); i += 4)
         for (size_t k = 0; k < 3; ++k)
@@ -154,6 +160,65 @@ TEST(Text, TextThroughTheInterfacePoolEqualsPillowComposition)
         ASSERT_NO_FATAL_FAILURE(expectPillowComposition(dir, "pooltext", glyphs, got, c.name));
     }
     g_drawPool.terminate();
+}
+
+// A text far longer than the clip it is drawn in, through the interface
+// pool: the picture is Pillow's of the whole text, cut to the clip, and what
+// the text keeps to draw is what the clip can show, not its whole length.
+TEST(Text, TextLongerThanItsClipKeepsWhatTheClipShows)
+{
+    GL_TEST_SETUP();
+    const auto dir = gltest::tempDir();
+    const auto font = makeFont(dir, "cliptext");
+    ASSERT_TRUE(font);
+    ASSERT_LE(font->getGlyphHeight(), 17);
+
+    std::string text;
+    for (int line = 0; line < 400; ++line)
+        text += "one line of many\n";
+    CachedText cached;
+    cached.setFont(std::shared_ptr<BitmapFont>(font.get(), [](BitmapFont*) {})); // the test's font
+    cached.setAlign(5); // top left
+    cached.setText(text);
+    const Rect rect(Point(3, -100), cached.getTextSize());
+    // Any glyph the clip cuts lies whole on the 48 rows of Pillow's canvas.
+    const Rect clip(10, 17, 60, 14);
+
+    const Size size(96, 48);
+    g_drawPool.init(0);
+    const Color color(200, 120, 40);
+    FrameBuffer screen;
+    screen.resize(size);
+    DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND_UI);
+    ASSERT_TRUE(pool && pool->hasFrameBuffer());
+    pool->resize(size);
+    g_drawPool.preDraw(
+        DrawPoolType::FOREGROUND_UI,
+        [&] {
+            pool->setClipRect(clip);
+            cached.draw(rect, color);
+        },
+        {}, Rect(0, 0, size), Rect(), Color::alpha);
+    screen.bind();
+    g_drawPool.drawPool(DrawPoolType::FOREGROUND_UI);
+    const auto got = gltest::readBound(size);
+    screen.release();
+    g_drawPool.terminate();
+
+    std::vector<Point> positions;
+    Size box;
+    font->computeGlyphPositions(text, 5, positions, &box);
+    const auto all = font->getDrawTextCoords(text, box, 5, rect, positions);
+    // Pillow places the glyphs that lie on its canvas; the clip is well inside it.
+    std::vector<std::pair<Rect, Rect>> onCanvas;
+    for (const auto& glyph : all)
+        if (Rect(0, 0, size).contains(glyph.first))
+            onCanvas.push_back(glyph);
+    ASSERT_NO_FATAL_FAILURE(expectPillowComposition(dir, "cliptext", onCanvas, got, "clipped text", clip));
+
+    const size_t kept = size_t(cached.getCoordsBuffer()->getVertexCount()) / 6;
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept * 50, all.size()) << "glyphs kept of " << all.size();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,11 +20,12 @@ namespace dvtest {
 using namespace std::chrono_literals;
 
 // Where a client runs: its work directory (empty: sample/) and its display
-// (empty: the test display).
+// (empty: the test display), and what its environment has beside the sample's.
 struct SamplePlace
 {
     fs::path workDir;
     std::string display;
+    std::map<std::string, std::string> env;
 };
 
 // The client on sample/ with an isolated HOME, its window found by its title.
@@ -38,6 +40,8 @@ public:
         RunOptions run;
         run.cwd = place.workDir.empty() ? fs::path(dvtest::sourceDir()) / "sample" : place.workDir;
         run.env = sampleEnv(home.path());
+        for (const auto& [name, value] : place.env)
+            run.env[name] = value;
         if (!m_displayName.empty())
             run.env["DISPLAY"] = m_displayName;
         std::vector<std::string> argv = {dvtest::binaryDir() + "/src/Dornavel"};

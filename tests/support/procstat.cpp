@@ -28,6 +28,11 @@ std::optional<long> peakRssKiB(pid_t pid)
     return statusKiB("/proc/" + std::to_string(pid) + "/status", "VmHWM:");
 }
 
+std::optional<long> rssKiB(pid_t pid)
+{
+    return statusKiB("/proc/" + std::to_string(pid) + "/status", "VmRSS:");
+}
+
 int64_t residentBytes()
 {
     return int64_t(statusKiB("/proc/self/status", "VmRSS:").value_or(0)) * 1024;

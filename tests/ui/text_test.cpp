@@ -338,3 +338,55 @@ TEST_F(TextTest, hoverMovesBetweenEvents)
 }
 
 } // namespace
+
+// A wrapped text far taller than the clipping parent it stands in: the pool
+// gets the glyphs the clip can show, the same ones the unclipped text draws
+// there, and none of the rows out of sight.
+TEST_F(TextTest, aLongTextInAClipDrawsWhatTheClipShows)
+{
+    const auto panel = make("panel", root);
+    panel->setRect(Rect(0, 0, 20 * kGlyph, 3 * kLine));
+    panel->addChild(w);
+    w->setTextAlign(Fw::AlignTopLeft);
+    w->setTextWrap(true);
+    w->setTextVerticalAutoResize(true);
+    place(0, -40 * kLine, 20 * kGlyph, kLine);
+    std::string text;
+    for (int row = 0; row < 200; ++row)
+        text += "wrapped words again ";
+    w->setText(text);
+    ASSERT_GT(w->getRect().height(), 150 * kLine);
+
+    const std::vector<Drawn> all = drawn();
+    panel->setClipping(true);
+    std::vector<Drawn> shown;
+    for (const Drawn& d : recordObjects(panel))
+        if (d.tex)
+            shown.push_back(d);
+    const Rect clip = panel->getRect();
+    std::vector<Rect> want, got;
+    for (const Drawn& d : all)
+        if (d.dest.intersects(clip))
+            want.push_back(d.dest);
+    for (const Drawn& d : shown) {
+        got.push_back(d.dest);
+        EXPECT_EQ(d.clip, clip);
+    }
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(got, want) << got.size() << " glyphs drawn of " << all.size();
+}
+
+// Lua may hold a destroyed widget until its collector runs, which does not
+// see the text's bytes: the widget lets go of its text when destroyed.
+TEST_F(TextTest, aDestroyedWidgetLetsGoOfItsText)
+{
+    place(0, 0, 20 * kGlyph, kLine);
+    w->setTextWrap(true);
+    w->setTextVerticalAutoResize(true);
+    w->setText(std::string(60'000, 'x'));
+    ASSERT_FALSE(drawn().empty());
+    w->destroy();
+    EXPECT_TRUE(w->isDestroyed());
+    EXPECT_TRUE(w->getText().empty()) << w->getText().size() << " bytes";
+    EXPECT_TRUE(w->getDrawText().empty()) << w->getDrawText().size() << " bytes";
+}

@@ -584,3 +584,38 @@ TEST_F(TextTest, SpeechExpiresOnTheLogicThreadWhileAWorkerDrawsIt)
     EXPECT_EQ(text->getMessageCount(), 0u);
     EXPECT_FALSE(text->hasPendingUpdate());
 }
+
+// The map joins a speaker's next message to the text at the square; the
+// text that brought it is never shown, while Lua may hold it until its
+// collector runs and its expiry event for the message's whole time (an hour
+// for a long one): it lets go of what it held at once.
+TEST_F(TextTest, ASpeechJoinedToTheOneAtItsSquareLetsGoOfItsText)
+{
+    at(0);
+    const Position square(30, 40, 7);
+    const std::string line(6'000, 'y');
+    const StaticTextPtr shown = said("Ann", Plx::MessageSay, line);
+    g_map.addStaticText(shown, square);
+    pollAll();
+    const StaticTextPtr joined = said("Ann", Plx::MessageSay, line);
+    const int64_t end = int64_t(g_gameConfig.getStaticDurationPerCharacter()) * int64_t(line.size());
+    g_map.addStaticText(joined, square);
+    pollAll();
+    ASSERT_EQ(g_map.getStaticTexts().size(), 1u);
+    EXPECT_EQ(shown->getMessageCount(), 2u);
+    EXPECT_EQ(joined->getMessageCount(), 0u);
+    EXPECT_TRUE(joined->getText().empty()) << joined->getText().size() << " bytes";
+    EXPECT_FALSE(joined->hasPendingUpdate());
+
+    // The joined message goes at its time with the shown text; the stale
+    // expiry of the one that brought it does nothing.
+    at(end - 1);
+    pollAll();
+    EXPECT_EQ(shown->getMessageCount(), 2u);
+    at(end);
+    pollAll();
+    pollAll(); // the second message's expiry, due at once
+    EXPECT_EQ(shown->getMessageCount(), 0u);
+    EXPECT_EQ(joined->getMessageCount(), 0u);
+    EXPECT_TRUE(g_map.getStaticTexts().empty());
+}

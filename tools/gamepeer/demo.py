@@ -19,8 +19,13 @@ that comes before the one under way has ended is dropped. The creatures
 walk on their own once the hold time has passed: near their home, or along
 their "route" of directions over and over.
 
+A description with "flood": {"send": message or [messages], "frames": n}
+turns the world hostile once a player has entered: its session sends n
+frames of those messages, each once the client has taken the last, and
+prints FLOODED n.
+
 Printed lines: LOGIN-PORT n; PORT n; LOGIN {json} (the password masked);
-RECV <message> {json}; ERROR text; CLOSED n."""
+RECV <message> {json}; ERROR text; FLOODED n; CLOSED n."""
 import asyncio
 import collections
 import hmac
@@ -301,6 +306,7 @@ class Session:
         self.steps = collections.deque()  # the walk's steps still to go
         self.auto = False                 # they are an auto-walk's path
         self.ready = 0.0                  # when the last step ends (time.monotonic)
+        self.flooding = None
 
     # --- what the client is told ---
     def tell(self, *messages):
@@ -383,6 +389,19 @@ class Session:
                   {'message': 'player_stats', 'health': 185, 'maxHealth': 185, 'freeCapacity': 40000,
                    'experience': 4200, 'level': p['level'], 'levelPercent': 33, 'mana': 90, 'maxMana': 90})
         self.tell(dict(greeting, message='talk'), dict(text, message='text_message'))
+        if 'flood' in self.desc:
+            self.flooding = asyncio.ensure_future(self.flood(self.desc['flood']))
+
+    async def flood(self, step):
+        """A hostile world's messages, frame after frame as the client reads
+        them, after what entering the game told it."""
+        messages = step['send'] if isinstance(step['send'], list) else [step['send']]
+        frames = int(step.get('frames', 1))
+        while self.outbox:
+            await asyncio.sleep(0.01)
+        for _ in range(frames):
+            await self.send(*messages)
+        emit('FLOODED', frames)
 
     def step(self, direction):
         """One step of the player (diagonals too); False when the square is blocked."""
@@ -468,6 +487,8 @@ class Session:
             self.stop_walking()
             if self.walking:
                 self.walking.cancel()
+            if self.flooding:
+                self.flooding.cancel()
             self.world.leave(self)
             flusher.cancel()
 

@@ -48,8 +48,11 @@ void Map::placeStaticText(const StaticTextPtr& text, const Position& position)
 {
     for (const StaticTextPtr& listed : m_staticTexts)
         if (listed->getPosition() == position &&
-            listed->addMessage(text->getName(), text->getMessageMode(), text->getFirstMessage()))
+            listed->addMessage(text->getName(), text->getMessageMode(), text->getFirstMessage())) {
+            if (listed != text)
+                text->clearMessages();
             return;
+        }
     text->setPosition(position);
     m_staticTexts.push_back(text);
 }

@@ -48,6 +48,14 @@ bool StaticText::addMessage(std::string_view name, Plx::MessageMode mode, std::s
     return true;
 }
 
+void StaticText::clearMessages()
+{
+    std::deque<Message>().swap(m_messages);
+    ++m_updateGeneration;
+    m_updatePending = false;
+    m_cachedText.clear();
+}
+
 void StaticText::compose()
 {
     std::string text;

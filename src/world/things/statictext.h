@@ -30,6 +30,10 @@ public:
     // False (nothing changed) for another speaker or mode than the queued
     // messages'; past 10 messages the oldest goes first.
     bool addMessage(std::string_view name, Plx::MessageMode mode, std::string_view text);
+    // Drops every message, the text and the pending expiry: a text merged
+    // into another is never shown, while Lua may hold it until its collector
+    // runs and its expiry event until the message's time is up.
+    void clearMessages();
     // The shown string as it stands, without the queue (tile texts and timers).
     void setText(std::string_view text) { m_cachedText.setText(std::string(text)); }
     void setFont(std::string_view fontName);
