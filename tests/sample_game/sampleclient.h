@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,11 +20,14 @@ namespace dvtest {
 using namespace std::chrono_literals;
 
 // Where a client runs: its work directory (empty: sample/) and its display
-// (empty: the test display).
+// (empty: the test display); the program it runs under (strace, say) and
+// settings of its environment, when given.
 struct SamplePlace
 {
     fs::path workDir;
     std::string display;
+    std::vector<std::string> under;
+    std::map<std::string, std::string> env;
 };
 
 // The client on sample/ with an isolated HOME, its window found by its title.
@@ -40,7 +44,10 @@ public:
         run.env = sampleEnv(home.path());
         if (!m_displayName.empty())
             run.env["DISPLAY"] = m_displayName;
-        std::vector<std::string> argv = {dvtest::binaryDir() + "/src/Dornavel"};
+        for (const auto& [name, value] : place.env)
+            run.env[name] = value;
+        std::vector<std::string> argv = place.under;
+        argv.push_back(dvtest::binaryDir() + "/src/Dornavel");
         argv.insert(argv.end(), options.begin(), options.end());
         m_before = titled();
         m_process = std::make_unique<Process>(argv, run);
