@@ -20,8 +20,6 @@ namespace {
 
 constexpr int64_t POLL_INTERVAL_MS = 16;
 constexpr int32_t LIVE_RELOAD_INTERVAL_MS = 1000;
-// Paths may come from outside: the failed ones kept are bounded.
-constexpr std::size_t MAX_FAILED = 4096;
 
 // Owns the decoder's two blocks for the scope.
 struct DecodedGuard
@@ -103,9 +101,7 @@ TexturePtr TextureManager::getTexture(const std::string& fileName, bool smooth)
         } catch (const std::exception& e) {
             g_logger.error("Unable to load texture '{}': {}", fileName, e.what());
             std::unique_lock lock(m_mutex);
-            if (m_failed.size() >= MAX_FAILED)
-                m_failed.clear();
-            m_failed[path] = stdext::time_seconds();
+            m_failed.add(path, stdext::time_seconds());
             return nullptr;
         }
     }
@@ -197,7 +193,7 @@ void TextureManager::forgetChangedFailures()
     std::vector<std::string> changed;
     {
         std::shared_lock lock(m_mutex);
-        for (const auto& [key, failedAt] : m_failed)
+        for (const auto& [key, failedAt] : m_failed.entries())
             if (g_resources.getFileTime(g_resources.guessFilePath(key, "png")) >= failedAt)
                 changed.push_back(key);
     }

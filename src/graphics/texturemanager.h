@@ -15,6 +15,7 @@
 #include "base/core/readmostlymutex.h"
 #include "base/stdext/geometry.h"
 #include "graphics/animatedtexture.h"
+#include "graphics/failedpaths.h"
 
 class Matrix3;
 class ScheduledEvent;
@@ -28,7 +29,8 @@ public:
     void poll();
 
     // Null when the file cannot be read or decoded: logged once, and not
-    // tried again until the cache is cleared.
+    // tried again until the cache is cleared or the path is among the
+    // oldest of too many that failed.
     TexturePtr getTexture(const std::string& fileName, bool smooth = false);
     void preload(const std::string& fileName, bool smooth = false) { getTexture(fileName, smooth); }
     // Null when the stream is no PNG this decoder accepts.
@@ -59,7 +61,7 @@ private:
 
     std::unordered_map<std::string, TexturePtr> m_textures;
     // The paths that failed to load, with the time of the failure in seconds.
-    std::unordered_map<std::string, int64_t> m_failed;
+    FailedPaths m_failed;
     std::vector<AnimatedTexturePtr> m_animatedTextures;
     std::shared_ptr<ScheduledEvent> m_liveReloadEvent;
     mutable ReadMostlyMutex m_mutex;

@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "support/command.h"
 #include "support/files.h"
+#include "support/logentries.h"
 #include "support/tempdir.h"
 #include "world/map/map.h"
 
@@ -68,42 +69,6 @@ json session(const Row& row)
               {{"close", json::object()}}}}};
 }
 
-struct Entry
-{
-    std::string level;
-    std::string text;
-};
-
-// The file sink's entries: "[date time] [level] text", the text running on
-// over the lines that do not start another entry.
-std::vector<Entry> entries(const std::string& file)
-{
-    std::vector<Entry> out;
-    for (const std::string& line : dvtest::lines(file)) {
-        const bool starts = line.size() > 27 && line[0] == '[' && line[5] == '-' && line[24] == ']' && line[26] == '[';
-        if (starts) {
-            const size_t close = line.find("] ", 27);
-            out.push_back({line.substr(27, close - 27), close == std::string::npos ? "" : line.substr(close + 2)});
-        } else if (!out.empty()) {
-            out.back().text += "\n" + line;
-        }
-    }
-    return out;
-}
-
-// The number at the start of each entry whose text has `marker` after it.
-uint64_t counted(const std::vector<Entry>& all, std::string_view marker, size_t* lines = nullptr)
-{
-    uint64_t sum = 0;
-    for (const Entry& e : all)
-        if (const size_t at = e.text.find(marker); at != std::string::npos && at > 0) {
-            sum += std::stoull(e.text.substr(0, at));
-            if (lines)
-                ++*lines;
-        }
-    return sum;
-}
-
 class LogFloodSession : public GameTest
 {
 protected:
@@ -141,22 +106,23 @@ TEST_F(LogFloodSession, ServerCausedErrorsAreWrittenAtABoundedRateAndCounted)
         RecordProperty(std::string(row.property) + "LogBytes", std::to_string(file.size()));
         EXPECT_LT(file.size(), size_t(1) << 20);
 
-        const std::vector<Entry> all = entries(file);
+        const std::vector<dvtest::LogFileEntry> all = dvtest::logEntries(file);
         // The first error whole: its text and the trace after it.
-        const auto first = std::find_if(all.begin(), all.end(), [](const Entry& e) { return e.level == "error"; });
+        const auto first =
+            std::find_if(all.begin(), all.end(), [](const dvtest::LogFileEntry& e) { return e.level == "error"; });
         ASSERT_NE(first, all.end()) << file.substr(0, 2000);
         EXPECT_TRUE(first->text.starts_with(row.errors[0] + "\n")) << first->text;
         EXPECT_NE(first->text.find("\n\t[C++]: "), std::string::npos) << first->text;
 
         // Every error caused is either written whole or in the count at the end.
         uint64_t whole = 0;
-        for (const Entry& e : all)
+        for (const dvtest::LogFileEntry& e : all)
             for (const std::string& error : row.errors)
                 if (e.level == "error" && e.text.starts_with(error + "\n") && e.text.find("\n\t[C++]: ") != std::string::npos)
                     ++whole;
         size_t totals = 0, countLines = 0;
-        const uint64_t left = counted(all, " log lines caused by the game server left out in all; ", &totals);
-        const uint64_t perSecond = counted(all, " more log lines caused by the game server left out; ", &countLines);
+        const uint64_t left = dvtest::countedIn(all, " log lines caused by the game server left out in all; ", &totals);
+        const uint64_t perSecond = dvtest::countedIn(all, " more log lines caused by the game server left out; ", &countLines);
         EXPECT_EQ(whole + left, row.moves * row.errors.size()) << whole << " written whole, " << left << " counted";
         EXPECT_LE(perSecond, left);
         EXPECT_LE(countLines, size_t(seconds.count()) + 1) << "count lines in " << seconds.count() << " s";

@@ -163,6 +163,44 @@ TEST_F(TextureManagerTest, AFailedFileIsReadAndLoggedOnceUntilTheCacheIsClearedO
     EXPECT_TRUE(errors[1].starts_with("Unable to load texture '/later': ")) << errors[1];
 }
 
+// Names may come from outside: past the bound of what it remembers the
+// manager forgets the oldest failed path, one at a time, not all of them.
+TEST_F(TextureManagerTest, ManyMissingNamesForgetOnlyTheOldest)
+{
+    const auto name = [](size_t i) { return "/pictures/n" + std::to_string(i); };
+    // A cycle of 5,000 names, twice: each is looked up and logged once.
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < 5000; ++i)
+            EXPECT_EQ(g_textures.getTexture(name(i)), nullptr);
+    EXPECT_EQ(loggedErrors().size(), 5000u);
+    // Past the bound only the oldest are looked up again.
+    for (size_t i = 5000; i < FailedPaths::MaxPaths + 1; ++i)
+        g_textures.getTexture(name(i));
+    loggedErrors();
+    errors.clear();
+    g_textures.getTexture(name(1));
+    g_textures.getTexture(name(0));
+    ASSERT_EQ(loggedErrors().size(), 1u);
+    EXPECT_TRUE(errors[0].starts_with("Unable to load texture '/pictures/n0': ")) << errors[0];
+}
+
+// Long names are bounded by their bytes: a flood of them keeps about a
+// megabyte, the newest.
+TEST(FailedPaths, LongPathsAreBoundedByTheirBytes)
+{
+    FailedPaths failed;
+    const auto name = [](char c) { return std::string(60'000, c); };
+    for (char c = 'a'; c <= 'z'; ++c)
+        failed.add(name(c), 0);
+    EXPECT_LE(failed.bytes(), FailedPaths::MaxBytes);
+    EXPECT_FALSE(failed.contains(name('a')));
+    EXPECT_TRUE(failed.contains(name('z')));
+    EXPECT_EQ(failed.size(), FailedPaths::MaxBytes / (60'000 + FailedPaths::EntryBytes));
+    failed.erase(name('z'));
+    EXPECT_FALSE(failed.contains(name('z')));
+    EXPECT_TRUE(failed.contains(name('y')));
+}
+
 TEST_F(TextureManagerTest, DownloadsAreFreshEveryCallAndLogWhenBroken)
 {
     auto png = std::make_shared<const std::string>(readFile(dir / "still.png"));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,7 @@
 
 #include "base/core/dispatcher.h"
 #include "base/core/thread.h"
+#include "base/core/threadpool.h"
 #include "base/log/logger.h"
 #include "base/log/loglimiter.h"
 
@@ -88,7 +91,8 @@ TEST_F(LogLimiterTest, AFewWholeThenOneCountASecondAndTheTotalAtTheEnd)
         EXPECT_EQ(taken(), (std::vector<Line>{
                                {Fw::LogError, "17 more log lines caused by the test peer left out; the last: e27"}}));
 
-        // Below warning nothing is limited; a warning is counted.
+        // The few are warnings and errors: an info line passes while the
+        // budget lasts; a warning is counted.
         g_now += 500;
         g_logger.info("news");
         g_logger.warning("w29");
@@ -155,6 +159,122 @@ TEST_F(LogLimiterTest, ALeftOutTraceBuildsNoTraceback)
     EXPECT_EQ(count[0].text,
               "991 more log lines caused by the test peer left out; the last: " +
                   std::string(LogLimiter::QuotedBytes, 'x') + "...");
+}
+
+// Ten minutes of the injected clock: `lines` lines of `level` and `bytes`
+// bytes every `everyMillis`.
+struct Flood
+{
+    const char* name;
+    Fw::LogLevel level;
+    size_t bytes;
+    int lines;
+    int64_t everyMillis;
+    bool paced = false; // a person's pace: every line written
+};
+
+// What the file sink adds to a line: "[YYYY-MM-DD hh:mm:ss.mmm] [level] ", a line end.
+size_t fileBytes(Fw::LogLevel level, size_t textBytes)
+{
+    const size_t name = level == Fw::LogInfo ? 4 : level == Fw::LogWarning ? 7 : 5;
+    return 30 + name + textBytes;
+}
+
+TEST_F(LogLimiterTest, AFloodWritesUnder10MBAnHourAndCountsWhatIsLeftOutAPersonsPaceLosesNothing)
+{
+    constexpr int64_t Minutes = 10;
+    constexpr double BoundAnHour = 10e6;
+    const Flood floods[] = {
+        {"says of 1,000 characters, 10 a frame", Fw::LogInfo, 1000, 10, 16},
+        {"short lines, 100 a frame", Fw::LogInfo, 20, 100, 16},
+        {"warnings of 200 characters, 10 a frame", Fw::LogWarning, 200, 10, 16},
+        {"10 errors of 60,000 characters every 10.5 s", Fw::LogError, 60'000, 10, 10'500},
+        {"a person's pace: 300 lines a minute", Fw::LogInfo, 100, 1, 200, true},
+    };
+    for (const Flood& flood : floods) {
+        SCOPED_TRACE(flood.name);
+        const auto source = std::make_shared<LogLimiter>("the test peer", fakeClock);
+        const std::string text(flood.bytes, 'f');
+        size_t written = 0, whole = 0;
+        std::string first, total;
+        g_logger.setOnLog([&](Fw::LogLevel level, std::string_view line, int64_t) {
+            written += fileBytes(level, line.size());
+            if (line == text) {
+                ++whole;
+                if (first.empty())
+                    first = line;
+            } else if (line.find(" left out in all; ") != std::string_view::npos) {
+                total = line;
+            }
+        });
+        const int64_t end = g_now + Minutes * 60'000;
+        uint64_t caused = 0;
+        for (; g_now < end; g_now += flood.everyMillis) {
+            const LogLimiter::Scope scope(*source);
+            for (int i = 0; i < flood.lines; ++i, ++caused)
+                g_logger.log(flood.level, text);
+            g_dispatcher.poll();
+        }
+        source->finish();
+        g_dispatcher.poll();
+
+        EXPECT_LT(double(written) * 60 / Minutes, BoundAnHour) << written << " bytes in " << Minutes << " minutes";
+        EXPECT_EQ(first, text);
+        if (flood.paced) {
+            EXPECT_EQ(whole, caused) << total;
+            continue;
+        }
+        ASSERT_FALSE(total.empty());
+        EXPECT_EQ(whole + std::stoull(total), caused) << total;
+    }
+}
+
+TEST_F(LogLimiterTest, WorkPostedUnderAScopeRunsUnderItsLimiter)
+{
+    // The logic thread is this one: lines of other threads come through it.
+    struct LogicThread
+    {
+        LogicThread() { g_dispatcherThreadIndex = currentThreadIndex(); }
+        ~LogicThread() { g_dispatcherThreadIndex = -1; }
+    } logic;
+    auto source = std::make_shared<LogLimiter>("the test peer", fakeClock);
+    {
+        const LogLimiter::Scope scope(*source);
+        for (int i = 0; i < 4; ++i) {
+            g_dispatcher.addEvent([] { g_logger.error("event"); });
+            g_dispatcher.scheduleEvent([] { g_logger.error("scheduled"); }, 0);
+            g_dispatcher.deferEvent([] { g_logger.error("deferred"); });
+            g_dispatcher.addEvent([] { throw std::runtime_error("thrown"); });
+            // Written by this thread once the worker has handed it over.
+            g_threadPool.detach([] { g_logger.error("on a worker"); });
+        }
+        // Posted by posted work: still under the limiter.
+        g_dispatcher.addEvent([] { g_dispatcher.addEvent([] { g_logger.error("posted by an event"); }); });
+    }
+    g_dispatcher.addEvent([] { g_logger.error("posted outside"); });
+    g_threadPool.wait();
+    const std::weak_ptr<LogLimiter> held = source;
+    source.reset();
+    EXPECT_FALSE(held.expired()) << "the posted work holds the limiter";
+
+    std::vector<Line> lines;
+    for (int pass = 0; pass < 10; ++pass)
+        for (Line& line : taken())
+            lines.push_back(std::move(line));
+    EXPECT_TRUE(held.expired()) << "nothing it carries is left to run";
+
+    // 21 lines caused: the first few whole, the rest in the total, which
+    // comes once the last of them has run; the line posted outside is whole.
+    ASSERT_EQ(lines.size(), size_t(LogLimiter::Burst + 2)) << lines.size();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), Line{Fw::LogError, "posted outside"}), 1);
+    EXPECT_EQ(lines.back().text.substr(0, lines.back().text.find(';')),
+              "11 log lines caused by the test peer left out in all");
+    for (const Line& line : lines)
+        EXPECT_TRUE(line.text == "event" || line.text == "scheduled" || line.text == "deferred" ||
+                    line.text == "event 'Event' failed: thrown" || line.text == "on a worker" ||
+                    line.text == "posted by an event" || line.text == "posted outside" ||
+                    line.text.find(" left out in all; the last: ") != std::string::npos)
+            << line.text;
 }
 
 } // namespace loglimitertest

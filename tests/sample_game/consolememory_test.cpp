@@ -79,7 +79,7 @@ TEST_P(ConsoleMemory, ALongLineCostsWhatTheClientShows)
     if (row.say)
         message = {{"message", "talk"}, {"name", greeting["name"]}, {"level", 1}, {"mode", 1},
                    {"position", greeting["position"]}, {"text", words(row.length)}};
-    world["flood"] = {{"send", message}, {"frames", Lines}};
+    world["hostile"] = {{"send", message}, {"total", Lines}};
     const fs::path file = home.path() / "demo-flood.json";
     writeFile(file, world.dump());
     const auto peer = GamePeer::demo(file.string());

@@ -20,11 +20,13 @@ namespace dvtest {
 using namespace std::chrono_literals;
 
 // Where a client runs: its work directory (empty: sample/) and its display
-// (empty: the test display), and what its environment has beside the sample's.
+// (empty: the test display); the program it runs under (strace, say) and
+// what its environment has beside the sample's, when given.
 struct SamplePlace
 {
     fs::path workDir;
     std::string display;
+    std::vector<std::string> under;
     std::map<std::string, std::string> env;
 };
 
@@ -40,11 +42,12 @@ public:
         RunOptions run;
         run.cwd = place.workDir.empty() ? fs::path(dvtest::sourceDir()) / "sample" : place.workDir;
         run.env = sampleEnv(home.path());
-        for (const auto& [name, value] : place.env)
-            run.env[name] = value;
         if (!m_displayName.empty())
             run.env["DISPLAY"] = m_displayName;
-        std::vector<std::string> argv = {dvtest::binaryDir() + "/src/Dornavel"};
+        for (const auto& [name, value] : place.env)
+            run.env[name] = value;
+        std::vector<std::string> argv = place.under;
+        argv.push_back(dvtest::binaryDir() + "/src/Dornavel");
         argv.insert(argv.end(), options.begin(), options.end());
         m_before = titled();
         m_process = std::make_unique<Process>(argv, run);

@@ -17,12 +17,8 @@ client draws them: each once the last one's step duration (from the speed
 and the ground speed of the square stepped onto) has passed. A key's step
 that comes before the one under way has ended is dropped. The creatures
 walk on their own once the hold time has passed: near their home, or along
-their "route" of directions over and over.
-
-A description with "flood": {"send": message or [messages], "frames": n}
-turns the world hostile once a player has entered: its session sends n
-frames of those messages, each once the client has taken the last, and
-prints FLOODED n.
+their "route" of directions over and over. A description with "hostile"
+floods each player once it has entered (see flood.hostile).
 
 Printed lines: LOGIN-PORT n; PORT n; LOGIN {json} (the password masked);
 RECV <message> {json}; ERROR text; FLOODED n; CLOSED n."""
@@ -36,7 +32,7 @@ import secrets
 import signal
 import time
 
-from . import area, framing, login, rsa, server, things
+from . import area, flood, framing, login, rsa, server, things
 from . import map as world_map
 from .reader import Writer
 from .records.types import ItemType
@@ -306,14 +302,22 @@ class Session:
         self.steps = collections.deque()  # the walk's steps still to go
         self.auto = False                 # they are an auto-walk's path
         self.ready = 0.0                  # when the last step ends (time.monotonic)
-        self.flooding = None
+        self.hostile = None               # the flood of a world turned hostile
+        self.output_ended = False
 
     # --- what the client is told ---
     def tell(self, *messages):
         self.outbox.append(list(messages))
         self.wake.set()
 
+    def end_output(self):
+        """Nothing more is sent: the client reads what came, then the end."""
+        self.output_ended = True
+        self.writer.write_eof()
+
     async def send(self, *messages):
+        if self.output_ended:
+            return
         await server.send_frame(self.ctx, self.writer, [m.hex() if isinstance(m, bytes) else m for m in messages],
                                 {'prefix': False} if self.ctx.first_sent else {})
 
@@ -389,19 +393,14 @@ class Session:
                   {'message': 'player_stats', 'health': 185, 'maxHealth': 185, 'freeCapacity': 40000,
                    'experience': 4200, 'level': p['level'], 'levelPercent': 33, 'mana': 90, 'maxMana': 90})
         self.tell(dict(greeting, message='talk'), dict(text, message='text_message'))
-        if 'flood' in self.desc:
-            self.flooding = asyncio.ensure_future(self.flood(self.desc['flood']))
+        if 'hostile' in self.desc and not self.hostile:
+            self.hostile = asyncio.ensure_future(self.turn_hostile(self.desc['hostile']))
 
-    async def flood(self, step):
-        """A hostile world's messages, frame after frame as the client reads
-        them, after what entering the game told it."""
-        messages = step['send'] if isinstance(step['send'], list) else [step['send']]
-        frames = int(step.get('frames', 1))
+    async def turn_hostile(self, step):
+        """The flood comes after what entering the game told the client."""
         while self.outbox:
             await asyncio.sleep(0.01)
-        for _ in range(frames):
-            await self.send(*messages)
-        emit('FLOODED', frames)
+        await flood.hostile(step, self.send, self.end_output)
 
     def step(self, direction):
         """One step of the player (diagonals too); False when the square is blocked."""
@@ -487,10 +486,10 @@ class Session:
             self.stop_walking()
             if self.walking:
                 self.walking.cancel()
-            if self.flooding:
-                self.flooding.cancel()
             self.world.leave(self)
             flusher.cancel()
+            if self.hostile:
+                self.hostile.cancel()
 
 
 async def run(desc, rsa_key, auth):

@@ -53,3 +53,44 @@ async def flood(ctx, step, reader, writer, send_frame, read_frame):
         except asyncio.CancelledError:
             pass
     print('FLOODED', sent, flush=True)
+
+
+def _numbered(message, count):
+    text = message.get('text') if isinstance(message, dict) else None
+    if not isinstance(text, str) or '{n}' not in text:
+        return message
+    return dict(message, text=text.replace('{n}', str(count)))
+
+
+async def hostile(step, send, end_output):
+    """{"send": message or [messages], "after": a, "seconds": s, "total": t,
+    "frames": f, "pause": p, "cycle": n, "close": bool}: a world turned
+    hostile once the player has entered. After a seconds, for s seconds or
+    until t frames are sent: f frames of the messages (1 by default), each
+    once the client has taken the last, then a pause of p seconds (none by
+    default). "{n}" in a message's text becomes a count, one a message,
+    modulo n when given. Prints FLOODED n (the frames sent); with "close"
+    then ends what it sends (end_output), so the client reads all of it
+    before the connection ends."""
+    messages = step['send'] if isinstance(step['send'], list) else [step['send']]
+    frames = int(step.get('frames', 1))
+    pause = float(step.get('pause', 0))
+    cycle = int(step.get('cycle', 0))
+    total = int(step.get('total', 1 << 62))
+    await asyncio.sleep(float(step.get('after', 0)))
+    end = time.monotonic() + float(step.get('seconds', 3600))
+    sent = count = 0
+    try:
+        while time.monotonic() < end and sent < total:
+            for _ in range(min(frames, total - sent)):
+                frame = []
+                for message in messages:
+                    frame.append(_numbered(message, count % cycle if cycle else count))
+                    count += 1
+                await send(*frame)
+                sent += 1
+            await asyncio.sleep(pause)
+    finally:
+        print('FLOODED', sent, flush=True)
+    if step.get('close'):
+        end_output()

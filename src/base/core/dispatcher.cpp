@@ -276,6 +276,11 @@ void EventDispatcher::deferCall(std::shared_ptr<LuaObject> target, DeferredEntry
 {
     if (isDisabled() || !target || !call)
         return;
+    // An entry carries no log limiter: under a limiter's scope it is an event.
+    if (LogLimiter::current()) [[unlikely]] {
+        deferEventEx(s_deferName, [target = std::move(target), call] { call(*target); });
+        return;
+    }
     EventSlot& slot = currentThreadSlot();
     std::lock_guard lock(slot.lock);
     if (isDisabled())
@@ -312,43 +317,47 @@ ScheduledEventPtr EventDispatcher::cycleEventEx(std::string_view name, Event::Ca
 
 namespace {
 
-// Runs f; a throw is logged and the pass goes on.
+// Runs f; a throw is logged, under the log limiter the event carried (held
+// here: a finished event releases it), and the pass goes on.
 template<typename F>
-[[gnu::always_inline]] inline void runCaught(const std::string& name, F& f)
+[[gnu::always_inline]] inline void runCaught(const std::string& name, F& f, const std::shared_ptr<LogLimiter>& limiter)
 {
     try {
         f();
     } catch (const std::exception& e) {
+        const LogLimiter::Scope limited(limiter.get());
         logFailure(name, e.what());
     } catch (...) {
+        const LogLimiter::Scope limited(limiter.get());
         logFailure(name, "unknown exception");
     }
 }
 
 // Runs f caught, timed under name while event timing is collected.
 template<typename F>
-[[gnu::always_inline]] inline void runGuarded(const std::string& name, F&& f)
+[[gnu::always_inline]] inline void runGuarded(const std::string& name, F&& f,
+                                              const std::shared_ptr<LogLimiter>& limiter)
 {
     if (!g_stats.isTimingEvents()) [[likely]] {
-        runCaught(name, f);
+        runCaught(name, f, limiter);
         return;
     }
     // The name outlives the scope: the event holding it is held by the pass.
     ScopedStat stat(Stats::EventType, StatName{name, {}});
-    runCaught(name, f);
+    runCaught(name, f, limiter);
 }
 
 } // namespace
 
 void EventDispatcher::runOne(Event& event)
 {
-    runGuarded(event.getName(), [&event] { event.execute(); });
+    runGuarded(event.getName(), [&event] { event.execute(); }, event.logLimiter());
 }
 
 // A queued or deferred event is a plain Event: no virtual call.
 void EventDispatcher::runPlain(Event& event)
 {
-    runGuarded(event.getName(), [&event] { event.Event::execute(); });
+    runGuarded(event.getName(), [&event] { event.Event::execute(); }, event.logLimiter());
 }
 
 void EventDispatcher::runOne(const DeferredEntry& entry)
@@ -358,7 +367,7 @@ void EventDispatcher::runOne(const DeferredEntry& entry)
         return;
     }
     const EventNameScope name(s_deferName);
-    runGuarded(s_deferName, [&entry] { entry.call(*entry.target); });
+    runGuarded(s_deferName, [&entry] { entry.call(*entry.target); }, nullptr);
 }
 
 void EventDispatcher::claimOwnThread()
@@ -461,7 +470,7 @@ void EventDispatcher::runOwn()
         Event& event = *cell;
         if (!g_stats.isTimingEvents()) [[likely]] {
             auto execute = [&event] { event.Event::execute(); };
-            runCaught(event.getName(), execute);
+            runCaught(event.getName(), execute, event.logLimiter());
         } else {
             runPlain(event);
         }

@@ -17,7 +17,10 @@ const std::string& currentEventName()
     return name ? *name : s_noName;
 }
 
-Event::Event(std::string_view name, Callback callback) : m_name(name), m_callback(std::move(callback)) {}
+Event::Event(std::string_view name, Callback callback)
+    : m_name(name), m_callback(std::move(callback)), m_logLimiter(LogLimiter::carried())
+{
+}
 
 Event::~Event() = default;
 
@@ -26,8 +29,10 @@ void Event::cancel()
     m_canceled = true;
     // A callback that cancels its own event must not destroy itself while it
     // runs; it is released when the run returns.
-    if (!m_running)
+    if (!m_running) {
         m_callback = nullptr;
+        m_logLimiter.reset();
+    }
 }
 
 ScheduledEvent::ScheduledEvent(std::string_view name, Callback callback, int32_t delay, int32_t maxCycles)
@@ -51,10 +56,12 @@ void ScheduledEvent::execute()
         int32_t& cycles;
         ~Count() { ++cycles; }
     } count{m_cyclesExecuted};
-    if (!m_canceled && m_callback && (m_maxCycles == 0 || m_cyclesExecuted < m_maxCycles))
+    if (!m_canceled && m_callback && (m_maxCycles == 0 || m_cyclesExecuted < m_maxCycles)) {
         run();
-    else
+    } else {
         m_callback = nullptr;
+        m_logLimiter.reset();
+    }
 }
 
 bool ScheduledEvent::nextCycle()
@@ -64,6 +71,7 @@ bool ScheduledEvent::nextCycle()
         return true;
     }
     m_callback = nullptr;
+    m_logLimiter.reset();
     return false;
 }
 

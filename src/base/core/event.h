@@ -1,6 +1,7 @@
 #pragma once
 // Work handed to a dispatcher: a callback run at most once (Event), or at a due
-// time, possibly repeatedly (ScheduledEvent). Script-visible objects.
+// time, possibly repeatedly (ScheduledEvent). Script-visible objects. An
+// event made while a log limiter's scope is open runs under that limiter.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "base/core/eventcallback.h"
 #include "base/core/luaobject.h"
+#include "base/log/loglimiter.h"
 
 class Event : public LuaObject
 {
@@ -24,6 +26,8 @@ public:
     bool isExecuted() const { return m_executed; }
     const std::string& getName() const { return m_name; }
     bool hasCallback() const { return static_cast<bool>(m_callback); }
+    // Null once the event can no longer run.
+    std::shared_ptr<LogLimiter> logLimiter() const { return m_logLimiter; }
 
 protected:
     friend class EventDispatcher;
@@ -37,6 +41,8 @@ protected:
             m_name.assign(name);
         // A finished event has released its callback.
         m_callback.fillEmpty(std::move(callback));
+        if (LogLimiter::current() || m_logLimiter) [[unlikely]]
+            m_logLimiter = LogLimiter::carried();
         m_canceled = false;
         m_executed = false;
         m_running = false;
@@ -44,6 +50,10 @@ protected:
 
     std::string m_name;
     Callback m_callback;
+    // The limiter of the scope the event was made in, null outside any;
+    // released with the callback, so that the limiter's total comes once
+    // nothing it carries is left to run.
+    std::shared_ptr<LogLimiter> m_logLimiter;
     bool m_canceled = false;
     bool m_executed = false;
     bool m_running = false;
@@ -125,6 +135,7 @@ inline void Event::run()
         ~Running() { event.m_running = false; }
     } running{*this};
     const EventNameScope name(m_name);
+    const LogLimiter::Scope limited(m_logLimiter.get());
     m_running = true;
     m_callback();
     m_executed = true;
@@ -134,9 +145,13 @@ inline void Event::execute()
 {
     struct Release
     {
-        Callback& callback;
-        ~Release() { callback = nullptr; }
-    } release{m_callback};
+        Event& event;
+        ~Release()
+        {
+            event.m_callback = nullptr;
+            event.m_logLimiter.reset();
+        }
+    } release{*this};
     if (!m_canceled && !m_executed && m_callback)
         run();
 }

@@ -31,8 +31,9 @@ ThreadPool::~ThreadPool() { shutdown(); }
 
 bool ThreadPool::isWorkerThread() const { return t_pool == this; }
 
-void ThreadPool::push(std::function<void()> task)
+void ThreadPool::push(std::function<void()> run)
 {
+    Task task{std::move(run), LogLimiter::carried()};
     {
         std::unique_lock lock(m_mutex);
         if (!m_stop) {
@@ -48,16 +49,17 @@ void ThreadPool::push(std::function<void()> task)
     runTask(task);
 }
 
-void ThreadPool::runTask(std::function<void()>& task)
+void ThreadPool::runTask(Task& task)
 {
+    const LogLimiter::Scope limited(task.limiter.get());
     try {
-        task();
+        task.run();
     } catch (const std::exception& e) {
         g_logger.error("thread pool task failed: {}", e.what());
     } catch (...) {
         g_logger.error("thread pool task failed with an unknown exception");
     }
-    task = nullptr;
+    task.run = nullptr;
 }
 
 // Takes the front task and runs it without the lock; the caller holds it.

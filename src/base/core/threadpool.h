@@ -1,7 +1,8 @@
 #pragma once
 // The shared pool of worker threads. A future's wait on a worker of the same
 // pool runs queued tasks meanwhile, so tasks may wait on tasks without a
-// deadlock however few workers there are.
+// deadlock however few workers there are. A task handed over under a log
+// limiter's scope runs under that limiter.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <thread>
 #include <type_traits>
 #include <vector>
+
+#include "base/log/loglimiter.h"
 
 // clamp(hardware threads - 1, 2, 12); a report of 0 gives 2.
 uint8_t threadPoolSize(unsigned hardwareThreads);
@@ -90,17 +93,22 @@ public:
     };
 
 private:
+    struct Task
+    {
+        std::function<void()> run;
+        std::shared_ptr<LogLimiter> limiter;
+    };
     void push(std::function<void()> task);
     void workerLoop();
     void runFront(std::unique_lock<std::mutex>& lock);
-    void runTask(std::function<void()>& task);
+    void runTask(Task& task);
     // Runs queued tasks on the calling worker until done() holds.
     void helpUntil(const std::function<bool()>& done);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;     // a task was queued, or stop
     std::condition_variable m_doneCv; // a task finished
-    std::deque<std::function<void()>> m_queue;
+    std::deque<Task> m_queue;
     std::vector<std::thread> m_threads;
     std::size_t m_size = 0;
     std::size_t m_running = 0;   // tasks taken and not yet finished

@@ -78,13 +78,16 @@ bool dropped(Fw::LogLevel level, Fw::LogLevel configured)
            (level < Fw::LogWarning && g_fatalErrorInProgress.load(std::memory_order_relaxed));
 }
 
-// Warnings and errors of an open limiter's scope pass through it; a fatal
-// message always ends the process.
+// Every line below fatal of an open limiter's scope passes through it, on
+// the thread that writes it; a fatal message always ends the process.
+LogLimiter* limiterOf(Fw::LogLevel level)
+{
+    return level >= Fw::LogInfo && level != Fw::LogFatal ? LogLimiter::current() : nullptr;
+}
+
 bool limited(Fw::LogLevel level, std::string_view message)
 {
-    if (level < Fw::LogWarning || level >= Fw::LogFatal)
-        return false;
-    LogLimiter* const limiter = LogLimiter::current();
+    LogLimiter* const limiter = limiterOf(level);
     return limiter && !limiter->admit(level, message);
 }
 
@@ -109,22 +112,18 @@ std::string_view cutFunction(std::string_view function)
 
 void Logger::log(Fw::LogLevel level, std::string_view message)
 {
-    if (dropped(level, getLevel()) || limited(level, message))
+    if (dropped(level, getLevel()))
         return;
-    logAdmitted(level, message);
-}
-
-void Logger::logAdmitted(Fw::LogLevel level, std::string_view message)
-{
     // A fatal message ends the process at once from whatever thread sent it.
     if (level == Fw::LogFatal)
         endProcess(message);
-
+    // Judged where it is written: the event carries the scope open here.
     if (mustRepost()) {
         g_dispatcher.addEvent([this, level, text = std::string(message)] { log(level, text); });
         return;
     }
-    write(level, message);
+    if (!limited(level, message))
+        write(level, message);
 }
 
 void Logger::logNow(Fw::LogLevel level, std::string_view message)
@@ -206,8 +205,7 @@ void Logger::endProcess(std::string_view message)
 
 void Logger::logFunc(Fw::LogLevel level, std::string_view message, std::string_view function)
 {
-    // Judged before the traceback is built: that is the costly part.
-    if (dropped(level, getLevel()) || limited(level, message))
+    if (dropped(level, getLevel()))
         return;
     if (level != Fw::LogFatal && mustRepost()) {
         g_dispatcher.addEvent([this, level, text = std::string(message), fn = std::string(function)] {
@@ -215,6 +213,9 @@ void Logger::logFunc(Fw::LogLevel level, std::string_view message, std::string_v
         });
         return;
     }
+    // Judged before the traceback is built: that is the costly part.
+    if (limited(level, message))
+        return;
 
     std::string text(message);
     const std::string_view cut = cutFunction(function);
@@ -224,7 +225,11 @@ void Logger::logFunc(Fw::LogLevel level, std::string_view message, std::string_v
         text += "\nat:\n\t[C++]: ";
         text += cut;
     }
-    logAdmitted(level, text);
+    if (level == Fw::LogFatal)
+        endProcess(text);
+    if (LogLimiter* const limiter = limiterOf(level))
+        limiter->spend(text.size() - message.size());
+    write(level, text);
 }
 
 void Logger::traceDebug(std::string_view what) { logFunc(Fw::LogDebug, what, __PRETTY_FUNCTION__); }

@@ -82,8 +82,6 @@ public:
     void setTracebackProvider(TracebackProvider provider) { m_traceback.store(provider, std::memory_order_release); }
 
 private:
-    // After the level and limiter checks.
-    void logAdmitted(Fw::LogLevel level, std::string_view message);
     void write(Fw::LogLevel level, std::string_view message);
     [[noreturn]] void endProcess(std::string_view message);
 

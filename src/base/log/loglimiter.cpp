@@ -5,9 +5,9 @@
 
 #include "base/log/logger.h"
 
-namespace {
+constinit thread_local LogLimiter* LogLimiter::t_current = nullptr;
 
-thread_local LogLimiter* t_current = nullptr;
+namespace {
 
 int64_t steadyMillis()
 {
@@ -16,16 +16,25 @@ int64_t steadyMillis()
 }
 
 // The first line, cut short on a character boundary.
-std::string quote(std::string_view message)
+void quoteInto(std::string& out, std::string_view message)
 {
     message = message.substr(0, message.find('\n'));
-    if (message.size() > LogLimiter::QuotedBytes) {
-        size_t end = LogLimiter::QuotedBytes;
-        while (end > 0 && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80)
-            --end;
-        return std::string(message.substr(0, end)) + "...";
+    if (message.size() <= LogLimiter::QuotedBytes) {
+        out.assign(message);
+        return;
     }
-    return std::string(message);
+    size_t end = LogLimiter::QuotedBytes;
+    while (end > 0 && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80)
+        --end;
+    out.assign(message.substr(0, end));
+    out += "...";
+}
+
+// The level a count line is logged at: that of the worst line it counts,
+// and a warning at least, as lines are missing.
+Fw::LogLevel countLevel(Fw::LogLevel counted, Fw::LogLevel level)
+{
+    return std::max(counted, level == Fw::LogError ? Fw::LogError : Fw::LogWarning);
 }
 
 } // namespace
@@ -35,53 +44,104 @@ LogLimiter::LogLimiter(std::string source, Clock clock)
 {
 }
 
+LogLimiter::~LogLimiter() { finish(); }
+
+void LogLimiter::refill(int64_t now)
+{
+    // Capped before the product: a first reading may be far from zero.
+    const int64_t elapsed = std::clamp<int64_t>(now - m_refilledAt, 0, BudgetBytes * 1000 / BytesPerSecond + 1);
+    m_budget = std::min(BudgetBytes * 1000, m_budget + elapsed * BytesPerSecond);
+    m_refilledAt = std::max(m_refilledAt, now);
+}
+
 bool LogLimiter::admit(Fw::LogLevel level, std::string_view message)
 {
-    const int64_t now = m_clock();
-    if (m_written >= Burst && now - m_lastSeen >= QuietMillis) {
-        logCount();
-        m_written = 0;
+    std::string count;
+    Fw::LogLevel countAt = Fw::LogWarning;
+    bool admitted;
+    {
+        const std::lock_guard lock(m_mutex);
+        const int64_t now = m_clock();
+        refill(now);
+        const bool few = level == Fw::LogWarning || level == Fw::LogError;
+        if (few) {
+            if (m_written >= Burst && now - m_lastSeen >= QuietMillis) {
+                countAt = m_openLevel;
+                count = takeCount();
+                m_written = 0;
+            }
+            m_lastSeen = now;
+        }
+        const int64_t cost = (static_cast<int64_t>(message.size()) + LineBytes) * 1000;
+        admitted = (!few || m_written < Burst) && cost <= m_budget;
+        if (admitted) {
+            m_budget -= cost;
+            if (few)
+                ++m_written;
+        } else {
+            if (m_open == 0)
+                m_openSince = now;
+            ++m_open;
+            ++m_total;
+            m_openLevel = countLevel(m_openLevel, level);
+            m_totalLevel = countLevel(m_totalLevel, level);
+            quoteInto(m_last, message);
+            // A quiet spell's count above has just emptied the open one.
+            if (now - m_openSince >= CountEveryMillis) {
+                countAt = m_openLevel;
+                count = takeCount();
+            }
+        }
     }
-    m_lastSeen = now;
-    if (m_written < Burst) {
-        ++m_written;
-        return true;
-    }
-    if (m_open == 0)
-        m_openSince = now;
-    ++m_open;
-    ++m_total;
-    m_openLevel = std::max(m_openLevel, level);
-    m_totalLevel = std::max(m_totalLevel, level);
-    m_last = quote(message);
-    if (now - m_openSince >= CountEveryMillis)
-        logCount();
-    return false;
+    if (!count.empty())
+        logUncounted(countAt, count);
+    return admitted;
+}
+
+void LogLimiter::spend(size_t bytes)
+{
+    const std::lock_guard lock(m_mutex);
+    m_budget -= static_cast<int64_t>(bytes) * 1000;
 }
 
 void LogLimiter::finish()
 {
-    // The open count is part of the total.
-    if (m_total > 0)
-        logUncounted(m_totalLevel,
-                     fmt::format("{} log lines caused by {} left out in all; the last: {}", m_total, m_source, m_last));
-    m_written = 0;
-    m_open = 0;
-    m_openLevel = Fw::LogWarning;
-    m_last.clear();
-    m_total = 0;
-    m_totalLevel = Fw::LogWarning;
+    std::string total;
+    Fw::LogLevel level;
+    {
+        const std::lock_guard lock(m_mutex);
+        level = m_totalLevel;
+        total = takeTotal();
+        m_written = 0;
+        m_open = 0;
+        m_openLevel = Fw::LogWarning;
+        m_last.clear();
+        m_total = 0;
+        m_totalLevel = Fw::LogWarning;
+    }
+    if (!total.empty())
+        logUncounted(level, total);
 }
 
-void LogLimiter::logCount()
+std::string LogLimiter::takeCount()
 {
     if (m_open == 0)
-        return;
-    const Fw::LogLevel level = m_openLevel;
-    const uint64_t count = m_open;
+        return {};
+    std::string text = fmt::format("{} more log lines caused by {} left out; the last: {}", m_open, m_source, m_last);
     m_open = 0;
     m_openLevel = Fw::LogWarning;
-    logUncounted(level, fmt::format("{} more log lines caused by {} left out; the last: {}", count, m_source, m_last));
+    m_budget -= (static_cast<int64_t>(text.size()) + LineBytes) * 1000;
+    return text;
+}
+
+std::string LogLimiter::takeTotal()
+{
+    // The open count is part of the total.
+    if (m_total == 0)
+        return {};
+    std::string text = fmt::format("{} log lines caused by {} left out in all; the last: {}", m_total, m_source, m_last);
+    m_budget -= (static_cast<int64_t>(text.size()) + LineBytes) * 1000;
+    return text;
 }
 
 void LogLimiter::logUncounted(Fw::LogLevel level, std::string_view text)
@@ -92,8 +152,12 @@ void LogLimiter::logUncounted(Fw::LogLevel level, std::string_view text)
     t_current = open;
 }
 
-LogLimiter* LogLimiter::current() { return t_current; }
-
 LogLimiter::Scope::Scope(LogLimiter& limiter) : m_outer(t_current) { t_current = &limiter; }
+
+LogLimiter::Scope::Scope(LogLimiter* limiter) : m_outer(t_current)
+{
+    if (limiter)
+        t_current = limiter;
+}
 
 LogLimiter::Scope::~Scope() { t_current = m_outer; }

@@ -45,7 +45,9 @@ void ProtocolGame::onConnect()
 
 void ProtocolGame::onRecv(const InputMessagePtr& message)
 {
-    const LogLimiter::Scope limited(m_serverLog);
+    // Held: an error in the message may end the connection meanwhile.
+    const std::shared_ptr<LogLimiter> serverLog = m_serverLog;
+    const LogLimiter::Scope limited(serverLog.get());
     ++m_receivedMessageCount;
     m_receivedByteCount += message->getMessageSize();
     if (m_firstMessage) {
@@ -69,7 +71,9 @@ void ProtocolGame::onRecv(const InputMessagePtr& message)
 
 void ProtocolGame::onDisconnect()
 {
-    m_serverLog.finish();
+    // The total of what was left out comes once nothing the connection's
+    // messages posted is left to run.
+    m_serverLog.reset();
 }
 
 void ProtocolGame::onError(const std::error_code& error)

@@ -600,7 +600,8 @@ private:
     std::string m_characterName;
     LocalPlayerPtr m_localPlayer;
     // A hostile server can cause an error per message, millions a minute.
-    LogLimiter m_serverLog{"the game server"};
+    // Shared: the work its messages post carries it. Dropped at the end.
+    std::shared_ptr<LogLimiter> m_serverLog = std::make_shared<LogLimiter>("the game server");
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;
