@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "sampleenv.h"
 #include "support/gamepeer.h"
 #include "support/support.h"
+#include "support/text.h"
 
 using namespace dvtest;
 using namespace std::chrono_literals;
@@ -54,12 +56,18 @@ std::string words(size_t length)
     return text;
 }
 
-size_t count(const std::string& text, const std::string& what)
+// The lines of the connection the log limiter left out, from its total; 0
+// when it left out none.
+uint64_t leftOutInAll(const std::string& out)
 {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++n;
-    return n;
+    static const std::string total = " log lines caused by the game server left out in all; ";
+    const size_t at = out.find(total);
+    if (at == std::string::npos)
+        return 0;
+    size_t from = at;
+    while (from > 0 && std::isdigit(static_cast<unsigned char>(out[from - 1])))
+        --from;
+    return from == at ? 0 : std::stoull(out.substr(from, at - from));
 }
 
 class ConsoleMemory : public testing::TestWithParam<Row>
@@ -79,7 +87,9 @@ TEST_P(ConsoleMemory, ALongLineCostsWhatTheClientShows)
     if (row.say)
         message = {{"message", "talk"}, {"name", greeting["name"]}, {"level", 1}, {"mode", 1},
                    {"position", greeting["position"]}, {"text", words(row.length)}};
-    world["hostile"] = {{"send", message}, {"total", Lines}};
+    // The world ends its output after the flood: the client reads it all, and
+    // the connection's end brings the log limiter's total.
+    world["hostile"] = {{"send", message}, {"total", Lines}, {"close", true}};
     const fs::path file = home.path() / "demo-flood.json";
     writeFile(file, world.dump());
     const auto peer = GamePeer::demo(file.string());
@@ -90,7 +100,7 @@ TEST_P(ConsoleMemory, ALongLineCostsWhatTheClientShows)
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string options = (asan ? std::string(asan) + ":" : std::string()) + "quarantine_size_mb=16";
     SampleClient client(home, {fmt::format("--sample-login={}", peer->loginPort())},
-                        SamplePlace{{}, {}, {{"ASAN_OPTIONS", options}}});
+                        SamplePlace{{}, {}, {}, {{"ASAN_OPTIONS", options}}});
     ASSERT_TRUE(client.waitLog("login window shown")) << client.out();
     ASSERT_FALSE(client.window().empty()) << client.out();
     ASSERT_EQ(client.enterAsFirstCharacter("console at "), "") << client.out() << peer->output();
@@ -98,21 +108,27 @@ TEST_P(ConsoleMemory, ALongLineCostsWhatTheClientShows)
     const auto entered = rssKiB(pid);
     ASSERT_TRUE(entered) << client.out();
 
-    // The greeting, the world's text, then every line of the flood.
+    // The greeting, the world's text, then every line of the flood: those the
+    // log limiter wrote whole and those it counted.
     long peak = *entered;
-    size_t shown = 0;
     const auto until = std::chrono::steady_clock::now() + 3min;
-    while (shown < Lines + 2 && client.process().running() && std::chrono::steady_clock::now() < until) {
+    bool ended = false;
+    while (!ended && client.process().running() && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(200ms);
         if (const auto now = rssKiB(pid))
             peak = std::max(peak, *now);
-        shown = count(client.out(), "[sample] chat ");
+        ended = client.out().find("[sample] login window: ") != std::string::npos;
     }
-    ASSERT_EQ(shown, size_t(Lines + 2)) << peer->output();
+    ASSERT_TRUE(ended) << "the connection did not end" << client.out() << peer->output();
     EXPECT_FALSE(peer->waitLine(fmt::format("FLOODED {}", Lines)).empty()) << peer->output();
     std::this_thread::sleep_for(2s);
     const auto after = rssKiB(pid);
     ASSERT_TRUE(after) << "the client ended after the flood";
+    // The limiter's total comes once nothing the connection caused is left.
+    ASSERT_TRUE(client.closeWindow());
+    ASSERT_TRUE(client.process().wait(60s)) << "the client did not exit";
+    EXPECT_GE(occurrences(client.out(), "[sample] chat ") + leftOutInAll(client.out()), size_t(Lines + 2))
+        << client.out();
 
     const long grewMiB = (peak - *entered) / 1024;
     RecordProperty("enteredMiB", std::to_string(*entered / 1024));
