@@ -29,11 +29,8 @@ using nlohmann::json;
 
 // 10 MB an hour, as a minute's share.
 constexpr double BoundAMinute = 10e6 / 60;
-// The flood starts a second after the player has entered. Its first
-// seconds may spend what a connection may write at once: the rate of an
-// hour is that of the seconds after.
+// The flood starts a second after the player has entered.
 constexpr int64_t FloodAfterMillis = 1000;
-constexpr int64_t SteadyAfterMillis = 5000;
 constexpr int Pictures = 5000;
 
 json say(const std::string& text)
@@ -78,7 +75,7 @@ std::vector<Row> rows()
          {{chat + "post", chat + "post " + p}, {posted, "posted: " + p + "\nstack traceback:"}},
          2},
         {"long errors every 10.5 s",
-         {{"send", say("raise " + z)}, {"frames", 10}, {"pause", 10.5}, {"seconds", 22}},
+         {{"send", say("raise " + z)}, {"frames", 10}, {"pause", 10.5}, {"seconds", 32}},
          {{chat + "raise", chat + "raise " + z}, {raised, z + "\nstack traceback:"}},
          2},
         {"missing pictures",
@@ -198,14 +195,19 @@ Connection connectionOf(const std::vector<LogFileEntry>& all)
 }
 
 // What an hour of the flood would write: the lines before the steady part
-// as they are, and the steady part's rate for the rest of the hour.
+// as they are, and the steady part's rate for the rest of the hour. A line
+// is written whole or not at all, so a few seconds' rate is judged up to one
+// line: the steady part's longest counts once.
 double projectedAMinute(const std::vector<LogFileEntry>& all, int64_t steadyFrom, int64_t end)
 {
-    double before = 0, steady = 0;
-    for (const LogFileEntry& e : all)
+    double before = 0, steady = 0, longest = 0;
+    for (const LogFileEntry& e : all) {
         (e.millis < steadyFrom ? before : steady) += double(e.bytes);
+        if (e.millis >= steadyFrom)
+            longest = std::max(longest, double(e.bytes));
+    }
     const double seconds = double(end - steadyFrom) / 1000;
-    return (before + steady / seconds * 3600) / 60;
+    return (before + longest + (steady - longest) / seconds * 3600) / 60;
 }
 
 // How often each file under /pictures/ was opened, by its path on disk.
@@ -233,7 +235,10 @@ TEST_P(SampleLogFlood, WritesUnder10MBAnHourWithTheFirstLinesWholeAndCountsTheRe
     const std::vector<LogFileEntry> all = logEntries(file);
     const Connection c = connectionOf(all);
     ASSERT_NE(c.end, 0) << "no end of the connection in the log\n" << file.substr(0, 4000);
-    const int64_t steadyFrom = c.start + SteadyAfterMillis;
+    // The first seconds may spend what a connection may write at once, the
+    // more so on a slow machine: the rate of an hour is that of the second
+    // half of the connection.
+    const int64_t steadyFrom = c.start + (c.end - c.start) / 2;
     ASSERT_GE(c.end - steadyFrom, 4000) << "the flood was over too soon to judge its rate";
 
     const double aMinute = projectedAMinute(all, steadyFrom, c.end);

@@ -81,11 +81,11 @@ private:
     static constinit thread_local LogLimiter* t_current;
 
     void refill(int64_t now);
-    // Takes the open count as a count line's text; empty when none is open.
+    // The open count, or the total, as a line's text; empty when there is
+    // none. A count line is always written: its bytes are spent here.
     std::string takeCount();
     std::string takeTotal();
-    // Past any open scope: a count line is never counted itself. It is
-    // always written, and spent from the budget.
+    // Past any open scope: a count line is never counted itself.
     static void logUncounted(Fw::LogLevel level, std::string_view text);
 
     const std::string m_source;
