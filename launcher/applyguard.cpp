@@ -9,20 +9,48 @@
 
 namespace {
 
-constexpr int kHeldSignals[] = {SIGINT, SIGTERM};
-constexpr int kHeldCount = sizeof kHeldSignals / sizeof kHeldSignals[0];
+// The catchable signals whose default action ends the process, less those the
+// process raises on itself for a fault of its own (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGTRAP, SIGSYS, SIGABRT): holding those would run on past the fault.
+// SIGXFSZ is held too: an over-large write then fails as a write, and the apply
+// rolls back. SIGPIPE never comes: the launcher ignores it from its start.
+// The real-time signals are added at run time.
+constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch a lock-free flag");
 std::atomic<int> g_noted{0};
 
 // Only the one thread that runs the update opens and ends applies.
 bool g_open = false;
-struct sigaction g_previous[kHeldCount];
+bool g_held[NSIG] = {};
 
 extern "C" void noteSignal(int signo)
 {
     int none = 0;
     g_noted.compare_exchange_strong(none, signo);
+}
+
+void hold(int signo, const struct sigaction& action)
+{
+    struct sigaction previous{};
+    if (sigaction(signo, nullptr, &previous) != 0)
+        return;
+    // Only where the signal would end the process: one the launcher was started
+    // to ignore stays ignored, and a library's handler stays in place.
+    if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL)
+        g_held[signo] = sigaction(signo, &action, nullptr) == 0;
+}
+
+void restoreDefault(int signo)
+{
+    if (!g_held[signo])
+        return;
+    g_held[signo] = false;
+    struct sigaction fallback{};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signo, &fallback, nullptr);
 }
 
 } // namespace
@@ -31,16 +59,14 @@ void beginApply()
 {
     if (!g_open) {
         g_open = true;
-        struct sigaction hold{};
-        hold.sa_handler = noteSignal;
-        sigemptyset(&hold.sa_mask);
-        hold.sa_flags = SA_RESTART; // the apply's own calls go on undisturbed
-        for (int i = 0; i < kHeldCount; ++i) {
-            sigaction(kHeldSignals[i], nullptr, &g_previous[i]);
-            // A signal the launcher was started to ignore stays ignored.
-            if (g_previous[i].sa_handler != SIG_IGN)
-                sigaction(kHeldSignals[i], &hold, nullptr);
-        }
+        struct sigaction action{};
+        action.sa_handler = noteSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART; // the apply's own calls go on undisturbed
+        for (const int signo : kEndingSignals)
+            hold(signo, action);
+        for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo)
+            hold(signo, action);
     }
     applyInProgress.store(1);
 }
@@ -51,13 +77,13 @@ void endApply()
     if (!g_open)
         return;
     g_open = false;
-    for (int i = 0; i < kHeldCount; ++i)
-        sigaction(kHeldSignals[i], &g_previous[i], nullptr);
+    for (int signo = 1; signo < NSIG; ++signo)
+        restoreDefault(signo);
     const int signo = g_noted.exchange(0);
     if (signo == 0)
         return;
     logLine("INFO", "encerrando pelo sinal " + std::to_string(signo) + " recebido durante a aplicacao");
-    // With its previous action back the signal ends the process as it would have,
+    // With its default action back the signal ends the process as it would have,
     // so whoever waits for the launcher sees which one it was.
     ::raise(signo);
 }

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <signal.h>
 #include <string>
 #include <utility>
 
@@ -63,11 +62,6 @@ void carryOnAfterLoss(Display* display, void* onLost)
 
 Display* openLauncherDisplay(void (*onLost)())
 {
-    // The programs the launcher starts get an empty mask.
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     XSetIOErrorHandler(onIOError);
     t_opening = true;
     Display* display = XOpenDisplay(nullptr);

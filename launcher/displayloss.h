@@ -11,7 +11,6 @@ struct _XDisplay;
 // onLost (the window), onLost runs and the connection stays broken: every
 // later call on it returns at once, and the window closes as a close does. A
 // loss while the connection is still being set up ends the process in either
-// case. SIGPIPE is blocked for the calling thread and the threads it starts
-// from then on: a write to a server that has gone must reach Xlib as an
-// error, not end the process.
+// case. A write to a server that has gone reaches Xlib as an error, not as a
+// signal: the launcher ignores SIGPIPE from its start (ignoreBrokenPipes).
 _XDisplay* openLauncherDisplay(void (*onLost)() = nullptr);

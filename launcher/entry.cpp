@@ -2,6 +2,7 @@
 
 #include "launcher/log.h"
 #include "launcher/options.h"
+#include "launcher/process.h"
 #include "launcher/selfupdate.h"
 #include "launcher/ui.h"
 #include "launcher/updaterun.h"
@@ -58,6 +59,9 @@ void makeWeaklyCanonical(fs::path& path)
 
 int launcherMain(int argc, char** argv)
 {
+    // Before any thread starts: a log line to an output whose reader has gone
+    // fails as a write, and the apply goes on.
+    ignoreBrokenPipes();
     std::setlocale(LC_ALL, "C");
     LauncherOptions options = parseLauncherOptions(argc, argv);
 

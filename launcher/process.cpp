@@ -12,6 +12,23 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Written once before any thread starts.
+bool g_pipeDefaultForChildren = false;
+
+} // namespace
+
+void ignoreBrokenPipes()
+{
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction previous{};
+    if (sigaction(SIGPIPE, &ignore, &previous) == 0)
+        g_pipeDefaultForChildren = (previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_IGN;
+}
+
 int spawnProcess(const fs::path& program, const std::vector<std::string>& argv, const fs::path& workDir, bool detach)
 {
     posix_spawn_file_actions_t actions;
@@ -23,6 +40,14 @@ int spawnProcess(const fs::path& program, const std::vector<std::string>& argv, 
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attr, &none);
     short flags = POSIX_SPAWN_SETSIGMASK;
+    // An ignored action is inherited; the launcher's own ignoring of SIGPIPE is not.
+    if (g_pipeDefaultForChildren) {
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attr, &defaults);
+        flags |= POSIX_SPAWN_SETSIGDEF;
+    }
     if (detach)
         flags |= POSIX_SPAWN_SETSID;
     posix_spawnattr_setflags(&attr, flags);

@@ -725,7 +725,6 @@ bool createLauncherWindow()
     const char* displayName = std::getenv("DISPLAY");
     if (!displayName || !*displayName)
         return false;
-    // The worker inherits the SIGPIPE mask that opening sets.
     w.display = openLauncherDisplay(&onDisplayLost);
     if (!w.display) {
         logLine("INFO", std::string("sem janela: nao foi possivel abrir o display ") + displayName);

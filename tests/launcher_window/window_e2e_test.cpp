@@ -22,6 +22,7 @@
 #include <optional>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -118,7 +119,8 @@ protected:
         fs::create_directories(base / "run");
         fs::permissions(base / "run", fs::perms::owner_all, fs::perm_options::replace);
         logFile = base / "launcher.log";
-        stubClient = "#!/bin/sh\necho started > \"$DV_STUB_OUT.tmp\"\nmv \"$DV_STUB_OUT.tmp\" \"$DV_STUB_OUT\"\n";
+        // The stub client records the signals it was started to ignore.
+        stubClient = "#!/bin/sh\ngrep SigIgn /proc/$$/status > \"$DV_STUB_OUT.tmp\"\nmv \"$DV_STUB_OUT.tmp\" \"$DV_STUB_OUT\"\n";
     }
 
     void TearDown() override
@@ -133,7 +135,8 @@ protected:
             ::close(lockFd);
     }
 
-    void start(std::vector<std::string> extra, std::vector<std::string> env = {})
+    // The launcher's standard output goes to stdout.txt, or to the descriptor output.
+    void start(std::vector<std::string> extra, std::vector<std::string> env = {}, int output = -1)
     {
         std::vector<std::string> argv = {testLauncher(), "--client-root", client.string(), "--log-file",
                                          logFile.string(), "--local-update-test", server.string()};
@@ -156,21 +159,32 @@ protected:
         cenv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, (base / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (output >= 0)
+            posix_spawn_file_actions_adddup2(&actions, output, 1);
+        else
+            posix_spawn_file_actions_addopen(&actions, 1, (base / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, (base / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        // SIGINT and SIGTERM at their default actions, whatever this test was
-        // started with (a shell's background job ignores SIGINT).
+        // The signals the tests send, and SIGPIPE, at their default actions,
+        // whatever this test was started with (a shell's background job ignores
+        // SIGINT, nohup SIGHUP).
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         sigset_t defaults;
         sigemptyset(&defaults);
-        sigaddset(&defaults, SIGINT);
-        sigaddset(&defaults, SIGTERM);
+        for (const int signo : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGALRM, SIGPIPE})
+            sigaddset(&defaults, signo);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-        ASSERT_EQ(posix_spawn(&pid, cargv[0], &actions, &attributes, cargv.data(), cenv.data()), 0);
+        // No core file of a launcher that SIGQUIT ends.
+        rlimit core{};
+        ::getrlimit(RLIMIT_CORE, &core);
+        const rlimit noCore{0, core.rlim_max};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        const int spawned = posix_spawn(&pid, cargv[0], &actions, &attributes, cargv.data(), cenv.data());
+        ::setrlimit(RLIMIT_CORE, &core);
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(spawned, 0);
     }
 
     // The wait status, or none when the launcher is still running after the limit.
@@ -503,33 +517,54 @@ TEST_F(LauncherWindowWorld, DragMovesTheWindow)
 // each row on an X server of its own. During the apply every ending waits for
 // it: the folder holds one generation (v2, or v1 again when the apply fails and
 // is rolled back), nothing is left staged or backed up, and no client starts.
-// SIGINT and SIGTERM then end the launcher by the same signal, the window's
-// close with 0, a lost display with 1 (said once in the log). At a failed check,
-// when nothing is being changed, a signal ends it at once.
+// A signal whose default action ends the process then ends the launcher by the
+// same signal, the window's close with 0, a lost display with 1 (said once in
+// the log). An output whose reader goes away (`| grep -m1 BACKUP`) ends
+// nothing: the run goes on as it would have, its log file is still written,
+// and the client it starts does not ignore SIGPIPE. At a failed check, when
+// nothing is being changed, a signal ends the launcher at once.
 TEST_F(LauncherWindowWorld, EndingsWaitForTheApplyOnly)
 {
-    enum class Ending { Sigint, Sigterm, Close, LostDisplay };
+    enum class Ending { Signal, Close, LostDisplay, ClosedOutput };
     struct Row
     {
         const char* name;
         Ending ending;
+        int signo;                       // the signal sent, for Ending::Signal
         bool applying;                   // else: a failed mandatory check
         std::vector<std::string> options;
         const char* status;              // as describeStatus says it
     };
     const Row rows[] = {
-        {"SIGINT during the apply", Ending::Sigint, true, {}, "signal 2"},
-        {"SIGTERM during the apply", Ending::Sigterm, true, {}, "signal 15"},
-        {"the window's close during the apply", Ending::Close, true, {}, "exit 0"},
-        {"a lost display during the apply", Ending::LostDisplay, true, {}, "exit 1"},
-        {"SIGTERM during the apply without a window", Ending::Sigterm, true, {"--skip-launch"}, "signal 15"},
-        {"SIGINT during an apply that is rolled back", Ending::Sigint, true, {"--simulate-apply-fail"}, "signal 2"},
-        {"SIGINT at a failed check", Ending::Sigint, false, {"--require-update"}, "signal 2"},
-        {"SIGTERM at a failed check", Ending::Sigterm, false, {"--require-update"}, "signal 15"},
-        {"a lost display at a failed check", Ending::LostDisplay, false, {"--require-update"}, "exit 1"},
+        {"SIGINT during the apply", Ending::Signal, SIGINT, true, {}, "signal 2"},
+        {"SIGTERM during the apply", Ending::Signal, SIGTERM, true, {}, "signal 15"},
+        {"SIGHUP during the apply", Ending::Signal, SIGHUP, true, {}, "signal 1"},
+        {"SIGUSR1 during the apply", Ending::Signal, SIGUSR1, true, {}, "signal 10"},
+        {"the window's close during the apply", Ending::Close, 0, true, {}, "exit 0"},
+        {"a lost display during the apply", Ending::LostDisplay, 0, true, {}, "exit 1"},
+        {"a closed output during the apply", Ending::ClosedOutput, 0, true, {}, "exit 0"},
+        {"SIGTERM during the apply without a window", Ending::Signal, SIGTERM, true, {"--skip-launch"}, "signal 15"},
+        {"SIGQUIT during the apply without a window", Ending::Signal, SIGQUIT, true, {"--skip-launch"}, "signal 3"},
+        {"a closed output during the apply without a window", Ending::ClosedOutput, 0, true, {"--skip-launch"}, "exit 0"},
+        {"SIGINT during an apply that is rolled back", Ending::Signal, SIGINT, true, {"--simulate-apply-fail"}, "signal 2"},
+        {"SIGALRM during an apply that is rolled back", Ending::Signal, SIGALRM, true, {"--simulate-apply-fail"}, "signal 14"},
+        {"a closed output during an apply that is rolled back, without a window", Ending::ClosedOutput, 0, true,
+         {"--simulate-apply-fail", "--skip-launch"}, "exit 23"},
+        {"SIGINT at a failed check", Ending::Signal, SIGINT, false, {"--require-update"}, "signal 2"},
+        {"SIGTERM at a failed check", Ending::Signal, SIGTERM, false, {"--require-update"}, "signal 15"},
+        {"a lost display at a failed check", Ending::LostDisplay, 0, false, {"--require-update"}, "exit 1"},
     };
-    const Files v1 = {{"Dornavel", stubClient}, {"a.dat", "a1"}, {"b.dat", "b1"}, {"c.dat", "c1"}, {"d.dat", "d1"}};
-    const Files v2 = {{"Dornavel", stubClient}, {"a.dat", "a2"}, {"b.dat", "b2"}, {"c.dat", "c2"}, {"d.dat", "d2"}};
+    Files v1 = {{"Dornavel", stubClient}, {"a.dat", "a1"}, {"b.dat", "b1"}, {"c.dat", "c1"}, {"d.dat", "d1"}};
+    Files v2 = {{"Dornavel", stubClient}, {"a.dat", "a2"}, {"b.dat", "b2"}, {"c.dat", "c2"}, {"d.dat", "d2"}};
+    // Applied after a.dat, with names long enough that the log lines of the
+    // rest of the apply outgrow a pipe's stdio buffer: the launcher writes to
+    // its output in the middle of the apply.
+    const std::string deep = "deep/" + std::string(200, 'n') + "/" + std::string(200, 'm') + "/" + std::string(200, 'o');
+    for (const char* leaf : {"-1.dat", "-2.dat", "-3.dat", "-4.dat"}) {
+        v1[deep + leaf] = std::string("1") + leaf;
+        v2[deep + leaf] = std::string("2") + leaf;
+    }
+    const std::string updateOk = "UPDATE_OK arquivos=" + std::to_string(v2.size() - 1); // the program stays as it is
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         dvtest::PrivateDisplay display;
@@ -545,9 +580,17 @@ TEST_F(LauncherWindowWorld, EndingsWaitForTheApplyOnly)
         ASSERT_EQ(exitCode(), 0) << log();
         fs::remove(logFile);
         const bool windowed = std::find(row.options.begin(), row.options.end(), "--skip-launch") == row.options.end();
+        int reader = -1;
         if (row.applying) {
             publish(v2, 2);
-            start(row.options, {slowApply(250), applyGate(), on});
+            int ends[2] = {-1, -1};
+            if (row.ending == Ending::ClosedOutput) {
+                ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+            }
+            reader = ends[0];
+            start(row.options, {slowApply(250), applyGate(), on}, ends[1]);
+            if (ends[1] >= 0)
+                ::close(ends[1]);
         } else {
             fs::remove_all(server);
             fs::create_directories(server);
@@ -568,11 +611,8 @@ TEST_F(LauncherWindowWorld, EndingsWaitForTheApplyOnly)
             << log();
 
         switch (row.ending) {
-        case Ending::Sigint:
-            ::kill(pid, SIGINT);
-            break;
-        case Ending::Sigterm:
-            ::kill(pid, SIGTERM);
+        case Ending::Signal:
+            ::kill(pid, row.signo);
             break;
         case Ending::Close:
             ASSERT_NO_FATAL_FAILURE(sendDeleteWindow(display.name(), shown));
@@ -581,11 +621,14 @@ TEST_F(LauncherWindowWorld, EndingsWaitForTheApplyOnly)
         case Ending::LostDisplay:
             display.kill();
             break;
+        case Ending::ClosedOutput:
+            ::close(reader);
+            break;
         }
         std::string status;
         const bool rolledBack =
             std::find(row.options.begin(), row.options.end(), "--simulate-apply-fail") != row.options.end();
-        const std::string applyOver = rolledBack ? "SIMULACAO" : "UPDATE_OK arquivos=4";
+        const std::string applyOver = rolledBack ? "SIMULACAO" : updateOk;
         if (row.applying) {
             EXPECT_FALSE(logHas(applyOver)) << "the ending came too late to test anything\n" << log();
             std::this_thread::sleep_for(500ms);
@@ -611,17 +654,31 @@ TEST_F(LauncherWindowWorld, EndingsWaitForTheApplyOnly)
         EXPECT_FALSE(fs::exists(client / ".update-staging"));
         const fs::path backups = base / "state" / "Dornavel" / "update-backup";
         EXPECT_TRUE(!fs::exists(backups) || fs::is_empty(backups)) << "no backup is left behind";
-        EXPECT_FALSE(fs::exists(base / "stub.out")) << "an ended launcher starts no client";
+        const bool goesOn = row.ending == Ending::ClosedOutput;
+        if (goesOn && windowed && !rolledBack) {
+            ASSERT_TRUE(waitFor([&] { return fs::exists(base / "stub.out"); }, 10s)) << "the client starts\n" << text;
+            const std::string ignored = readFile(base / "stub.out");
+            ASSERT_TRUE(ignored.starts_with("SigIgn:")) << ignored;
+            const unsigned long mask = std::strtoul(ignored.c_str() + 7, nullptr, 16);
+            EXPECT_EQ(mask & (1ul << (SIGPIPE - 1)), 0u) << "the client does not ignore SIGPIPE\n" << ignored;
+        } else {
+            EXPECT_FALSE(fs::exists(base / "stub.out")) << "an ended launcher starts no client";
+        }
         EXPECT_EQ(readFile(base / "stderr.txt").find("Sanitizer"), std::string::npos) << readFile(base / "stderr.txt");
-        if (row.applying && (row.ending == Ending::Sigint || row.ending == Ending::Sigterm)) {
-            const std::string said = std::string("encerrando pelo sinal ") + (row.ending == Ending::Sigint ? "2" : "15")
-                + " recebido durante a aplicacao";
+        if (row.applying && row.ending == Ending::Signal) {
+            const std::string said = "encerrando pelo sinal " + std::to_string(row.signo) + " recebido durante a aplicacao";
             const size_t end = text.find(applyOver), at = text.find(said);
             EXPECT_NE(at, std::string::npos) << text;
             EXPECT_LT(end, at) << "the apply is over before the signal ends the launcher\n" << text;
         }
+        if (goesOn && !rolledBack) {
+            // What comes after the apply is still logged.
+            const char* last = windowed ? "Dornavel iniciado" : "skip-launch ativo; Dornavel nao sera aberto";
+            EXPECT_NE(text.find(last), std::string::npos) << text;
+            EXPECT_LT(text.find(updateOk), text.find(last)) << text;
+        }
         if (row.ending == Ending::Close) {
-            EXPECT_LT(text.find("fechamento adiado"), text.find("UPDATE_OK arquivos=4")) << text;
+            EXPECT_LT(text.find("fechamento adiado"), text.find(updateOk)) << text;
         }
         if (row.ending == Ending::LostDisplay) {
             const std::string lost = "conexao com o display " + display.name() + " perdida";
