@@ -46,6 +46,7 @@ table=(
   "sprites_fuzz 16384 25 2048"
   "appearances_fuzz 4096 25 2048"
   "archive_fuzz 16384 25 2048"
+  "loglimiter_fuzz 8192 25 2048"
   "dispatch_fuzz 16384 25 2048"
   "replay_fuzz 65536 25 2048"
   "minimap_fuzz 65536 25 2048"
