@@ -129,6 +129,27 @@ const char* toString(lua_State* L, int index, size_t* length)
     return guarded(L, [&] { return lua_tolstring(L, index, length); });
 }
 
+int loadBuffer(lua_State* L, std::string_view buffer, const char* chunkName)
+{
+    // Held for the parse, which a finalizer's error would fail instead.
+    const Held held(L);
+    return luaL_loadbuffer(L, buffer.data(), buffer.size(), chunkName);
+}
+
+void callQuiet(lua_State* L)
+{
+    lua_pushvalue(L, -1);
+    const int top = lua_gettop(L) - 1;
+    if (lua_pcall(L, 0, 0, 0) == 0) {
+        lua_settop(L, top - 1);
+        return;
+    }
+    // It was cut short by a step's finalizer: once more, without steps.
+    logFinalizerError(L, top);
+    const Held held(L);
+    lua_call(L, 0, 0);
+}
+
 void collect(lua_State* L)
 {
     GcCall whole{LUA_GCCOLLECT};

@@ -22,6 +22,12 @@ void* newUserdata(lua_State* L, size_t size);
 void pushClosure(lua_State* L, lua_CFunction function, int upvalues);
 // lua_tolstring: a number is converted in place, which allocates.
 const char* toString(lua_State* L, int index, size_t* length);
+// luaL_loadbuffer, with the collector held: a step in the parse would fail
+// the parse with a finalizer's error, and the check after it is unprotected.
+int loadBuffer(lua_State* L, std::string_view buffer, const char* chunkName);
+// Calls the function on top, which takes no arguments, returns nothing and
+// raises nothing of its own, in a protected call.
+void callQuiet(lua_State* L);
 // A whole collection; a finalizer that raises is logged and the collection
 // goes on with the next one.
 void collect(lua_State* L);

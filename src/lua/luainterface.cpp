@@ -907,7 +907,7 @@ std::string LuaInterface::describeFunction(int index)
 void LuaInterface::loadBuffer(std::string_view buffer, std::string_view source)
 {
     const std::string chunkName(source);
-    if (luaL_loadbuffer(L, buffer.data(), buffer.size(), chunkName.c_str()) != 0) {
+    if (luacollection::loadBuffer(L, buffer, chunkName.c_str()) != 0) {
         const std::string message = popString();
         throw LuaException(message, 0);
     }

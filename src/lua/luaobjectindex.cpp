@@ -277,7 +277,7 @@ int absolute(lua_State* L, int index) { return index < 0 && index > LUA_REGISTRY
 
 void load(lua_State* L, const char* source)
 {
-    if (luaL_loadbuffer(L, source, std::strlen(source), "=object index") != 0) {
+    if (luacollection::loadBuffer(L, source, "=object index") != 0) {
         const std::string message = lua_tostring(L, -1);
         lua_pop(L, 1);
         throw stdext::exception("object index: {}", message);
@@ -461,11 +461,12 @@ void pushIndexKey(lua_State* L)
 
 void forgetOwnFields(lua_State* L)
 {
-    if (!g_remembered || g_forgetRef == LUA_NOREF || !L || !lua_checkstack(L, 1))
+    if (!g_remembered || g_forgetRef == LUA_NOREF || !L || !lua_checkstack(L, 2))
         return;
     g_remembered = false;
     lua_rawgeti(L, LUA_REGISTRYINDEX, g_forgetRef);
-    lua_call(L, 0, 0);
+    // Called from anywhere, often outside any protected call.
+    luacollection::callQuiet(L);
 }
 
 void uninstall()

@@ -74,6 +74,16 @@ TEST_F(Finalizers, ARaisingFinalizerIsLoggedAndTheCallGoesOn)
              g_lua.pushCppFunction([](LuaInterface*) { return 0; });
          },
          "function", "", 1},
+        // A load takes no step: a finalizer would fail its parse, or raise
+        // from the unprotected check after it. The next push takes it.
+        {"a chunk loaded outside any protected call", 1, false,
+         [] {
+             release();
+             g_lua.loadBuffer("local t = {} for i = 1, 100 do t[i] = 'x' .. i end return t", "=chunk");
+             g_lua.pushString("after");
+             g_lua.remove(-2);
+         },
+         "string", "after", 1},
         // The error does not become that of the native call that took the step.
         {"a string a native function pushes", 1, false,
          [] {
