@@ -6,7 +6,7 @@
 # a failure prints the one command that replays it.
 #
 #   tools/fuzz.sh [target ...]   only these targets (names as in the table)
-#   FUZZ_SECONDS=10              fuzzing time per target (26 targets, two at a
+#   FUZZ_SECONDS=10              fuzzing time per target (28 targets, two at a
 #                                time: the step stays under 6 minutes on 2 cores,
 #                                beside the game tree's build)
 #   FUZZ_SEED=N                  the seed of every target (default: from the clock)
@@ -46,14 +46,16 @@ table=(
   "sprites_fuzz 16384 25 2048"
   "appearances_fuzz 4096 25 2048"
   "archive_fuzz 16384 25 2048"
+  "loglimiter_fuzz 8192 25 2048"
   "dispatch_fuzz 16384 25 2048"
   "replay_fuzz 65536 25 2048"
   "minimap_fuzz 65536 25 2048"
   "satellite_fuzz 65536 25 2048"
   "setup_fuzz 16384 25 2048"
+  "modules_fuzz 4096 25 2048"
 )
 # The targets of the game tree.
-game_targets=(dispatch_fuzz replay_fuzz minimap_fuzz satellite_fuzz setup_fuzz)
+game_targets=(dispatch_fuzz replay_fuzz minimap_fuzz satellite_fuzz setup_fuzz modules_fuzz)
 in_game_tree() {
   local g
   for g in "${game_targets[@]}"; do [ "$g" = "$1" ] && return 0; done

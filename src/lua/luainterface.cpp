@@ -14,6 +14,7 @@
 #include "base/log/logger.h"
 #include "base/resources/resourcemanager.h"
 #include "lua/luabinder.h"
+#include "lua/luacollection.h"
 #include "base/core/luaobject.h"
 #include "base/core/thread.h"
 #include "lua/luaexception.h"
@@ -85,7 +86,7 @@ std::string_view keyText(lua_State* L, int index)
     if (type != LUA_TSTRING && type != LUA_TNUMBER)
         return {};
     size_t len = 0;
-    const char* s = lua_tolstring(L, index, &len);
+    const char* s = luacollection::toString(L, index, &len);
     return {s, len};
 }
 
@@ -102,7 +103,7 @@ void pushPrefixedKey(lua_State* L, int cacheUpvalue, const char* prefix, int key
     const std::string_view key = keyText(L, keyIndex);
     std::string name(prefix);
     name.append(key);
-    lua_pushlstring(L, name.data(), name.size());
+    luacollection::pushString(L, name);
     if (lua_type(L, keyIndex) != LUA_TSTRING)
         return;
     // Scripts may index objects with keys made at run time: the cache starts
@@ -111,7 +112,7 @@ void pushPrefixedKey(lua_State* L, int cacheUpvalue, const char* prefix, int key
     const lua_Number size = lua_tonumber(L, -1) + 1;
     lua_pop(L, 1);
     if (size > 4096) {
-        lua_newtable(L);
+        luacollection::createTable(L, 0, 0);
         lua_replace(L, cache);
     }
     lua_pushnumber(L, size > 4096 ? 1 : size);
@@ -128,9 +129,9 @@ int luaObjectSetEvent(lua_State* L)
     return LuaInterface::nativeEntry(L, [L] {
         lua_settop(L, 3);
         if (lua_type(L, 2) == LUA_TNUMBER)
-            lua_tolstring(L, 2, nullptr);
+            luacollection::toString(L, 2, nullptr);
         else if (lua_type(L, 2) != LUA_TSTRING) {
-            lua_pushliteral(L, "");
+            luacollection::pushString(L, "");
             lua_replace(L, 2);
         }
         LuaObjectPtr* slot = objectSlot(L, 1);
@@ -351,8 +352,9 @@ void LuaInterface::collectGarbage()
         Flag() { collecting = true; }
         ~Flag() { collecting = false; }
     } flag;
-    lua_gc(L, LUA_GCCOLLECT, 0);
-    lua_gc(L, LUA_GCCOLLECT, 0);
+    // Twice: what the first pass finalizes, the second frees.
+    luacollection::collect(L);
+    luacollection::collect(L);
 }
 
 // ---------------------------------------------------------------------------
@@ -405,7 +407,7 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
     lua_pushvalue(L, -2);
     lua_pushvalue(L, -4);
     newTable();
-    lua_pushcclosure(L, luaObjectSetEvent, 3);
+    pushCFunction(luaObjectSetEvent, 3);
     setField("__newindex", -2);
     pushCFunction(luaObjectEqualEvent, 0);
     setField("__eq", -2);
@@ -539,7 +541,7 @@ void LuaInterface::pushObject(const LuaObjectPtr& object)
     }
     // The one place that makes object userdata: the readers of a slot take
     // its size for granted once the metatable is one of ours.
-    auto* slot = static_cast<LuaObjectPtr*>(lua_newuserdata(L, sizeof(LuaObjectPtr)));
+    auto* slot = static_cast<LuaObjectPtr*>(newUserdata(sizeof(LuaObjectPtr)));
     new (slot) LuaObjectPtr(object);
 
     ObjectMetatables& tables = metatables();
@@ -621,7 +623,7 @@ LuaObjectPtr LuaInterface::popObject()
 
 void LuaInterface::pushCppFunction(const LuaCppFunction& function)
 {
-    auto** slot = static_cast<LuaCppFunction**>(lua_newuserdata(L, sizeof(LuaCppFunction*)));
+    auto** slot = static_cast<LuaCppFunction**>(newUserdata(sizeof(LuaCppFunction*)));
     *slot = nullptr;
     newTable();
     pushCFunction(luaCollectCppFunction, 0);
@@ -860,7 +862,7 @@ std::string LuaInterface::traceback(std::string_view message, int level)
     // Scripts may replace debug or its traceback with anything, and an error
     // can be described outside any protected call: the lookup and the call
     // are protected, and a failure leaves the message bare.
-    lua_pushcfunction(L, luaFindTraceback);
+    pushCFunction(luaFindTraceback, 0);
     if (lua_pcall(L, 0, 1, 0) != 0 || !isFunction()) {
         pop(1);
         return std::string(message);
@@ -905,7 +907,7 @@ std::string LuaInterface::describeFunction(int index)
 void LuaInterface::loadBuffer(std::string_view buffer, std::string_view source)
 {
     const std::string chunkName(source);
-    if (luaL_loadbuffer(L, buffer.data(), buffer.size(), chunkName.c_str()) != 0) {
+    if (luacollection::loadBuffer(L, buffer, chunkName.c_str()) != 0) {
         const std::string message = popString();
         throw LuaException(message, 0);
     }
@@ -944,11 +946,11 @@ void LuaInterface::anchorFrame(int top)
     lua_rawgeti(L, -1, depth);
     if (!lua_istable(L, -1)) {
         lua_settop(L, -2);
-        lua_createtable(L, 1, 0);
+        luacollection::createTable(L, 1, 0);
         lua_pushvalue(L, -1);
         lua_rawseti(L, -3, depth);
     }
-    lua_createtable(L, top, 0);
+    luacollection::createTable(L, top, 0);
     for (int i = 1; i <= top; ++i) {
         lua_pushvalue(L, i);
         lua_rawseti(L, -2, i);
@@ -1079,20 +1081,20 @@ double LuaInterface::toNumber(int index) { return lua_tonumber(L, index); }
 std::string LuaInterface::toString(int index)
 {
     size_t len = 0;
-    const char* s = lua_tolstring(L, index, &len);
+    const char* s = luacollection::toString(L, index, &len);
     return s ? std::string(s, len) : std::string();
 }
 
 std::string_view LuaInterface::toStringView(int index)
 {
     size_t len = 0;
-    const char* s = lua_tolstring(L, index, &len);
+    const char* s = luacollection::toString(L, index, &len);
     return s ? std::string_view(s, len) : std::string_view();
 }
 
 std::string_view LuaInterface::toCString(int index)
 {
-    const char* s = lua_tolstring(L, index, nullptr);
+    const char* s = luacollection::toString(L, index, nullptr);
     return s ? std::string_view(s) : std::string_view();
 }
 
@@ -1137,10 +1139,13 @@ void LuaInterface::pushNil() { lua_pushnil(L); }
 void LuaInterface::pushInteger(int64_t value) { lua_pushnumber(L, static_cast<lua_Number>(value)); }
 void LuaInterface::pushNumber(double value) { lua_pushnumber(L, value); }
 void LuaInterface::pushBoolean(bool value) { lua_pushboolean(L, value); }
-void LuaInterface::pushString(std::string_view value) { lua_pushlstring(L, value.data(), value.size()); }
+void LuaInterface::pushString(std::string_view value) { luacollection::pushString(L, value); }
 void LuaInterface::pushLightUserdata(void* pointer) { lua_pushlightuserdata(L, pointer); }
 void LuaInterface::pushThread() { lua_pushthread(L); }
-void LuaInterface::pushCFunction(lua_CFunction function, int upvalues) { lua_pushcclosure(L, function, upvalues); }
+void LuaInterface::pushCFunction(lua_CFunction function, int upvalues)
+{
+    luacollection::pushClosure(L, function, upvalues);
+}
 
 // ---------------------------------------------------------------------------
 // Tables, fields and globals
@@ -1150,15 +1155,15 @@ namespace {
 inline int shifted(int index) { return index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index; }
 } // namespace
 
-void LuaInterface::newTable() { lua_createtable(L, 0, 0); }
-void LuaInterface::createTable(int arraySize, int recordSize) { lua_createtable(L, arraySize, recordSize); }
-void* LuaInterface::newUserdata(int size) { return lua_newuserdata(L, size); }
+void LuaInterface::newTable() { luacollection::createTable(L, 0, 0); }
+void LuaInterface::createTable(int arraySize, int recordSize) { luacollection::createTable(L, arraySize, recordSize); }
+void* LuaInterface::newUserdata(int size) { return luacollection::newUserdata(L, size_t(size)); }
 
 void LuaInterface::getField(const char* key, int index) { lua_getfield(L, index, key); }
 
 void LuaInterface::getField(std::string_view key, int index)
 {
-    lua_pushlstring(L, key.data(), key.size());
+    luacollection::pushString(L, key);
     lua_gettable(L, shifted(index));
 }
 
@@ -1166,7 +1171,7 @@ void LuaInterface::setField(const char* key, int index) { lua_setfield(L, index,
 
 void LuaInterface::setField(std::string_view key, int index)
 {
-    lua_pushlstring(L, key.data(), key.size());
+    luacollection::pushString(L, key);
     lua_insert(L, -2);
     lua_settable(L, shifted(index));
 }

@@ -4,9 +4,11 @@
 
 #include <lua.hpp>
 
+#include "lua/luacollection.h"
+
 void luaCreateGlobalTable(lua_State* state, std::string_view name)
 {
-    lua_createtable(state, 0, 0);
+    luacollection::createTable(state, 0, 0);
     lua_setfield(state, LUA_GLOBALSINDEX, std::string(name).c_str());
 }
 
@@ -20,7 +22,7 @@ bool luaSetGlobalTableFunction(lua_State* state, std::string_view global, std::s
         lua_pop(state, 1);
         return false;
     }
-    lua_pushcfunction(state, function);
+    luacollection::pushClosure(state, function, 0);
     lua_setfield(state, -2, std::string(field).c_str());
     lua_pop(state, 1);
     return true;

@@ -1,6 +1,7 @@
 #include "markup/module.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "base/core/clock.h"
@@ -156,11 +157,19 @@ bool Module::load()
 {
     if (m_loaded || !m_enabled || !matchesDevice())
         return true;
+    // Its script or hook asked for it again: loading it anew would run that
+    // script again, without end.
+    if (m_loading) {
+        g_logger.error("Unable to load module '{}': it is loading already", m_name);
+        return false;
+    }
 
     const int64_t start = g_clock.realMillis();
     const ModulePtr self = std::static_pointer_cast<Module>(shared_from_this());
     g_modules.setCurrentModule(self);
     const int top = g_lua.getTop();
+    m_loading = true;
+    std::optional<std::string> failure;
     try {
         setLoadedEntry(true);
         for (const std::string& name : m_dependencies) {
@@ -188,21 +197,25 @@ bool Module::load()
         }
         if (m_sandboxed)
             g_lua.resetGlobalEnvironment();
-        m_loaded = true;
-        g_logger.debug("Loaded module '{}' ({:.2f}s)", m_name, (g_clock.realMillis() - start) / 1000.0);
     } catch (const stdext::exception& e) {
+        failure = e.what();
+    }
+    m_loading = false;
+    if (failure) {
         // The one line of a failed load: a script's error reaches it with its
         // traceback, unlogged. Whatever the failed step left on the stack
-        // goes with it.
+        // goes with it. Out of the handler: the steps below call Lua.
         if (g_lua.getTop() > top)
             g_lua.pop(g_lua.getTop() - top);
         setLoadedEntry(false);
         if (m_sandboxed)
             g_lua.resetGlobalEnvironment();
-        g_logger.error("Unable to load module '{}': {}", m_name, e.what());
+        g_logger.error("Unable to load module '{}': {}", m_name, *failure);
         g_modules.setCurrentModule(nullptr);
         return false;
     }
+    m_loaded = true;
+    g_logger.debug("Loaded module '{}' ({:.2f}s)", m_name, (g_clock.realMillis() - start) / 1000.0);
 
     g_modules.updateModuleLoadOrder(self);
     for (const std::string& name : m_loadLaterModules) {
@@ -220,6 +233,12 @@ void Module::unload()
 {
     if (!m_loaded)
         return;
+    // Its unload hook asked for it again.
+    if (m_unloading) {
+        g_logger.error("Unable to unload module '{}': it is unloading already", m_name);
+        return;
+    }
+    m_unloading = true;
     const int top = g_lua.getTop();
     try {
         if (m_sandboxed)
@@ -240,11 +259,16 @@ void Module::unload()
     g_lua.pop();
     setLoadedEntry(false);
     m_loaded = false;
+    m_unloading = false;
     g_modules.updateModuleLoadOrder(std::static_pointer_cast<Module>(shared_from_this()));
 }
 
 bool Module::reload()
 {
+    if (m_loading || m_unloading) {
+        g_logger.error("Unable to reload module '{}': it is {} already", m_name, m_loading ? "loading" : "unloading");
+        return false;
+    }
     unload();
     return load();
 }

@@ -67,6 +67,9 @@ private:
 
     bool m_enabled = true;
     bool m_loaded = false;
+    // Its scripts and hooks run: they may ask for the same module again.
+    bool m_loading = false;
+    bool m_unloading = false;
     bool m_autoLoad = false;
     bool m_reloadable = false;
     bool m_sandboxed = false;

@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include "base/stdext/exception.h"
+#include "lua/luacollection.h"
 #include "lua/luainterface.h"
 #include "lua/luavaluecasts.h"
 #include "markup/qvml.h"
@@ -99,7 +100,7 @@ void pushNodeValue(const std::string& text)
     else if (isNumberText(text))
         lua_pushnumber(L, std::atof(text.c_str()));
     else
-        lua_pushlstring(L, text.data(), text.size());
+        luacollection::pushString(L, text);
 }
 
 void pushChild(const QVMLNode& node, int depth)
@@ -117,7 +118,7 @@ void pushChild(const QVMLNode& node, int depth)
         lua_pushnil(L);
         return;
     }
-    lua_newtable(L);
+    luacollection::createTable(L, 0, 0);
     int counter = 1;
     bool stored = false;
     for (const QVMLNodePtr& child : children) {
@@ -127,7 +128,7 @@ void pushChild(const QVMLNode& node, int depth)
             continue;
         }
         if (child->isUnique()) {
-            lua_pushlstring(L, child->tag().data(), child->tag().size());
+            luacollection::pushString(L, child->tag());
             lua_insert(L, -2);
             lua_rawset(L, -3);
         } else
@@ -163,7 +164,7 @@ int Conv<QVMLNodePtr>::push(const QVMLNodePtr& node)
         return 1;
     }
     luaconv::checkStack(4);
-    lua_newtable(L);
+    luacollection::createTable(L, 0, 0);
     int counter = 1;
     for (const QVMLNodePtr& child : node->children()) {
         pushChild(*child, 1);

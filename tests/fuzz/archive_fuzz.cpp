@@ -2,17 +2,23 @@
 // by extractDownloadedArchive, downloads written by writeDownloadedFile, and
 // the entry-path filter, on a temporary write directory.
 // Input: a flags byte (low two bits: 0 or 3 archive, 1 download, 2 filter;
-// 4 strip; 8 read from a spooled file instead of memory; 16 LZMA), then for
-// the archive and the filter a length byte (low four bits) and that many
-// bytes of sub-path; the rest is the archive, the download or the entry path.
+// 4 strip; 8 read from a spooled file instead of memory; 16 LZMA; for an
+// archive, 32 a link in the target folder, 64 the link leading into the
+// write directory instead of out of it), then for the archive and the filter
+// a length byte (low four bits) and that many bytes of sub-path, then for a
+// link another such length and name (its path below the target folder); the
+// rest is the archive, the download or the entry path.
 // Archive: nothing ever throws or lands outside the target folder, no
 // temporary file or folder stays, and the files and folders written are
 // exactly what placing, in order, the entries a second libarchive pass over
 // the same bytes reads whole up to its first fault (a header or data it
 // refuses, an entry past the caps) gives, where a file and a folder of one
 // name fail the later entry alone; the result is true only when that pass
-// reached the end and every entry was placed. Where the disk may refuse a
-// name, the files are some of those entries and the folders some of those.
+// reached the end and every entry was placed. A link to a folder in the
+// target is a name that is no folder: an entry below it fails, and one of its
+// name replaces the link; nothing is ever written or left where it leads.
+// Where the disk may refuse a name, the files are some of those entries and
+// the folders some of those.
 // Download: the file holds the bytes, or what liblzma decodes of them in one
 // pass; a failure leaves the previous file as it was and nothing beside it.
 // Filter: a result is a plain relative path that stays inside its folder,
@@ -45,8 +51,11 @@ namespace {
 constexpr uint64_t ENTRY_LIMIT = 1u << 20;
 constexpr uint64_t TOTAL_LIMIT = 4u << 20;
 
-fs::path g_dir;   // the write directory
-fs::path g_spool; // a spooled download, outside it
+fs::path g_dir;     // the write directory
+fs::path g_spool;   // a spooled download, outside it
+fs::path g_outside; // a folder outside it that a link may lead to
+// Where a link inside the write directory leads (beside the target folder).
+const std::string INSIDE = "in";
 std::shared_ptr<const std::string> g_download;
 
 void check(bool ok, const char* what)
@@ -65,12 +74,16 @@ struct Disk
     std::set<std::string> folders;
 };
 
-Disk onDisk()
+// `link`: the one link that may be there (empty: none).
+Disk onDisk(const std::string& link = {})
 {
     Disk out;
     for (const auto& entry : fs::recursive_directory_iterator(g_dir)) {
-        check(!entry.is_symlink(), "a link was written");
-        const std::string path = fs::relative(entry.path(), g_dir).generic_string();
+        const std::string path = entry.path().lexically_relative(g_dir).generic_string();
+        if (entry.is_symlink()) {
+            check(path == link, "a link was written");
+            continue;
+        }
         if (entry.is_directory()) {
             out.folders.insert(path);
             continue;
@@ -124,6 +137,7 @@ struct Expected
 {
     std::map<std::string, std::string> files; // relative to the write directory
     std::set<std::string> folders;
+    std::string link; // a link that no entry replaced
     bool result = false;
     bool exact = true; // false where the disk's own rules decide
     std::map<std::string, std::set<std::string>> versions; // every entry's data by path, for the inexact case
@@ -138,12 +152,14 @@ void place(const std::vector<std::pair<std::string, std::string>>& entries, Expe
         bool placed = true;
         for (size_t slash = path.find('/'); placed && slash != std::string::npos; slash = path.find('/', slash + 1)) {
             const std::string folder = path.substr(0, slash);
-            placed = !expected.files.count(folder);
+            placed = !expected.files.count(folder) && folder != expected.link;
             if (placed)
                 expected.folders.insert(folder);
         }
         if (placed && expected.folders.count(path))
             placed = false;
+        if (placed && path == expected.link)
+            expected.link.clear(); // the file takes the link's place
         if (placed)
             expected.files[path] = data;
         else
@@ -151,9 +167,13 @@ void place(const std::vector<std::pair<std::string, std::string>>& entries, Expe
     }
 }
 
-Expected referencePass(std::string_view bytes, const std::string& subPath, bool strip)
+// `folders` and `link`: what the disk holds before.
+Expected referencePass(std::string_view bytes, const std::string& subPath, bool strip,
+                       const std::set<std::string>& folders, const std::string& link)
 {
     Expected expected;
+    expected.folders = folders;
+    expected.link = link;
     archive* a = archive_read_new();
     archive_read_support_format_zip(a);
     archive_read_support_format_rar(a);
@@ -199,11 +219,42 @@ Expected referencePass(std::string_view bytes, const std::string& subPath, bool 
     return expected;
 }
 
-void extract(std::string_view bytes, const std::string& subPath, bool strip)
+// A link at out/<name> to a folder outside the write directory or inside
+// it; false, and nothing made, for a name that is no plain relative path of
+// printable characters.
+bool makeLink(const std::string& name, bool inside, std::set<std::string>& folders)
 {
+    const auto plain = [](char c) { return c > ' ' && c < 0x7f && c != ':'; };
+    if (!clean(name) || name.size() > 64 || !std::all_of(name.begin(), name.end(), plain))
+        return false;
+    const fs::path link = g_dir / "out" / name;
+    std::error_code ec;
+    fs::create_directories(link.parent_path(), ec);
+    const fs::path target = inside ? g_dir / INSIDE : g_outside;
+    fs::create_directories(target, ec);
+    fs::create_directory_symlink(target, link, ec);
+    if (ec)
+        std::abort();
+    for (fs::path folder = fs::path("out") / name; folder.has_parent_path();) {
+        folder = folder.parent_path();
+        folders.insert(folder.generic_string());
+    }
+    if (inside)
+        folders.insert(INSIDE);
+    return true;
+}
+
+void extract(std::string_view bytes, const std::string& subPath, bool strip, const std::string& linkName,
+             bool inside)
+{
+    std::set<std::string> folders;
+    const std::string link = !linkName.empty() && makeLink(linkName, inside, folders) ? "out/" + linkName : "";
     const bool result = g_resources.extractDownloadedArchive("a.zip", "out", subPath, strip);
-    const Expected expected = referencePass(bytes, subPath, strip);
-    const Disk disk = onDisk();
+    const Expected expected = referencePass(bytes, subPath, strip, folders, link);
+    // Nothing where the link leads, whether or not it is still there.
+    if (!link.empty())
+        check(fs::is_empty(inside ? g_dir / INSIDE : g_outside), "something written or left where a link leads");
+    const Disk disk = onDisk(expected.link);
     for (const auto& [path, data] : disk.files)
         check(path.rfind("out/", 0) == 0, "a file outside the target folder");
     check(std::includes(expected.folders.begin(), expected.folders.end(), disk.folders.begin(), disk.folders.end()),
@@ -305,6 +356,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const fs::path scratch = makeScratchDir("dvarchivefuzz");
     g_dir = scratch / "write";
     g_spool = scratch / "spooled";
+    g_outside = scratch / "outside";
     fs::create_directories(g_dir);
     g_resources.init(nullptr);
     if (!g_resources.setWriteDir(g_dir.string()))
@@ -325,7 +377,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t flags = data[0];
     const int op = flags & 3;
-    const bool strip = flags & 4, spooled = flags & 8, lzma = flags & 16;
+    const bool strip = flags & 4, spooled = flags & 8, lzma = flags & 16, linked = flags & 32, inside = flags & 64;
     std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
     std::string subPath;
     if (op != 1) {
@@ -337,8 +389,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         filter(rest, subPath, strip);
         return 0;
     }
+    std::string linkName;
+    if (op != 1 && linked && !rest.empty()) {
+        const size_t n = std::min<size_t>(uint8_t(rest[0]) & 15, rest.size() - 1);
+        linkName.assign(rest.substr(1, n));
+        rest.remove_prefix(1 + n);
+    }
 
     clearDir(g_dir);
+    std::error_code ec;
+    fs::remove_all(g_outside, ec);
     g_download = std::make_shared<const std::string>(rest);
     if (spooled) {
         writeDisk(g_spool, rest);
@@ -350,6 +410,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (op == 1)
         download(rest, lzma);
     else
-        extract(rest, subPath, strip);
+        extract(rest, subPath, strip, linkName, inside);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -138,6 +139,60 @@ TEST_F(LogLimiterTest, AQuietSpellLetsTheFewThroughAgain)
     EXPECT_EQ(taken(), (std::vector<Line>{
                            {Fw::LogError, "1 more log lines caused by the test peer left out; the last: e15"},
                            {Fw::LogError, "e16"}}));
+}
+
+// A budget overdrawn by a line's traceback, quiet for as long as its refill
+// from there takes, is full again: as many lines pass as in a new one.
+TEST_F(LogLimiterTest, AnOverdrawnBudgetQuietLongEnoughIsFull)
+{
+    const LogLimiter::Scope scope(m_limiter);
+    const std::string text(1000, 'i');
+    // Lines of the text that pass in one millisecond (a count line may come
+    // with the first left out).
+    const auto passing = [&] {
+        for (int n = 0;; ++n) {
+            g_logger.info("{}", text);
+            const std::vector<Line> lines = taken();
+            if (std::find(lines.begin(), lines.end(), Line{Fw::LogInfo, text}) == lines.end())
+                return n;
+        }
+    };
+    const int full = passing();
+    EXPECT_EQ(full, int(LogLimiter::BudgetBytes / (1000 + LogLimiter::LineBytes)));
+    for (const int64_t overdraft : {int64_t(0), LogLimiter::BudgetBytes, 10 * LogLimiter::BudgetBytes}) {
+        SCOPED_TRACE(overdraft);
+        m_limiter.spend(size_t(overdraft));
+        // A second more for the count line the last round ended with.
+        g_now += (LogLimiter::BudgetBytes + overdraft) * 1000 / LogLimiter::BytesPerSecond + 1000;
+        EXPECT_EQ(passing(), full);
+    }
+}
+
+// The open count of a quiet spell's end waits out the second since the last
+// count line, and carries what came until then.
+TEST_F(LogLimiterTest, OneCountLineASecondAlsoWhereAQuietSpellEnds)
+{
+    const LogLimiter::Scope scope(m_limiter);
+    for (int i = 1; i <= LogLimiter::Burst + 1; ++i)
+        g_logger.error("e{}", i);
+    EXPECT_EQ(taken(), errors(1, LogLimiter::Burst));
+    // A quiet spell of the few later, with the budget spent: lines left out
+    // for their bytes count the first one's second, then open a new count...
+    g_now += LogLimiter::QuietMillis;
+    m_limiter.spend(size_t(2 * LogLimiter::BudgetBytes));
+    g_logger.info("i1");
+    g_logger.info("i2");
+    // ...that the error ending the spell does not log in the same millisecond.
+    g_logger.error("e13");
+    EXPECT_EQ(taken(), (std::vector<Line>{
+                           {Fw::LogError, "2 more log lines caused by the test peer left out; the last: i1"}}));
+    g_now += LogLimiter::CountEveryMillis - 1;
+    g_logger.info("i3");
+    EXPECT_EQ(taken(), std::vector<Line>{});
+    g_now += 1;
+    g_logger.info("i4");
+    EXPECT_EQ(taken(), (std::vector<Line>{
+                           {Fw::LogError, "4 more log lines caused by the test peer left out; the last: i4"}}));
 }
 
 TEST_F(LogLimiterTest, ALeftOutTraceBuildsNoTraceback)

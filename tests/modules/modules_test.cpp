@@ -657,3 +657,89 @@ TEST_F(Modules, LiveReloadAfterFilesChange)
 }
 
 } // namespace
+
+namespace {
+
+// Its own module asked for again while its scripts or hooks run: the call is
+// refused in one line, and the load or unload that runs goes on.
+TEST_F(Modules, AModuleAskedForAgainWhileItLoadsOrUnloads)
+{
+    const struct
+    {
+        const char* what;
+        const char* body; // the client's keys; its script s.lua calls ask()
+        const char* ask;  // what ask() does to the client
+        bool loads;
+        const char* refusal;
+    } cases[] = {
+        {"a script reloads it", "  scripts: [s]\n", "reload", true,
+         "Unable to reload module 'client': it is loading already"},
+        {"a script loads it", "  scripts: [s]\n", "load", true, "Unable to load module 'client': it is loading already"},
+        {"its load hook reloads it", "  @onLoad: ask()\n", "reload", true,
+         "Unable to reload module 'client': it is loading already"},
+        {"its unload hook reloads it", "  @onUnload: ask()\n", "reload", true,
+         "Unable to reload module 'client': it is unloading already"},
+        {"its unload hook unloads it", "  @onUnload: ask()\n", "unload", true,
+         "Unable to unload module 'client': it is unloading already"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_modules.clear();
+        module("client", "client", c.body);
+        write("client/s.lua", "note('script') ask()");
+        g_modules.discoverModules();
+        const ModulePtr m = g_modules.getModule("client");
+        ASSERT_NE(m, nullptr);
+        const std::string ask = c.ask;
+        int asked = 0;
+        g_lua.bindGlobalFunction("ask", [m, ask, &asked](LuaInterface*) {
+            ++asked;
+            if (ask == "reload")
+                m->reload();
+            else if (ask == "load")
+                m->load();
+            else
+                m->unload();
+            return 0;
+        });
+        lua("events = {}");
+        LogCapture log;
+        EXPECT_EQ(m->load(), c.loads);
+        EXPECT_TRUE(m->isLoaded());
+        m->unload();
+        EXPECT_FALSE(m->isLoaded());
+        const std::string text = log.text();
+        EXPECT_EQ(countOf(text, c.refusal), 1) << text;
+        EXPECT_EQ(countOf(text, "Unable to"), 1) << text;
+        // Each script and hook ran once.
+        const bool script = std::string(c.body).find("scripts") != std::string::npos;
+        EXPECT_EQ(events(), script ? "script" : "");
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(g_lua.getTop(), 0);
+        EXPECT_EQ(g_modules.getCurrentModule(), nullptr);
+    }
+}
+
+// A finalizer that raises when the failed load's clean-up takes a step of
+// the collector: logged, and the load fails as usual.
+TEST_F(Modules, AFinalizerRaisingAfterAFailedLoad)
+{
+    module("client", "client", "  scripts: [s]\n");
+    write("client/s.lua", "collectgarbage('setpause', 0)\n"
+                          "collectgarbage('setstepmul', 1000000)\n"
+                          "collectgarbage('collect')\n"
+                          "local p = newproxy(true)\n"
+                          "getmetatable(p).__gc = function() error('finalizer broke') end\n"
+                          "error('load broke')\n");
+    g_modules.discoverModules();
+    LogCapture log;
+    EXPECT_FALSE(g_modules.getModule("client")->load());
+    const std::string text = log.text();
+    EXPECT_EQ(countOf(text, "Unable to load module 'client': LUA ERROR:"), 1) << text;
+    EXPECT_EQ(countOf(text, "load broke"), 1) << text;
+    EXPECT_EQ(countOf(text, "Lua exception: a finalizer failed: "), 1) << text;
+    EXPECT_EQ(countOf(text, "finalizer broke"), 1) << text;
+    EXPECT_EQ(lua("return package.loaded.client"), "nil");
+}
+
+} // namespace

@@ -140,3 +140,84 @@ TEST(StagedFiles, TargetsNamedLikeTemporaryFiles)
 }
 
 } // namespace
+
+namespace {
+
+// Every file and folder below `dir`, links as links, relative.
+std::map<std::string, std::string> tree(const fs::path& dir)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        const std::string name = e.path().lexically_relative(dir).generic_string();
+        out[name] = e.is_symlink() ? "link" : e.is_directory() ? "folder" : readAll(e.path());
+    }
+    return out;
+}
+
+// The resource manager's rule: a folder on the way that is not a folder
+// itself (a file, a link) fails the file.
+bool makeOwnFolders(const fs::path& root, const fs::path& folder)
+{
+    fs::path at = root;
+    for (const fs::path& part : folder) {
+        at /= part;
+        const fs::file_status status = fs::symlink_status(at);
+        if (status.type() == fs::file_type::not_found)
+            fs::create_directory(at);
+        else if (!fs::is_directory(status))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// A folder of the tree that is a link to a folder elsewhere (outside the
+// tree, or inside it): no temporary file is made or left there, no file is
+// moved through it, and a file of the link's name replaces the link itself.
+TEST(StagedFiles, NothingGoesThroughALink)
+{
+    const struct
+    {
+        const char* what;
+        bool inside;                    // the link leads to a folder of the tree
+        std::vector<std::string> names; // each file holds its name
+        bool folders;                   // commit makes folders as the resource manager does
+        std::map<std::string, std::string> left; // the tree after the commit, besides the link's target
+    } cases[] = {
+        {"a file below the link, then one in its place", false, {"a/z", "a"}, true, {{"a", "a"}}},
+        {"the same, the link leading inside", true, {"a/z", "a"}, true, {{"a", "a"}, {"in", "folder"}}},
+        {"a file below the link alone", false, {"a/z"}, true, {{"a", "link"}}},
+        {"a file below the link, no folders made", false, {"a/z", "b"}, false, {{"a", "link"}, {"b", "b"}}},
+        {"deeper, below a folder of the tree", false, {"d/a/z", "d/a"}, true,
+         {{"d", "folder"}, {"d/a", "d/a"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path base = fs::temp_directory_path() / ("dv-staged4-" + std::to_string(getpid()));
+        const fs::path dir = base / "tree", outside = base / "outside";
+        fs::create_directories(outside);
+        const fs::path target = c.inside ? dir / "in" : outside;
+        fs::create_directories(target);
+        const std::string linkName = c.names.front().substr(0, c.names.front().rfind('/'));
+        fs::create_directories((dir / linkName).parent_path());
+        fs::create_directory_symlink(target, dir / linkName);
+        {
+            StagedFiles staged(dir);
+            for (const std::string& name : c.names) {
+                ASSERT_TRUE(staged.open(name)) << staged.error();
+                ASSERT_TRUE(staged.write(name.data(), name.size()));
+                ASSERT_TRUE(staged.finish());
+            }
+            EXPECT_TRUE(fs::is_empty(target)) << "staged in the link's target";
+            const bool committed = c.folders ? staged.commit([&](const fs::path& f) { return makeOwnFolders(dir, f); })
+                                             : staged.commit();
+            EXPECT_FALSE(committed);
+            if (!c.folders)
+                EXPECT_NE(staged.error().find("is a link"), std::string::npos) << staged.error();
+        }
+        EXPECT_TRUE(fs::is_empty(target)) << "left in the link's target: " << fs::directory_iterator(target)->path();
+        EXPECT_EQ(tree(dir), c.left);
+        fs::remove_all(base);
+    }
+}

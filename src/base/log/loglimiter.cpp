@@ -48,8 +48,10 @@ LogLimiter::~LogLimiter() { finish(); }
 
 void LogLimiter::refill(int64_t now)
 {
-    // Capped before the product: a first reading may be far from zero.
-    const int64_t elapsed = std::clamp<int64_t>(now - m_refilledAt, 0, BudgetBytes * 1000 / BytesPerSecond + 1);
+    // Capped before the product, as a first reading may be far from zero, at
+    // what fills the budget from where it is: an overdrawn one too.
+    const int64_t missing = std::max<int64_t>(BudgetBytes * 1000 - m_budget, 0);
+    const int64_t elapsed = std::clamp<int64_t>(now - m_refilledAt, 0, missing / BytesPerSecond + 1);
     m_budget = std::min(BudgetBytes * 1000, m_budget + elapsed * BytesPerSecond);
     m_refilledAt = std::max(m_refilledAt, now);
 }
@@ -66,8 +68,12 @@ bool LogLimiter::admit(Fw::LogLevel level, std::string_view message)
         const bool few = level == Fw::LogWarning || level == Fw::LogError;
         if (few) {
             if (m_written >= Burst && now - m_lastSeen >= QuietMillis) {
-                countAt = m_openLevel;
-                count = takeCount();
+                // The open count waits out its second like any other, and
+                // grows by what comes until then.
+                if (now - m_openSince >= CountEveryMillis) {
+                    countAt = m_openLevel;
+                    count = takeCount();
+                }
                 m_written = 0;
             }
             m_lastSeen = now;

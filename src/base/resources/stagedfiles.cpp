@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <system_error>
 
@@ -40,12 +41,23 @@ bool StagedFiles::fail(const std::string& what)
     return false;
 }
 
+std::filesystem::path StagedFiles::ownFolders(const std::filesystem::path& folder) const
+{
+    std::filesystem::path own;
+    std::error_code ec;
+    for (const std::filesystem::path& part : folder) {
+        if (!std::filesystem::is_directory(std::filesystem::symlink_status(m_root / own / part, ec)))
+            break;
+        own /= part;
+    }
+    return own;
+}
+
 std::filesystem::path StagedFiles::privateFolder(const std::filesystem::path& relative)
 {
-    std::filesystem::path base = relative.parent_path();
-    std::error_code ec;
-    while (base.has_relative_path() && !std::filesystem::is_directory(m_root / base, ec))
-        base = base.parent_path();
+    // Not through a link: a folder it leads to is no part of the tree, and
+    // a later file may replace the link and leave the private folder behind.
+    const std::filesystem::path base = ownFolders(relative.parent_path());
     if (const auto it = m_private.find(base); it != m_private.end())
         return it->second;
     std::string name = (m_root / base / ".staged\\XXXXXX").string();
@@ -166,6 +178,21 @@ bool StagedFiles::commit(const MakeFolders& makeFolders)
             continue;
         }
         const std::filesystem::path target = m_root / s.relative;
+        // A move through a link would write outside the tree.
+        if (const std::filesystem::path own = ownFolders(folder); own != folder) {
+            auto step = folder.begin();
+            std::advance(step, std::distance(own.begin(), own.end()));
+            const std::filesystem::path stop = m_root / own / *step;
+            std::error_code ec;
+            const auto type = std::filesystem::symlink_status(stop, ec).type();
+            const char* what = type == std::filesystem::file_type::not_found ? "is missing"
+                               : type == std::filesystem::file_type::symlink ? "is a link"
+                                                                              : "is not a folder";
+            m_error += (m_error.empty() ? "" : "; ") +
+                       ("cannot replace '" + target.string() + "': '" + stop.string() + "' " + what);
+            ok = false;
+            continue;
+        }
         std::error_code ec;
         std::filesystem::rename(s.temp, target, ec);
         if (ec) {

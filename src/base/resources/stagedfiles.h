@@ -34,7 +34,8 @@ public:
     using MakeFolders = std::function<bool(const std::filesystem::path& folder)>;
     // Syncs the finished files and moves each over its target in the order they
     // were finished, after `makeFolders` of its folder when it has one. A file
-    // whose folder or move fails is dropped and the others still move. False
+    // whose folder or move fails, or whose folders are not all folders of the
+    // tree itself (a link), is dropped and the others still move. False
     // when any failed; error() then tells of the failed syncs and moves.
     bool commit(const MakeFolders& makeFolders = {});
 
@@ -46,13 +47,17 @@ private:
         std::filesystem::path temp, relative;
     };
     bool fail(const std::string& what);
+    // The leading part of `folder` whose every step is a folder itself, not
+    // a link to one.
+    std::filesystem::path ownFolders(const std::filesystem::path& folder) const;
     std::filesystem::path privateFolder(const std::filesystem::path& relative);
     bool syncAll();
     void removeTemporaries();
 
     std::filesystem::path m_root;
     // Folders of the temporary files, one in each nearest existing folder of
-    // the targets, so that every move stays on one file system. Their names
+    // the targets (reached without a link), so that every move stays on one
+    // file system. Their names
     // hold a '\\', which no archive entry, manifest or virtual path can.
     std::map<std::filesystem::path, std::filesystem::path> m_private;
     std::vector<Staged> m_finished;
