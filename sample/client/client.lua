@@ -12,6 +12,22 @@ local reports = 0
 local exitAfter = nil
 local logFps = false
 
+local function onRun()
+  corelib.log("running")
+end
+
+local function onFps(fps)
+  reports = reports + 1
+  if logFps then corelib.log(string.format("fps %d", fps)) end
+  if exitAfter and reports >= exitAfter then
+    g_app.exit()
+  end
+end
+
+local function onTerminate()
+  corelib.log(string.format("terminating after %d reports", reports))
+end
+
 function Client.init()
   g_app.setMaxFps(tonumber(corelib.option("sample-max-fps")) or DEFAULT_MAX_FPS)
   GameInterface.init()
@@ -23,26 +39,18 @@ function Client.init()
   end
   exitAfter = tonumber(corelib.option("sample-exit-after"))
   logFps = exitAfter ~= nil or corelib.hasOption("sample-log-fps")
-  g_app.onRun = function()
-    corelib.log("running")
-  end
-  g_app.onFps = function(fps)
-    reports = reports + 1
-    if logFps then corelib.log(string.format("fps %d", fps)) end
-    if exitAfter and reports >= exitAfter then
-      g_app.exit()
-    end
-  end
-  g_app.onTerminate = function()
-    corelib.log(string.format("terminating after %d reports", reports))
-  end
+  addHandler(g_app, "onRun", onRun)
+  addHandler(g_app, "onFps", onFps)
+  addHandler(g_app, "onTerminate", onTerminate)
 end
 
+-- Only what init added goes: the other modules' handlers stay.
 function Client.terminate()
   EnterGame.terminate()
   GameInterface.terminate()
   Showcase.terminate()
-  g_app.onRun = nil
-  g_app.onFps = nil
+  removeHandler(g_app, "onRun", onRun)
+  removeHandler(g_app, "onFps", onFps)
   -- onTerminate has been heard by now; the modules unload after it.
+  removeHandler(g_app, "onTerminate", onTerminate)
 end

@@ -284,19 +284,25 @@ local function fitWindow()
                   y = math.max(0, math.floor((screen.height - height) / 2)) })
 end
 
+-- Loaded while online (a reload of this module in game), the game goes on
+-- in its window.
 function EnterGame.init()
   fitWindow()
-  g_game.onGameStart = onGameStart
-  g_game.onLoginError = onLoginError
-  g_game.onConnectionError = onConnectionError
-  g_game.onGameEnd = onGameEnd
-  EnterGame.show()
+  addHandler(g_game, "onGameStart", onGameStart)
+  addHandler(g_game, "onLoginError", onLoginError)
+  addHandler(g_game, "onConnectionError", onConnectionError)
+  addHandler(g_game, "onGameEnd", onGameEnd)
+  if g_game.isOnline() then
+    GameInterface.show()
+  else
+    EnterGame.show()
+  end
 end
 
 function EnterGame.terminate()
-  g_game.onGameStart = nil
-  g_game.onLoginError = nil
-  g_game.onConnectionError = nil
-  g_game.onGameEnd = nil
+  removeHandler(g_game, "onGameStart", onGameStart)
+  removeHandler(g_game, "onLoginError", onLoginError)
+  removeHandler(g_game, "onConnectionError", onConnectionError)
+  removeHandler(g_game, "onGameEnd", onGameEnd)
   EnterGame.hide()
 end

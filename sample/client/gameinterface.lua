@@ -199,18 +199,18 @@ local function onPositionChange(creature, pos)
 end
 
 function GameInterface.init()
-  g_game.onTalk = onTalk
-  g_game.onTextMessage = onTextMessage
-  Creature.onAppear = onAppear
-  Creature.onDisappear = onDisappear
-  Creature.onPositionChange = onPositionChange
+  addHandler(g_game, "onTalk", onTalk)
+  addHandler(g_game, "onTextMessage", onTextMessage)
+  addHandler(Creature, "onAppear", onAppear)
+  addHandler(Creature, "onDisappear", onDisappear)
+  addHandler(Creature, "onPositionChange", onPositionChange)
 end
 
 function GameInterface.terminate()
-  g_game.onTalk = nil
-  g_game.onTextMessage = nil
-  Creature.onAppear = nil
-  Creature.onDisappear = nil
-  Creature.onPositionChange = nil
+  removeHandler(g_game, "onTalk", onTalk)
+  removeHandler(g_game, "onTextMessage", onTextMessage)
+  removeHandler(Creature, "onAppear", onAppear)
+  removeHandler(Creature, "onDisappear", onDisappear)
+  removeHandler(Creature, "onPositionChange", onPositionChange)
   GameInterface.hide()
 end

@@ -62,6 +62,15 @@ function Showcase.loadAssets()
   g_ui.importStyle("/client/styles")
 end
 
+-- F12 takes a screenshot; the root's other key handlers (other modules') stay.
+local function onKeyDown(_, keyCode)
+  if keyCode == KEY_F12 then
+    Showcase.screenshot()
+    return true
+  end
+  return false
+end
+
 function Showcase.init()
   Showcase.loadAssets()
   g_window.setTitle("Dornavel showcase")
@@ -70,13 +79,7 @@ function Showcase.init()
     corelib.log("showcase: the window could not be made")
     return
   end
-  g_ui.getRootWidget().onKeyDown = function(_, keyCode)
-    if keyCode == KEY_F12 then
-      Showcase.screenshot()
-      return true
-    end
-    return false
-  end
+  addHandler(g_ui.getRootWidget(), "onKeyDown", onKeyDown)
   Showcase.playChime()
 
   local shot = corelib.option("sample-screenshot")
@@ -95,7 +98,7 @@ function Showcase.init()
 end
 
 function Showcase.terminate()
-  g_ui.getRootWidget().onKeyDown = nil
+  removeHandler(g_ui.getRootWidget(), "onKeyDown", onKeyDown)
   if window then
     window:destroy()
     window = nil

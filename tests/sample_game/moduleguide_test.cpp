@@ -6,9 +6,10 @@
 // its "not-in-log" block at all, no module may be refused, and the sample's
 // own lines must still be there beside the case's. Where a case shows
 // something or lives across games, the window's picture and a second game
-// are held against it too.
+// are held against it too; where it answers keys, xdotool presses them.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -110,7 +111,13 @@ std::string probeReport(const std::string& log, const std::string& when, const s
     return line.substr(from + what.size() + 1, line.find(';', from) - from - what.size() - 1);
 }
 
-// One case of the guide in a copy of the sample, the client in the demo world.
+// The keys a case answers, pressed once in game, as xdotool names them.
+const std::map<std::string, std::vector<std::string>> CASE_KEYS = {
+    {"shortcuts", {"ctrl+g"}},
+};
+
+// One case of the guide in a copy of the sample, the client in the demo world;
+// with no case name, only the files every case starts from.
 class ModuleGuideRun : public testing::Test
 {
 protected:
@@ -118,8 +125,9 @@ protected:
     {
         ASSERT_TRUE(haveDisplay()) << "the guide's cases run the client on the test display";
         const auto cases = readGuide();
-        ASSERT_TRUE(cases.count("all") && cases.count(caseName)) << caseName;
-        m_case = cases.at(caseName);
+        ASSERT_TRUE(cases.count("all") && (caseName.empty() || cases.count(caseName))) << caseName;
+        if (!caseName.empty())
+            m_case = cases.at(caseName);
         fs::copy(fs::path(dvtest::sourceDir()) / "sample", m_work.path(), fs::copy_options::recursive);
         for (const ReadmeCase* part : {&cases.at("all"), static_cast<const ReadmeCase*>(&m_case)})
             for (const auto& [file, text] : part->files)
@@ -185,6 +193,9 @@ class ModuleGuide : public ModuleGuideRun, public testing::WithParamInterface<st
 TEST_P(ModuleGuide, RunsBesideTheSampleAsTheReadmeSays)
 {
     ASSERT_NO_FATAL_FAILURE(enter(GetParam()));
+    if (const auto keys = CASE_KEYS.find(GetParam()); keys != CASE_KEYS.end())
+        for (const std::string& key : keys->second)
+            m_client->xdotool("key " + key);
     // The sample's console line of the world's greeting: its handler still runs.
     const nlohmann::json world = nlohmann::json::parse(readFile(GamePeer::demoWorldFile()));
     std::vector<std::string> expected = m_case.expected;
@@ -255,7 +266,8 @@ TEST_F(ModuleGuideRun, TheLocalPlayersHandlerHearsItAloneAndGoesWithTheGame)
     const std::string log = m_client->out();
     const std::string loaded = probeReport(log, "loaded", "fields");
     ASSERT_FALSE(loaded.empty()) << log;
-    EXPECT_NE(loaded.find("Creature.onPositionChange=2"), std::string::npos) << "the probe sees no field: " << loaded;
+    // The pass to Thing's field, the sample's handler and the probe's.
+    EXPECT_NE(loaded.find("Creature.onPositionChange=3"), std::string::npos) << "the probe sees no field: " << loaded;
     EXPECT_EQ(probeReport(log, "after game 1", "fields"), loaded);
     EXPECT_EQ(probeReport(log, "after game 2", "fields"), loaded);
     EXPECT_EQ(occurrences(log, "Lua exception"), 0u) << log;
@@ -307,6 +319,280 @@ TEST_F(ModuleGuideRun, TheMovedMapGoesWithEachGame)
     ASSERT_EQ(second.size(), 4u) << log;
     EXPECT_EQ(second[0], first[0]) << "live widgets after each game's end\n" << log;
     EXPECT_EQ(second[3], first[3]) << "widgets out of the tree after each game's end\n" << log;
+}
+
+// The README's value of a row of its enumeration tables; -1 when it has none.
+int tableValue(const std::string& kind, const std::string& meaning)
+{
+    for (const ReadmeTableRow& row :
+         readmeTableRows(readFile(fs::path(dvtest::sourceDir()) / "README.md"), "### Enumerations"))
+        if (row.kind == kind && row.meaning == meaning)
+            return row.value;
+    return -1;
+}
+
+// A key as xdotool presses it, the row of the key codes it must give and
+// the rows of the modifiers held with it.
+struct PressedKey
+{
+    const char* keys;
+    const char* key;
+    std::vector<const char*> modifiers;
+};
+
+const PressedKey KEY_PRESSES[] = {
+    {"ctrl+g", "G", {"Ctrl (1 and 16 together)"}},
+    {"shift+g", "G", {"Shift"}},
+    {"alt+g", "G", {"Alt"}},
+    {"super+g", "G", {"Super (the Windows key)"}},
+    {"ctrl+shift+g", "G", {"Ctrl (1 and 16 together)", "Shift"}},
+    {"a", "A", {}},
+    {"z", "Z", {}},
+    {"0", "0", {}},
+    {"9", "9", {}},
+    {"space", "Space", {}},
+    {"F1", "F1", {}},
+    {"F2", "F2", {}},
+    {"F3", "F3", {}},
+    {"F4", "F4", {}},
+    {"F5", "F5", {}},
+    {"F6", "F6", {}},
+    {"F7", "F7", {}},
+    {"F8", "F8", {}},
+    {"F9", "F9", {}},
+    {"F10", "F10", {}},
+    {"F11", "F11", {}},
+    {"F12", "F12", {}},
+    {"Up", "up arrow", {}},
+    {"Down", "down arrow", {}},
+    {"Left", "left arrow", {}},
+    {"Right", "right arrow", {}},
+    {"Home", "Home", {}},
+    {"End", "End", {}},
+    {"Prior", "Page Up", {}},
+    {"Next", "Page Down", {}},
+    {"Insert", "Insert", {}},
+    {"BackSpace", "Backspace", {}},
+    {"Delete", "Delete", {}},
+    {"Escape", "Escape", {}},
+    {"Return", "Return (the keypad's Enter too)", {}},
+};
+
+// The shortcuts case's handler logs each key that reaches the root: real
+// keys give the codes and the modifiers the README's tables name.
+TEST_F(ModuleGuideRun, RealKeysGiveTheTablesValues)
+{
+    ASSERT_NO_FATAL_FAILURE(enter("shortcuts"));
+    const std::string line = "[guide] key ";
+    for (const PressedKey& press : KEY_PRESSES) {
+        SCOPED_TRACE(press.keys);
+        int key = tableValue("`Fw::Key`", press.key);
+        int modifiers = 0;
+        ASSERT_GE(key, 0) << "the README gives no key code for " << press.key;
+        for (const char* modifier : press.modifiers) {
+            const int value = tableValue("keyboard modifiers", modifier);
+            ASSERT_GT(value, 0) << "the README gives no value for " << modifier;
+            modifiers += value;
+        }
+        const size_t before = occurrences(m_client->out(), line);
+        m_client->xdotool("key " + std::string(press.keys));
+        ASSERT_TRUE(waitUntil([&] { return occurrences(m_client->out(), line) > before; }, 10s))
+            << "no key reached the root\n" << m_client->out();
+        const std::string log = m_client->out();
+        size_t at = 0;
+        for (size_t n = 0; n <= before; ++n)
+            at = log.find(line, n == 0 ? 0 : at + 1);
+        EXPECT_EQ(log.substr(at, log.find('\n', at) - at), fmt::format("{}{}, modifiers {}", line, key, modifiers));
+    }
+    EXPECT_EQ(occurrences(m_client->out(), "[guide] Ctrl+G: the shortcut runs"), 1u) << m_client->out();
+}
+
+// A's creature handler goes in at load and out at its unload; B gives the
+// local player a handler of its own at each game's start and takes it out at
+// its end. Both log the local player's steps; the driver does the row's
+// deed in game once the map is known, then steps north.
+std::vector<std::pair<std::string, std::string>> neighbours(const std::string& deed)
+{
+    std::vector<std::pair<std::string, std::string>> files = PROBE;
+    files.insert(files.end(), {
+        {"game_battle/battle.qvmod", "Module\n  name: game_battle\n  autoload: true\n  dependencies: [gamelib]\n"
+                                     "  scripts: [battle]\n  @onUnload: Battle.stop()\n"},
+        {"game_battle/battle.lua", R"(Battle = {}
+function Battle.onStep(creature, new, old)
+  if new and old and creature:isLocalPlayer() then
+    g_logger.info(string.format("[A] heard the step to %d,%d", new.x, new.y))
+  end
+end
+function Battle.stop()
+  removeHandler(Creature, "onPositionChange", Battle.onStep)
+end
+addHandler(Creature, "onPositionChange", Battle.onStep)
+)"},
+        {"game_healthinfo/healthinfo.qvmod",
+         "Module\n  name: game_healthinfo\n  autoload: true\n  dependencies: [gamelib]\n  scripts: [healthinfo]\n"},
+        {"game_healthinfo/healthinfo.lua", R"(local function onStep(player, new, old)
+  if new and old then
+    g_logger.info(string.format("[B] heard the step to %d,%d", new.x, new.y))
+  end
+end
+addHandler(g_game, "onGameStart", function() addHandler(LocalPlayer, "onPositionChange", onStep) end)
+addHandler(g_game, "onGameEnd", function() removeHandler(LocalPlayer, "onPositionChange", onStep) end)
+)"},
+        {"game_tutorial/game_tutorial.qvmod",
+         "Module\n  name: game_tutorial\n  autoload: true\n  dependencies: [gamelib]\n  scripts: [tutorial]\n"},
+        {"game_tutorial/tutorial.lua", R"(local games = 0
+addHandler(g_game, "onMapKnown", function()
+  games = games + 1
+  )" + deed + R"(
+  g_logger.info("[driver] done in game " .. games)
+  local function step()
+    if not g_game.walk(0) then
+      g_dispatcher.scheduleEvent(step, 100)
+    end
+  end
+  step()
+end)
+)"},
+    });
+    return files;
+}
+
+struct NeighbourRow
+{
+    const char* name;
+    const char* deed; // Lua, in game
+    int games;
+    bool aHeard;       // A's handler still in when the player steps
+    bool fieldsAsLoaded; // every event field as at load after each game's end
+};
+
+void PrintTo(const NeighbourRow& row, std::ostream* os) { *os << row.name; }
+
+const NeighbourRow NEIGHBOUR_ROWS[] = {
+    {"A unloaded in game", R"(g_modules.getModule("game_battle"):unload())", 1, false, false},
+    {"gamelib reloaded in game", R"(g_modules.getModule("gamelib"):reload())", 2, true, true},
+};
+
+class ModuleGuideNeighbours : public ModuleGuideRun, public testing::WithParamInterface<NeighbourRow>
+{
+};
+
+TEST_P(ModuleGuideNeighbours, TheHelpersLeaveEachModuleOnlyItsOwn)
+{
+    const NeighbourRow& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(enter("", neighbours(row.deed)));
+    const std::string step = "[B] heard the step to 1000,999\n";
+    for (int game = 1; game <= row.games; ++game) {
+        if (game > 1) {
+            ASSERT_NO_FATAL_FAILURE(enterAgain(game));
+        }
+        ASSERT_TRUE(waitUntil([&] { return occurrences(m_client->out(), step) == size_t(game); }, 30s))
+            << m_client->out();
+        ASSERT_NO_FATAL_FAILURE(logOut(game));
+    }
+    const std::string log = m_client->out();
+    for (int game = 1; game <= row.games; ++game)
+        EXPECT_EQ(occurrences(log, fmt::format("[driver] done in game {}\n", game)), 1u) << log;
+    EXPECT_EQ(occurrences(log, "[A] heard the step to"), row.aHeard ? size_t(row.games) : 0u) << log;
+    EXPECT_EQ(occurrences(log, step), size_t(row.games)) << log;
+    EXPECT_EQ(occurrences(log, "Lua exception"), 0u) << log;
+    if (!row.fieldsAsLoaded)
+        return;
+    const std::string loaded = probeReport(log, "loaded", "fields");
+    ASSERT_NE(loaded.find("Creature.onPositionChange="), std::string::npos) << "the probe sees no field: " << log;
+    for (int game = 1; game <= row.games; ++game)
+        EXPECT_EQ(probeReport(log, fmt::format("after game {}", game), "fields"), loaded) << "after game " << game;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ModuleGuideNeighbours, testing::ValuesIn(NEIGHBOUR_ROWS),
+                         [](const testing::TestParamInfo<NeighbourRow>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+// A map-sized part of the game window's picture, and the share of its pixels
+// that another picture has alike.
+constexpr Box SAMPLE_MAP_AREA{40, 80, 700, 450};
+double alike(const Picture& a, const Picture& b)
+{
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty())
+        return 0.0;
+    size_t same = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        same += channelDistance(a.pixels[i], b.pixels[i]) <= 6;
+    return double(same) / double(a.pixels.size());
+}
+
+// The area once the picture holds still (no step or scroll under way): two
+// grabs a fifth of a second apart alike, or the last after five seconds.
+Picture stillArea(const WindowPictures& window, const Box& area)
+{
+    Picture last = crop(window.grab(), area);
+    for (int i = 0; i < 25; ++i) {
+        std::this_thread::sleep_for(200ms);
+        Picture next = crop(window.grab(), area);
+        if (alike(next, last) > 0.98)
+            return next;
+        last = std::move(next);
+    }
+    return last;
+}
+
+// The sample's client reloaded in game beside the creatures case: it takes
+// out only its own handlers and puts them back, and, loaded while online,
+// shows the game again. The case still hears its events, in that game and
+// in the next one, and every field is as at load after each game's end.
+TEST_F(ModuleGuideRun, TheSampleReloadedInGameLeavesTheOthersHandlers)
+{
+    std::vector<std::pair<std::string, std::string>> extra = PROBE;
+    // F9 reloads the sample's client, outside the key's own routing.
+    extra.insert(extra.end(), {
+        {"game_tutorial/game_tutorial.qvmod",
+         "Module\n  name: game_tutorial\n  autoload: true\n  dependencies: [gamelib]\n  scripts: [tutorial]\n"},
+        {"game_tutorial/tutorial.lua", R"(addHandler(g_ui.getRootWidget(), "onKeyDown", function(root, key)
+  if key == 137 then
+    g_dispatcher.addEvent(function()
+      g_modules.getModule("client"):reload()
+      g_logger.info("[reload] the client reloaded, online " .. tostring(g_game.isOnline()))
+    end)
+    return true
+  end
+end)
+)"},
+    });
+    ASSERT_NO_FATAL_FAILURE(enter("creatures", extra));
+    const std::string first = logWith(m_case.expected);
+    for (const std::string& line : m_case.expected)
+        ASSERT_EQ(occurrences(first, line), 1u) << line << "\n" << first;
+    WindowPictures window(m_client->window());
+    const Picture before = stillArea(window, SAMPLE_MAP_AREA);
+
+    m_client->xdotool("key F9");
+    ASSERT_TRUE(waitUntil([&] { return occurrences(m_client->out(), "[reload] the client reloaded, online true") == 1; },
+                          30s))
+        << m_client->out();
+    ASSERT_TRUE(waitUntil([&] { return occurrences(m_client->out(), "[sample] online\n") == 2; }, 10s))
+        << "the game is not shown again\n" << m_client->out();
+    EXPECT_GT(alike(stillArea(window, SAMPLE_MAP_AREA), before), 0.8) << "the map is not shown where it was";
+    EXPECT_EQ(occurrences(m_client->out(), "[sample] login window shown"), 1u) << m_client->out();
+
+    // The new game window walks; the case's handler hears the step.
+    m_client->xdotool("key Up");
+    ASSERT_TRUE(waitUntil([&] { return occurrences(m_client->out(), "[guide] Aria walked to 1000,998,7") == 1; }, 30s))
+        << m_client->out();
+    ASSERT_NO_FATAL_FAILURE(logOut(1));
+    ASSERT_NO_FATAL_FAILURE(enterAgain(2));
+    // The case's game-start handler adds its creature handler again.
+    ASSERT_TRUE(waitUntil([&] { return occurrences(m_client->out(), "[guide] a Rabbit came into view") == 2; }, 30s))
+        << m_client->out();
+    ASSERT_NO_FATAL_FAILURE(logOut(2));
+    const std::string log = m_client->out();
+    const std::string loaded = probeReport(log, "loaded", "fields");
+    ASSERT_NE(loaded.find("Creature.onAppear="), std::string::npos) << "the probe sees no field: " << log;
+    EXPECT_EQ(probeReport(log, "after game 1", "fields"), loaded);
+    EXPECT_EQ(probeReport(log, "after game 2", "fields"), loaded);
+    EXPECT_EQ(occurrences(log, "Lua exception"), 0u) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModuleGuide, testing::ValuesIn(caseNames()),

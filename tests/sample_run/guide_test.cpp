@@ -5,8 +5,9 @@
 // A block's info string is "<language> <case> <file>": case "all" is copied
 // into every case (init.lua, config.ini, data/setup.qvml); a file named "log"
 // or "not-in-log" holds expected lines instead of a file of the work
-// directory. Where the case shows something, the window's picture is held
-// against it too.
+// directory, each to be printed as many times as the block has it. Where the
+// case shows something, the window's picture is held against it too; a case
+// that lives across runs is run that many times on one user folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -73,6 +74,20 @@ const TextArea TEXT_AREAS[] = {
 };
 constexpr const char* PICTURE = "guide-case.png";
 
+// A case run more than once on one user folder; before one of its runs the
+// test empties a file of that folder, which the client must keep as
+// "<file>.bak" with what it held.
+struct Runs
+{
+    const char* caseName;
+    int count;
+    int emptiedBefore; // the run (from 1) before which the file is emptied
+    const char* file;
+};
+const Runs RUNS[] = {
+    {"settings", 3, 3, "settings.qvml"},
+};
+
 // The run ends by itself once the modules had a second to do their part, and,
 // where its picture is looked at, once the screenshot is whole (or after five
 // seconds more).
@@ -127,6 +142,27 @@ TEST(Guide, EveryCaseHasFilesAndALog)
     }
 }
 
+// One run of the client on the work directory with the home folder; its output.
+std::string runClient(const TempDir& work, const TempDir& home)
+{
+    RunOptions options;
+    options.cwd = work.path();
+    options.env = {{"HOME", home.path().string()},
+                   {"XDG_CONFIG_HOME", (home.path() / ".config").string()},
+                   {"XDG_DATA_HOME", (home.path() / ".local/share").string()},
+                   {"XDG_STATE_HOME", (home.path() / ".local/state").string()},
+                   {"XDG_CACHE_HOME", (home.path() / ".cache").string()},
+                   {"ALSOFT_DRIVERS", "null"}};
+    Process child({dvtest::binaryDir() + "/src/Dornavel"}, options);
+    const auto result = child.wait(120s);
+    EXPECT_TRUE(result) << child.out() << child.err();
+    if (!result)
+        return child.out() + child.err();
+    EXPECT_TRUE(result->exited);
+    EXPECT_EQ(result->status, 0) << result->out << result->err;
+    return result->out + result->err;
+}
+
 TEST(Guide, EveryCaseRunsAsTheReadmeSays)
 {
     if (!haveDisplay())
@@ -146,32 +182,42 @@ TEST(Guide, EveryCaseRunsAsTheReadmeSays)
         for (const TextArea& area : TEXT_AREAS)
             if (area.caseName == name)
                 areas.push_back(&area);
+        const Runs* runs = nullptr;
+        for (const Runs& r : RUNS)
+            if (r.caseName == name)
+                runs = &r;
         writeFile(work / "init.lua", readFile(work / "init.lua") + ending(!areas.empty()));
         // Small atlases: the default map atlas is 8192x8192 RGBA, 256 MiB on llvmpipe.
         const fs::path ini = work / "config.ini";
         writeFile(ini, (fs::exists(ini) ? readFile(ini) : std::string()) +
                            "[graphics]\nmaxAtlasSize = 2048\nmapAtlasSize = 512\nforegroundAtlasSize = 512\n");
-        RunOptions options;
-        options.cwd = work.path();
-        options.env = {{"HOME", home.path().string()},
-                       {"XDG_CONFIG_HOME", (home.path() / ".config").string()},
-                       {"XDG_DATA_HOME", (home.path() / ".local/share").string()},
-                       {"XDG_STATE_HOME", (home.path() / ".local/state").string()},
-                       {"XDG_CACHE_HOME", (home.path() / ".cache").string()},
-                       {"ALSOFT_DRIVERS", "null"}};
-        Process child({dvtest::binaryDir() + "/src/Dornavel"}, options);
-        const auto result = child.wait(120s);
-        ASSERT_TRUE(result) << child.out() << child.err();
-        EXPECT_TRUE(result->exited);
-        EXPECT_EQ(result->status, 0) << result->out << result->err;
-        const std::string log = result->out + result->err;
+        std::string log;
+        for (int run = 1; run <= (runs ? runs->count : 1); ++run) {
+            if (runs && run == runs->emptiedBefore) {
+                const fs::path kept = fileUnder(home.path(), runs->file);
+                ASSERT_FALSE(kept.empty()) << "no " << runs->file << " under the home folder after run " << run - 1
+                                           << "\n" << log;
+                writeFile(kept, "");
+            }
+            log += runClient(work, home);
+        }
+        std::map<std::string, size_t> times;
         for (const std::string& line : c.expected)
-            EXPECT_EQ(count(log, line), 1u) << "once in the log: " << line << "\n" << log;
+            ++times[line];
+        for (const auto& [line, n] : times)
+            EXPECT_EQ(count(log, line), n) << "in the log " << n << " time(s): " << line << "\n" << log;
         for (const std::string& line : c.unexpected)
             EXPECT_EQ(count(log, line), 0u) << "not in the log: " << line << "\n" << log;
         // The files every case starts from are all the engine looks for.
         for (const char* missing : {"Failed to parse public config", "Failed to read config qvml"})
             EXPECT_EQ(count(log, missing), 0u) << log;
+        if (runs) {
+            // What the emptied file held, kept beside the file written after it.
+            const fs::path backup = fileUnder(home.path(), std::string(runs->file) + ".bak");
+            ASSERT_FALSE(backup.empty()) << "no " << runs->file << ".bak under the home folder\n" << log;
+            EXPECT_EQ(readFile(backup), "");
+            EXPECT_NE(readFile(backup.parent_path() / runs->file), "") << "nothing written after the kept file";
+        }
         if (areas.empty())
             continue;
         const fs::path picture = fileUnder(home.path(), PICTURE);
