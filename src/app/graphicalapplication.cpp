@@ -432,7 +432,7 @@ void GraphicalApplication::takeScreenshots()
 
 void GraphicalApplication::takeScreenshot(const std::string& fileName)
 {
-    const Size size = g_graphics.getViewportSize();
+    const Size size = g_drawPool.getScreenSize(); // what was just drawn
     const int width = std::max(0, size.width()), height = std::max(0, size.height());
     auto pixels = std::make_shared<std::vector<uint8_t>>(size_t(width) * height * 4, 0);
     if (width > 0 && height > 0) {

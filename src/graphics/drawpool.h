@@ -65,7 +65,9 @@ public:
     float getScaleFactor() const { return m_scaleFactor; }
     void setScale(float scale) { m_scale = scale; }
     float getScale() const { return m_scale; }
-    void setEnable(bool enable) { m_enabled = enable; }
+    // Recording side. Off, the pool hands the main thread an empty frame
+    // that draws nothing; on again, its next frame is drawn.
+    void setEnable(bool enable);
     bool isEnabled() const { return m_enabled; }
     void setGroupByState(bool group) { m_groupByState = group; }
     // A frame-buffer pool that compares each committed frame with the one
@@ -118,7 +120,9 @@ public:
     // Frame start, after resetState: the pending frame id becomes the recorded one.
     void beginFrame() { m_recordedFrameId = m_pendingFrameId; }
     // Where the pool's frame buffer goes on the screen, for the frame being recorded.
-    void setComposite(const Rect& dest, const Rect& src, const Color& color) { m_composite = {dest, src, color}; }
+    void setComposite(const Rect& dest, const Rect& src, const Color& color) { m_recorded.composite = {dest, src, color}; }
+    // The size of the screen the frame being recorded is laid out for.
+    void setViewport(const Size& size) { m_recorded.viewport = size; }
 
     // Main thread.
     void resize(const Size& size);
@@ -133,6 +137,11 @@ public:
     bool hasFrame() const { return m_hasFrame.load(std::memory_order_acquire); }
     bool takeFrame();
     const std::vector<DrawObject>& getDrawnObjects() const { return m_drawnObjects; }
+    // Main thread, after takeFrame: whether the pool was on when the taken
+    // frame was recorded (else it draws nothing), and the screen size it was
+    // laid out for (invalid when none was given).
+    bool isDrawnEnabled() const { return m_drawn.enabled; }
+    const Size& getDrawnViewport() const { return m_drawn.viewport; }
     // Main thread: the drawn frame's composite geometry onto the pool's frame buffer.
     void prepareComposite() const;
     // Main thread, after takeFrame: whether the frame buffer holds the frame
@@ -277,7 +286,15 @@ private:
         Rect dest, src;
         Color color = Color::white;
     };
-    Composite m_composite, m_committedComposite, m_drawnComposite; // recorded, and with the frame lists
+    // What the main thread draws a frame with beside its objects: recorded,
+    // then committed and taken with the frame lists.
+    struct FrameSettings
+    {
+        Composite composite;
+        Size viewport;
+        bool enabled = true;
+    };
+    FrameSettings m_recorded, m_committed, m_drawn;
     // Damage tracking: each object's hash and drawn area, for the last
     // committed frame and the one being committed (recording side); the
     // areas travel with the frame to the main thread.

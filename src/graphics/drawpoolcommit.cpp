@@ -112,7 +112,8 @@ void DrawPool::release()
     m_committedBounds.swap(m_boundsOut);
     m_committedDamage = damage;
     m_committedFrameId = m_recordedFrameId;
-    m_committedComposite = m_composite;
+    m_committed = m_recorded;
+    m_committed.enabled = m_enabled;
     m_hasFrame.store(true, std::memory_order_release);
     unlock();
     m_objects.clear();
@@ -127,15 +128,36 @@ bool DrawPool::takeFrame()
     m_committedBounds.swap(m_drawnBounds);
     std::swap(m_committedDamage, m_drawnDamage);
     std::swap(m_committedFrameId, m_drawnFrameId);
-    std::swap(m_committedComposite, m_drawnComposite);
+    std::swap(m_committed, m_drawn);
     m_hasFrame.store(false, std::memory_order_release);
     unlock();
     return true;
 }
 
+void DrawPool::setEnable(bool enable)
+{
+    if (enable == m_enabled)
+        return;
+    m_enabled = enable;
+    if (enable)
+        return;
+    // Nobody records a pool that is off: its being off travels in a frame of
+    // its own, an empty one, in place of whatever frame was not taken.
+    lock();
+    drop(m_committedObjects);
+    m_committedBounds.clear();
+    m_committedDamage = Damage();
+    m_committed.enabled = false;
+    m_hasFrame.store(true, std::memory_order_release);
+    unlock();
+    // What the frame buffer holds then is not the last frame recorded.
+    m_lastFrameTrackable = false;
+}
+
 void DrawPool::prepareComposite() const
 {
-    m_frameBuffer->prepare(m_drawnComposite.dest, m_drawnComposite.src, m_drawnComposite.color);
+    const Composite& c = m_drawn.composite;
+    m_frameBuffer->prepare(c.dest, c.src, c.color);
 }
 
 void DrawPool::resize(const Size& size)

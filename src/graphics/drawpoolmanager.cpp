@@ -205,6 +205,7 @@ void DrawPoolManager::preDraw(DrawPoolType type, const std::function<void()>& f,
         f();
     if (g)
         g();
+    pool->setViewport(g_graphics.getViewportSize());
     if (pool->hasFrameBuffer()) {
         // The geometry travels with the frame, so the action holds only the pool.
         pool->setComposite(dest, src, color);
@@ -216,23 +217,30 @@ void DrawPoolManager::preDraw(DrawPoolType type, const std::function<void()>& f,
 
 void DrawPoolManager::draw()
 {
-    PainterTarget& painter = target();
-    if (g_graphics.getViewportSize() != m_size) {
-        m_size = g_graphics.getViewportSize();
-        painter.setResolution(m_size, Painter::makeProjection(m_size));
-    }
     for (int i = 0; i < DRAW_POOL_COUNT; ++i)
-        drawPool(DrawPoolType(i));
+        drawPool(DrawPoolType(i), true);
 }
 
-void DrawPoolManager::drawPool(DrawPoolType type)
+void DrawPoolManager::useScreen(const Size& size)
+{
+    if (!size.isValid() || size == m_size)
+        return;
+    m_size = size;
+    target().setResolution(m_size, Painter::makeProjection(m_size));
+}
+
+void DrawPoolManager::drawPool(DrawPoolType type, bool onScreen)
 {
     DrawPool* pool = get(type);
-    if (!pool || !pool->isEnabled())
+    if (!pool)
         return;
-    drawObjects(*pool);
+    drawObjects(*pool, onScreen);
+    if (!pool->isDrawnEnabled())
+        return;
     if (!pool->hasFrameBuffer() || pool->getPoolFrameBuffer()->getSize().width() <= 0)
         return; // a frame buffer nobody sized yet has nothing to show
+    if (onScreen)
+        useScreen(pool->getDrawnViewport());
     PainterTarget& painter = target();
     painter.resetState();
     pool->runBeforeComposite();
@@ -242,7 +250,7 @@ void DrawPoolManager::drawPool(DrawPoolType type)
     pool->runAfterComposite();
 }
 
-void DrawPoolManager::drawObjects(DrawPool& pool)
+void DrawPoolManager::drawObjects(DrawPool& pool, bool onScreen)
 {
     const bool hasFB = pool.hasFrameBuffer();
     const bool fresh = pool.hasFrame();
@@ -255,6 +263,11 @@ void DrawPoolManager::drawObjects(DrawPool& pool)
     const FrameBufferPtr& fb = pool.getPoolFrameBuffer();
     if (fresh)
         pool.takeFrame();
+    if (!pool.isDrawnEnabled())
+        return;
+    // Before a frame buffer binds: its release gives the screen's size back.
+    if (onScreen)
+        useScreen(pool.getDrawnViewport());
     PainterTarget& painter = target();
     if (hasFB && pool.drawsDamageOnly()) {
         // The rest of the frame buffer still holds the frame before.

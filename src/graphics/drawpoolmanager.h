@@ -61,10 +61,14 @@ public:
     void preDraw(DrawPoolType type, const std::function<void()>& f, const std::function<void()>& g = {},
                  const Rect& dest = Rect(), const Rect& src = Rect(), const Color& color = Color::white);
 
-    // Main thread: one drawing pass over the five pools.
+    // Main thread: one drawing pass over the five pools onto the screen,
+    // each frame at the screen size it was recorded at; the last of them is
+    // kept as the screen's size (what a screenshot reads back).
     void draw();
-    void drawPool(DrawPoolType type);
-    void drawObjects(DrawPool& pool);
+    const Size& getScreenSize() const { return m_size; }
+    // One pool, or its objects only, onto the target at its resolution as it stands.
+    void drawPool(DrawPoolType type) { drawPool(type, false); }
+    void drawObjects(DrawPool& pool) { drawObjects(pool, false); }
 
     static void removeTextureFromAtlas(uint32_t textureId, bool smooth);
     std::string getStats() const;
@@ -77,6 +81,11 @@ private:
     // Empty rectangles and traced adds.
     void addTexturedRectSlow(const Rect& dest, const TexturePtr& texture, const Rect& src, const Color& color);
     PainterTarget& target() const;
+    // onScreen: the pass's, which sets the target's resolution for each frame.
+    void drawPool(DrawPoolType type, bool onScreen);
+    void drawObjects(DrawPool& pool, bool onScreen);
+    // The target's resolution for a frame laid out for that screen size.
+    void useScreen(const Size& size);
     std::shared_ptr<TextureAtlas> makeAtlas(int kind, int configured, bool withLinear) const;
 
     // The recording thread's pool.

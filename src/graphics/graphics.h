@@ -13,7 +13,9 @@ public:
     // Main thread, with the window's context current. GLEW failing is fatal.
     void init();
     void terminate();
-    // The size of the window's drawing area (the painter sets the GL viewport).
+    // The size of the window's drawing area: the logic thread's and the
+    // recording side's. Each recorded frame carries it to the drawing loop,
+    // which sets the GL viewport from there.
     void resize(const Size& size) { m_viewportSize = size; }
 
     // Read by GPU objects' destructors on any thread: while false they post

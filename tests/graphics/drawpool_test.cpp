@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -12,6 +13,8 @@
 #include "graphics/paintershaderprogram.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/drawtrace.h"
+#include "graphics/graphics.h"
+#include "graphics/painter.h"
 #include "graphics/texture.h"
 #include "poolrecorders.h"
 
@@ -449,6 +452,86 @@ TEST_F(DrawPoolTest, TwoCommitsDrawTheSecond)
     EXPECT_EQ(p.getDrawnFrameId(), 2u);
     g_drawPool.draw(); // no frame buffer: the last frame again
     EXPECT_EQ(painter.calls.size(), 2u);
+}
+
+// The logic thread turns a pool off and on between frames (the light pool
+// with the world light): off, nothing of it is drawn, not even a frame it
+// recorded before or while off; on again, only what it records from then on.
+TEST_F(DrawPoolTest, APoolTurnedOffShowsNoFrameOfBeforeOnceOnAgain)
+{
+    struct Case
+    {
+        const char* name;
+        DrawPoolType type;
+        bool drawnBeforeOff; // the frame before was taken and drawn
+    };
+    const Case cases[] = {
+        {"light, drawn before", DrawPoolType::LIGHT, true},
+        {"light, not taken before", DrawPoolType::LIGHT, false},
+        {"map, drawn before", DrawPoolType::MAP, true},
+        {"map, not taken before", DrawPoolType::MAP, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        DrawPool& p = pool(row.type);
+        p.setEnable(true);
+        if (p.hasFrameBuffer())
+            p.resize(Size(16, 16));
+        const auto record = [&](uint32_t id) {
+            g_drawPool.preDraw(row.type, [id] { g_drawPool.addFilledRect(Rect(0, 0, 4, 4), Color(0xff000000u | id)); },
+                               {}, Rect(0, 0, 16, 16), Rect(0, 0, 16, 16));
+        };
+        // What one pass draws of the pool: its draws' colours, and for a
+        // frame-buffer pool whether its frame buffer went onto the screen.
+        const auto drawn = [&] {
+            painter.calls.clear();
+            log.clear();
+            g_drawPool.drawPool(row.type);
+            std::vector<uint32_t> colours;
+            for (const PainterCall& call : painter.calls)
+                colours.push_back(call.color & 0xffffff);
+            return std::pair{colours, std::find(log.begin(), log.end(), "0:draw") != log.end()};
+        };
+        using Drawn = std::pair<std::vector<uint32_t>, bool>;
+        const bool composites = p.hasFrameBuffer();
+
+        record(1);
+        if (row.drawnBeforeOff)
+            EXPECT_EQ(drawn(), (Drawn{{1}, composites}));
+        p.setEnable(false);
+        EXPECT_EQ(drawn(), (Drawn{{}, false})) << "off";
+        record(2);
+        EXPECT_EQ(drawn(), (Drawn{{}, false})) << "a frame recorded while off";
+        p.setEnable(true);
+        EXPECT_EQ(drawn(), (Drawn{{}, false})) << "on again, before its next frame";
+        record(3);
+        EXPECT_EQ(drawn(), (Drawn{{3}, composites})) << "its next frame";
+        if (!composites)
+            EXPECT_EQ(drawn(), (Drawn{{3}, false})) << "and again, as a pool without frame buffer does";
+    }
+}
+
+// The logic thread resizes the screen between the frame it recorded and the
+// pass that draws it: the frame is drawn at the size it was laid out for.
+TEST_F(DrawPoolTest, AFrameIsDrawnAtTheScreenSizeItWasRecordedAt)
+{
+    const Size before = g_graphics.getViewportSize();
+    const auto record = [] {
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, [] { g_drawPool.addFilledRect(Rect(0, 0, 4, 4), red); });
+    };
+    g_graphics.resize(Size(300, 200));
+    record();
+    g_graphics.resize(Size(500, 400));
+    g_drawPool.draw();
+    EXPECT_EQ(painter.getResolution(), Size(300, 200));
+    EXPECT_EQ(g_drawPool.getScreenSize(), Size(300, 200)) << "what a screenshot reads back";
+    g_drawPool.draw(); // the same frame again, at its size
+    EXPECT_EQ(painter.getResolution(), Size(300, 200));
+    record();
+    g_drawPool.draw();
+    EXPECT_EQ(painter.getResolution(), Size(500, 400));
+    EXPECT_EQ(painter.getProjectionMatrix(), Painter::makeProjection(Size(500, 400)));
+    g_graphics.resize(before);
 }
 
 TEST_F(DrawPoolTest, CompositeAgainWithoutBindOrCallbackAndInOrder)

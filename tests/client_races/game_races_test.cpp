@@ -1,0 +1,177 @@
+// The whole client in one game, built with ThreadSanitizer: it logs in on the
+// demo world, walks, talks, the server darkens the world (the light pool goes
+// on), the window is resized and the player logs out. Whatever the logic and
+// the drawing threads share unguarded is reported; only the software GL
+// driver's own libraries are left out (tests/tsan.supp).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "../sample_game/sampleclient.h"
+#include "../sample_game/sampleenv.h"
+#include "../sample_game/windowpictures.h"
+#include "support/gamepeer.h"
+#include "support/paths.h"
+#include "support/support.h"
+
+using namespace dvtest;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+namespace {
+
+// The world light the server sends a while after the player entered: dark
+// enough that the light pool draws, a white light (palette 215).
+constexpr int DarkIntensity = 80;
+
+size_t count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+// The mean of every colour channel of the box, 0 to 1.
+double meanOf(const Picture& p, const Box& box)
+{
+    double sum = 0;
+    for (int y = box.y; y < box.y + box.h; ++y)
+        for (int x = box.x; x < box.x + box.w; ++x) {
+            const uint32_t c = p.at(x, y);
+            sum += double((c >> 16) & 0xFF) + double((c >> 8) & 0xFF) + double(c & 0xFF);
+        }
+    return sum / (3.0 * 255.0 * double(box.w) * double(box.h));
+}
+
+// The same mean of the daylight map at the start, as the sample's golden
+// picture holds it (ImageMagick); negative when it cannot be read.
+double daylightMean()
+{
+    const CommandResult r =
+        runProgram({"/usr/bin/convert", sourceDir() + "/tests/fixtures/sample_game/map-start.png", "-alpha", "off",
+                    "-format", "%[fx:mean]", "info:"});
+    return r.status == 0 && !r.out.empty() ? std::stod(r.out) : -1.0;
+}
+
+// What the peer or the client printed, waited for while the client runs: a
+// report ends the client (halt_on_error), and the wait ends with it.
+class Game
+{
+public:
+    Game(GamePeer& peer, SampleClient& client) : m_peer(peer), m_client(client) {}
+    bool until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s)
+    {
+        waitUntil([&] { return done() || !m_client.process().running(); }, timeout);
+        return done();
+    }
+    bool logged(const std::string& line, std::chrono::milliseconds timeout = 30s)
+    {
+        return until([&] { return m_client.out().find("[sample] " + line) != std::string::npos; }, timeout);
+    }
+    bool peerSaid(const std::string& prefix, std::chrono::milliseconds timeout = 30s)
+    {
+        return until([&] { return !m_peer.waitLine(prefix, 0, 0ms).empty(); }, timeout);
+    }
+    std::string out() const { return m_client.out() + m_peer.output(); }
+
+private:
+    GamePeer& m_peer;
+    SampleClient& m_client;
+};
+
+TEST(ClientRaces, AGameUnderThreadSanitizerReportsNoRace)
+{
+    if (!haveDisplay())
+        DV_SESSION_MISSING("needs DISPLAY");
+    TempDir home("client_races_home");
+    json world = json::parse(readFile(GamePeer::demoWorldFile()));
+    world["hold"] = 3600; // only the player moves
+    // Daylight on entering turns the light pool off; the darkness the server
+    // sends a second later turns it on again.
+    world["light"] = {255, 215};
+    world["hostile"] = {{"send", {{"message", "world_light"}, {"intensity", DarkIntensity}, {"colour", 215}}},
+                        {"after", 1},
+                        {"total", 1}};
+    const fs::path worldFile = home.path() / "demo-light.json";
+    writeFile(worldFile, world.dump());
+    const auto peer = GamePeer::demo(worldFile.string());
+    ASSERT_NE(peer->loginPort(), 0) << peer->output();
+
+    SamplePlace place;
+    place.env["TSAN_OPTIONS"] =
+        "halt_on_error=1:second_deadlock_stack=1:suppressions=" + sourceDir() + "/tests/tsan.supp";
+    SampleClient client(home, {fmt::format("--sample-login={}", peer->loginPort())}, place);
+    Game game(*peer, client);
+    ASSERT_TRUE(game.logged("login window shown", 60s)) << game.out();
+    ASSERT_FALSE(client.window().empty()) << game.out();
+    // The client that runs carries ThreadSanitizer's runtime.
+    EXPECT_NE(readFile(fmt::format("/proc/{}/maps", client.process().pid())).find("/libtsan"), std::string::npos)
+        << binaryDir() << "/src/Dornavel is not built with ThreadSanitizer";
+
+    client.xdotool("key Return");
+    ASSERT_TRUE(game.logged("characters 2\n")) << game.out();
+    client.xdotool("key Return");
+    ASSERT_TRUE(game.logged("position 1000 1000 7\n")) << game.out();
+    // A step waits for the step time since the player was made: a key that
+    // came too early sends nothing and is pressed again.
+    bool stepped = false;
+    for (int tries = 0; tries < 10 && !stepped && client.process().running(); ++tries) {
+        std::this_thread::sleep_for(1s);
+        client.xdotool("key Right");
+        stepped = game.peerSaid("RECV sendWalkEast", 5s);
+    }
+    ASSERT_TRUE(stepped) << game.out();
+    ASSERT_TRUE(game.logged("position 1001 1000 7\n")) << game.out();
+    client.xdotool("type hello");
+    client.xdotool("key Return");
+    ASSERT_TRUE(game.logged("chat Aria: hello\n")) << game.out();
+
+    // The darkness is drawn: the map shows about the light's share of the daylight.
+    ASSERT_TRUE(game.peerSaid("FLOODED 1")) << game.out();
+    const double daylight = daylightMean();
+    ASSERT_GT(daylight, 0.1);
+    const WindowPictures pictures(client.window());
+    Box map;
+    double dark = -1;
+    game.until([&] {
+        std::this_thread::sleep_for(200ms);
+        const Picture p = pictures.grab();
+        map = mapBox(p);
+        dark = map.empty() ? -1 : meanOf(p, map) / daylight;
+        return dark > 0 && dark < 0.5;
+    });
+    EXPECT_GT(dark, DarkIntensity / 255.0 * 0.6) << "the map is drawn: " << dark << " of the daylight";
+    EXPECT_LT(dark, 0.5) << "the map is darkened: " << dark << " of the daylight";
+
+    // A smaller window: the interface is laid out again and drawn at the new size.
+    ASSERT_FALSE(map.empty()) << game.out();
+    client.xdotool("windowsize " + client.window() + " 900 640");
+    Box resized;
+    game.until([&] {
+        std::this_thread::sleep_for(200ms);
+        const Picture p = pictures.grab();
+        resized = p.width == 900 && p.height == 640 ? mapBox(p) : Box{};
+        return !resized.empty() && resized.w < map.w;
+    });
+    EXPECT_FALSE(resized.empty()) << game.out();
+    EXPECT_LT(resized.w, map.w) << game.out();
+
+    // Ctrl+L logs out: the login window comes back.
+    client.xdotool("key ctrl+l");
+    ASSERT_TRUE(game.peerSaid("RECV sendLogout")) << game.out();
+    EXPECT_TRUE(game.until([&] { return count(client.out(), "[sample] login window shown\n") == 2; }))
+        << game.out();
+    ASSERT_TRUE(client.closeWindow());
+    const auto result = client.process().wait(60s);
+    ASSERT_TRUE(result.has_value()) << game.out();
+    EXPECT_TRUE(result->exited && result->status == 0) << game.out();
+    EXPECT_EQ(client.out().find("ThreadSanitizer"), std::string::npos) << game.out();
+}
+
+} // namespace
