@@ -51,6 +51,20 @@ int errorCodeOf(const nlohmann::json& member)
     return int(value);
 }
 
+// The service's text as far as it is logged and shown: UTF-8 is cut between
+// characters, and the mark counts within the bound.
+std::string shownText(std::string_view text)
+{
+    static constexpr std::string_view Mark = "...";
+    const std::size_t limit = LoginHttp::limits().maxTextBytes;
+    if (text.size() <= limit)
+        return std::string(text);
+    std::size_t end = limit > Mark.size() ? limit - Mark.size() : 0;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(text.substr(0, end)).append(Mark);
+}
+
 struct Variant
 {
     const char* scheme;
@@ -165,10 +179,9 @@ LoginHttp::HttpResponse exchange(const Variant& variant, const std::string& host
     if (result.status == 200) {
         g_logger.debug(fmt::runtime(variant.statusFormat), result.status);
     } else {
-        errorMessage = "HTTP " + std::to_string(result.status);
-        if (!result.reason.empty())
-            errorMessage += " - " + result.reason;
-        g_logger.warning(fmt::runtime(variant.returnedFormat), result.status, result.reason);
+        errorMessage = shownText("HTTP " + std::to_string(result.status) +
+                                 (result.reason.empty() ? std::string() : " - " + result.reason));
+        g_logger.warning(fmt::runtime(variant.returnedFormat), result.status, shownText(result.reason));
     }
     return {true, result.status, result.reason, std::move(result.body)};
 }
@@ -242,8 +255,9 @@ bool LoginHttp::parseLoginReply(const std::string& body)
         if (reply.is_object() && reply.contains("errorCode")) {
             const int code = errorCodeOf(reply["errorCode"]);
             if (code != 0) {
-                m_errorMessage = reply.contains("errorMessage") ? reply["errorMessage"].get<std::string>()
-                                                                 : "Authenticator token required.";
+                m_errorMessage = reply.contains("errorMessage")
+                                     ? shownText(reply["errorMessage"].get_ref<const std::string&>())
+                                     : "Authenticator token required.";
                 g_logger.debug("Error code: {}, message: {}", code, m_errorMessage);
                 return false;
             }
@@ -281,7 +295,8 @@ void LoginHttp::failureCode(const HttpResponse& response, std::string& text, int
         const nlohmann::json body = parseBoundedJson(response.body);
         if (body.is_object()) {
             if (text.empty())
-                text = body.contains("errorMessage") ? body["errorMessage"].get<std::string>() : std::string();
+                text = body.contains("errorMessage") ? shownText(body["errorMessage"].get_ref<const std::string&>())
+                                                     : std::string();
             if (body.contains("errorCode"))
                 code = errorCodeOf(body["errorCode"]);
         }
@@ -292,7 +307,8 @@ void LoginHttp::failureCode(const HttpResponse& response, std::string& text, int
         if (code == 200)
             text = "Invalid response received from server (expected JSON).";
         else
-            text = "HTTP " + std::to_string(code) + (response.reason.empty() ? " - Unknown status" : " - " + response.reason);
+            text = shownText("HTTP " + std::to_string(code) +
+                             (response.reason.empty() ? " - Unknown status" : " - " + response.reason));
     }
 }
 

@@ -47,6 +47,9 @@ public:
         long deadlineSeconds = 120; // the whole exchange
         long lowSpeedBytes = 64;    // a second, averaged over lowSpeedSeconds
         long lowSpeedSeconds = 30;
+        // A text of the service's that is logged and shown (its refusal, the
+        // reason phrase), cut between characters and marked "..." past this.
+        std::size_t maxTextBytes = 2048;
     };
     static void setLimits(const Limits& limits);
     static Limits limits();

@@ -600,8 +600,10 @@ protected:
 private:
     void buildImageCoords(const Rect& screenRect);
     void initText();
-    // Drops the text and what was built to draw it: a destroyed widget is not
-    // drawn again, and Lua's collector, which frees it, does not see these bytes.
+    // Drops what was built to draw the text (the wrapped copy, glyph
+    // positions, colour runs, coordinates) and keeps the text itself: a
+    // destroyed widget is not drawn again, and Lua's collector, which frees
+    // it, does not see these bytes.
     void releaseText();
     void fontChanged(const std::string& font);
     std::string cutOverflow() const;

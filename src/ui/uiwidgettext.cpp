@@ -137,8 +137,9 @@ void UIWidget::initText()
 
 void UIWidget::releaseText()
 {
+    // The text stays: modules read it after the window closes (a draft, an
+    // account name).
     UITextValues& t = m_text;
-    std::string().swap(t.text);
     std::string().swap(t.drawnText);
     std::vector<Point>().swap(t.glyphPositions);
     std::vector<Rect>().swap(t.glyphRects);
@@ -363,6 +364,9 @@ void UIWidget::autoResizeToText(const Size& measured, bool scaled)
 
 void UIWidget::layoutText()
 {
+    // Never drawn again: a text set now is kept, not laid out.
+    if (isDestroyed())
+        return;
     if (hasEventListener(Fw::EventTextClick | Fw::EventTextHover) && m_text.events.empty())
         parseTextEvents();
 

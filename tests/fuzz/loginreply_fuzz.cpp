@@ -47,6 +47,24 @@ json parseModel(const std::string& body)
     return tooDeep ? json(json::value_t::discarded) : reply;
 }
 
+// A text of the service's as the login keeps it: whole characters up to the
+// limit's bytes, "..." included, when it is longer.
+std::string cut(const std::string& text)
+{
+    const size_t limit = LoginHttp::limits().maxTextBytes;
+    if (text.size() <= limit)
+        return text;
+    size_t end = 0;
+    for (;;) {
+        const unsigned char lead = static_cast<unsigned char>(text[end]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (end + length > limit - 3)
+            break;
+        end += length;
+    }
+    return text.substr(0, end) + "...";
+}
+
 struct Reply
 {
     bool accepted = false;
@@ -68,7 +86,7 @@ Reply modelReply(const std::string& body)
                 return {false, "Authenticator token required."};
             if (!reply["errorMessage"].is_string())
                 return {false, kInvalid};
-            return {false, reply["errorMessage"].get<std::string>()};
+            return {false, cut(reply["errorMessage"].get<std::string>())};
         }
     }
     if (!reply.is_object() || !reply.contains("session") || !reply.contains("playdata"))
@@ -89,7 +107,7 @@ void modelFailure(const std::string& body, int status, const std::string& reason
         bool typed = true;
         if (text.empty() && reply.contains("errorMessage")) {
             if (reply["errorMessage"].is_string())
-                text = reply["errorMessage"].get<std::string>();
+                text = cut(reply["errorMessage"].get<std::string>());
             else
                 typed = false;
         }
@@ -97,8 +115,9 @@ void modelFailure(const std::string& body, int status, const std::string& reason
             code = codeOf(reply["errorCode"]).value_or(code);
     }
     if (text.empty())
-        text = code == 200 ? kInvalid
-                           : "HTTP " + std::to_string(code) + (reason.empty() ? " - Unknown status" : " - " + reason);
+        text = code == 200
+                   ? kInvalid
+                   : cut("HTTP " + std::to_string(code) + (reason.empty() ? " - Unknown status" : " - " + reason));
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include <chrono>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,9 @@
 
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "base/core/dispatcher.h"
 #include "base/core/thread.h"
@@ -218,6 +223,82 @@ TEST_F(LoggerTest, HistoryKeepsTheLastThousand)
     ASSERT_EQ(seen.size(), Logger::MAX_HISTORY);
     EXPECT_EQ(seen.front().text, "ring 1");
     EXPECT_EQ(seen.back().text, "ring 1000");
+}
+
+// Megabyte lines go to /dev/null rather than the test's output.
+class StdoutSilenced
+{
+public:
+    StdoutSilenced() : m_saved(::dup(STDOUT_FILENO))
+    {
+        std::fflush(stdout);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ::dup2(null, STDOUT_FILENO);
+        ::close(null);
+    }
+    ~StdoutSilenced()
+    {
+        std::fflush(stdout);
+        ::dup2(m_saved, STDOUT_FILENO);
+        ::close(m_saved);
+    }
+
+private:
+    int m_saved;
+};
+
+// The history keeps the newest messages that fit in its bytes as well as in
+// its count; a message longer than all of them is not kept and pushes none out.
+TEST_F(LoggerTest, HistoryIsBoundedInBytes)
+{
+    constexpr size_t Bound = Logger::MAX_HISTORY_BYTES;
+    struct Row
+    {
+        const char* name;
+        size_t length;
+        int lines;
+        int kept;         // of the row's lines, the newest
+        size_t entries;   // in all, after MAX_HISTORY short lines before the row
+    };
+    const Row rows[] = {
+        {"sixteenth", Bound / 16, 20, 16, 16},
+        {"whole", Bound, 2, 1, 1},
+        {"over", Bound + 1, 2, 0, Logger::MAX_HISTORY},
+        {"short", 1000, 1001, 1000, Logger::MAX_HISTORY},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            const StdoutSilenced quiet;
+            for (size_t i = 0; i < Logger::MAX_HISTORY; ++i)
+                g_logger.info("before {}", i);
+            for (int i = 0; i < row.lines; ++i) {
+                std::string line = fmt::format("{}:{:05d}:", row.name, i);
+                line.resize(row.length, 'x');
+                g_logger.info(line);
+            }
+        }
+        const std::vector<Seen> seen = history();
+        size_t bytes = 0;
+        std::vector<int> rowLines;
+        for (const Seen& s : seen) {
+            bytes += s.text.size();
+            if (s.text.starts_with(std::string(row.name) + ":")) {
+                EXPECT_EQ(s.text.size(), row.length);
+                rowLines.push_back(std::stoi(s.text.substr(std::strlen(row.name) + 1, 5)));
+            }
+        }
+        EXPECT_LE(bytes, Bound);
+        EXPECT_EQ(seen.size(), row.entries);
+        ASSERT_EQ(rowLines.size(), size_t(row.kept));
+        for (int k = 0; k < row.kept; ++k)
+            EXPECT_EQ(rowLines[k], row.lines - row.kept + k);
+        // The row's lines are the newest; the short lines before them the oldest.
+        if (row.kept > 0)
+            EXPECT_EQ(seen.back().text.substr(0, std::strlen(row.name)), row.name);
+        else
+            EXPECT_EQ(seen.back().text, fmt::format("before {}", Logger::MAX_HISTORY - 1));
+    }
 }
 
 TEST_F(LoggerTest, OnLogRunsOnlyThroughTheDispatcher)

@@ -271,6 +271,75 @@ TEST_F(LoginHttpTest, RepliesGiveOneCallWithTextAndCode)
     EXPECT_TRUE(newHttpRequests().empty());
 }
 
+// The text as the login shows it: whole characters up to `limit` bytes with
+// the mark "..." in them, or the whole text when it fits.
+std::string cutModel(const std::string& text, size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    size_t end = 0;
+    for (;;) {
+        const unsigned char lead = static_cast<unsigned char>(text[end]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (end + length > limit - 3)
+            break;
+        end += length;
+    }
+    return text.substr(0, end) + "...";
+}
+
+std::string repeated(const std::string& piece, int times, const std::string& between = "")
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += (i ? between : "") + piece;
+    return text;
+}
+
+// A service's long text is cut between characters where it enters, for the
+// call, errorMessage and the log alike.
+TEST_F(LoginHttpTest, LongTextsAreCutBetweenCharacters)
+{
+    const size_t Default = LoginHttp::Limits{}.maxTextBytes;
+    const std::string refusal = repeated("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", 25000);
+    const std::string reason = "HTTP 401 - " + repeated("Denied", 1000, " ");
+    const struct
+    {
+        const char* path;
+        size_t limit;
+        std::string whole;
+        int code;
+    } cases[] = {
+        {"/longrefusal", Default, refusal, 3},
+        {"/longreason", Default, reason, 3},
+        {"/401", 28, "HTTP 401 - Unauthorized Here", 3}, // just fits
+        {"/401", 27, "HTTP 401 - Unauthorized Here", 3},
+    };
+    int id = 300;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.limit));
+        LoginHttp::Limits limits;
+        limits.maxTextBytes = c.limit;
+        LoginHttp::setLimits(limits);
+        LogLines log;
+        g_lua.runBuffer("calls = {}", "reset");
+        auto login = LoginHttp::create();
+        login->httpLogin("localhost", c.path, s_https->port(), "player@example.org", "secret", ++id, false, "");
+        const auto calls = waitCalls();
+        LoginHttp::setLimits({});
+        ASSERT_EQ(calls.size(), 1u);
+        const std::string expected = cutModel(c.whole, c.limit);
+        EXPECT_LE(expected.size(), c.limit);
+        EXPECT_EQ(calls[0].kind, "failed");
+        EXPECT_EQ(calls[0].a, expected);
+        EXPECT_EQ(calls[0].code, c.code);
+        EXPECT_EQ(login->getErrorMessage(), expected);
+        std::istringstream lines(log.text());
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), Default + 100) << line.substr(0, 100);
+    }
+}
+
 // Only an integer "errorCode" that fits an int is read; any other number is a
 // member of the wrong type, and any code but 0 fails the login.
 TEST(LoginReply, ErrorCodeMustBeAnIntThatFits)

@@ -11,6 +11,9 @@ import ssl
 import sys
 
 SESSION = "s3ss10n-\"quoted\"-token"
+# A refusal of characters of one to four bytes, sent as JSON escapes.
+LONG_REFUSAL = "a\u00e9\u20ac\U0001F600" * 25000
+LONG_REASON = " ".join(["Denied"] * 1000)
 REPLIES = {
     "/ok": (200, "OK", json.dumps({"errorCode": 0, "session": SESSION,
                                    "playdata": {"characters": [], "worlds": []}})),
@@ -25,6 +28,8 @@ REPLIES = {
                                          "playdata": {"characters": [], "worlds": []}})),
     "/float401": (401, "Unauthorized", json.dumps({"errorCode": 1e10})),
     "/minus2p32": (403, "Forbidden", json.dumps({"errorCode": -2 ** 32, "errorMessage": "m"})),
+    "/longrefusal": (200, "OK", json.dumps({"errorCode": 3, "errorMessage": LONG_REFUSAL})),
+    "/longreason": (401, LONG_REASON, json.dumps({"errorCode": 3, "errorMessage": "m"})),
 }
 
 

@@ -1,10 +1,15 @@
 """A plain-HTTP login service on 127.0.0.1 for the sample's tests: every POST
-is answered with the JSON given as the first argument, whatever it carries.
-Prints "LOGIN-PORT n", then serves until it is stopped."""
+is answered with the JSON given as the first argument, whatever it carries
+(or with the file named after --reply-file, for a reply too long for an
+argument). Prints "LOGIN-PORT n", then serves until it is stopped."""
 import http.server
 import sys
 
-REPLY = sys.argv[1].encode()
+if sys.argv[1] == '--reply-file':
+    with open(sys.argv[2], 'rb') as reply:
+        REPLY = reply.read()
+else:
+    REPLY = sys.argv[1].encode()
 
 
 class Handler(http.server.BaseHTTPRequestHandler):

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "loginservice.h"
 #include "mapplace.h"
 #include "sampleclient.h"
 #include "sampleenv.h"
@@ -36,23 +37,6 @@ json demoWorld()
 {
     return json::parse(readFile(GamePeer::demoWorldFile()));
 }
-
-// tests/sample_game/login_service.py: answers every login with `reply`.
-class LoginService
-{
-public:
-    explicit LoginService(const json& reply)
-        : m_process({"/usr/bin/python3", dvtest::sourceDir() + "/tests/sample_game/login_service.py", reply.dump()})
-    {
-        if (m_process.waitForOutput("\n", 15s))
-            std::sscanf(m_process.out().c_str(), "LOGIN-PORT %d", &m_port);
-    }
-    int port() const { return m_port; }
-
-private:
-    Process m_process;
-    int m_port = 0;
-};
 
 class SampleGame : public testing::Test
 {

@@ -12,6 +12,7 @@
 #include "graphics/bitmapfont.h"
 #include "graphics/fontmanager.h"
 #include "markup/qvml.h"
+#include "support/heapbytes.h"
 #include "support/support.h"
 #include "support/paths.h"
 
@@ -377,16 +378,75 @@ TEST_F(TextTest, aLongTextInAClipDrawsWhatTheClipShows)
 }
 
 // Lua may hold a destroyed widget until its collector runs, which does not
-// see the text's bytes: the widget lets go of its text when destroyed.
+// see what its text costs: the widget lets go of all but the string when
+// destroyed (modules still read it), and lays out no text it is given after.
 TEST_F(TextTest, aDestroyedWidgetLetsGoOfItsText)
 {
     place(0, 0, 20 * kGlyph, kLine);
     w->setTextWrap(true);
     w->setTextVerticalAutoResize(true);
-    w->setText(std::string(60'000, 'x'));
+    const std::string text(60'000, 'x');
+    w->setText(text);
     ASSERT_FALSE(drawn().empty());
+    const int64_t built = dvtest::heapInUse();
     w->destroy();
+    const int64_t destroyed = dvtest::heapInUse();
     EXPECT_TRUE(w->isDestroyed());
-    EXPECT_TRUE(w->getText().empty()) << w->getText().size() << " bytes";
+    EXPECT_TRUE(w->getText() == text) << w->getText().size() << " bytes";
     EXPECT_TRUE(w->getDrawText().empty()) << w->getDrawText().size() << " bytes";
+    // The glyph positions alone cost a point a character.
+    EXPECT_GE(built - destroyed, int64_t(sizeof(Point) * text.size()));
+
+    const std::string later(60'000, 'y');
+    w->setText(later);
+    EXPECT_TRUE(w->getText() == later);
+    EXPECT_TRUE(w->getDrawText().empty()) << w->getDrawText().size() << " bytes";
+    EXPECT_LT(dvtest::heapInUse() - destroyed, int64_t(2 * later.size()));
+}
+
+// What a module reads of a child's text (a draft, an account name) while its
+// window goes and after: the text it was given, wherever it is read.
+TEST_F(TextTest, aDestroyedWidgetsTextReadsAsItWasSet)
+{
+    g_lua.bindClassMethod<UIWidget, &UIWidget::getText>("getText");
+    g_lua.bindClassMethod<UIWidget, &UIWidget::destroy>("destroy");
+    g_lua.bindClassMethod<UIWidget, &UIWidget::destroyChildren>("destroyChildren");
+    const struct
+    {
+        const char* name;
+        const char* handlers;
+        const char* destroy; // reads `seen` itself unless `later` is given
+        const char* later;   // run one event after
+    } rows[] = {
+        {"its own onDestroy", "function c:onDestroy() seen = self:getText() end", "p:destroy()", nullptr},
+        {"its parent's onDestroy", "function p:onDestroy() seen = c:getText() end", "p:destroy()", nullptr},
+        {"the onDestroy of a sibling after it", "function s:onDestroy() seen = c:getText() end", "p:destroy()",
+         nullptr},
+        {"after destroyChildren()", "", "p:destroyChildren() seen = c:getText()", nullptr},
+        {"after its parent's destroy()", "", "p:destroy() seen = c:getText()", nullptr},
+        {"one event after destroy()", "", "p:destroy()", "seen = c:getText()"},
+        {"one event after destroyChildren()", "", "p:destroyChildren()", "seen = c:getText()"},
+    };
+    const std::string draft = "the draft typed so far";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto window = make("p", root);
+        window->setRect(Rect(0, 0, 40 * kGlyph, 4 * kLine));
+        const auto child = make("c", window);
+        child->setRect(Rect(0, 0, 40 * kGlyph, kLine));
+        child->setText(draft);
+        ASSERT_FALSE(recordObjects(child).empty());
+        expose("p", window);
+        expose("c", child);
+        expose("s", make("s", window));
+        run(std::string("seen = nil ") + row.handlers);
+        run(row.destroy);
+        if (row.later) {
+            poll();
+            run(row.later);
+        }
+        EXPECT_TRUE(child->isDestroyed());
+        EXPECT_EQ(eval("seen"), draft);
+        run("p = nil c = nil s = nil");
+    }
 }

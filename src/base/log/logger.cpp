@@ -152,9 +152,7 @@ void Logger::write(Fw::LogLevel level, std::string_view message)
         m_fallbackFile.flush();
     }
 
-    m_history.push_back(LogEntry{level, text, now});
-    if (m_history.size() > MAX_HISTORY)
-        m_history.pop_front();
+    keep(LogEntry{level, text, now});
 
     const bool observed = static_cast<bool>(m_onLog);
     lock.unlock();
@@ -168,6 +166,19 @@ void Logger::write(Fw::LogLevel level, std::string_view message)
             if (onLog)
                 onLog(level, text, now);
         });
+    }
+}
+
+void Logger::keep(LogEntry entry)
+{
+    // One line over the whole bound would push out every other.
+    if (entry.message.size() > MAX_HISTORY_BYTES)
+        return;
+    m_historyBytes += entry.message.size();
+    m_history.push_back(std::move(entry));
+    while (m_history.size() > MAX_HISTORY || m_historyBytes > MAX_HISTORY_BYTES) {
+        m_historyBytes -= m_history.front().message.size();
+        m_history.pop_front();
     }
 }
 

@@ -27,6 +27,9 @@ public:
     using FatalBox = std::function<void(std::string_view)>;
 
     static constexpr size_t MAX_HISTORY = 1000;
+    // The kept messages' text in all: the newest that fit, so a few long
+    // lines cannot hold megabytes each; a line longer than this is not kept.
+    static constexpr size_t MAX_HISTORY_BYTES = size_t(1) << 20;
 
     void log(Fw::LogLevel level, std::string_view message);
     void logFunc(Fw::LogLevel level, std::string_view message, std::string_view function);
@@ -83,10 +86,13 @@ public:
 
 private:
     void write(Fw::LogLevel level, std::string_view message);
+    // Appends to the history within its bounds; under the state lock.
+    void keep(LogEntry entry);
     [[noreturn]] void endProcess(std::string_view message);
 
     std::atomic<TracebackProvider> m_traceback{nullptr};
     std::deque<LogEntry> m_history;
+    size_t m_historyBytes = 0; // of the messages in m_history
     OnLogCallback m_onLog;
     std::ofstream m_fallbackFile;
     std::atomic<Fw::LogLevel> m_level{Fw::LogDebug};
