@@ -79,7 +79,8 @@ std::vector<Row> rows()
          {{chat + "raise", chat + "raise " + z}, {raised, z + "\nstack traceback:"}},
          2},
         {"missing pictures",
-         {{"send", json(10, say("picture n{n}"))}, {"cycle", Pictures}, {"total", 3 * Pictures / 10}},
+         // Paced: on a fast machine the unpaced flood is over before its rate can be judged.
+         {{"send", json(10, say("picture n{n}"))}, {"cycle", Pictures}, {"total", 3 * Pictures / 10}, {"pause", 0.008}},
          {{chat + "picture", chat + "picture n0"}, {"Unable to load texture", "'/pictures/n0'"}},
          1,
          Pictures,
