@@ -14,7 +14,7 @@
 #include "markup/qvml.h"
 
 namespace {
-constexpr int ALIGN_RIGHT = 2, ALIGN_BOTTOM = 8, ALIGN_HCENTER = 16, ALIGN_VCENTER = 32, ALIGN_TOP_LEFT = 5;
+constexpr int ALIGN_RIGHT = 2, ALIGN_BOTTOM = 8, ALIGN_HCENTER = 16, ALIGN_VCENTER = 32;
 
 thread_local TextDrawTarget* t_drawTarget = nullptr;
 
@@ -244,14 +244,14 @@ Point BitmapFont::boxOffset(const Size& textBoxSize, int align, const Rect& scre
 }
 
 template<typename Emit>
-void BitmapFont::clipGlyph(size_t i, uint8_t c, const Point& position, const Point& boxOffset,
+void BitmapFont::clipGlyph(size_t i, uint8_t c, const Point& position, const Point& offset,
                            const Rect& screenCoords, const Rect& shown, Emit&& emit) const
 {
     const Size& size = m_glyphsSize[c];
     if (c < 32 || !drawsGlyph(size))
         return;
-    int left = m_glyphsOffset[c].x + position.x + boxOffset.x;
-    int top = m_glyphsOffset[c].y + position.y + boxOffset.y;
+    int left = m_glyphsOffset[c].x + position.x + offset.x;
+    int top = m_glyphsOffset[c].y + position.y + offset.y;
     int right = left + size.width() - 1, bottom = top + size.height() - 1;
     Rect src = m_glyphsTextureCoords[c];
     if (bottom < 0 || right < 0)

@@ -93,7 +93,7 @@ private:
                            const Rect& shown, Emit&& emit) const;
     // One glyph at its box position through the clipping rules.
     template<typename Emit>
-    void clipGlyph(size_t i, uint8_t c, const Point& position, const Point& boxOffset, const Rect& screenCoords,
+    void clipGlyph(size_t i, uint8_t c, const Point& position, const Point& offset, const Rect& screenCoords,
                    const Rect& shown, Emit&& emit) const;
     Point boxOffset(const Size& textBoxSize, int align, const Rect& screenCoords) const;
     void shiftToAtlas(Rect& src, const AtlasRegion* region) const;
