@@ -1,6 +1,7 @@
 #include "graphics/bitmapfont.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "base/log/logger.h"
 #include "base/stdext/exception.h"
@@ -13,17 +14,12 @@
 #include "markup/qvml.h"
 
 namespace {
-constexpr int ALIGN_RIGHT = 2, ALIGN_BOTTOM = 8, ALIGN_HCENTER = 16, ALIGN_VCENTER = 32, ALIGN_TOP_LEFT = 5;
+constexpr int ALIGN_RIGHT = 2, ALIGN_BOTTOM = 8, ALIGN_HCENTER = 16, ALIGN_VCENTER = 32;
 
 thread_local TextDrawTarget* t_drawTarget = nullptr;
 
 // Per-thread scratch: text is laid out on the logic thread and the pool
-// workers at once. Both lists only grow.
-std::vector<Point>& scratchPositions()
-{
-    thread_local std::vector<Point> positions(1);
-    return positions;
-}
+// workers at once. The list only grows.
 std::vector<int>& scratchLineWidths()
 {
     thread_local std::vector<int> widths(1);
@@ -202,18 +198,39 @@ void BitmapFont::computeGlyphPositions(std::string_view text, int align, std::ve
 
 Size BitmapFont::calculateTextRectSize(std::string_view text) const
 {
-    Size size;
-    computeGlyphPositions(text, ALIGN_TOP_LEFT, scratchPositions(), &size);
-    return size;
+    int widest = 0, width = 0, y = 0;
+    const size_t length = text.size();
+    for (size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<uint8_t>(text[i]);
+        if (c == '\n') {
+            width = 0;
+            y += m_glyphSpacing.height() + m_glyphHeight;
+        } else if (c >= 32) {
+            width += m_glyphsAdvance[c];
+            if (i + 1 < length && text[i + 1] != '\n')
+                width += m_glyphSpacing.width();
+            widest = std::max(widest, width);
+        }
+    }
+    return Size(widest, m_yOffset + m_glyphHeight + y);
 }
 
-template<typename Emit>
-void BitmapFont::forEachVisibleGlyph(std::string_view text, const Size& textBoxSize, int align,
-                                     const Rect& screenCoords, const std::vector<Point>& glyphsPositions,
-                                     const Rect& shown, Emit&& emit) const
+int BitmapFont::lineWidth(std::string_view text, size_t from, size_t to) const
 {
-    if (!screenCoords.isValid() || !m_texture)
-        return;
+    int width = 0;
+    for (size_t i = from; i < to; ++i) {
+        const auto c = static_cast<uint8_t>(text[i]);
+        if (c < 32)
+            continue;
+        width += m_glyphsAdvance[c];
+        if (i + 1 < to)
+            width += m_glyphSpacing.width();
+    }
+    return width;
+}
+
+Point BitmapFont::boxOffset(const Size& textBoxSize, int align, const Rect& screenCoords) const
+{
     int dy = 0, dx = 0;
     if (align & ALIGN_BOTTOM)
         dy = screenCoords.bottom() - textBoxSize.height() - screenCoords.top() + 1;
@@ -223,44 +240,120 @@ void BitmapFont::forEachVisibleGlyph(std::string_view text, const Size& textBoxS
         dx = screenCoords.right() - textBoxSize.width() - screenCoords.left() + 1;
     else if (align & ALIGN_HCENTER)
         dx = (screenCoords.right() - textBoxSize.width() - screenCoords.left() + 1) / 2;
+    return {dx, dy};
+}
 
+template<typename Emit>
+void BitmapFont::clipGlyph(size_t i, uint8_t c, const Point& position, const Point& offset,
+                           const Rect& screenCoords, const Rect& shown, Emit&& emit) const
+{
+    const Size& size = m_glyphsSize[c];
+    if (c < 32 || !drawsGlyph(size))
+        return;
+    int left = m_glyphsOffset[c].x + position.x + offset.x;
+    int top = m_glyphsOffset[c].y + position.y + offset.y;
+    int right = left + size.width() - 1, bottom = top + size.height() - 1;
+    Rect src = m_glyphsTextureCoords[c];
+    if (bottom < 0 || right < 0)
+        return;
+    if (top < 0) {
+        src.setTop(src.top() - top);
+        top = 0;
+    }
+    if (left < 0) {
+        src.setLeft(src.left() - left);
+        left = 0;
+    }
+    left += screenCoords.left(), right += screenCoords.left();
+    top += screenCoords.top(), bottom += screenCoords.top();
+    if (right < screenCoords.left() || left > screenCoords.right() || bottom < screenCoords.top() ||
+        top > screenCoords.bottom())
+        return;
+    if (bottom > screenCoords.bottom()) {
+        src.setBottom(src.bottom() - (bottom - screenCoords.bottom()));
+        bottom = screenCoords.bottom();
+    }
+    if (right > screenCoords.right()) {
+        src.setRight(src.right() - (right - screenCoords.right()));
+        right = screenCoords.right();
+    }
+    const Rect dest(Point(left, top), Point(right, bottom));
+    if (shown.isValid() && !shown.intersects(dest))
+        return;
+    emit(i, dest, src);
+}
+
+template<typename Emit>
+void BitmapFont::forEachVisibleGlyph(std::string_view text, const Size& textBoxSize, int align,
+                                     const Rect& screenCoords, const std::vector<Point>& glyphsPositions,
+                                     const Rect& shown, Emit&& emit) const
+{
+    if (!screenCoords.isValid() || !m_texture)
+        return;
+    const Point offset = boxOffset(textBoxSize, align, screenCoords);
     const size_t length = std::min(text.size(), glyphsPositions.size());
-    for (size_t i = 0; i < length; ++i) {
-        const auto c = static_cast<uint8_t>(text[i]);
-        const Size& size = m_glyphsSize[c];
-        if (c < 32 || !drawsGlyph(size))
+    for (size_t i = 0; i < length; ++i)
+        clipGlyph(i, static_cast<uint8_t>(text[i]), glyphsPositions[i], offset, screenCoords, shown, emit);
+}
+
+template<typename Emit>
+void BitmapFont::forEachShownGlyph(std::string_view text, const Size& textBoxSize, int align,
+                                   const Rect& screenCoords, const Rect& shown, Emit&& emit) const
+{
+    if (!screenCoords.isValid() || !m_texture)
+        return;
+    // A glyph is drawn only where it meets the rectangle and what shows.
+    int shownLeft = screenCoords.left(), shownRight = screenCoords.right();
+    int shownTop = screenCoords.top(), shownBottom = screenCoords.bottom();
+    if (shown.isValid()) {
+        shownLeft = std::max(shownLeft, shown.left()), shownRight = std::min(shownRight, shown.right());
+        shownTop = std::max(shownTop, shown.top()), shownBottom = std::min(shownBottom, shown.bottom());
+    }
+    if (shownLeft > shownRight || shownTop > shownBottom)
+        return;
+    // How far a drawn glyph reaches from its position; with no step going
+    // back, the glyphs past the right or the bottom end a line or the text.
+    int reachLeft = INT_MAX, reachTop = INT_MAX, reachBottom = INT_MIN;
+    bool forward = true;
+    for (int c = 32; c < 256; ++c) {
+        forward = forward && m_glyphsAdvance[c] >= 0 && m_glyphsAdvance[c] + m_glyphSpacing.width() >= 0;
+        if (!drawsGlyph(m_glyphsSize[c]))
             continue;
-        int left = m_glyphsOffset[c].x + glyphsPositions[i].x + dx;
-        int top = m_glyphsOffset[c].y + glyphsPositions[i].y + dy;
-        int right = left + size.width() - 1, bottom = top + size.height() - 1;
-        Rect src = m_glyphsTextureCoords[c];
-        if (bottom < 0 || right < 0)
-            continue;
-        if (top < 0) {
-            src.setTop(src.top() - top);
-            top = 0;
+        reachLeft = std::min(reachLeft, m_glyphsOffset[c].x);
+        reachTop = std::min(reachTop, m_glyphsOffset[c].y);
+        reachBottom = std::max(reachBottom, m_glyphsOffset[c].y + m_glyphsSize[c].height() - 1);
+    }
+    if (reachLeft == INT_MAX)
+        return;
+    const int lineStep = m_glyphHeight + m_glyphSpacing.height();
+    const Point offset = boxOffset(textBoxSize, align, screenCoords);
+    const int left = screenCoords.left() + offset.x, top = screenCoords.top() + offset.y;
+    const bool aligned = (align & (ALIGN_RIGHT | ALIGN_HCENTER)) != 0;
+    const size_t length = text.size();
+    int y = 0;
+    for (size_t from = 0; from < length; y += lineStep) {
+        const size_t end = std::min(text.find('\n', from), length);
+        if (top + y + reachBottom >= shownTop && top + y + reachTop <= shownBottom) {
+            int x = 0;
+            if (aligned) {
+                // The one line of a text is as wide as its box.
+                const int width =
+                    forward && from == 0 && end == length ? textBoxSize.width() : lineWidth(text, from, end);
+                x = (align & ALIGN_RIGHT) ? textBoxSize.width() - width : (textBoxSize.width() - width) / 2;
+            }
+            for (size_t i = from; i < end; ++i) {
+                const auto c = static_cast<uint8_t>(text[i]);
+                if (c < 32)
+                    continue;
+                if (forward && left + x + reachLeft > shownRight)
+                    break;
+                clipGlyph(i, c, Point(x, y), offset, screenCoords, shown, emit);
+                x += m_glyphsAdvance[c] + m_glyphSpacing.width();
+            }
+        } else if (lineStep >= 0 && top + y + reachTop > shownBottom) {
+            break;
         }
-        if (left < 0) {
-            src.setLeft(src.left() - left);
-            left = 0;
-        }
-        left += screenCoords.left(), right += screenCoords.left();
-        top += screenCoords.top(), bottom += screenCoords.top();
-        if (right < screenCoords.left() || left > screenCoords.right() || bottom < screenCoords.top() ||
-            top > screenCoords.bottom())
-            continue;
-        if (bottom > screenCoords.bottom()) {
-            src.setBottom(src.bottom() - (bottom - screenCoords.bottom()));
-            bottom = screenCoords.bottom();
-        }
-        if (right > screenCoords.right()) {
-            src.setRight(src.right() - (right - screenCoords.right()));
-            right = screenCoords.right();
-        }
-        const Rect dest(Point(left, top), Point(right, bottom));
-        if (shown.isValid() && !shown.intersects(dest))
-            continue;
-        emit(i, dest, src);
+        from = end + 1;
     }
 }
 
@@ -282,13 +375,10 @@ void BitmapFont::drawText(std::string_view text, const Rect& screenCoords, const
     TextDrawTarget* target = TextDrawTarget::current();
     if (!target || !m_texture || !screenCoords.isValid())
         return;
-    std::vector<Point>& positions = scratchPositions();
-    Size box;
-    computeGlyphPositions(text, align, positions, &box);
-    forEachVisibleGlyph(text, box, align, screenCoords, positions, Rect(),
-                        [&](size_t, const Rect& dest, const Rect& src) {
-                            target->addTexturedRect(dest, m_texture, src, color);
-                        });
+    forEachShownGlyph(text, calculateTextRectSize(text), align, screenCoords, Rect(),
+                      [&](size_t, const Rect& dest, const Rect& src) {
+                          target->addTexturedRect(dest, m_texture, src, color);
+                      });
 }
 
 const AtlasRegion* BitmapFont::getAtlasRegion() const
@@ -317,6 +407,15 @@ void BitmapFont::fillTextCoords(CoordsBuffer& coords, std::string_view text, con
     const AtlasRegion* region = getAtlasRegion();
     forEachVisibleGlyph(text, textBoxSize, align, screenCoords, glyphsPositions, shown,
                         [&](size_t, const Rect& dest, const Rect& src) { addGlyph(coords, dest, src, region); });
+}
+
+void BitmapFont::fillTextCoords(CoordsBuffer& coords, std::string_view text, const Size& textBoxSize, int align,
+                                const Rect& screenCoords, const Rect& shown) const
+{
+    coords.clear();
+    const AtlasRegion* region = getAtlasRegion();
+    forEachShownGlyph(text, textBoxSize, align, screenCoords, shown,
+                      [&](size_t, const Rect& dest, const Rect& src) { addGlyph(coords, dest, src, region); });
 }
 
 void BitmapFont::fillTextColorCoords(ColorCoords& colorCoords, std::string_view text, const ColorRuns& textColors,

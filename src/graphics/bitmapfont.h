@@ -37,6 +37,7 @@ public:
     // written); `textBoxSize`, when given, gets the box of the text.
     void computeGlyphPositions(std::string_view text, int align, std::vector<Point>& glyphsPositions,
                                Size* textBoxSize = nullptr) const;
+    // The box computeGlyphPositions gives, measured without keeping anything.
     Size calculateTextRectSize(std::string_view text) const;
 
     void drawText(std::string_view text, const Rect& screenCoords, const Color& color, int align) const;
@@ -48,6 +49,11 @@ public:
     void fillTextCoords(CoordsBuffer& coords, std::string_view text, const Size& textBoxSize, int align,
                         const Rect& screenCoords, const std::vector<Point>& glyphsPositions,
                         const Rect& shown = {}) const;
+    // The same glyphs, laid out as they are filled: only the lines and glyphs
+    // that reach the rectangle (and a valid `shown`) are looked at, and no
+    // position is kept. `textBoxSize` is the text's calculateTextRectSize.
+    void fillTextCoords(CoordsBuffer& coords, std::string_view text, const Size& textBoxSize, int align,
+                        const Rect& screenCoords, const Rect& shown = {}) const;
     void fillTextColorCoords(ColorCoords& colorCoords, std::string_view text, const ColorRuns& textColors,
                              const Size& textBoxSize, int align, const Rect& screenCoords,
                              const std::vector<Point>& glyphsPositions, const Rect& shown = {}) const;
@@ -80,7 +86,19 @@ private:
     template<typename Emit>
     void forEachVisibleGlyph(std::string_view text, const Size& textBoxSize, int align, const Rect& screenCoords,
                              const std::vector<Point>& glyphsPositions, const Rect& shown, Emit&& emit) const;
+    // forEachVisibleGlyph's pass with each position computed where it is
+    // needed; lines and glyph runs that cannot reach the rectangle are skipped.
+    template<typename Emit>
+    void forEachShownGlyph(std::string_view text, const Size& textBoxSize, int align, const Rect& screenCoords,
+                           const Rect& shown, Emit&& emit) const;
+    // One glyph at its box position through the clipping rules.
+    template<typename Emit>
+    void clipGlyph(size_t i, uint8_t c, const Point& position, const Point& offset, const Rect& screenCoords,
+                   const Rect& shown, Emit&& emit) const;
+    Point boxOffset(const Size& textBoxSize, int align, const Rect& screenCoords) const;
     void shiftToAtlas(Rect& src, const AtlasRegion* region) const;
+    // The width of the line of text[from, to) as computeGlyphPositions measures it.
+    int lineWidth(std::string_view text, size_t from, size_t to) const;
 
     std::string m_name;
     int m_glyphHeight = 0;

@@ -26,15 +26,17 @@ void CachedText::draw(const Rect& rect, const Color& color)
         rect.bottomRight() != m_textCachedScreenCoords.bottomRight() || shown != m_shownArea) {
         m_textCachedScreenCoords = rect;
         m_shownArea = shown;
-        m_font->fillTextCoords(*m_coordsBuffer, m_text, m_textSize, m_align, rect, m_glyphsPositions, shown);
+        m_font->fillTextCoords(*m_coordsBuffer, m_text, m_textSize, m_align, rect, shown);
     }
     target->addTexturedCoordsBuffer(texture, m_coordsBuffer, color);
 }
 
+// Only the size is kept: the glyphs are placed as the buffer is filled, so a
+// long text's layout costs what is drawn of it, not one position a byte.
 void CachedText::update()
 {
     if (m_font)
-        m_font->computeGlyphPositions(m_text, m_align, m_glyphsPositions, &m_textSize);
+        m_textSize = m_font->calculateTextRectSize(m_text);
     m_textCachedScreenCoords = Rect();
 }
 
@@ -65,9 +67,14 @@ void CachedText::setText(const std::string& text)
 void CachedText::clear()
 {
     std::string().swap(m_text);
-    std::vector<Point>().swap(m_glyphsPositions);
-    m_coordsBuffer = std::make_shared<CoordsBuffer>();
+    releaseBuffer();
     update();
+}
+
+void CachedText::releaseBuffer()
+{
+    m_coordsBuffer = std::make_shared<CoordsBuffer>();
+    m_textCachedScreenCoords = Rect();
 }
 
 void CachedText::setAlign(int align)

@@ -1,10 +1,10 @@
 #pragma once
-// A text with a font and an alignment that keeps its layout and its filled
+// A text with a font and an alignment that keeps its size and its filled
 // glyph buffer between frames: drawn at an unchanged place it costs one buffer
-// draw. Owned by one object; changed and drawn on the recording thread.
+// draw, and it holds no more of its layout than the glyphs that show. Owned by
+// one object; changed and drawn on the recording thread.
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "base/stdext/color.h"
 #include "base/stdext/geometry.h"
@@ -24,9 +24,12 @@ public:
     void setFont(const std::shared_ptr<BitmapFont>& font);
     void setText(const std::string& text);
     void setAlign(int align);
-    // Gives back the text and its layout and glyph buffer: empty, it holds
-    // nothing of a long text it had.
+    // Gives back the text and its glyph buffer: empty, it holds nothing of a
+    // long text it had.
     void clear();
+    // Gives back the filled glyph buffer of a text no longer drawn; the next
+    // draw fills a new one.
+    void releaseBuffer();
 
     const std::string& getText() const { return m_text; }
     const std::shared_ptr<BitmapFont>& getFont() const { return m_font; }
@@ -37,7 +40,6 @@ public:
 private:
     void update();
 
-    std::vector<Point> m_glyphsPositions;
     std::string m_text;
     Size m_textSize;
     Rect m_textCachedScreenCoords;

@@ -3,41 +3,22 @@
 // though the client, offline, no longer draws the map (so the text
 // dispatcher is not polled), and the second game's flood peaks where the
 // first one did.
-#include <malloc.h>
-#include <cstddef>
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define DV_SANITIZER_ALLOCATOR 1
-// The sanitizers' allocator count (its header is not installed with g++).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 #include "gamefixture.h"
 
 #include "base/core/dispatcher.h"
 #include "game/game.h"
 #include "world/map/map.h"
 #include "world/things/animatedtext.h"
+#include "support/heapinuse.h"
 
 using namespace gametest;
+using dvtest::heapInUse;
 using nlohmann::json;
 
 namespace {
 
 constexpr uint16_t Version = 1300; // 0x84 is the animated text before 1320
 constexpr int Frames = 200, TextsPerFrame = 50;
-
-// The bytes the process's heap holds for live blocks (the sanitizer's own
-// count in its builds, whose allocator malloc's statistics do not see; freed
-// blocks in its quarantine are not live).
-int64_t heapInUse()
-{
-#if defined(DV_SANITIZER_ALLOCATOR)
-    return int64_t(__sanitizer_get_current_allocated_bytes());
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return int64_t(info.uordblks + info.hblkhd);
-#endif
-}
 
 // One game: the login, the flood of texts that never merge (words, in ten
 // colours over a hundred squares), then the server ends the connection.

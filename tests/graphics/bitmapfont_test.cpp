@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "graphics/textwrapoptions.h"
 #include "graphics/texture.h"
 #include "fontfixture.h"
 
@@ -227,6 +228,87 @@ TEST_F(Rectangles, AtlasShiftInBuffersNotInDrawText)
     ASSERT_EQ(target.rects.size(), 1u);
     EXPECT_EQ(target.rects[0].src, src);
     EXPECT_EQ(target.rects[0].color, Color(255, 0, 0).rgba());
+}
+
+// Glyphs laid out as they are filled, against the layout of every position
+// (the widgets' way): the same rectangles in the same order, for fonts whose
+// steps go back or whose glyphs reach past their line, texts of one long
+// line, many lines, control bytes or none, in rectangles larger or smaller
+// than the text, with any part, a band or nothing shown.
+TEST_F(BitmapFontTest, FilledAsLaidOutAsTheWholeLayoutFills)
+{
+    fonts.make("synthetic", "plain", "--spacing 1 2");
+    fonts.make("synthetic", "backwards", "--spacing -9 -20");
+    std::vector<std::pair<const char*, BitmapFontPtr>> kinds = {{"plain", FontFolder::load("plain")},
+                                                                {"backwards", FontFolder::load("backwards")}};
+    // Glyphs that reach over and under their line, and one that steps back.
+    const BitmapFontPtr reaching = FontFolder::load("plain");
+    const auto reshape = [&](int c, const Point& offset, int height, int advance) {
+        reaching->setGlyph(c, reaching->getGlyphsTextureCoords()[c],
+                           Size(reaching->getGlyphsSize()[c].width(), height), offset, advance);
+    };
+    reshape('o', Point(-3, 6), 20, reaching->getGlyphsAdvance()['o']);
+    reshape('e', Point(4, -5), 9, reaching->getGlyphsAdvance()['e']);
+    kinds.emplace_back("reaching", reaching);
+    const BitmapFontPtr stepping = FontFolder::load("plain");
+    stepping->setGlyph('x', stepping->getGlyphsTextureCoords()['x'], stepping->getGlyphsSize()['x'], Point(),
+                       -2);
+    kinds.emplace_back("stepping back", stepping);
+
+    std::string words;
+    while (words.size() < 3000)
+        words += "the long line of a hostile world goes on six x ";
+    const std::pair<const char*, std::string> texts[] = {
+        {"one long line", words},
+        {"many lines", "Ann says:\n" + kinds[0].second->wrapText(words, 275, TextWrapOptions())},
+        {"control bytes", "ab\tc\r\nd\n\nefg oxe\n"},
+        {"line feeds only", "\n\n\n"},
+        {"empty", ""},
+    };
+    const int aligns[] = {LEFT_TOP, CENTER, RIGHT | BOTTOM, 20 /* top, centred */, RIGHT | HCENTER};
+    const Rect shownAreas[] = {Rect(), Rect(10, 17, 60, 14), Rect(0, 0, 96, 48), Rect(-40, 300, 500, 30),
+                               Rect(500, 500, 10, 10)};
+    size_t compared = 0, drawn = 0;
+    for (const auto& [fontName, font] : kinds)
+        for (const auto& [textName, text] : texts)
+            for (const int align : aligns) {
+                std::vector<Point> positions;
+                Size box;
+                font->computeGlyphPositions(text, align, positions, &box);
+                ASSERT_EQ(font->calculateTextRectSize(text), box) << fontName << ", " << textName;
+                for (const Rect& rect : {Rect(Point(3, -100), box), Rect(5, 5, 40, 20)})
+                    for (const Rect& shown : shownAreas) {
+                        const std::string what = std::string(fontName) + ", " + textName + ", align " +
+                                                 std::to_string(align) + ", in " + std::to_string(rect.left()) +
+                                                 "," + std::to_string(rect.top()) + ", shown " +
+                                                 std::to_string(shown.left()) + "," + std::to_string(shown.top());
+                        CoordsBuffer whole, asFilled;
+                        font->fillTextCoords(whole, text, box, align, rect, positions, shown);
+                        asFilled.addRect(Rect(1, 1, 1, 1)); // cleared first
+                        font->fillTextCoords(asFilled, text, box, align, rect, shown);
+                        ASSERT_EQ(asFilled.getVertexCount(), whole.getVertexCount()) << what;
+                        const auto values = [](const CoordsArray& a) {
+                            return std::vector<float>(a.data(), a.data() + a.size());
+                        };
+                        EXPECT_EQ(values(asFilled.getVertices()), values(whole.getVertices())) << what;
+                        EXPECT_EQ(values(asFilled.getTextureCoords()), values(whole.getTextureCoords())) << what;
+                        ++compared;
+                        drawn += whole.getVertexCount() > 0;
+                    }
+                // Drawn at once, the same glyphs as the whole layout gives.
+                RecordingTarget target;
+                const Rect rect(5, 5, 40, 20);
+                font->drawText(text, rect, Color::white, align);
+                const auto want = font->getDrawTextCoords(text, box, align, rect, positions);
+                ASSERT_EQ(target.rects.size(), want.size()) << fontName << ", " << textName << ", align " << align;
+                for (size_t i = 0; i < want.size(); ++i) {
+                    EXPECT_EQ(target.rects[i].dest, want[i].first) << fontName << ", " << textName << " glyph " << i;
+                    EXPECT_EQ(target.rects[i].src, want[i].second) << fontName << ", " << textName << " glyph " << i;
+                }
+            }
+    // The cases reach glyphs and leave some out.
+    EXPECT_GT(drawn, 0u);
+    EXPECT_LT(drawn, compared);
 }
 
 // Which colour each drawn glyph got: by the glyph's left edge.

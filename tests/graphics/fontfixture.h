@@ -80,6 +80,8 @@ public:
     {
         buffers.emplace_back(buffer, color.rgba());
     }
+    // What the pool would say can show (invalid by default: any part).
+    Rect getShownArea() const override { return shown; }
     // Places the texture in atlas kind 0 as the atlas does once it is drawn.
     void place(Texture& texture, AtlasRegion& region)
     {
@@ -91,6 +93,7 @@ public:
 
     std::vector<TexturedRect> rects;
     std::vector<std::pair<CoordsBufferPtr, uint32_t>> buffers;
+    Rect shown;
 };
 
 } // namespace fonttest

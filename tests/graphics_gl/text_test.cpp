@@ -1,7 +1,6 @@
 #include <GL/glew.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "glsession.h"
@@ -13,8 +12,7 @@
 #include "graphics/framebuffer.h"
 #include "graphics/painter.h"
 #include "graphics/texture.h"
-#include "markup/qvml.h"
-#include "support/paths.h"
+#include "pillowtext.h"
 
 namespace {
 
@@ -56,21 +54,7 @@ const TextCase TEXT_CASES[] = {
     {"clipped", "Clipped text", 8, Rect(5, 5, 40, 8)},
 };
 
-// The synthetic font `name` written into dir and loaded (null on failure, reported).
-std::unique_ptr<BitmapFont> makeFont(const std::filesystem::path& dir, const std::string& name)
-{
-    int status = 0;
-    gltest::run("/usr/bin/python3 " + dvtest::sourceDir() + "/tools/make-bitmap-font.py synthetic '" + dir.string() + "' " +
-                    name + " --spacing 1 2",
-                &status);
-    EXPECT_EQ(status, 0);
-    if (status != 0)
-        return nullptr;
-    const QVMLDocumentPtr doc = QVMLDocument::parse("/" + name + ".qvfont");
-    auto font = std::make_unique<BitmapFont>(name);
-    font->load(doc->requireChild("Font"));
-    return font;
-}
+using gltest::makeFont;
 
 // Pillow places the glyph cells of font `name` (dest and source rectangles) in
 // (200, 120, 40) on opaque black, 96x48: got must match its red, green and blue
@@ -79,19 +63,7 @@ void expectPillowComposition(const std::filesystem::path& dir, const std::string
                              const std::vector<std::pair<Rect, Rect>>& glyphs, const std::vector<uint8_t>& got,
                              const char* caseName, const Rect& clip = Rect())
 {
-    const auto listing = dir / (name + "-glyphs.txt");
-    std::ofstream out(listing);
-    for (const auto& [dest, src] : glyphs)
-        out << dest.left() << ' ' << dest.top() << ' ' << dest.right() << ' ' << dest.bottom() << ' ' << src.left()
-            << ' ' << src.top() << ' ' << src.right() << ' ' << src.bottom() << '\n';
-    out.close();
-    const auto wantFile = dir / (name + "-want.rgba");
-    int status = 0;
-    gltest::run("/usr/bin/python3 " + dvtest::sourceDir() + "/tests/graphics_gl/compose_text.py '" + (dir / (name + ".png")).string() +
-                    "' '" + listing.string() + "' '" + wantFile.string() + "' 96 48 200 120 40",
-                &status);
-    ASSERT_EQ(status, 0) << caseName;
-    auto want = gltest::readRawRgba(wantFile);
+    auto want = gltest::pillowComposition(dir, name, glyphs, Size(96, 48), Color(200, 120, 40));
     ASSERT_EQ(want.size(), got.size()) << caseName;
     if (clip.isValid())
         for (size_t i = 0; i < want.size(); i += 4)

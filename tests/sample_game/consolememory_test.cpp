@@ -3,7 +3,8 @@
 // messages or says of one length. The client keeps seven console lines and
 // the speech over the speaker's head, so its resident size after a flood of
 // 60,000-character lines stays within the same bound as after one of
-// 1,000-character lines.
+// 1,000-character lines. Creatures named by 60,000 characters, a new one
+// each, cost the client their names, not a layout of every glyph.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,20 +28,31 @@ using nlohmann::json;
 namespace consolememory {
 
 constexpr int Lines = 200;
+constexpr int Creatures = 200, WarmCreatures = 40;
+constexpr uint32_t FirstMonsterId = 0x40100000; // past the demo world's own
+const std::string Appeared = "[sample] appear monster ";
 constexpr long BoundMiB = 256;
+
+enum class Kind
+{
+    Text,    // a text message
+    Say,     // a say of the Wanderer
+    Creature // a creature of that name added next to the player, a new id each
+};
 
 struct Row
 {
     const char* name;
-    bool say; // a say of the Wanderer, else a text message
+    Kind kind;
     size_t length;
 };
 
 const Row Rows[] = {
-    {"texts_of_60000", false, 60'000},
-    {"says_of_60000", true, 60'000},
-    {"texts_of_1000", false, 1'000},
-    {"says_of_1000", true, 1'000},
+    {"texts_of_60000", Kind::Text, 60'000},
+    {"says_of_60000", Kind::Say, 60'000},
+    {"texts_of_1000", Kind::Text, 1'000},
+    {"says_of_1000", Kind::Say, 1'000},
+    {"creatures_named_by_60000", Kind::Creature, 60'000},
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
@@ -70,6 +82,31 @@ uint64_t leftOutInAll(const std::string& out)
     return from == at ? 0 : std::stoull(out.substr(from, at - from));
 }
 
+// The hostile world's flood of the row's messages.
+json floodOf(const Row& row, const json& world)
+{
+    const json& greeting = world["greeting"];
+    switch (row.kind) {
+        case Kind::Text:
+            return {{"send", {{"message", "text_message"}, {"mode", 20}, {"text", words(row.length)}}},
+                    {"total", Lines}, {"close", true}};
+        case Kind::Say:
+            return {{"send",
+                     {{"message", "talk"}, {"name", greeting["name"]}, {"level", 1}, {"mode", 1},
+                      {"position", greeting["position"]}, {"text", words(row.length)}}},
+                    {"total", Lines}, {"close", true}};
+        case Kind::Creature: {
+            const json& start = world["start"];
+            const json square = {start[0].get<int>() + 1, start[1], start[2]};
+            const json monster = {{"creature", 0}, {"kind", "new"}, {"class", 1}, {"name", words(row.length)},
+                                  {"outfit", {{"type", 2}}}};
+            return {{"send", {{"message", "tile_add_thing"}, {"centre", start}, {"position", square}, {"thing", monster}}},
+                    {"ids", FirstMonsterId}, {"total", Creatures}, {"progress", WarmCreatures}, {"close", true}};
+        }
+    }
+    return {};
+}
+
 class ConsoleMemory : public testing::TestWithParam<Row>
 {
 };
@@ -82,14 +119,9 @@ TEST_P(ConsoleMemory, ALongLineCostsWhatTheClientShows)
     TempDir home{"consolememory_home"};
     json world = json::parse(readFile(GamePeer::demoWorldFile()));
     world["hold"] = 3600; // only the flood changes what the client holds
-    const json& greeting = world["greeting"];
-    json message = {{"message", "text_message"}, {"mode", 20}, {"text", words(row.length)}};
-    if (row.say)
-        message = {{"message", "talk"}, {"name", greeting["name"]}, {"level", 1}, {"mode", 1},
-                   {"position", greeting["position"]}, {"text", words(row.length)}};
     // The world ends its output after the flood: the client reads it all, and
     // the connection's end brings the log limiter's total.
-    world["hostile"] = {{"send", message}, {"total", Lines}, {"close", true}};
+    world["hostile"] = floodOf(row, world);
     const fs::path file = home.path() / "demo-flood.json";
     writeFile(file, world.dump());
     const auto peer = GamePeer::demo(file.string());
@@ -111,30 +143,48 @@ TEST_P(ConsoleMemory, ALongLineCostsWhatTheClientShows)
     // The greeting, the world's text, then every line of the flood: those the
     // log limiter wrote whole and those it counted.
     long peak = *entered;
+    // Once the first creatures are in (the first long name drawn, what the
+    // allocators keep at hand), what each further one costs.
+    long warm = 0;
     const auto until = std::chrono::steady_clock::now() + 3min;
     bool ended = false;
     while (!ended && client.process().running() && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(200ms);
-        if (const auto now = rssKiB(pid))
+        const auto now = rssKiB(pid);
+        if (now)
             peak = std::max(peak, *now);
+        if (row.kind == Kind::Creature && warm == 0 && now &&
+            peer->output().find(fmt::format("SENT {}\n", WarmCreatures)) != std::string::npos)
+            warm = *now;
         ended = client.out().find("[sample] login window: ") != std::string::npos;
     }
     ASSERT_TRUE(ended) << "the connection did not end" << client.out() << peer->output();
-    EXPECT_FALSE(peer->waitLine(fmt::format("FLOODED {}", Lines)).empty()) << peer->output();
+    const int frames = row.kind == Kind::Creature ? Creatures : Lines;
+    EXPECT_FALSE(peer->waitLine(fmt::format("FLOODED {}", frames)).empty()) << peer->output();
     std::this_thread::sleep_for(2s);
     const auto after = rssKiB(pid);
     ASSERT_TRUE(after) << "the client ended after the flood";
     // The limiter's total comes once nothing the connection caused is left.
     ASSERT_TRUE(client.closeWindow());
     ASSERT_TRUE(client.process().wait(60s)) << "the client did not exit";
-    EXPECT_GE(occurrences(client.out(), "[sample] chat ") + leftOutInAll(client.out()), size_t(Lines + 2))
-        << client.out();
+    // The greeting and the world's text, then a chat line or an appearance a frame.
+    const size_t logged = row.kind == Kind::Creature ? 2 + occurrences(client.out(), Appeared)
+                                                     : occurrences(client.out(), "[sample] chat ");
+    EXPECT_GE(logged + leftOutInAll(client.out()), size_t(frames + 2)) << client.out();
 
     const long grewMiB = (peak - *entered) / 1024;
     RecordProperty("enteredMiB", std::to_string(*entered / 1024));
     RecordProperty("peakGrowthMiB", std::to_string(grewMiB));
     RecordProperty("afterGrowthMiB", std::to_string((*after - *entered) / 1024));
-    EXPECT_LT(grewMiB, BoundMiB) << Lines << " lines of " << row.length << " characters";
+    EXPECT_LT(grewMiB, BoundMiB) << frames << " frames of " << row.length << " characters";
+    if (row.kind == Kind::Creature) {
+        // A known creature costs its name's bytes twice at most (its name, and
+        // the line of its appearance the log may keep) and a few KB.
+        ASSERT_GT(warm, 0) << "the first creatures were not seen in" << peer->output();
+        const long perCreatureKiB = (peak - warm) / (frames - WarmCreatures);
+        RecordProperty("perCreatureKiB", std::to_string(perCreatureKiB));
+        EXPECT_LE(perCreatureKiB, long(2 * row.length / 1024 + 8)) << frames - WarmCreatures << " creatures";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Floods, ConsoleMemory, testing::ValuesIn(Rows),

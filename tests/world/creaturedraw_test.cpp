@@ -623,4 +623,52 @@ TEST_F(CreatureInformation, NameAndBarKeepApartAndInsideTheView)
     g_fonts.clearFonts();
 }
 
+// A creature off the map is not drawn: its name keeps the text, not the
+// glyphs last drawn; one placed again before the next pass keeps them.
+TEST_F(CreatureInformation, OffTheMapANameKeepsItsTextNotItsGlyphs)
+{
+    const auto made = dvtest::run("/usr/bin/python3 " + dvtest::quote(dvtest::sourceDir() + "/tools/make-bitmap-font.py") +
+                                  " synthetic " + dvtest::quote(dir.string()) + " offmapfont");
+    ASSERT_TRUE(made.ok()) << made.err;
+    ASSERT_TRUE(g_fonts.importFont("/offmapfont.qvfont"));
+    const Position here(100, 100, 7);
+    ASSERT_TRUE(g_map.getOrCreateTile(here));
+    const struct
+    {
+        const char* name;
+        bool placedAgain;
+        bool glyphsKept;
+    } cases[] = {
+        {"removed", false, false},
+        {"removed and placed again in the same pass", true, true},
+    };
+    for (const auto& c : cases) {
+        auto creature = make(1, 100);
+        creature->setName("Mikkel the long-named");
+        g_map.addThing(creature, here, -1);
+        ASSERT_EQ(creature->getPosition(), here) << c.name;
+        g_dispatcher.poll();
+        creature->drawInformation(view, dest, Names);
+        takeAdded();
+        const int drawn = creature->getNameText().getCoordsBuffer()->getVertexCount();
+        ASSERT_EQ(drawn, 6 * 21) << c.name << ": six points a glyph";
+        g_map.removeThing(creature);
+        if (c.placedAgain)
+            g_map.addThing(creature, here, -1);
+        g_dispatcher.poll();
+        EXPECT_EQ(creature->getNameText().getCoordsBuffer()->getVertexCount(), c.glyphsKept ? drawn : 0) << c.name;
+        EXPECT_EQ(creature->getName(), "Mikkel the long-named") << c.name;
+        // Back on the map and drawn, the same glyphs.
+        if (!c.placedAgain)
+            g_map.addThing(creature, here, -1);
+        g_dispatcher.poll();
+        creature->drawInformation(view, dest, Names);
+        takeAdded();
+        EXPECT_EQ(creature->getNameText().getCoordsBuffer()->getVertexCount(), drawn) << c.name;
+        g_map.removeThing(creature);
+        g_dispatcher.poll();
+    }
+    g_fonts.clearFonts();
+}
+
 } // namespace

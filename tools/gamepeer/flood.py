@@ -62,6 +62,13 @@ def _numbered(message, count):
     return dict(message, text=text.replace('{n}', str(count)))
 
 
+def _new_creature(message, first, count):
+    thing = message.get('thing') if isinstance(message, dict) else None
+    if first is None or not isinstance(thing, dict) or 'creature' not in thing:
+        return message
+    return dict(message, thing=dict(thing, creature=first + count))
+
+
 async def hostile(step, send, end_output):
     """{"send": message or [messages], "after": a, "seconds": s, "total": t,
     "frames": f, "pause": p, "cycle": n, "close": bool}: a world turned
@@ -71,11 +78,17 @@ async def hostile(step, send, end_output):
     default). "{n}" in a message's text becomes a count, one a message,
     modulo n when given. Prints FLOODED n (the frames sent); with "close"
     then ends what it sends (end_output), so the client reads all of it
-    before the connection ends."""
+    before the connection ends.
+
+    "ids": i gives a message's creature thing (as tile_add_thing's) the id
+    i plus the count, a new creature each; "progress": k prints SENT n
+    every k frames."""
     messages = step['send'] if isinstance(step['send'], list) else [step['send']]
     frames = int(step.get('frames', 1))
     pause = float(step.get('pause', 0))
     cycle = int(step.get('cycle', 0))
+    ids = step.get('ids')
+    progress = int(step.get('progress', 0))
     total = int(step.get('total', 1 << 62))
     await asyncio.sleep(float(step.get('after', 0)))
     end = time.monotonic() + float(step.get('seconds', 3600))
@@ -85,10 +98,12 @@ async def hostile(step, send, end_output):
             for _ in range(min(frames, total - sent)):
                 frame = []
                 for message in messages:
-                    frame.append(_numbered(message, count % cycle if cycle else count))
+                    frame.append(_new_creature(_numbered(message, count % cycle if cycle else count), ids, count))
                     count += 1
                 await send(*frame)
                 sent += 1
+                if progress and sent % progress == 0:
+                    print('SENT', sent, flush=True)
             await asyncio.sleep(pause)
     finally:
         print('FLOODED', sent, flush=True)

@@ -22,6 +22,8 @@ void Creature::onDisappear()
             self->setPosition(Position());
         self->m_oldPosition = Position();
         self->m_disappearEvent = nullptr;
+        // Off the map its name is not drawn: it keeps the text, not the glyphs.
+        self->m_nameText.releaseBuffer();
         WorldHost& host = worldHost();
         if (host.getAttackingCreature() == self)
             host.attack(nullptr);
