@@ -12,7 +12,7 @@
 #include "graphics/bitmapfont.h"
 #include "graphics/fontmanager.h"
 #include "markup/qvml.h"
-#include "support/heapbytes.h"
+#include "support/heapinuse.h"
 #include "support/support.h"
 #include "support/paths.h"
 
