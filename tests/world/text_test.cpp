@@ -754,10 +754,13 @@ TEST_F(TextTest, TextsOutOfTheAwareAreaAreNotPlaced)
         SCOPED_TRACE(testing::Message() << "centre " << c.centre.toString() << ", square " << c.square.toString());
         g_map.setCentralPosition(c.centre);
         pollAll();
-        g_map.addStaticText(said("Ann", Plx::MessageSay, "hi"), c.square);
+        const StaticTextPtr speech = said("Ann", Plx::MessageSay, "hi");
+        g_map.addStaticText(speech, c.square);
         g_map.addAnimatedText(std::make_shared<AnimatedText>("miss", 180), c.square);
         pollAll();
         EXPECT_EQ(g_map.getStaticTexts().size(), c.placed ? 1u : 0u);
+        // One not placed lets go of its text at once, not when its message ends.
+        EXPECT_EQ(speech->getByteCount() > 0, c.placed);
         EXPECT_EQ(g_map.getAnimatedTexts().size(), c.placed ? 1u : 0u);
         g_map.cleanTexts();
     }
@@ -815,18 +818,23 @@ TEST_F(TextTest, TheMapKeepsItsAnimatedTextsWithinBounds)
 
 // While the text dispatcher does not run (no map is drawn), what waits for
 // it is bounded as the lists are: the texts past the bound are dropped at
-// once and nothing holds them.
+// once, holding nothing.
 TEST_F(TextTest, TextsOnTheirWayAreBounded)
 {
     at(0);
+    std::vector<StaticTextPtr> speeches;
     std::vector<std::weak_ptr<AnimatedText>> numbers;
-    for (int i = 0; i < 300; ++i)
-        g_map.addStaticText(said("S" + std::to_string(i), Plx::MessageSay, "hi"), Position(100, 100, 7));
+    for (int i = 0; i < 300; ++i) {
+        speeches.push_back(said("S" + std::to_string(i), Plx::MessageSay, "hi"));
+        g_map.addStaticText(speeches.back(), Position(100, 100, 7));
+    }
     for (int i = 0; i < 700; ++i) {
         const auto number = std::make_shared<AnimatedText>("miss", 180);
         numbers.push_back(number);
         g_map.addAnimatedText(number, Position(100, 100, 7));
     }
+    for (size_t i = 0; i < speeches.size(); ++i)
+        EXPECT_EQ(speeches[i]->getByteCount() == 0, i >= Map::MaxStaticTexts) << "speech " << i;
     for (size_t i = 0; i < numbers.size(); ++i)
         EXPECT_EQ(numbers[i].expired(), i >= Map::MaxAnimatedTexts) << "number " << i;
     pollAll();

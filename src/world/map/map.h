@@ -155,10 +155,13 @@ public:
     // What a server sends is kept as a whole within these bounds, in texts
     // and in their bytes (StaticText::getByteCount, the animated string):
     // past one the oldest goes first (the speech that took a message least
-    // recently, the animated text that started first) and lets go of its
-    // text. A text that finds a bound's worth still on its way is dropped.
+    // recently, the animated text that started first). A text that finds a
+    // bound's worth still on its way is dropped; a speech dropped, merged or
+    // cleaned lets go of its text at once. The speeches' bytes hold what
+    // their number does at a person's pace (eleven talks of 255 bytes each)
+    // and one speaker's eleven longest messages.
     static constexpr size_t MaxStaticTexts = 256;
-    static constexpr size_t MaxStaticTextBytes = size_t(4) << 20;
+    static constexpr size_t MaxStaticTextBytes = size_t(2) << 20;
     static constexpr size_t MaxAnimatedTexts = 512;
     static constexpr size_t MaxAnimatedTextBytes = size_t(256) << 10;
     // Merged into a listed text of the same speaker and mode at the position.

@@ -40,13 +40,17 @@ bool Map::mayShowText(const Position& position) const
 
 void Map::addStaticText(const StaticTextPtr& text, const Position& position)
 {
-    if (!text || !worldHost().isDrawingTexts() || !mayShowText(position))
+    if (!text)
         return;
     const size_t bytes = text->getByteCount();
     const size_t waiting = m_speechesOnTheirWay.load(std::memory_order_relaxed);
-    if (waiting > 0 && (waiting >= MaxStaticTexts ||
-                        m_speechBytesOnTheirWay.load(std::memory_order_relaxed) + bytes > MaxStaticTextBytes))
+    if (!worldHost().isDrawingTexts() || !mayShowText(position) ||
+        (waiting > 0 && (waiting >= MaxStaticTexts ||
+                         m_speechBytesOnTheirWay.load(std::memory_order_relaxed) + bytes > MaxStaticTextBytes))) {
+        // Dropped: its expiry event would hold its text for the messages' time.
+        text->clearMessages();
         return;
+    }
     m_speechesOnTheirWay.fetch_add(1, std::memory_order_relaxed);
     m_speechBytesOnTheirWay.fetch_add(bytes, std::memory_order_relaxed);
     const uint32_t generation = m_textGeneration;
