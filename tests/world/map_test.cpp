@@ -674,6 +674,8 @@ TEST_F(AwareTest, TheCacheAreaIsFourTimesTheRangeUpTo255)
 TEST_F(AwareTest, PlainSpeechGoesWithItsSquareOrTheArea)
 {
     g_map.setCentralPosition({100, 100, 7});
+    // Both squares aware while the texts come: a text out of the area is never placed.
+    g_map.setAwareRange({40, 6, 40, 7});
     const Position here(100, 100, 7), away(130, 100, 7);
     for (const Position& p : {here, away}) {
         g_map.addStaticText(speech(Plx::MessageMode(0), "plain " + p.toString()), p);

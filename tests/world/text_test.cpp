@@ -619,3 +619,308 @@ TEST_F(TextTest, ASpeechJoinedToTheOneAtItsSquareLetsGoOfItsText)
     EXPECT_EQ(joined->getMessageCount(), 0u);
     EXPECT_TRUE(g_map.getStaticTexts().empty());
 }
+
+namespace {
+// The map's speeches by their speakers' names, in list order.
+std::vector<std::string> speakers()
+{
+    std::vector<std::string> names;
+    for (const StaticTextPtr& text : g_map.getStaticTexts())
+        names.push_back(text->getName());
+    return names;
+}
+
+size_t listedBytes()
+{
+    size_t bytes = 0;
+    for (const StaticTextPtr& text : g_map.getStaticTexts())
+        bytes += text->getByteCount();
+    return bytes;
+}
+} // namespace
+
+// However many speakers, squares and long messages a server sends, the map
+// keeps a bounded number of speeches and bytes: the newest, the older ones
+// letting go of their texts. One speaker's eleven longest messages are kept
+// whole, as are the speeches of a person's pace.
+TEST_F(TextTest, TheMapKeepsItsSpeechesWithinBoundsTheOldestGoingFirst)
+{
+    struct Case
+    {
+        const char* what;
+        int says;
+        size_t length;
+        bool newSpeaker; // else one speaker, "Ann"
+        bool newSquare;  // else one square
+        size_t kept;     // speeches; 0: as many of the newest as the bytes allow
+    };
+    const Case cases[] = {
+        {"new speakers at one square", 300, 10, true, false, Map::MaxStaticTexts},
+        {"one speaker at a new square each", 300, 10, false, true, Map::MaxStaticTexts},
+        {"new speakers at new squares", 300, 10, true, true, Map::MaxStaticTexts},
+        {"long says of new speakers", 60, 60'000, true, false, 0},
+        {"long says of one speaker at a new square each", 60, 60'000, false, true, 0},
+        {"one speaker's eleven longest at one square", 11, 65'535, false, false, 1},
+        {"a person's pace", 40, 30, true, true, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        at(0);
+        std::vector<StaticTextPtr> sent;
+        for (int i = 0; i < c.says; ++i) {
+            const std::string name = c.newSpeaker ? "S" + std::to_string(i) : "Ann";
+            const Position square = c.newSquare ? Position(100 + i % 60, 100 + i / 60, 7) : Position(100, 100, 7);
+            sent.push_back(said(name, Plx::MessageSay, std::string(c.length, 'a' + char(i % 26))));
+            g_map.addStaticText(sent.back(), square);
+            pollAll();
+        }
+        const std::vector<StaticTextPtr>& listed = g_map.getStaticTexts();
+        ASSERT_FALSE(listed.empty());
+        EXPECT_LE(listed.size(), Map::MaxStaticTexts);
+        EXPECT_LE(listedBytes(), Map::MaxStaticTextBytes);
+        if (c.kept > 0) {
+            EXPECT_EQ(listed.size(), c.kept);
+        } else {
+            // Within the bytes, and the last one dropped would not fit: as it was.
+            const size_t last = sent.size() - listed.size() - 1;
+            const size_t next = said("S" + std::to_string(last), Plx::MessageSay,
+                                     std::string(c.length, 'a' + char(last % 26)))->getByteCount();
+            EXPECT_GT(listedBytes() + next, Map::MaxStaticTextBytes) << listed.size() << " kept";
+        }
+        // The newest, in the order they came; the last took the last say.
+        EXPECT_EQ(listed.back()->getLastMessage(), std::string(c.length, 'a' + char((c.says - 1) % 26)));
+        if (c.newSpeaker || c.newSquare) {
+            for (size_t i = 0; i < listed.size(); ++i)
+                EXPECT_EQ(listed[i], sent[sent.size() - listed.size() + i]) << i;
+            // The dropped ones hold nothing more while their expiries wait.
+            const StaticTextPtr& dropped = sent.front();
+            if (listed.size() < sent.size()) {
+                EXPECT_EQ(dropped->getMessageCount(), 0u);
+                EXPECT_EQ(dropped->getByteCount(), 0u);
+                EXPECT_TRUE(dropped->getName().empty());
+            }
+        } else {
+            EXPECT_EQ(listed.front()->getMessageCount(), std::min<size_t>(c.says, StaticText::MAX_MESSAGES));
+        }
+        g_map.cleanTexts();
+        pollAll();
+    }
+}
+
+// The speech that took a message least recently goes first, not the one
+// that came first: a speaker who goes on talking keeps their speech.
+TEST_F(TextTest, TheSpeechThatSpokeLeastRecentlyGoesFirst)
+{
+    at(0);
+    const Position square(100, 100, 7);
+    g_map.addStaticText(said("Ann", Plx::MessageSay, "first"), square);
+    for (size_t i = 1; i < Map::MaxStaticTexts; ++i)
+        g_map.addStaticText(said("S" + std::to_string(i), Plx::MessageSay, "hi"), square);
+    pollAll();
+    ASSERT_EQ(g_map.getStaticTexts().size(), Map::MaxStaticTexts);
+    g_map.addStaticText(said("Ann", Plx::MessageSay, "again"), square);
+    g_map.addStaticText(said("Bob", Plx::MessageSay, "new"), square);
+    pollAll();
+    const std::vector<std::string> names = speakers();
+    ASSERT_EQ(names.size(), Map::MaxStaticTexts);
+    EXPECT_EQ(names.front(), "Ann") << "she spoke again";
+    EXPECT_EQ(g_map.getStaticTexts().front()->getText(), "Ann says:\nfirst\nagain");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "S1"), 0) << "the least recent went";
+    EXPECT_EQ(names[1], "S2");
+    EXPECT_EQ(names.back(), "Bob");
+}
+
+// With a centre, a speech or an animated text at a square out of the aware
+// area (the floors under the ground from above it among them) is never
+// placed; before there is a centre any square is.
+TEST_F(TextTest, TextsOutOfTheAwareAreaAreNotPlaced)
+{
+    struct Case
+    {
+        Position centre;
+        Position square;
+        bool placed;
+    };
+    const Position centre(100, 100, 7);
+    const Case cases[] = {
+        {centre, {100, 100, 7}, true},  {centre, {92, 94, 7}, true},    {centre, {109, 107, 7}, true},
+        {centre, {110, 100, 7}, false}, {centre, {100, 93, 7}, false},  {centre, {130, 100, 7}, false},
+        {centre, {100, 100, 5}, true},  {centre, {112, 100, 5}, false}, {centre, {100, 100, 8}, false},
+        {centre, {100, 100, 15}, false}, {{100, 100, 9}, {100, 100, 11}, true}, {{100, 100, 9}, {100, 100, 12}, false},
+        {Position(), {130, 100, 7}, true}, {Position(), {100, 100, 15}, true},
+    };
+    g_map.setAwareRange({8, 6, 9, 7});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "centre " << c.centre.toString() << ", square " << c.square.toString());
+        g_map.setCentralPosition(c.centre);
+        pollAll();
+        const StaticTextPtr speech = said("Ann", Plx::MessageSay, "hi");
+        g_map.addStaticText(speech, c.square);
+        g_map.addAnimatedText(std::make_shared<AnimatedText>("miss", 180), c.square);
+        pollAll();
+        EXPECT_EQ(g_map.getStaticTexts().size(), c.placed ? 1u : 0u);
+        // One not placed lets go of its text at once, not when its message ends.
+        EXPECT_EQ(speech->getByteCount() > 0, c.placed);
+        EXPECT_EQ(g_map.getAnimatedTexts().size(), c.placed ? 1u : 0u);
+        g_map.cleanTexts();
+    }
+    g_map.setCentralPosition(Position());
+    pollAll();
+}
+
+// Animated texts are bounded as a whole too, the first started going
+// first and letting go of its text; numbers still merge into the newest.
+TEST_F(TextTest, TheMapKeepsItsAnimatedTextsWithinBounds)
+{
+    struct Case
+    {
+        const char* what;
+        int texts;
+        size_t length;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"many misses", 700, 4, Map::MaxAnimatedTexts},
+        {"long texts", 40, 60'000, Map::MaxAnimatedTextBytes / 60'000},
+        {"a fight's misses", 100, 4, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        at(0);
+        std::vector<AnimatedTextPtr> sent;
+        for (int i = 0; i < c.texts; ++i) {
+            sent.push_back(std::make_shared<AnimatedText>(std::string(c.length, 'a' + char(i % 26)), 180));
+            g_map.addAnimatedText(sent.back(), Position(100 + i % 60, 100 + i / 60, 7));
+            g_mapTextDispatcher.poll();
+        }
+        const std::vector<AnimatedTextPtr>& listed = g_map.getAnimatedTexts();
+        ASSERT_EQ(listed.size(), c.kept);
+        for (size_t i = 0; i < listed.size(); ++i)
+            EXPECT_EQ(listed[i], sent[sent.size() - listed.size() + i]) << i;
+        if (c.kept < sent.size())
+            EXPECT_TRUE(sent.front()->getText().empty()) << "the dropped one holds its text until its end";
+        g_map.cleanTexts();
+    }
+
+    // A full list: a number merges into the one at its square as before.
+    at(0);
+    for (size_t i = 0; i < Map::MaxAnimatedTexts; ++i)
+        g_map.addAnimatedText(std::make_shared<AnimatedText>("miss", 180), Position(100, 100, 7));
+    g_mapTextDispatcher.poll();
+    const auto damage = std::make_shared<AnimatedText>("20", 180);
+    g_map.addAnimatedText(damage, Position(101, 100, 7));
+    g_map.addAnimatedText(std::make_shared<AnimatedText>("15", 180), Position(101, 100, 7));
+    g_mapTextDispatcher.poll();
+    EXPECT_EQ(g_map.getAnimatedTexts().size(), Map::MaxAnimatedTexts);
+    EXPECT_EQ(g_map.getAnimatedTexts().back(), damage);
+    EXPECT_EQ(damage->getText(), "35");
+}
+
+// While the text dispatcher does not run (no map is drawn), what waits for
+// it is bounded as the lists are: the texts past the bound are dropped at
+// once, holding nothing.
+TEST_F(TextTest, TextsOnTheirWayAreBounded)
+{
+    at(0);
+    std::vector<StaticTextPtr> speeches;
+    std::vector<std::weak_ptr<AnimatedText>> numbers;
+    for (int i = 0; i < 300; ++i) {
+        speeches.push_back(said("S" + std::to_string(i), Plx::MessageSay, "hi"));
+        g_map.addStaticText(speeches.back(), Position(100, 100, 7));
+    }
+    for (int i = 0; i < 700; ++i) {
+        const auto number = std::make_shared<AnimatedText>("miss", 180);
+        numbers.push_back(number);
+        g_map.addAnimatedText(number, Position(100, 100, 7));
+    }
+    for (size_t i = 0; i < speeches.size(); ++i)
+        EXPECT_EQ(speeches[i]->getByteCount() == 0, i >= Map::MaxStaticTexts) << "speech " << i;
+    for (size_t i = 0; i < numbers.size(); ++i)
+        EXPECT_EQ(numbers[i].expired(), i >= Map::MaxAnimatedTexts) << "number " << i;
+    pollAll();
+    const std::vector<std::string> names = speakers();
+    ASSERT_EQ(names.size(), Map::MaxStaticTexts);
+    EXPECT_EQ(names.front(), "S0");
+    EXPECT_EQ(names.back(), "S" + std::to_string(Map::MaxStaticTexts - 1));
+    EXPECT_EQ(g_map.getAnimatedTexts().size(), Map::MaxAnimatedTexts);
+
+    // Long speeches: their bytes.
+    g_map.cleanTexts();
+    pollAll();
+    for (int i = 0; i < 60; ++i)
+        g_map.addStaticText(said("S" + std::to_string(i), Plx::MessageSay, std::string(60'000, 'a')), Position(100, 100, 7));
+    pollAll();
+    EXPECT_LT(g_map.getStaticTexts().size(), 60u);
+    EXPECT_LE(listedBytes(), Map::MaxStaticTextBytes);
+    // Once it ran, the next ones come in again.
+    g_map.addStaticText(said("Last", Plx::MessageSay, "hi"), Position(100, 100, 7));
+    pollAll();
+    EXPECT_EQ(speakers().back(), "Last");
+}
+
+// A long message expires at its time, its timer set again in steps; a
+// speech the map dropped, or the game's end cleaned, is let go by its expiry
+// event within a step, not at the end of its hour.
+TEST_F(TextTest, ALongMessageExpiresAtItsTimeAndADroppedSpeechIsLetGo)
+{
+    at(0);
+    const std::string line(60'000, 'l');
+    const int64_t end = int64_t(g_gameConfig.getStaticDurationPerCharacter()) * int64_t(line.size());
+    StaticTextPtr kept = said("Ann", Plx::MessageSay, line);
+    g_map.addStaticText(kept, Position(100, 100, 7));
+    std::weak_ptr<StaticText> dropped;
+    {
+        const StaticTextPtr speech = said("Bob", Plx::MessageSay, line);
+        dropped = speech;
+        g_map.addStaticText(speech, Position(101, 100, 7));
+    }
+    pollAll();
+    ASSERT_EQ(speakers(), (std::vector<std::string>{"Ann", "Bob"}));
+    // Ann speaks again at her square, then new speakers fill the list: Bob's goes.
+    ASSERT_TRUE(kept->addMessage("Ann", Plx::MessageSay, "short"));
+    g_map.addStaticText(said("Ann", Plx::MessageSay, "again"), Position(100, 100, 7));
+    for (size_t i = 0; i + 1 < Map::MaxStaticTexts; ++i)
+        g_map.addStaticText(said("S" + std::to_string(i), Plx::MessageSay, "hi"), Position(102, 100, 7));
+    pollAll();
+    ASSERT_EQ(g_map.getStaticTexts().size(), Map::MaxStaticTexts);
+    ASSERT_EQ(speakers().front(), "Ann");
+    EXPECT_FALSE(dropped.expired()) << "its expiry event holds it for now";
+    for (int64_t t = 0; t <= StaticText::RECHECK_MILLIS; t += 1000) {
+        at(t);
+        pollAll();
+    }
+    EXPECT_TRUE(dropped.expired()) << "its expiry event still holds it";
+
+    // The game's end: the listed speeches let go of their texts at once, and
+    // their expiry events of them within a step.
+    std::weak_ptr<StaticText> ended = kept;
+    g_map.cleanTexts();
+    EXPECT_EQ(kept->getMessageCount(), 0u);
+    EXPECT_EQ(kept->getByteCount(), 0u);
+    kept.reset();
+    for (int64_t t = StaticText::RECHECK_MILLIS; t <= 2 * StaticText::RECHECK_MILLIS; t += 1000) {
+        at(t);
+        pollAll();
+    }
+    EXPECT_TRUE(ended.expired()) << "an expiry event still holds a speech of the last game";
+
+    // A long message goes at its time, not a step early or late.
+    const int64_t start = 2 * StaticText::RECHECK_MILLIS;
+    const StaticTextPtr speech = said("Cid", Plx::MessageSay, line);
+    ASSERT_TRUE(speech->addMessage("Cid", Plx::MessageSay, "short")); // behind the long one
+    g_map.addStaticText(speech, Position(100, 100, 7));
+    pollAll();
+    for (int64_t t = start; t < start + end; t += StaticText::RECHECK_MILLIS / 3) {
+        at(t);
+        pollAll();
+        ASSERT_EQ(speech->getMessageCount(), 2u) << "at " << t;
+    }
+    at(start + end - 1);
+    pollAll();
+    EXPECT_EQ(speech->getMessageCount(), 2u);
+    at(start + end);
+    for (int i = 0; i < 3; ++i)
+        pollAll(); // the short one, due at once after it
+    EXPECT_EQ(speech->getMessageCount(), 0u);
+    EXPECT_TRUE(g_map.getStaticTexts().empty());
+}

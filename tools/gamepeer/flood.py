@@ -56,10 +56,13 @@ async def flood(ctx, step, reader, writer, send_frame, read_frame):
 
 
 def _numbered(message, count):
-    text = message.get('text') if isinstance(message, dict) else None
-    if not isinstance(text, str) or '{n}' not in text:
+    if not isinstance(message, dict):
         return message
-    return dict(message, text=text.replace('{n}', str(count)))
+    sent = {key: value.replace('{n}', str(count)) if isinstance(value, str) else value
+            for key, value in message.items() if key != 'positions'}
+    if message.get('positions'):
+        sent['position'] = message['positions'][count % len(message['positions'])]
+    return sent
 
 
 def _new_creature(message, first, count):
@@ -75,8 +78,10 @@ async def hostile(step, send, end_output):
     hostile once the player has entered. After a seconds, for s seconds or
     until t frames are sent: f frames of the messages (1 by default), each
     once the client has taken the last, then a pause of p seconds (none by
-    default). "{n}" in a message's text becomes a count, one a message,
-    modulo n when given. Prints FLOODED n (the frames sent); with "close"
+    default). "{n}" in any string field of a message (its text, a speaker's
+    name) becomes a count, one a message, modulo n when given; a message's
+    "positions", a list of squares, gives its "position": the count-th one,
+    round the list. Prints FLOODED n (the frames sent); with "close"
     then ends what it sends (end_output), so the client reads all of it
     before the connection ends.
 

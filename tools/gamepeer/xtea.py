@@ -26,13 +26,30 @@ def decrypt_words(v0, v1, key):
     return v0, v1
 
 
+# Worked-out blocks by (words, key, order): blocks are not chained, so an
+# equal block gives an equal block, and a flood of one long text is worked
+# out once. Bounded: a table past _KEPT blocks starts again.
+_worked = {}
+_KEPT = 1 << 12
+
+
 def _blocks(data, key, words, order):
     if len(data) % 8:
         raise ValueError('XTEA data is not a multiple of 8 bytes')
+    table = _worked.setdefault((words, tuple(key), order), {})
+    if len(table) > _KEPT:
+        table.clear()
+    if len(_worked) > 8:
+        _worked.clear()
+        _worked[(words, tuple(key), order)] = table
+    data = bytes(data)
     out = bytearray()
     for at in range(0, len(data), 8):
-        v0, v1 = struct.unpack_from(order + 'II', data, at)
-        out += struct.pack(order + 'II', *words(v0, v1, key))
+        block = data[at:at + 8]
+        done = table.get(block)
+        if done is None:
+            done = table[block] = struct.pack(order + 'II', *words(*struct.unpack(order + 'II', block), key))
+        out += done
     return bytes(out)
 
 

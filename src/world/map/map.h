@@ -148,9 +148,22 @@ public:
     void removeAnimatedTextLater(const AnimatedTextPtr& text, int32_t delay);
 
     // Texts over the map. The lists change only on g_mapTextDispatcher, where
-    // they are drawn: adding posts there (nothing while texts are not drawn);
+    // they are drawn: adding posts there (nothing while texts are not drawn,
+    // nor for a square out of the aware area once there is a centre);
     // removing and cleaning are called there. Cleaning also drops the
     // animated texts still on their way and their pending ends.
+    // What a server sends is kept as a whole within these bounds, in texts
+    // and in their bytes (StaticText::getByteCount, the animated string):
+    // past one the oldest goes first (the speech that took a message least
+    // recently, the animated text that started first). A text that finds a
+    // bound's worth still on its way is dropped; a speech dropped, merged or
+    // cleaned lets go of its text at once. The speeches' bytes hold what
+    // their number does at a person's pace (eleven talks of 255 bytes each)
+    // and one speaker's eleven longest messages.
+    static constexpr size_t MaxStaticTexts = 256;
+    static constexpr size_t MaxStaticTextBytes = size_t(2) << 20;
+    static constexpr size_t MaxAnimatedTexts = 512;
+    static constexpr size_t MaxAnimatedTextBytes = size_t(256) << 10;
     // Merged into a listed text of the same speaker and mode at the position.
     void addStaticText(const StaticTextPtr& text, const Position& position);
     // Merged into a number at the position, or stacked above the one there.
@@ -242,8 +255,14 @@ public:
 private:
     void addMissile(const MissilePtr& missile, const Position& position);
     bool removeMissile(const MissilePtr& missile);
+    // Whether a text at the square may be shown: within the aware area, or
+    // any square before there is a centre to judge by.
+    bool mayShowText(const Position& position) const;
     void placeStaticText(const StaticTextPtr& text, const Position& position);
     void placeAnimatedText(const AnimatedTextPtr& text, const Position& position);
+    // The oldest speeches but kept go until the list is within its bounds.
+    void boundStaticTexts(const StaticTextPtr& kept);
+    void boundAnimatedTexts();
     // On g_mapTextDispatcher: the animated texts added since the last call.
     void placeArrivingTexts();
     static void expireThing(const LuaObjectPtr& thing);
@@ -309,6 +328,12 @@ private:
     // event places all of them, and the game's end can drop them.
     std::mutex m_arrivingLock;
     std::vector<std::pair<AnimatedTextPtr, Position>> m_arrivingTexts;
+    size_t m_arrivingBytes = 0;
+    // The static texts posted and not yet placed (or found stale), and their bytes.
+    std::atomic<size_t> m_speechesOnTheirWay{0};
+    std::atomic<size_t> m_speechBytesOnTheirWay{0};
+    // Counts the messages the speeches took, for their placed marks.
+    uint64_t m_placedMarks = 0;
     // Counts the cleanings: a static text on its way from an earlier game is not placed.
     std::atomic<uint32_t> m_textGeneration{0};
     AwareRange m_awareRange{8, 6, 9, 7};

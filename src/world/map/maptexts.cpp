@@ -33,14 +33,34 @@ Point stackedOffset(const Point& previous, int64_t elapsed, uint16_t duration)
 }
 } // namespace
 
+bool Map::mayShowText(const Position& position) const
+{
+    return !m_centralPosition.isValid() || isAwareOfPosition(position);
+}
+
 void Map::addStaticText(const StaticTextPtr& text, const Position& position)
 {
-    if (!text || !worldHost().isDrawingTexts())
+    if (!text)
         return;
+    const size_t bytes = text->getByteCount();
+    const size_t waiting = m_speechesOnTheirWay.load(std::memory_order_relaxed);
+    if (!worldHost().isDrawingTexts() || !mayShowText(position) ||
+        (waiting > 0 && (waiting >= MaxStaticTexts ||
+                         m_speechBytesOnTheirWay.load(std::memory_order_relaxed) + bytes > MaxStaticTextBytes))) {
+        // Dropped: its expiry event would hold its text for the messages' time.
+        text->clearMessages();
+        return;
+    }
+    m_speechesOnTheirWay.fetch_add(1, std::memory_order_relaxed);
+    m_speechBytesOnTheirWay.fetch_add(bytes, std::memory_order_relaxed);
     const uint32_t generation = m_textGeneration;
-    g_mapTextDispatcher.addEvent([text, position, generation] {
+    g_mapTextDispatcher.addEvent([text, position, generation, bytes] {
+        g_map.m_speechesOnTheirWay.fetch_sub(1, std::memory_order_relaxed);
+        g_map.m_speechBytesOnTheirWay.fetch_sub(bytes, std::memory_order_relaxed);
         if (generation == g_map.m_textGeneration)
             g_map.placeStaticText(text, position);
+        else
+            text->clearMessages();
     });
 }
 
@@ -51,21 +71,49 @@ void Map::placeStaticText(const StaticTextPtr& text, const Position& position)
             listed->addMessage(text->getName(), text->getMessageMode(), text->getFirstMessage())) {
             if (listed != text)
                 text->clearMessages();
+            listed->setPlacedMark(++m_placedMarks);
+            boundStaticTexts(listed);
             return;
         }
     text->setPosition(position);
+    text->setPlacedMark(++m_placedMarks);
     m_staticTexts.push_back(text);
+    boundStaticTexts(text);
+}
+
+void Map::boundStaticTexts(const StaticTextPtr& kept)
+{
+    size_t bytes = 0;
+    for (const StaticTextPtr& listed : m_staticTexts)
+        bytes += listed->getByteCount();
+    while (m_staticTexts.size() > MaxStaticTexts || (bytes > MaxStaticTextBytes && m_staticTexts.size() > 1)) {
+        auto oldest = m_staticTexts.end();
+        for (auto it = m_staticTexts.begin(); it != m_staticTexts.end(); ++it)
+            if (*it != kept && (oldest == m_staticTexts.end() || (*it)->getPlacedMark() < (*oldest)->getPlacedMark()))
+                oldest = it;
+        if (oldest == m_staticTexts.end())
+            return;
+        const StaticTextPtr dropped = *oldest;
+        m_staticTexts.erase(oldest);
+        bytes -= std::min(bytes, dropped->getByteCount());
+        // Its expiry event may hold it for a while yet: not its text.
+        dropped->clearMessages();
+    }
 }
 
 void Map::addAnimatedText(const AnimatedTextPtr& text, const Position& position)
 {
-    if (!text || !worldHost().isDrawingTexts())
+    if (!text || !worldHost().isDrawingTexts() || !mayShowText(position))
         return;
+    const size_t bytes = text->getCachedText().getText().size();
     bool first;
     {
         const std::lock_guard lock(m_arrivingLock);
         first = m_arrivingTexts.empty();
+        if (!first && (m_arrivingTexts.size() >= MaxAnimatedTexts || m_arrivingBytes + bytes > MaxAnimatedTextBytes))
+            return;
         m_arrivingTexts.emplace_back(text, position);
+        m_arrivingBytes += bytes;
     }
     // One event for what arrives until it runs: a flood of texts costs no
     // event of each text's own.
@@ -79,6 +127,7 @@ void Map::placeArrivingTexts()
     {
         const std::lock_guard lock(m_arrivingLock);
         arrived.swap(m_arrivingTexts);
+        m_arrivingBytes = 0;
     }
     for (const auto& [text, position] : arrived)
         placeAnimatedText(text, position);
@@ -101,6 +150,24 @@ void Map::placeAnimatedText(const AnimatedTextPtr& text, const Position& positio
     m_animatedTexts.push_back(text);
     text->setPosition(position);
     text->onAppear();
+    boundAnimatedTexts();
+}
+
+void Map::boundAnimatedTexts()
+{
+    size_t bytes = 0;
+    for (const AnimatedTextPtr& listed : m_animatedTexts)
+        bytes += listed->getCachedText().getText().size();
+    // They start in list order: the first started first.
+    size_t dropped = 0;
+    while (m_animatedTexts.size() - dropped > MaxAnimatedTexts ||
+           (bytes > MaxAnimatedTextBytes && m_animatedTexts.size() - dropped > 1)) {
+        AnimatedText& text = *m_animatedTexts[dropped++];
+        bytes -= text.getCachedText().getText().size();
+        // Its pending end holds it for the rest of its time: not its text.
+        text.clearText();
+    }
+    m_animatedTexts.erase(m_animatedTexts.begin(), m_animatedTexts.begin() + ptrdiff_t(dropped));
 }
 
 void Map::sweepStaticTexts(const Position& position)
@@ -139,7 +206,12 @@ void Map::expireAnimatedText(const LuaObjectPtr& text)
 void Map::cleanTexts()
 {
     ++m_textGeneration;
-    m_staticTexts.clear();
+    // Their expiry events may hold them for a while yet: not their texts.
+    // Nothing draws them now: the map is drawn within the logic thread's
+    // pass, and cleaning runs between passes.
+    for (const StaticTextPtr& text : m_staticTexts)
+        text->clearMessages();
+    std::vector<StaticTextPtr>().swap(m_staticTexts);
     // Given back with what they hold: a flood's texts, and the memory of
     // their lists, are not the next game's.
     std::vector<AnimatedTextPtr>().swap(m_animatedTexts);
@@ -148,5 +220,6 @@ void Map::cleanTexts()
     {
         const std::lock_guard lock(m_arrivingLock);
         arriving.swap(m_arrivingTexts);
+        m_arrivingBytes = 0;
     }
 }

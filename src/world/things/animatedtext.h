@@ -31,6 +31,8 @@ public:
     bool merge(const AnimatedTextPtr& other);
 
     void setText(const std::string& text) { m_cachedText.setText(text); }
+    // Gives back the text and its layout: the map dropped it before its time.
+    void clearText() { m_cachedText.clear(); }
     std::string getText() const { return m_cachedText.getText(); }
     void setFont(const std::shared_ptr<BitmapFont>& font) { m_cachedText.setFont(font); }
     const CachedText& getCachedText() const { return m_cachedText; }

@@ -51,9 +51,18 @@ bool StaticText::addMessage(std::string_view name, Plx::MessageMode mode, std::s
 void StaticText::clearMessages()
 {
     std::deque<Message>().swap(m_messages);
+    std::string().swap(m_name);
     ++m_updateGeneration;
     m_updatePending = false;
     m_cachedText.clear();
+}
+
+size_t StaticText::getByteCount() const
+{
+    size_t bytes = m_cachedText.getText().size();
+    for (const Message& message : m_messages)
+        bytes += message.text.size();
+    return bytes;
 }
 
 void StaticText::compose()
@@ -100,20 +109,24 @@ void StaticText::compose()
 void StaticText::scheduleUpdate()
 {
     const int64_t delay = std::max<int64_t>(0, m_messages.front().endTime - g_clock.millis());
+    const bool step = delay > RECHECK_MILLIS;
     auto self = sharedFromThis<StaticText>();
     const uint32_t generation = m_updateGeneration;
     // The timer runs on the logic thread; the change is the text thread's.
     m_updatePending = true;
     g_dispatcher.scheduleEvent(
-        [self, generation] {
-            g_mapTextDispatcher.addEvent([self, generation] {
+        [self, generation, step] {
+            g_mapTextDispatcher.addEvent([self, generation, step] {
                 if (generation != self->m_updateGeneration)
                     return;
                 self->m_updatePending = false;
-                self->update();
+                if (step && !self->m_messages.empty())
+                    self->scheduleUpdate();
+                else
+                    self->update();
             });
         },
-        int32_t(std::min<int64_t>(delay, INT32_MAX)));
+        int32_t(step ? RECHECK_MILLIS : delay));
 }
 
 void StaticText::update()

@@ -22,6 +22,7 @@ class StaticText : public LuaObject
 {
 public:
     static constexpr size_t MAX_MESSAGES = 11;
+    static constexpr int64_t RECHECK_MILLIS = 60'000;
 
     // Empty, in the static-text font, centred.
     StaticText();
@@ -30,9 +31,9 @@ public:
     // False (nothing changed) for another speaker or mode than the queued
     // messages'; past 10 messages the oldest goes first.
     bool addMessage(std::string_view name, Plx::MessageMode mode, std::string_view text);
-    // Drops every message, the text and the pending expiry: a text merged
-    // into another is never shown, while Lua may hold it until its collector
-    // runs and its expiry event until the message's time is up.
+    // Drops every message, the name, the text and the pending expiry: a text
+    // merged into another or dropped by the map is never shown, while Lua may
+    // hold it until its collector runs and its expiry event for a while.
     void clearMessages();
     // The shown string as it stands, without the queue (tile texts and timers).
     void setText(std::string_view text) { m_cachedText.setText(std::string(text)); }
@@ -52,6 +53,12 @@ public:
     const Position& getPosition() const { return m_position; }
     void setPosition(const Position& position) { m_position = position; }
     bool hasPendingUpdate() const { return m_updatePending; }
+    // The bytes of its messages and of the shown text: what the map counts.
+    size_t getByteCount() const;
+    // The map's mark of when the text last took a message: of the texts it
+    // keeps, the one marked least goes first.
+    uint64_t getPlacedMark() const { return m_placedMark; }
+    void setPlacedMark(uint64_t mark) { m_placedMark = mark; }
 
     // Centred over dest; at scale 1 kept inside parentRect.
     void drawText(const Point& dest, const Rect& parentRect);
@@ -64,7 +71,9 @@ private:
     };
 
     void compose();
-    // The expiry of the oldest message, timed on g_dispatcher.
+    // The expiry of the oldest message, timed on g_dispatcher: a long one in
+    // steps of at most RECHECK_MILLIS, so a dropped text's event lets go of
+    // it within that time.
     void scheduleUpdate();
     // Drops the oldest message; the last one takes the text off the map.
     void update();
@@ -81,4 +90,5 @@ private:
     bool m_updatePending = false;
     uint32_t m_updateGeneration = 0;
     Position m_position;
+    uint64_t m_placedMark = 0;
 };
