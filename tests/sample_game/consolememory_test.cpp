@@ -180,7 +180,11 @@ TEST_P(ConsoleMemory, ALongLineCostsWhatTheClientShows)
     // ASan holds freed memory back (256 MB by default) to catch late uses: a
     // small quarantine lets the resident size tell what the client holds.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string options = (asan ? std::string(asan) + ":" : std::string()) + "quarantine_size_mb=16";
+    // The creature row judges each creature's cost from the growth after the
+    // first ones: a quarantine filling meanwhile would count with it.
+    const int quarantineMiB = row.kind == Kind::Creature ? 1 : 16;
+    const std::string options =
+        (asan ? std::string(asan) + ":" : std::string()) + fmt::format("quarantine_size_mb={}", quarantineMiB);
     fs::path work;
     if (row.animatedMillis > 0) {
         work = home.path() / "sample";
