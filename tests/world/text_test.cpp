@@ -730,10 +730,10 @@ TEST_F(TextTest, TheSpeechThatSpokeLeastRecentlyGoesFirst)
     EXPECT_EQ(names.back(), "Bob");
 }
 
-// With a centre, a speech or an animated text at a square out of the aware
-// area (the floors under the ground from above it among them) is never
-// placed; before there is a centre any square is.
-TEST_F(TextTest, TextsOutOfTheAwareAreaAreNotPlaced)
+// With a centre, a speech at a square out of the aware area (the floors
+// under the ground from above it among them) is never placed; before there
+// is a centre any square is.
+TEST_F(TextTest, SpeechOutOfTheAwareAreaIsNotPlaced)
 {
     struct Case
     {
@@ -756,12 +756,10 @@ TEST_F(TextTest, TextsOutOfTheAwareAreaAreNotPlaced)
         pollAll();
         const StaticTextPtr speech = said("Ann", Plx::MessageSay, "hi");
         g_map.addStaticText(speech, c.square);
-        g_map.addAnimatedText(std::make_shared<AnimatedText>("miss", 180), c.square);
         pollAll();
         EXPECT_EQ(g_map.getStaticTexts().size(), c.placed ? 1u : 0u);
         // One not placed lets go of its text at once, not when its message ends.
         EXPECT_EQ(speech->getByteCount() > 0, c.placed);
-        EXPECT_EQ(g_map.getAnimatedTexts().size(), c.placed ? 1u : 0u);
         g_map.cleanTexts();
     }
     g_map.setCentralPosition(Position());

@@ -149,7 +149,7 @@ public:
 
     // Texts over the map. The lists change only on g_mapTextDispatcher, where
     // they are drawn: adding posts there (nothing while texts are not drawn,
-    // nor for a square out of the aware area once there is a centre);
+    // nor a speech at a square out of the aware area once there is a centre);
     // removing and cleaning are called there. Cleaning also drops the
     // animated texts still on their way and their pending ends.
     // What a server sends is kept as a whole within these bounds, in texts
@@ -255,9 +255,9 @@ public:
 private:
     void addMissile(const MissilePtr& missile, const Position& position);
     bool removeMissile(const MissilePtr& missile);
-    // Whether a text at the square may be shown: within the aware area, or
+    // Whether a speech at the square may be shown: within the aware area, or
     // any square before there is a centre to judge by.
-    bool mayShowText(const Position& position) const;
+    bool maySpeakAt(const Position& position) const;
     void placeStaticText(const StaticTextPtr& text, const Position& position);
     void placeAnimatedText(const AnimatedTextPtr& text, const Position& position);
     // The oldest speeches but kept go until the list is within its bounds.

@@ -33,7 +33,7 @@ Point stackedOffset(const Point& previous, int64_t elapsed, uint16_t duration)
 }
 } // namespace
 
-bool Map::mayShowText(const Position& position) const
+bool Map::maySpeakAt(const Position& position) const
 {
     return !m_centralPosition.isValid() || isAwareOfPosition(position);
 }
@@ -44,7 +44,7 @@ void Map::addStaticText(const StaticTextPtr& text, const Position& position)
         return;
     const size_t bytes = text->getByteCount();
     const size_t waiting = m_speechesOnTheirWay.load(std::memory_order_relaxed);
-    if (!worldHost().isDrawingTexts() || !mayShowText(position) ||
+    if (!worldHost().isDrawingTexts() || !maySpeakAt(position) ||
         (waiting > 0 && (waiting >= MaxStaticTexts ||
                          m_speechBytesOnTheirWay.load(std::memory_order_relaxed) + bytes > MaxStaticTextBytes))) {
         // Dropped: its expiry event would hold its text for the messages' time.
@@ -103,7 +103,7 @@ void Map::boundStaticTexts(const StaticTextPtr& kept)
 
 void Map::addAnimatedText(const AnimatedTextPtr& text, const Position& position)
 {
-    if (!text || !worldHost().isDrawingTexts() || !mayShowText(position))
+    if (!text || !worldHost().isDrawingTexts())
         return;
     const size_t bytes = text->getCachedText().getText().size();
     bool first;
