@@ -35,6 +35,27 @@ std::vector<std::string> listValues(const QVMLNodePtr& node)
     return values;
 }
 
+void addScripts(const QVMLNodePtr& scriptsNode, std::vector<std::string>& scripts)
+{
+    for (const std::string& item : listValues(scriptsNode)) {
+        std::string path = stdext::resolve_relative_path(item, scriptsNode->source());
+        if (!path.empty() && path.back() == '*') {
+            path.pop_back();
+            if (!path.empty() && path.back() == '/')
+                path.pop_back();
+            for (const std::string& file : g_resources.listDirectoryFiles(path, true, false, true)) {
+                if (!file.ends_with(".lua"))
+                    continue;
+                std::string script = withoutExtension(file);
+                if (std::find(scripts.begin(), scripts.end(), script) == scripts.end())
+                    scripts.push_back(std::move(script));
+            }
+        } else {
+            scripts.push_back(withoutExtension(path));
+        }
+    }
+}
+
 } // namespace
 
 Module::Module(std::string name) : m_name(std::move(name))
@@ -49,8 +70,13 @@ Module::~Module()
         g_lua.unref(m_sandboxEnv);
 }
 
-void Module::discover(const QVMLNodePtr& node)
+bool Module::discover(const QVMLNodePtr& node)
 {
+    // Its load or unload walks the lists and hooks that reading would replace.
+    if (m_loading || m_unloading) {
+        g_logger.error("Unable to discover module '{}': it is {}", m_name, m_loading ? "loading" : "unloading");
+        return false;
+    }
     m_description = node->childValue<std::string>("description", "none");
     m_author = node->childValue<std::string>("author", "none");
     m_website = node->childValue<std::string>("website", "none");
@@ -61,6 +87,9 @@ void Module::discover(const QVMLNodePtr& node)
     m_sandboxed = node->childValue<bool>("sandboxed", false);
     m_autoLoadPriority = node->childValue<int>("autoload-priority", 9999);
 
+    // Each list is the description's, whole: a module read again does not
+    // run its scripts twice.
+    std::vector<Device> devices;
     for (const std::string& item : listValues(node->findChild("devices"))) {
         const std::vector<std::string> pieces = stdext::split(item, ":");
         if (pieces.empty())
@@ -68,40 +97,23 @@ void Module::discover(const QVMLNodePtr& node)
         Device device{deviceTypeFromName(pieces[0]), OperatingSystem::None};
         if (pieces.size() > 1)
             device.os = osFromName(pieces[1]);
-        m_devices.push_back(device);
+        devices.push_back(device);
     }
-    for (std::string& item : listValues(node->findChild("dependencies")))
-        m_dependencies.push_back(std::move(item));
-    if (const QVMLNodePtr scripts = node->findChild("scripts"))
-        addScripts(scripts);
-    for (std::string& item : listValues(node->findChild("load-later")))
-        m_loadLaterModules.push_back(std::move(item));
+    m_devices = std::move(devices);
+    m_dependencies = listValues(node->findChild("dependencies"));
+    std::vector<std::string> scripts;
+    if (const QVMLNodePtr scriptsNode = node->findChild("scripts"))
+        addScripts(scriptsNode, scripts);
+    m_scripts = std::move(scripts);
+    m_loadLaterModules = listValues(node->findChild("load-later"));
 
+    m_onLoad = {};
+    m_onUnload = {};
     if (const QVMLNodePtr hook = node->findChild("@onLoad"))
         m_onLoad = {"@" + hook->source() + ":[" + hook->tag() + "]", hook->value<std::string>()};
     if (const QVMLNodePtr hook = node->findChild("@onUnload"))
         m_onUnload = {"@" + hook->source() + ":[" + hook->tag() + "]", hook->value<std::string>()};
-}
-
-void Module::addScripts(const QVMLNodePtr& scriptsNode)
-{
-    for (const std::string& item : listValues(scriptsNode)) {
-        std::string path = stdext::resolve_relative_path(item, scriptsNode->source());
-        if (!path.empty() && path.back() == '*') {
-            path.pop_back();
-            if (!path.empty() && path.back() == '/')
-                path.pop_back();
-            for (const std::string& file : g_resources.listDirectoryFiles(path, true, false, true)) {
-                if (!file.ends_with(".lua"))
-                    continue;
-                std::string script = withoutExtension(file);
-                if (std::find(m_scripts.begin(), m_scripts.end(), script) == m_scripts.end())
-                    m_scripts.push_back(std::move(script));
-            }
-        } else {
-            m_scripts.push_back(withoutExtension(path));
-        }
-    }
+    return true;
 }
 
 bool Module::matchesDevice() const
@@ -218,7 +230,9 @@ bool Module::load()
     g_logger.debug("Loaded module '{}' ({:.2f}s)", m_name, (g_clock.realMillis() - start) / 1000.0);
 
     g_modules.updateModuleLoadOrder(self);
-    for (const std::string& name : m_loadLaterModules) {
+    // Their scripts may read this module's description again.
+    const std::vector<std::string> later = m_loadLaterModules;
+    for (const std::string& name : later) {
         const ModulePtr module = g_modules.getModule(name);
         if (!module)
             g_logger.error("Unable to find module '{}' required by '{}'", name, m_name);

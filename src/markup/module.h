@@ -57,11 +57,12 @@ public:
     bool hasDependency(const std::string& name, bool recursive = false);
     bool matchesDevice() const;
 
-    // Reads the "Module" node of a description; lists accumulate.
-    void discover(const QVMLNodePtr& moduleNode);
+    // Reads the "Module" node of a description; its lists and hooks replace
+    // the ones read before. False, and logged, while the module loads or
+    // unloads: it is left as it is then.
+    bool discover(const QVMLNodePtr& moduleNode);
 
 private:
-    void addScripts(const QVMLNodePtr& scriptsNode);
     void runHook(const std::pair<std::string, std::string>& hook, bool setEnvironment);
     void setLoadedEntry(bool present);
 

@@ -185,6 +185,7 @@ ModulePtr ModuleManager::discoverModule(const std::string& moduleFile)
         const bool created = !module;
         if (created)
             module = std::make_shared<Module>(name);
+        // One that is loading or unloading is left as it is, and returned.
         module->discover(moduleNode);
         if (created)
             m_modules.push_back(module);

@@ -2,6 +2,7 @@
 // fixture modules, in the real Lua engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -169,7 +170,8 @@ TEST_F(Modules, DescriptionKeys)
           "Module\n  name: client\n  description: Core\n  author: me\n  autoload: true\n"
           "  autoload-priority: 5\n  reloadable: false\n  sandboxed: true\n"
           "  dependencies: [corelib]\n  load-later:\n    - gamelib\n"
-          "  scripts: [main.lua, /abs/other, sub/*, sub/b]\n  devices: [desktop:linux, mobile]\n");
+          "  scripts: [main.lua, /abs/other, sub/*, sub/b]\n  devices: [desktop:linux, mobile]\n"
+          "  @onUnload: note('unload')\n");
     write("client/main.lua", "");
     write("client/sub/a.lua", "");
     write("client/sub/b.lua", "");
@@ -192,9 +194,23 @@ TEST_F(Modules, DescriptionKeys)
     EXPECT_EQ(m->getDevices()[0].type, DeviceType::Desktop);
     EXPECT_EQ(m->getDevices()[0].os, OperatingSystem::Linux);
     EXPECT_EQ(m->getDevices()[1].os, OperatingSystem::None);
-    // Discovering again reads into the same object; lists accumulate.
+    // Discovering again reads into the same object; its lists are replaced.
+    const std::vector<std::string> scripts = m->getScripts();
     EXPECT_EQ(g_modules.discoverModule("/client/client.qvmod"), m);
-    EXPECT_EQ(m->getDependencies().size(), 2u);
+    EXPECT_EQ(m->getDependencies(), std::vector<std::string>{"corelib"});
+    EXPECT_EQ(m->getLoadLaterModules(), std::vector<std::string>{"gamelib"});
+    EXPECT_EQ(m->getScripts(), scripts);
+    EXPECT_EQ(m->getDevices().size(), 2u);
+    EXPECT_EQ(m->getOnUnload().second, "note('unload')");
+    write("client/client.qvmod", "Module\n  name: client\n  dependencies: [gamelib]\n  scripts: [sub/*]\n");
+    EXPECT_EQ(g_modules.discoverModule("/client/client.qvmod"), m);
+    EXPECT_EQ(m->getDescription(), "none");
+    EXPECT_EQ(m->getDependencies(), std::vector<std::string>{"gamelib"});
+    EXPECT_EQ(m->getLoadLaterModules(), std::vector<std::string>{});
+    EXPECT_EQ(m->getScripts(), (std::vector<std::string>{"/client/sub/a", "/client/sub/b", "/client/sub/deep/c"}));
+    EXPECT_TRUE(m->getDevices().empty());
+    EXPECT_TRUE(m->getOnUnload().second.empty());
+    EXPECT_EQ(names(), std::vector<std::string>{"client"});
 }
 
 TEST_F(Modules, DefaultsOfAnEmptyDescription)
@@ -741,5 +757,106 @@ TEST_F(Modules, AFinalizerRaisingAfterAFailedLoad)
     EXPECT_EQ(countOf(text, "finalizer broke"), 1) << text;
     EXPECT_EQ(lua("return package.loaded.client"), "nil");
 }
+
+} // namespace
+
+namespace {
+
+// The client's description read again by g_modules.discoverModule while it
+// loads or unloads (from its own script, a dependency's script or a hook), or
+// while it is idle (from a module it loads later, or before its load). A
+// loading or unloading module refuses in one line and its load or unload goes
+// on; an idle one takes the description again without doubling its lists.
+struct Rediscovery
+{
+    const char* what;
+    const char* client;  // the client's keys
+    bool twice;          // the test rediscovers it twice before its first load
+    const char* refusal; // the line of each rediscovery; none when it is read again
+    int asked;           // rediscoveries by scripts and hooks
+    const char* events;  // two loads and unloads of the client
+};
+
+void PrintTo(const Rediscovery& c, std::ostream* out) { *out << c.what; }
+
+class ModulesRediscovered : public Modules, public testing::WithParamInterface<Rediscovery>
+{
+};
+
+TEST_P(ModulesRediscovered, WhileLoadingUnloadingOrIdle)
+{
+    const Rediscovery& c = GetParam();
+    const std::string again = "g_modules.discoverModule('/client/client.qvmod')";
+    module("client", "client", c.client);
+    write("client/s.lua", "note('s') " + again);
+    write("client/t.lua", "note('t')");
+    write("client/u.lua", "note('u')");
+    module("corelib", "corelib", "  scripts: [c]\n");
+    write("corelib/c.lua", "note('c') " + again);
+    module("gamelib", "gamelib", "  scripts: [g]\n");
+    write("gamelib/g.lua", "note('g')");
+    g_modules.discoverModules();
+    const ModulePtr m = g_modules.getModule("client");
+    ASSERT_NE(m, nullptr);
+    const std::vector<std::string> scripts = m->getScripts();
+    const std::vector<std::string> dependencies = m->getDependencies();
+    const std::vector<std::string> later = m->getLoadLaterModules();
+    int asked = 0;
+    int same = 0;
+    g_lua.bindGlobalFunction("discover", [m, &asked, &same](LuaInterface* lua) {
+        const std::string path = lua->popString();
+        lua->clearStack();
+        ++asked;
+        same += g_modules.discoverModule(path) == m;
+        return 0;
+    });
+    // The call that the client's binding of g_modules makes.
+    lua("g_modules = {discoverModule = discover}");
+    for (int i = 0; i < (c.twice ? 2 : 0); ++i) {
+        EXPECT_EQ(g_modules.discoverModule("/client/client.qvmod"), m);
+    }
+
+    LogCapture log;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(m->load());
+        EXPECT_TRUE(m->isLoaded());
+        m->unload();
+        EXPECT_FALSE(m->isLoaded());
+    }
+    const std::string text = log.text();
+    EXPECT_EQ(events(), c.events);
+    EXPECT_EQ(asked, c.asked);
+    // The module itself comes back, read again or not.
+    EXPECT_EQ(same, asked);
+    EXPECT_EQ(countOf(text, "Unable to"), c.refusal ? asked : 0) << text;
+    if (c.refusal) {
+        EXPECT_EQ(countOf(text, c.refusal), asked) << text;
+    }
+    EXPECT_EQ(m->getScripts(), scripts);
+    EXPECT_EQ(m->getDependencies(), dependencies);
+    EXPECT_EQ(m->getLoadLaterModules(), later);
+    EXPECT_EQ(g_lua.getTop(), 0);
+    EXPECT_EQ(g_modules.getCurrentModule(), nullptr);
+    const std::vector<std::string> known = names();
+    EXPECT_EQ(std::count(known.begin(), known.end(), "client"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModulesRediscovered,
+    testing::Values(
+        Rediscovery{"ByItsFirstScript", "  scripts: [s, t]\n", false,
+                    "Unable to discover module 'client': it is loading", 2, "s t s t"},
+        Rediscovery{"ByADependencysScript", "  dependencies: [corelib, gamelib]\n  scripts: [t]\n", false,
+                    "Unable to discover module 'client': it is loading", 1, "c g t t"},
+        Rediscovery{"ByItsLoadHook", "  scripts: [t]\n  @onLoad: g_modules.discoverModule('/client/client.qvmod')\n",
+                    false, "Unable to discover module 'client': it is loading", 2, "t t"},
+        Rediscovery{"ByItsUnloadHook", "  scripts: [t]\n  @onUnload: g_modules.discoverModule('/client/client.qvmod')\n",
+                    false, "Unable to discover module 'client': it is unloading", 2, "t t"},
+        // Its load is over when the modules it loads later run.
+        Rediscovery{"ByAModuleItLoadsLater", "  scripts: [t]\n  load-later: [corelib, gamelib]\n", false, nullptr, 1,
+                    "t c g t"},
+        Rediscovery{"TwiceBeforeItLoads", "  scripts: [t, u]\n  dependencies: [gamelib]\n  load-later: [gamelib]\n",
+                    true, nullptr, 0, "g t u t u"}),
+    [](const testing::TestParamInfo<Rediscovery>& info) { return std::string(info.param.what); });
 
 } // namespace
