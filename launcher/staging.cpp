@@ -42,6 +42,20 @@ void removeStaging(const fs::path& staging)
     fs::remove_all(staging, ec);
 }
 
+// A further name for a live file, with its data on disk as a copy's would be.
+bool linkDurably(const fs::path& existing, const fs::path& name)
+{
+    if (!linkToFreshName(existing, name))
+        return false;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::fdatasync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok)
+        ::unlink(name.c_str());
+    return ok;
+}
+
 } // namespace
 
 std::string fileDownloadUrl(const std::string& filesBaseUrl, const std::string& manifestPath)
@@ -285,7 +299,7 @@ int stageAndApplyUpdate(const LauncherOptions& options, const UpdateManifest& ma
                 // backup is complete before its name exists, so a restore never reads
                 // half a file; it is made under one name outside the mirrored tree.
                 const fs::path backupTmp = backupFolder / "partial-copy";
-                const bool copied = (linkToFreshName(target, backupTmp) || copyFileDurably(target, backupTmp))
+                const bool copied = (linkDurably(target, backupTmp) || copyFileDurably(target, backupTmp))
                     && ::rename(backupTmp.c_str(), backup.c_str()) == 0;
                 if (!copied) {
                     ::unlink(backupTmp.c_str());
