@@ -12,11 +12,12 @@ namespace {
 // The catchable signals whose default action ends the process, less those the
 // process raises on itself for a fault of its own (SIGSEGV, SIGBUS, SIGFPE,
 // SIGILL, SIGTRAP, SIGSYS, SIGABRT): holding those would run on past the fault.
-// SIGXFSZ is held too: an over-large write then fails as a write, and the apply
-// rolls back. SIGPIPE never comes: the launcher ignores it from its start.
+// SIGPIPE and SIGXFSZ never come: the launcher ignores them from its start, so
+// a write to a closed pipe or past the file-size limit fails as a write (a
+// failed log line ends nothing, a failed copy rolls the apply back).
 // The real-time signals are added at run time.
-constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
-                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch a lock-free flag");
 std::atomic<int> g_noted{0};

@@ -12,5 +12,5 @@ struct _XDisplay;
 // later call on it returns at once, and the window closes as a close does. A
 // loss while the connection is still being set up ends the process in either
 // case. A write to a server that has gone reaches Xlib as an error, not as a
-// signal: the launcher ignores SIGPIPE from its start (ignoreBrokenPipes).
+// signal: the launcher ignores SIGPIPE from its start (ignoreWriteSignals).
 _XDisplay* openLauncherDisplay(void (*onLost)() = nullptr);

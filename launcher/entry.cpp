@@ -59,9 +59,9 @@ void makeWeaklyCanonical(fs::path& path)
 
 int launcherMain(int argc, char** argv)
 {
-    // Before any thread starts: a log line to an output whose reader has gone
-    // fails as a write, and the apply goes on.
-    ignoreBrokenPipes();
+    // Before any thread starts: a log line to an output whose reader has gone, or
+    // a write past the file-size limit, fails as a write, and the run goes on.
+    ignoreWriteSignals();
     std::setlocale(LC_ALL, "C");
     LauncherOptions options = parseLauncherOptions(argc, argv);
 

@@ -89,6 +89,25 @@ int createFreshFile(const fs::path& path, unsigned mode)
     return -1;
 }
 
+bool linkToFreshName(const fs::path& existing, const fs::path& name)
+{
+    struct stat st{}, linked{};
+    if (::lstat(existing.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (::lstat(name.c_str(), &linked) == 0 && !S_ISREG(linked.st_mode) && !S_ISLNK(linked.st_mode))
+        return false;
+    if (::unlink(name.c_str()) != 0 && errno != ENOENT)
+        return false;
+    if (::link(existing.c_str(), name.c_str()) != 0)
+        return false;
+    // The name holds the file that was looked at, not one swapped in meanwhile.
+    if (::lstat(name.c_str(), &linked) != 0 || linked.st_dev != st.st_dev || linked.st_ino != st.st_ino) {
+        ::unlink(name.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool installFreshFile(int fd, const fs::path& temporary, const fs::path& target)
 {
     struct stat mine{}, st{};

@@ -27,6 +27,12 @@ bool writeAll(int fd, const char* data, size_t size);
 // (also when a folder or a device stands at the name).
 int createFreshFile(const std::filesystem::path& path, unsigned mode);
 
+// Gives the regular file existing (never a link's target) the further name
+// name, a file or link there removed first: no data is written. False when
+// existing is not a regular file, or where the two are on different file
+// systems or the file system has no hard links.
+bool linkToFreshName(const std::filesystem::path& existing, const std::filesystem::path& name);
+
 // Renames the fresh file fd, written at temporary, over target and syncs the
 // folder. A target that is a symbolic link is refused, not replaced; when the
 // name that was installed is not the file of fd (someone swapped the temporary

@@ -14,19 +14,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Written once before any thread starts.
-bool g_pipeDefaultForChildren = false;
+// Written once before any thread starts: the signals the launcher ignores of
+// its own accord, which the programs it starts get at their default action.
+sigset_t g_defaultForChildren;
+bool g_anyDefaultForChildren = false;
 
 } // namespace
 
-void ignoreBrokenPipes()
+void ignoreWriteSignals()
 {
+    sigemptyset(&g_defaultForChildren);
     struct sigaction ignore{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    struct sigaction previous{};
-    if (sigaction(SIGPIPE, &ignore, &previous) == 0)
-        g_pipeDefaultForChildren = (previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_IGN;
+    for (const int signo : {SIGPIPE, SIGXFSZ}) {
+        struct sigaction previous{};
+        if (sigaction(signo, &ignore, &previous) == 0
+            && ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_IGN)) {
+            sigaddset(&g_defaultForChildren, signo);
+            g_anyDefaultForChildren = true;
+        }
+    }
 }
 
 int spawnProcess(const fs::path& program, const std::vector<std::string>& argv, const fs::path& workDir, bool detach)
@@ -40,12 +48,10 @@ int spawnProcess(const fs::path& program, const std::vector<std::string>& argv, 
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attr, &none);
     short flags = POSIX_SPAWN_SETSIGMASK;
-    // An ignored action is inherited; the launcher's own ignoring of SIGPIPE is not.
-    if (g_pipeDefaultForChildren) {
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
-        posix_spawnattr_setsigdefault(&attr, &defaults);
+    // An ignored action is inherited; the launcher's own ignoring of SIGPIPE
+    // and SIGXFSZ is not.
+    if (g_anyDefaultForChildren) {
+        posix_spawnattr_setsigdefault(&attr, &g_defaultForChildren);
         flags |= POSIX_SPAWN_SETSIGDEF;
     }
     if (detach)

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-// Makes a write to a pipe or socket whose reader has gone fail as a write
-// (EPIPE) on every thread, instead of ending the process: SIGPIPE is ignored
-// from here on. Called first, before any thread starts. The programs
-// spawnProcess starts get SIGPIPE's action as the launcher was started with it.
-void ignoreBrokenPipes();
+// Makes a write to a pipe or socket whose reader has gone (EPIPE), and a write
+// past the file-size limit (EFBIG), fail as a write on every thread instead of
+// ending the process: SIGPIPE and SIGXFSZ are ignored from here on. Called
+// first, before any thread starts. The programs spawnProcess starts get both
+// actions as the launcher was started with them.
+void ignoreWriteSignals();
 
 // posix_spawn of program with argv (argv[0] included) in the folder workDir, with
 // the launcher's environment. detach starts it in a session of its own. Returns

@@ -42,6 +42,20 @@ void removeStaging(const fs::path& staging)
     fs::remove_all(staging, ec);
 }
 
+// A further name for a live file, with its data on disk as a copy's would be.
+bool linkDurably(const fs::path& existing, const fs::path& name)
+{
+    if (!linkToFreshName(existing, name))
+        return false;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::fdatasync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok)
+        ::unlink(name.c_str());
+    return ok;
+}
+
 } // namespace
 
 std::string fileDownloadUrl(const std::string& filesBaseUrl, const std::string& manifestPath)
@@ -105,6 +119,29 @@ bool replaceFileAtomically(const fs::path& source, const fs::path& target, bool 
     return ok;
 }
 
+bool restoreFromBackup(const fs::path& backup, const fs::path& target, bool executable)
+{
+    struct stat kept{}, live{};
+    if (::lstat(backup.c_str(), &kept) == 0 && ::lstat(target.c_str(), &live) == 0 && kept.st_dev == live.st_dev
+        && kept.st_ino == live.st_ino) {
+        // Cut short between the backup and the replacement: the file is in place.
+        return !executable || ::chmod(target.c_str(), 0755) == 0;
+    }
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    fs::path tmp = target;
+    tmp += ".tmp";
+    if (!linkToFreshName(backup, tmp))
+        return replaceFileAtomically(backup, target, executable);
+    const int fd = ::open(tmp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const bool ok = fd >= 0 && (!executable || ::fchmod(fd, 0755) == 0) && installFreshFile(fd, tmp, target);
+    if (!ok)
+        ::unlink(tmp.c_str());
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
 namespace {
 
 // A file the update added has no backup: rolling back removes it, and the
@@ -130,7 +167,7 @@ bool restoreFilesFrom(const fs::path& backupRoot, const LauncherOptions& options
         const fs::path backup = backupRoot / entry.widePath;
         const fs::path target = options.clientRoot / entry.widePath;
         if (existsOrThrow(backup)) {
-            if (!replaceFileAtomically(backup, target, isProgramFile(entry.widePath)))
+            if (!restoreFromBackup(backup, target, isProgramFile(entry.widePath)))
                 ok = false;
         } else if (!removeAddedFile(options.clientRoot, target)) {
             ok = false;
@@ -255,10 +292,15 @@ int stageAndApplyUpdate(const LauncherOptions& options, const UpdateManifest& ma
             if (existsOrThrow(target)) {
                 const fs::path backup = backupRoot / entry.widePath;
                 createPrivateFolders(backup.parent_path());
-                // The backup is complete before its name exists, so a restore never reads
-                // half a file; the copy goes through one name outside the mirrored tree.
+                // The live file is never written in place (its replacement is a fresh
+                // file renamed over it), so a second name for it is a backup that
+                // writes no data: it needs no room and no file-size limit can fail
+                // it. A copy where the backup folder is on another file system. The
+                // backup is complete before its name exists, so a restore never reads
+                // half a file; it is made under one name outside the mirrored tree.
                 const fs::path backupTmp = backupFolder / "partial-copy";
-                const bool copied = copyFileDurably(target, backupTmp) && ::rename(backupTmp.c_str(), backup.c_str()) == 0;
+                const bool copied = (linkDurably(target, backupTmp) || copyFileDurably(target, backupTmp))
+                    && ::rename(backupTmp.c_str(), backup.c_str()) == 0;
                 if (!copied) {
                     ::unlink(backupTmp.c_str());
                     logError("falha no backup: " + entry.path);

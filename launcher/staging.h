@@ -40,6 +40,11 @@ void removeBackupFolder(const LauncherOptions& options);
 // loss. A target that is a symbolic link is refused.
 bool replaceFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target,
                            bool executable = false);
+// Puts a backup back at target without writing data where it can: a further
+// name for the backup, renamed over target (mode 0755 when executable). The
+// backup stays, so a roll-back cut short can run again. A copy where the two
+// are on different file systems.
+bool restoreFromBackup(const std::filesystem::path& backup, const std::filesystem::path& target, bool executable);
 bool copyFileCreatingFolders(const std::filesystem::path& source, const std::filesystem::path& target);
 bool restoreFilesFrom(const std::filesystem::path& backupRoot, const LauncherOptions& options,
                       const std::vector<ManifestEntry>& applied);

@@ -194,6 +194,72 @@ TEST_F(LauncherWorld, SimulatedApplyFailureRollsEveryFileBack)
     EXPECT_NE(readFile(client / "data" / "update-state.json").find("\"generation\": 1,"), std::string::npos);
 }
 
+// Where the backup folder may be: on the client folder's file system, or on
+// another one (a memory file system). On the same one the backups and the
+// roll-back write no data, so no lack of room or file-size limit can fail
+// them: the program put back is the very file that was there. On another they
+// are copies. Either way the old files are back byte for byte, the program
+// can run, and nothing of the run is left.
+class BackupPlaceWorld : public LauncherWorld
+{
+protected:
+    std::vector<std::string> environment() const override
+    {
+        std::vector<std::string> env = LauncherWorld::environment();
+        for (std::string& e : env)
+            if (e.starts_with("XDG_STATE_HOME=") && !stateHome.empty())
+                e = "XDG_STATE_HOME=" + stateHome.string();
+        return env;
+    }
+
+    fs::path stateHome; // empty: the world's own, beside the client folder
+};
+
+TEST_F(BackupPlaceWorld, ARollBackPutsTheOldFilesBackWhereverTheBackupIs)
+{
+    TempDir memory("state", "/dev/shm");
+    struct stat here{}, there{};
+    ASSERT_EQ(::stat(base.c_str(), &here), 0);
+    ASSERT_EQ(::stat(memory.c_str(), &there), 0);
+    ASSERT_NE(here.st_dev, there.st_dev) << "/dev/shm is on the test folder's file system";
+    for (const bool elsewhere : {false, true}) {
+        SCOPED_TRACE(elsewhere ? "the backup folder on another file system" : "the backup folder on the same one");
+        stateHome = elsewhere ? memory.path() : fs::path();
+        fs::remove_all(client);
+        fs::create_directories(client);
+        const Files original = {{"Dornavel", stubClient}, {"a.txt", "a1"}, {"c/d.txt", "d1"}};
+        publish(original, 1);
+        ASSERT_EQ(runLauncher().code, 0);
+        // Held open, the program's file keeps its number while the run goes on.
+        const int held = ::open((client / "Dornavel").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        struct stat before{};
+        const int statted = ::fstat(held, &before);
+        // The program comes first and is the one file replaced when the apply fails.
+        publish({{"Dornavel", stubClient + "# 2\n"}, {"a.txt", "a2"}, {"c/d.txt", "d2"}}, 2);
+        fs::remove(logFile);
+        const Outcome o = runLauncher({"--simulate-apply-fail"});
+        EXPECT_EQ(o.code, 23) << o.err;
+        EXPECT_NE(log().find("APPLY_OK Dornavel"), std::string::npos) << log();
+        expectClientHolds(original);
+        struct stat after{};
+        const int found = ::stat((client / "Dornavel").c_str(), &after);
+        ::close(held);
+        ASSERT_EQ(statted, 0);
+        ASSERT_EQ(found, 0);
+        EXPECT_EQ(after.st_mode & 0777, 0755u);
+        EXPECT_EQ(after.st_nlink, 1u);
+        if (!elsewhere) {
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the program put back is the file that was there";
+        }
+        EXPECT_FALSE(fs::exists(client / "Dornavel.tmp"));
+        EXPECT_FALSE(fs::exists(client / ".update-staging"));
+        const fs::path backups = (elsewhere ? memory.path() : base / "state") / "Dornavel" / "update-backup";
+        EXPECT_TRUE(!fs::exists(backups) || fs::is_empty(backups)) << "no backup or journal is left behind";
+        EXPECT_NE(readFile(client / "data" / "update-state.json").find("\"generation\": 1,"), std::string::npos);
+    }
+}
+
 TEST_F(LauncherWorld, CrashMidApplyIsRolledBackAtNextStart)
 {
     Files original, next;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <map>
@@ -164,14 +165,14 @@ protected:
         else
             posix_spawn_file_actions_addopen(&actions, 1, (base / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, (base / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        // The signals the tests send, and SIGPIPE, at their default actions,
-        // whatever this test was started with (a shell's background job ignores
-        // SIGINT, nohup SIGHUP).
+        // The signals the tests send, SIGPIPE and SIGXFSZ at their default
+        // actions, whatever this test was started with (a shell's background
+        // job ignores SIGINT, nohup SIGHUP).
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         sigset_t defaults;
         sigemptyset(&defaults);
-        for (const int signo : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGALRM, SIGPIPE})
+        for (const int signo : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGALRM, SIGPIPE, SIGXFSZ})
             sigaddset(&defaults, signo);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
@@ -180,7 +181,13 @@ protected:
         ::getrlimit(RLIMIT_CORE, &core);
         const rlimit noCore{0, core.rlim_max};
         ::setrlimit(RLIMIT_CORE, &noCore);
+        // The file-size limit the launcher is started with, as its soft limit.
+        rlimit size{};
+        ::getrlimit(RLIMIT_FSIZE, &size);
+        const rlimit startSize{std::min(startFileSizeLimit, size.rlim_max), size.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &startSize);
         const int spawned = posix_spawn(&pid, cargv[0], &actions, &attributes, cargv.data(), cenv.data());
+        ::setrlimit(RLIMIT_FSIZE, &size);
         ::setrlimit(RLIMIT_CORE, &core);
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
@@ -345,6 +352,7 @@ protected:
     const fs::path& base = dir.path();
     fs::path client, server, logFile;
     std::string stubClient;
+    rlim_t startFileSizeLimit = RLIM_INFINITY;
 };
 
 TEST_F(LauncherWindowWorld, OfflineWindowIsSeenDrawnAndPlays)
@@ -691,6 +699,172 @@ TEST_F(LauncherWindowWorld, EndingsWaitForTheApplyOnly)
         if (pid > 0 && running()) {
             ::kill(pid, SIGKILL);
             exitCode();
+        }
+    }
+}
+
+// A file-size limit (RLIMIT_FSIZE) put on the launcher in the middle of an
+// apply, or that it was started with, never ends it by a signal: a write past
+// the limit fails as a write does. Below the files' size the apply fails and is
+// rolled back without writing data: when the launcher ends (23, said on its
+// error output) the folder holds every byte of v1 and nothing of the run is
+// left. With the log at the limit only log lines fail: the apply completes, the
+// state is recorded and the client starts, with SIGXFSZ's default action. Each
+// row has an X server of its own.
+TEST_F(LauncherWindowWorld, AFileSizeLimitFailsWritesOnly)
+{
+    enum class Limit { BelowTheFiles, AtTheLog, AtTheLogFromTheStart };
+    struct Row
+    {
+        const char* name;
+        Limit limit;
+        std::vector<std::string> options;
+        const char* status; // as describeStatus says it
+    };
+    const Row rows[] = {
+        {"a limit below the files' size from the first backup on", Limit::BelowTheFiles, {}, "exit 23"},
+        {"a limit below the files' size from the first backup on, without a window", Limit::BelowTheFiles,
+         {"--skip-launch"}, "exit 23"},
+        {"the log at the limit from the first backup on", Limit::AtTheLog, {}, "exit 0"},
+        {"the log at the limit from the first backup on, without a window", Limit::AtTheLog, {"--skip-launch"}, "exit 0"},
+        {"the log at the limit from the start", Limit::AtTheLogFromTheStart, {}, "exit 0"},
+    };
+    // How the client folder's regular files (but the launcher's own record)
+    // differ from the generation: empty when they are its files, byte for byte.
+    auto differences = [&](const Files& generation) {
+        Files found;
+        for (const auto& e : fs::recursive_directory_iterator(client))
+            if (e.is_regular_file() && e.path() != client / "data" / "update-state.json")
+                found[fs::relative(e.path(), client).string()] = readFile(e.path());
+        std::string said;
+        for (const auto& [path, content] : generation)
+            if (!found.contains(path))
+                said += path + " missing\n";
+            else if (found[path] != content)
+                said += path + " differs (" + std::to_string(found[path].size()) + " bytes)\n";
+        for (const auto& [path, content] : found)
+            if (!generation.contains(path))
+                said += path + " is more\n";
+        return said;
+    };
+    // What earlier runs left in the log: far more than any file the launcher writes.
+    const std::string earlierRuns = [] {
+        std::string lines;
+        while (lines.size() < 65536)
+            lines += "2026-01-01 00:00:00 [INFO] " + std::string(100, 'x') + "\n";
+        return lines;
+    }();
+    constexpr rlim_t kBelowTheFiles = 16384;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const bool small = row.limit != Limit::BelowTheFiles;
+        Files v1 = {{"Dornavel", stubClient}}, v2 = v1;
+        for (const char* name : {"a.dat", "b.dat", "c.dat", "d.dat"}) {
+            // Past the limit unless small; distinct bytes all through.
+            const size_t size = small ? 2 : 4 * kBelowTheFiles;
+            std::string one, two;
+            for (size_t i = 0; i < size; ++i) {
+                one += static_cast<char>('a' + (i * 7 + name[0]) % 26);
+                two += static_cast<char>('A' + (i * 11 + name[0]) % 26);
+            }
+            v1[name] = one;
+            v2[name] = two;
+        }
+        dvtest::PrivateDisplay display;
+        ASSERT_FALSE(display.name().empty()) << "no X server of the test's own came up";
+        const std::string on = "DISPLAY=" + display.name();
+        fs::remove_all(client);
+        fs::create_directories(client);
+        fs::remove_all(base / "state");
+        fs::remove(logFile);
+        fs::remove(base / "stub.out");
+        publish(v1, 1);
+        startFileSizeLimit = RLIM_INFINITY;
+        start({"--skip-launch"}, {on});
+        ASSERT_EQ(exitCode(), 0) << log();
+        ASSERT_EQ(differences(v1), "");
+
+        publish(v2, 2);
+        writeFile(logFile, small ? earlierRuns : "");
+        if (row.limit == Limit::AtTheLogFromTheStart)
+            startFileSizeLimit = earlierRuns.size();
+        const bool windowed = row.options.empty();
+        start(row.options, {slowApply(250), applyGate(), on});
+        Window shown = 0;
+        if (windowed) {
+            ASSERT_TRUE(waitFor([&] {
+                shown = std::strtoul(shell(on + " xdotool search --onlyvisible --pid " + std::to_string(pid)
+                                           + " --class DornavelLauncherWnd")
+                                         .out.c_str(),
+                                     nullptr, 10);
+                return shown != 0;
+            }, 10s)) << log();
+        }
+        const fs::path stdoutTxt = base / "stdout.txt";
+        if (row.limit != Limit::AtTheLogFromTheStart) {
+            ASSERT_TRUE(waitFor([&] { return logHas("BACKUP a.dat"); }, 20s)) << log();
+            // The limit falls in the middle of the next log line, or under the files.
+            rlimit size{};
+            ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, nullptr, &size), 0) << std::strerror(errno);
+            size.rlim_cur = small ? fs::file_size(logFile) + 7 : kBelowTheFiles;
+            ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &size, nullptr), 0) << std::strerror(errno);
+            EXPECT_FALSE(logHas("UPDATE_OK")) << "the limit came too late to test anything\n" << log();
+        }
+        openGate();
+        if (windowed && !small) {
+            // The failure is shown; the window's close ends the launcher with its code.
+            ASSERT_TRUE(waitFor([&] { return readFile(base / "stderr.txt").find("falha no ") != std::string::npos
+                                             || !running(); },
+                                30s));
+            std::this_thread::sleep_for(300ms);
+            if (running()) {
+                ASSERT_NO_FATAL_FAILURE(sendDeleteWindow(display.name(), shown));
+            }
+        }
+        const std::string status = describeStatus(waitStatus(30s));
+        const std::string err = readFile(base / "stderr.txt"), out = readFile(stdoutTxt);
+        EXPECT_EQ(status, row.status) << out << err;
+        EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+
+        EXPECT_EQ(differences(small ? v2 : v1), "");
+        EXPECT_NE(readFile(client / "data" / "update-state.json").find(small ? "\"generation\": 2," : "\"generation\": 1,"),
+                  std::string::npos);
+        EXPECT_FALSE(fs::exists(client / ".update-staging"));
+        const fs::path backups = base / "state" / "Dornavel" / "update-backup";
+        EXPECT_TRUE(!fs::exists(backups) || fs::is_empty(backups)) << "no backup or journal is left behind";
+        if (small) {
+            // The log was cut at the limit, the standard output has the rest.
+            EXPECT_FALSE(logHas("UPDATE_OK")) << log().substr(earlierRuns.size());
+            EXPECT_NE(out.find("UPDATE_OK arquivos=4"), std::string::npos) << out;
+            const char* last = windowed ? "Dornavel iniciado" : "skip-launch ativo; Dornavel nao sera aberto";
+            EXPECT_LT(out.find("UPDATE_OK arquivos=4"), out.find(last)) << out;
+        } else {
+            EXPECT_TRUE(err.find("falha no apply: ") != std::string::npos || err.find("falha no backup: ") != std::string::npos)
+                << err;
+            EXPECT_EQ(err.find("falha ao restaurar"), std::string::npos) << err;
+        }
+        if (windowed && small) {
+            const bool started = waitFor([&] { return fs::exists(base / "stub.out"); }, 10s);
+            EXPECT_TRUE(started) << "the client starts\n" << out;
+            const std::string ignored = started ? readFile(base / "stub.out") : "";
+            EXPECT_EQ(ignored.starts_with("SigIgn:"), started) << ignored;
+            const unsigned long mask = started ? std::strtoul(ignored.c_str() + 7, nullptr, 16) : 0;
+            EXPECT_EQ(mask & (1ul << (SIGXFSZ - 1)), 0u) << "the client does not ignore SIGXFSZ\n" << ignored;
+            EXPECT_EQ(mask & (1ul << (SIGPIPE - 1)), 0u) << "the client does not ignore SIGPIPE\n" << ignored;
+        } else {
+            EXPECT_FALSE(fs::exists(base / "stub.out")) << "no client starts";
+        }
+        if (pid > 0 && running()) {
+            ::kill(pid, SIGKILL);
+            exitCode();
+        }
+
+        if (!small) {
+            // Nothing stands in the way of the next start: it applies v2.
+            startFileSizeLimit = RLIM_INFINITY;
+            start({"--skip-launch"}, {on});
+            EXPECT_EQ(exitCode(), 0) << log();
+            EXPECT_EQ(differences(v2), "");
         }
     }
 }
