@@ -342,7 +342,7 @@ void Map::cleanDynamicThings()
     }
     cleanTexts();
     // The next game's first says come before its first description: they
-    // are judged as this game's were, with no centre yet.
+    // are judged as the first game's were, with no centre yet.
     m_centralPosition = Position();
     if (g_lua.hasState())
         g_lua.collectGarbage();
