@@ -18,15 +18,16 @@ void CachedText::draw(const Rect& rect, const Color& color)
     const TexturePtr& texture = m_font->getTexture();
     if (const AtlasRegion* region = texture ? target->getAtlasRegion(*texture) : nullptr; region != m_atlasRegion) {
         m_atlasRegion = region;
-        m_textCachedScreenCoords = Rect();
+        m_filled = false;
     }
     // Only what can show is filled: a long speech costs the screen, not its length.
     const Rect shown = target->getShownArea();
-    if (rect.topLeft() != m_textCachedScreenCoords.topLeft() ||
+    if (!m_filled || rect.topLeft() != m_textCachedScreenCoords.topLeft() ||
         rect.bottomRight() != m_textCachedScreenCoords.bottomRight() || shown != m_shownArea) {
         m_textCachedScreenCoords = rect;
         m_shownArea = shown;
         m_font->fillTextCoords(*m_coordsBuffer, m_text, m_textSize, m_align, rect, shown);
+        m_filled = true;
     }
     target->addTexturedCoordsBuffer(texture, m_coordsBuffer, color);
 }
@@ -37,7 +38,7 @@ void CachedText::update()
 {
     if (m_font)
         m_textSize = m_font->calculateTextRectSize(m_text);
-    m_textCachedScreenCoords = Rect();
+    m_filled = false;
 }
 
 void CachedText::wrapText()
@@ -74,7 +75,7 @@ void CachedText::clear()
 void CachedText::releaseBuffer()
 {
     m_coordsBuffer = std::make_shared<CoordsBuffer>();
-    m_textCachedScreenCoords = Rect();
+    m_filled = false;
 }
 
 void CachedText::setAlign(int align)

@@ -42,8 +42,11 @@ private:
 
     std::string m_text;
     Size m_textSize;
+    // Where the buffer was filled and the target's shown part then; they
+    // count only while it is filled: any rectangle may be drawn into.
+    bool m_filled = false;
     Rect m_textCachedScreenCoords;
-    Rect m_shownArea; // of the target when the buffer was filled
+    Rect m_shownArea;
     std::shared_ptr<BitmapFont> m_font;
     int m_align = 48;
     const AtlasRegion* m_atlasRegion = nullptr;

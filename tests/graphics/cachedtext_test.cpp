@@ -77,4 +77,59 @@ TEST(CachedTextMemory, ALongTextHoldsItsBytesAndTheGlyphsThatShow)
     }
 }
 
+// Whatever changed since the last draw, the next draw fills the glyphs of
+// the text as it is, in any rectangle: in the one drawn before, and in
+// (0,0)-(-1,-1), the empty rectangle, where none show.
+TEST(CachedTextDraw, ADrawAfterAnyChangeShowsTheTextAsItIs)
+{
+    FontFolder fonts;
+    fonts.make("synthetic", "drawfont", "");
+    fonts.make("synthetic", "otherdrawfont", "--spacing 3 4");
+    const BitmapFontPtr font = FontFolder::load("drawfont"), other = FontFolder::load("otherdrawfont");
+    const Rect none(Point(0, 0), Point(-1, -1));
+    const Rect before(10, 20, 200, 100);
+    const struct
+    {
+        const char* what;
+        void (*change)(CachedText& text, const BitmapFontPtr& other);
+    } cases[] = {
+        {"a new text", [](CachedText& t, const BitmapFontPtr&) { t.setText("another line"); }},
+        {"a new font", [](CachedText& t, const BitmapFontPtr& f) { t.setFont(f); }},
+        {"a new alignment", [](CachedText& t, const BitmapFontPtr&) { t.setAlign(CentredAtTheTop); }},
+        {"cleared and set", [](CachedText& t, const BitmapFontPtr&) { t.clear(); t.setText("back again"); }},
+        {"its buffer given back", [](CachedText& t, const BitmapFontPtr&) { t.releaseBuffer(); }},
+        {"wrapped", [](CachedText& t, const BitmapFontPtr&) { t.setText(std::string(100, 'w')); t.wrapText(); }},
+    };
+    const std::vector<Rect> sequences[] = {{none, before}, {before, none}, {before}};
+    for (const auto& c : cases) {
+        for (const std::vector<Rect>& sequence : sequences) {
+            SCOPED_TRACE(testing::Message() << c.what << ", then drawn " << (sequence[0] == none ? "nowhere" : "as before")
+                                            << " first");
+            CachedText text;
+            text.setFont(font);
+            text.setAlign(Centred);
+            text.setText("a line of text");
+            RecordingTarget target;
+            text.draw(before, Color::white);
+            ASSERT_EQ(target.buffers.size(), 1u);
+            ASSERT_GT(target.buffers[0].first->getVertexCount(), 0);
+            c.change(text, other);
+            for (const Rect& rect : sequence) {
+                target.buffers.clear();
+                text.draw(rect, Color::white);
+                ASSERT_EQ(target.buffers.size(), 1u);
+                const CoordsBuffer& drawn = *target.buffers[0].first;
+                CoordsBuffer want;
+                text.getFont()->fillTextCoords(want, text.getText(), text.getTextSize(), text.getAlign(), rect, Rect());
+                if (rect == before) {
+                    ASSERT_GT(want.getVertexCount(), 0);
+                }
+                ASSERT_EQ(drawn.getVertexCount(), want.getVertexCount()) << (rect == none ? "nowhere" : "as before");
+                EXPECT_TRUE(std::equal(drawn.getVertexArray(), drawn.getVertexArray() + drawn.getVertices().size(),
+                                       want.getVertexArray()));
+            }
+        }
+    }
+}
+
 } // namespace

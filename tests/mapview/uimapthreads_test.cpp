@@ -110,6 +110,14 @@ TEST_F(MapWidgetThreads, WorkersRecordTheirPoolsWhileTheLogicThreadRecordsTheMap
             text->addMessage("Ann", Plx::MessageSay, "hello " + std::to_string(frame));
             g_map.addStaticText(text, Position(101, 101, 7));
         }
+        // Past the speeches' bound: the text thread chooses what goes by
+        // what the view shows, while the logic thread draws the map.
+        if (frame == 150)
+            for (int i = 0; i < 300; ++i) {
+                auto text = StaticText::create();
+                text->addMessage("S" + std::to_string(i), Plx::MessageSay, "hi");
+                g_map.addStaticText(text, Position(92 + i % 17, 94 + i / 17 % 13, 7));
+            }
         at(frame * 16);
         g_dispatcher.poll();
 
@@ -130,6 +138,9 @@ TEST_F(MapWidgetThreads, WorkersRecordTheirPoolsWhileTheLogicThreadRecordsTheMap
         light.get();
         foreground.get();
         interface.get();
+        if (frame == 150) {
+            EXPECT_EQ(g_map.getStaticTexts().size(), Map::MaxStaticTexts);
+        }
         committed += takeFrames();
         mostForegroundTiles = std::max(mostForegroundTiles, map->getMapView()->getForegroundTiles().size());
     }

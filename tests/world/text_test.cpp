@@ -922,3 +922,204 @@ TEST_F(TextTest, ALongMessageExpiresAtItsTimeAndADroppedSpeechIsLetGo)
     EXPECT_EQ(speech->getMessageCount(), 0u);
     EXPECT_TRUE(g_map.getStaticTexts().empty());
 }
+
+// A say at a square as the last message there ends: the ending speech
+// takes nothing more and leaves, the say is placed on its own and shown
+// for its whole time.
+TEST_F(TextTest, ASayAtTheSquareAsTheLastMessageEndsIsShown)
+{
+    const Position square(100, 100, 7);
+    const int64_t life = g_gameConfig.getMinStaticTextDuration();
+    for (const char* speaker : {"Bob", "Ann"}) {
+        SCOPED_TRACE(speaker);
+        at(0);
+        const StaticTextPtr ann = said("Ann", Plx::MessageSay, "hello");
+        g_map.addStaticText(ann, square);
+        pollAll();
+        ASSERT_EQ(g_map.getStaticText(square), ann);
+        // Its end on the logic thread; its hand-over waits for the text
+        // dispatcher, and the next say arrives before that runs.
+        at(life);
+        g_dispatcher.poll();
+        const StaticTextPtr next = said(speaker, Plx::MessageSay, "again");
+        g_map.addStaticText(next, square);
+        for (int i = 0; i < 3; ++i)
+            g_mapTextDispatcher.poll();
+        ASSERT_EQ(g_map.getStaticTexts().size(), 1u);
+        EXPECT_EQ(g_map.getStaticText(square), next);
+        EXPECT_EQ(next->getText(), std::string(speaker) + " says:\nagain");
+        EXPECT_EQ(ann->getMessageCount(), 0u);
+        EXPECT_FALSE(ann->hasPendingUpdate());
+        // Still there until its own end, then gone.
+        at(2 * life - 1);
+        pollAll();
+        EXPECT_EQ(g_map.getStaticText(square), next);
+        at(2 * life);
+        pollAll();
+        EXPECT_TRUE(g_map.getStaticTexts().empty());
+        g_map.cleanTexts();
+    }
+}
+
+// The game's end forgets the map's centre: the next game's says before its
+// first description are placed wherever they are, as the first game's were.
+TEST_F(TextTest, TheNextGamesFirstSaysAreJudgedAsTheFirstGamesWere)
+{
+    struct Case
+    {
+        Position square;
+        bool placed; // once the new centre is set
+    };
+    g_map.setAwareRange({8, 6, 9, 7});
+    const Position first(100, 100, 7), second(115, 100, 7);
+    const Case cases[] = {
+        {{96, 100, 7}, false}, // west of the first game's centre, out of the second's area
+        {{119, 100, 7}, true}, // east of the second's, out of the first's
+        {{130, 110, 6}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.square.toString());
+        at(0);
+        g_map.setCentralPosition(first);
+        pollAll();
+        g_map.cleanDynamicThings();
+        pollAll();
+        EXPECT_FALSE(g_map.getCentralPosition().isValid());
+        const StaticTextPtr early = said("Ann", Plx::MessageSay, "before");
+        g_map.addStaticText(early, c.square);
+        pollAll();
+        EXPECT_EQ(g_map.getStaticText(c.square), early) << "before the first description";
+        g_map.cleanTexts();
+        g_map.setCentralPosition(second);
+        pollAll();
+        g_map.addStaticText(said("Ann", Plx::MessageSay, "after"), c.square);
+        pollAll();
+        EXPECT_EQ(g_map.getStaticTexts().size(), c.placed ? 1u : 0u) << "after it";
+        g_map.cleanTexts();
+    }
+    g_map.setCentralPosition(Position());
+    pollAll();
+}
+
+// A number merged into the one listed at its square can grow longer: the
+// bound on the bytes holds after a merge too.
+TEST_F(TextTest, AMergeIntoAListedNumberKeepsTheBound)
+{
+    at(0);
+    const auto long_ = std::make_shared<AnimatedText>(std::string(Map::MaxAnimatedTextBytes - 1, 'a'), 180);
+    const auto number = std::make_shared<AnimatedText>("1", 180);
+    g_map.addAnimatedText(long_, Position(100, 100, 7));
+    g_map.addAnimatedText(number, Position(101, 100, 7));
+    g_mapTextDispatcher.poll();
+    ASSERT_EQ(g_map.getAnimatedTexts().size(), 2u) << "at the bound, within it";
+    g_map.addAnimatedText(std::make_shared<AnimatedText>("-9223372036854775807", 180), Position(101, 100, 7));
+    g_mapTextDispatcher.poll();
+    EXPECT_EQ(number->getText(), "-9223372036854775806");
+    size_t bytes = 0;
+    for (const AnimatedTextPtr& text : g_map.getAnimatedTexts())
+        bytes += text->getCachedText().getText().size();
+    EXPECT_LE(bytes, Map::MaxAnimatedTextBytes);
+    ASSERT_EQ(g_map.getAnimatedTexts().size(), 1u);
+    EXPECT_EQ(g_map.getAnimatedTexts().front(), number) << "the one started first went";
+    EXPECT_TRUE(long_->getText().empty());
+}
+
+namespace {
+// A view placed as the map view places itself: its camera, its range and
+// the first floor it draws.
+class SightView : public MapViewBase
+{
+public:
+    SightView(const Position& camera, const AwareRange& range, uint8_t firstFloor)
+    {
+        m_placement.camera = camera;
+        m_placement.awareRange = range;
+        m_cachedFirstVisibleFloor = firstFloor;
+    }
+};
+} // namespace
+
+// When the bounds must drop speeches, a burst the player cannot read, or
+// reads least, goes before the player's own say over its head and the say
+// next to it; the bounds in number and bytes still hold.
+TEST_F(TextTest, ABurstGoesBeforeThePlayersOwnSayAndTheOneNextToIt)
+{
+    const Position centre(100, 100, 7);
+    struct Case
+    {
+        const char* what;
+        int says;
+        size_t length;
+        Plx::MessageMode mode;
+        // The square of the nth say.
+        Position (*square)(int n);
+        uint8_t firstFloor; // the view's first drawn floor; 255: no view
+    };
+    const Case cases[] = {
+        {"one-character says 3 to 7 rows below", 300, 1, Plx::MessageSay,
+         [](int n) { return Position(93 + n % 15, 103 + n / 15 % 5, 7); }, 255},
+        {"says at the player's square on floors 0 to 6", 300, 1, Plx::MessageSay,
+         [](int n) { return Position(100, 100, uint8_t(n % 7)); }, 255},
+        {"the same under a roof", 300, 1, Plx::MessageSay,
+         [](int n) { return Position(100, 100, uint8_t(n % 7)); }, 7},
+        {"yells over the view", 300, 20, Plx::MessageYell,
+         [](int n) { return Position(93 + n % 15, 95 + n / 15 % 11, 7); }, 0},
+        {"long says in the aware area's last column", 20, 60'000, Plx::MessageSay,
+         [](int n) { return Position(109, 94 + n % 14, 7); }, 255},
+    };
+    g_lua.registerClass<Creature, Thing>("Creature");
+    g_lua.registerClass<Player, Creature>("Player");
+    g_lua.registerClass<LocalPlayer, Player>("LocalPlayer");
+    const auto player = std::make_shared<LocalPlayer>();
+    player->setName("Aria");
+    standInWorldHost().localPlayer = player;
+    g_map.setAwareRange({8, 6, 9, 7});
+    g_map.setCentralPosition(centre);
+    pollAll();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        at(0);
+        MapViewBasePtr view;
+        if (c.firstFloor != 255) {
+            view = std::make_shared<SightView>(centre, AwareRange{8, 6, 9, 7}, c.firstFloor);
+            g_map.addMapView(view);
+        }
+        const StaticTextPtr own = said("Aria", Plx::MessageSay, std::string(200, 'p'));
+        const StaticTextPtr next = said("Bob", Plx::MessageSay, "next to you");
+        g_map.addStaticText(own, centre);
+        g_map.addStaticText(next, centre.translated(1, 0));
+        pollAll();
+        std::vector<StaticTextPtr> burst;
+        for (int n = 0; n < c.says; ++n) {
+            burst.push_back(said("S" + std::to_string(n), c.mode, std::string(c.length, 'a' + char(n % 26))));
+            g_map.addStaticText(burst.back(), c.square(n));
+            g_mapTextDispatcher.poll();
+        }
+        pollAll();
+        const std::vector<StaticTextPtr>& listed = g_map.getStaticTexts();
+        EXPECT_LE(listed.size(), Map::MaxStaticTexts);
+        EXPECT_LE(listedBytes(), Map::MaxStaticTextBytes);
+        EXPECT_TRUE(std::find(listed.begin(), listed.end(), own) != listed.end()) << "the player's own say";
+        EXPECT_TRUE(std::find(listed.begin(), listed.end(), next) != listed.end()) << "the say next to the player";
+        EXPECT_EQ(own->getLastMessage(), std::string(200, 'p'));
+        EXPECT_EQ(next->getLastMessage(), "next to you");
+        // The bounds are used, not left: as many as they allow.
+        if (c.length == 1)
+            EXPECT_EQ(listed.size(), Map::MaxStaticTexts);
+        size_t droppedHolding = 0, dropped = 0;
+        for (const StaticTextPtr& text : burst)
+            if (std::find(listed.begin(), listed.end(), text) == listed.end()) {
+                ++dropped;
+                droppedHolding += text->getByteCount();
+            }
+        EXPECT_GT(dropped, 0u);
+        EXPECT_EQ(droppedHolding, 0u) << "the dropped ones let go of their texts";
+        if (view)
+            g_map.removeMapView(view);
+        g_map.cleanTexts();
+        pollAll();
+    }
+    standInWorldHost().localPlayer = nullptr;
+    g_map.setCentralPosition(Position());
+    pollAll();
+}

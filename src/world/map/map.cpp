@@ -341,6 +341,9 @@ void Map::cleanDynamicThings()
         floor.tileBlocks.clear();
     }
     cleanTexts();
+    // The next game's first says come before its first description: they
+    // are judged as the first game's were, with no centre yet.
+    m_centralPosition = Position();
     if (g_lua.hasState())
         g_lua.collectGarbage();
 }

@@ -154,8 +154,9 @@ public:
     // animated texts still on their way and their pending ends.
     // What a server sends is kept as a whole within these bounds, in texts
     // and in their bytes (StaticText::getByteCount, the animated string):
-    // past one the oldest goes first (the speech that took a message least
-    // recently, the animated text that started first). A text that finds a
+    // past one, the speech the player reads least goes first (among alike
+    // ones the one that took a message least recently), the animated text
+    // that started first. A text that finds a
     // bound's worth still on its way is dropped; a speech dropped, merged or
     // cleaned lets go of its text at once. The speeches' bytes hold what
     // their number does at a person's pace (eleven talks of 255 bytes each)
@@ -226,7 +227,7 @@ public:
     bool isDescriptionReady() const { return m_descriptionReady.load(std::memory_order_acquire); }
     // Drops what a game run put on the map: the views' followed creature,
     // the known creatures, the attached widgets, missiles and tiles, the
-    // texts; then a full Lua collection.
+    // texts and the centre; then a full Lua collection.
     void cleanDynamicThings();
 
     // Path finding, on one floor over the eight neighbours of a square: the
@@ -258,10 +259,13 @@ private:
     // Whether a speech at the square may be shown: within the aware area, or
     // any square before there is a centre to judge by.
     bool maySpeakAt(const Position& position) const;
-    void placeStaticText(const StaticTextPtr& text, const Position& position);
+    // own: the local player's speech.
+    void placeStaticText(const StaticTextPtr& text, const Position& position, bool own);
     void placeAnimatedText(const AnimatedTextPtr& text, const Position& position);
-    // The oldest speeches but kept go until the list is within its bounds.
-    void boundStaticTexts(const StaticTextPtr& kept);
+    // Speeches go until the list is within its bounds: first those the
+    // player cannot read (not drawn, out of the view, under a later one at
+    // their square), last the player's own and those nearest the player.
+    void boundStaticTexts();
     void boundAnimatedTexts();
     // On g_mapTextDispatcher: the animated texts added since the last call.
     void placeArrivingTexts();

@@ -1,11 +1,17 @@
 // The texts over the map. Their lists change on g_mapTextDispatcher, which
 // the foreground pass polls on the thread that then draws them.
 #include <algorithm>
+#include <cstdlib>
+
+#include <absl/container/flat_hash_map.h>
 
 #include "base/core/dispatcher.h"
+#include "world/creatures/localplayer.h"
 #include "world/things/animatedtext.h"
 #include "world/gameconfig.h"
 #include "world/map/map.h"
+#include "world/map/mapviewbase.h"
+#include "world/map/positionhasher.h"
 #include "world/things/statictext.h"
 #include "world/worldhost.h"
 
@@ -31,6 +37,94 @@ Point stackedOffset(const Point& previous, int64_t elapsed, uint16_t duration)
         y += int(12.0f - float(elapsed) * 48.0f / float(duration));
     return Point(previous.x, std::min(y, 12));
 }
+
+// What the player sees of the map, for the speeches' bounds: the squares
+// around the view's camera that it shows and the floors it draws (the
+// centre and the aware area until a view has placed itself). Unknown
+// before there is a centre: then no speech is nearer than another.
+struct SpeechSight
+{
+    bool known = false;
+    Position camera;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int firstFloor = 0, lastFloor = 0;
+};
+
+SpeechSight speechSight(const Map& map)
+{
+    SpeechSight sight;
+    if (!map.getCentralPosition().isValid())
+        return sight;
+    sight.known = true;
+    sight.camera = map.getCentralPosition();
+    AwareRange range = map.getAwareRange();
+    sight.firstFloor = map.getFirstAwareFloor();
+    sight.lastFloor = map.getLastAwareFloor();
+    // Placed by the view's preparation on the logic thread, before the pass
+    // that polls the text dispatcher starts.
+    if (const MapViewBasePtr view = map.getMapView();
+        view && view->getCameraPosition().isValid() && view->getPlacement().awareRange.left > 0) {
+        sight.camera = view->getCameraPosition();
+        range = view->getPlacement().awareRange;
+        sight.firstFloor = view->getCachedFirstVisibleFloor();
+    }
+    // The view draws one square fewer on the left and top of its range and
+    // two fewer on the right and bottom than the range holds.
+    sight.left = int(range.left) - 1;
+    sight.top = int(range.top) - 1;
+    sight.right = int(range.right) - 2;
+    sight.bottom = int(range.bottom) - 2;
+    return sight;
+}
+
+// A listed speech's claim to stay, by which the bounds drop the lowest
+// first: what cannot be read, then what lies under a later speech at its
+// square, then the readable ones, the player's own last; in each, the
+// farthest from the camera as drawn first, then the one on a floor further
+// off, then the one that took a message least recently.
+struct SpeechRank
+{
+    enum Tier : uint8_t { Unseen, Covered, Readable, Own };
+    uint8_t tier = Readable;
+    int distance = 0;
+    int floors = 0;
+    uint64_t mark = 0;
+    size_t index = 0;
+
+    bool goesBefore(const SpeechRank& other) const
+    {
+        if (tier != other.tier)
+            return tier < other.tier;
+        if (distance != other.distance)
+            return distance > other.distance;
+        if (floors != other.floors)
+            return floors > other.floors;
+        return mark < other.mark;
+    }
+};
+
+SpeechRank rankSpeech(const StaticText& text, const SpeechSight& sight, bool covered)
+{
+    SpeechRank rank;
+    rank.mark = text.getPlacedMark();
+    if (text.isPlayerSpeech()) {
+        rank.tier = SpeechRank::Own;
+        return rank;
+    }
+    if (!sight.known)
+        return rank;
+    // Where the view draws it: a floor up, a square up and to the left.
+    const Position& p = text.getPosition();
+    const int dz = int(p.z) - int(sight.camera.z);
+    const int dx = p.x - sight.camera.x + dz, dy = p.y - sight.camera.y + dz;
+    rank.distance = std::max(std::abs(dx), std::abs(dy));
+    rank.floors = std::abs(dz);
+    const bool shown = text.getMessageMode() != Plx::MessageMode(0) && p.z >= sight.firstFloor &&
+                       p.z <= sight.lastFloor && -sight.left <= dx && dx <= sight.right && -sight.top <= dy &&
+                       dy <= sight.bottom;
+    rank.tier = !shown ? SpeechRank::Unseen : covered ? SpeechRank::Covered : SpeechRank::Readable;
+    return rank;
+}
 } // namespace
 
 bool Map::maySpeakAt(const Position& position) const
@@ -54,17 +148,20 @@ void Map::addStaticText(const StaticTextPtr& text, const Position& position)
     m_speechesOnTheirWay.fetch_add(1, std::memory_order_relaxed);
     m_speechBytesOnTheirWay.fetch_add(bytes, std::memory_order_relaxed);
     const uint32_t generation = m_textGeneration;
-    g_mapTextDispatcher.addEvent([text, position, generation, bytes] {
+    // Judged here, where the player is known: the bounds keep it longest.
+    const LocalPlayerPtr player = worldHost().getLocalPlayer();
+    const bool own = player && !text->getName().empty() && text->getName() == player->getName();
+    g_mapTextDispatcher.addEvent([text, position, generation, bytes, own] {
         g_map.m_speechesOnTheirWay.fetch_sub(1, std::memory_order_relaxed);
         g_map.m_speechBytesOnTheirWay.fetch_sub(bytes, std::memory_order_relaxed);
         if (generation == g_map.m_textGeneration)
-            g_map.placeStaticText(text, position);
+            g_map.placeStaticText(text, position, own);
         else
             text->clearMessages();
     });
 }
 
-void Map::placeStaticText(const StaticTextPtr& text, const Position& position)
+void Map::placeStaticText(const StaticTextPtr& text, const Position& position, bool own)
 {
     for (const StaticTextPtr& listed : m_staticTexts)
         if (listed->getPosition() == position &&
@@ -72,33 +169,60 @@ void Map::placeStaticText(const StaticTextPtr& text, const Position& position)
             if (listed != text)
                 text->clearMessages();
             listed->setPlacedMark(++m_placedMarks);
-            boundStaticTexts(listed);
+            boundStaticTexts();
             return;
         }
     text->setPosition(position);
     text->setPlacedMark(++m_placedMarks);
+    text->setPlayerSpeech(own);
     m_staticTexts.push_back(text);
-    boundStaticTexts(text);
+    boundStaticTexts();
 }
 
-void Map::boundStaticTexts(const StaticTextPtr& kept)
+void Map::boundStaticTexts()
 {
     size_t bytes = 0;
     for (const StaticTextPtr& listed : m_staticTexts)
         bytes += listed->getByteCount();
-    while (m_staticTexts.size() > MaxStaticTexts || (bytes > MaxStaticTextBytes && m_staticTexts.size() > 1)) {
-        auto oldest = m_staticTexts.end();
-        for (auto it = m_staticTexts.begin(); it != m_staticTexts.end(); ++it)
-            if (*it != kept && (oldest == m_staticTexts.end() || (*it)->getPlacedMark() < (*oldest)->getPlacedMark()))
-                oldest = it;
-        if (oldest == m_staticTexts.end())
-            return;
-        const StaticTextPtr dropped = *oldest;
-        m_staticTexts.erase(oldest);
-        bytes -= std::min(bytes, dropped->getByteCount());
-        // Its expiry event may hold it for a while yet: not its text.
-        dropped->clearMessages();
+    const auto over = [&](size_t count) {
+        return count > MaxStaticTexts || (bytes > MaxStaticTextBytes && count > 1);
+    };
+    if (!over(m_staticTexts.size()))
+        return;
+    // One rank a speech and a heap of them: a placement past a full list
+    // costs a pass over it and a few heap steps, not a pass a drop.
+    const SpeechSight sight = speechSight(*this);
+    absl::flat_hash_map<Position, size_t, MixedPositionHasher> topmost; // drawn last at the square
+    topmost.reserve(m_staticTexts.size());
+    for (size_t i = 0; i < m_staticTexts.size(); ++i)
+        topmost[m_staticTexts[i]->getPosition()] = i;
+    std::vector<SpeechRank> ranks;
+    ranks.reserve(m_staticTexts.size());
+    for (size_t i = 0; i < m_staticTexts.size(); ++i) {
+        const StaticText& text = *m_staticTexts[i];
+        ranks.push_back(rankSpeech(text, sight, topmost[text.getPosition()] != i));
+        ranks.back().index = i;
     }
+    const auto later = [](const SpeechRank& a, const SpeechRank& b) { return b.goesBefore(a); };
+    std::make_heap(ranks.begin(), ranks.end(), later);
+    std::vector<bool> dropped(m_staticTexts.size(), false);
+    size_t kept = m_staticTexts.size();
+    while (over(kept) && !ranks.empty()) {
+        std::pop_heap(ranks.begin(), ranks.end(), later);
+        const size_t index = ranks.back().index;
+        ranks.pop_back();
+        StaticText& text = *m_staticTexts[index];
+        bytes -= std::min(bytes, text.getByteCount());
+        // Its expiry event may hold it for a while yet: not its text.
+        text.clearMessages();
+        dropped[index] = true;
+        --kept;
+    }
+    size_t next = 0;
+    for (size_t i = 0; i < m_staticTexts.size(); ++i)
+        if (!dropped[i])
+            m_staticTexts[next++] = std::move(m_staticTexts[i]);
+    m_staticTexts.resize(next);
 }
 
 void Map::addAnimatedText(const AnimatedTextPtr& text, const Position& position)
@@ -140,9 +264,12 @@ void Map::placeAnimatedText(const AnimatedTextPtr& text, const Position& positio
         if (listed->getPosition() != position)
             continue;
         previous = listed;
-        // Merged into the number there: the new one is never shown.
-        if (listed->merge(text))
+        // Merged into the number there: the new one is never shown. The sum
+        // may be longer than the number was.
+        if (listed->merge(text)) {
+            boundAnimatedTexts();
             return;
+        }
     }
     if (previous)
         text->setOffset(stackedOffset(previous->getOffset(), previous->getTimer().elapsed(),

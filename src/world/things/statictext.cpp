@@ -135,8 +135,10 @@ void StaticText::update()
         return;
     m_messages.pop_front();
     if (m_messages.empty()) {
-        auto self = sharedFromThis<StaticText>();
-        g_mapTextDispatcher.addEvent([self] { g_map.removeStaticText(self); });
+        // Off the list at once, here where the list changes: a say at the
+        // square placed before a later removal would join a text that is
+        // leaving and go with it.
+        g_map.removeStaticText(sharedFromThis<StaticText>());
         return;
     }
     compose();

@@ -59,6 +59,10 @@ public:
     // keeps, the one marked least goes first.
     uint64_t getPlacedMark() const { return m_placedMark; }
     void setPlacedMark(uint64_t mark) { m_placedMark = mark; }
+    // Whether the local player said it, as the map judged when it came: the
+    // bounds drop such a speech last.
+    bool isPlayerSpeech() const { return m_playerSpeech; }
+    void setPlayerSpeech(bool own) { m_playerSpeech = own; }
 
     // Centred over dest; at scale 1 kept inside parentRect.
     void drawText(const Point& dest, const Rect& parentRect);
@@ -75,7 +79,7 @@ private:
     // steps of at most RECHECK_MILLIS, so a dropped text's event lets go of
     // it within that time.
     void scheduleUpdate();
-    // Drops the oldest message; the last one takes the text off the map.
+    // Drops the oldest message; the last one takes the text off the map at once.
     void update();
 
     std::deque<Message> m_messages;
@@ -91,4 +95,5 @@ private:
     uint32_t m_updateGeneration = 0;
     Position m_position;
     uint64_t m_placedMark = 0;
+    bool m_playerSpeech = false;
 };
