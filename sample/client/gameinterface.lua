@@ -5,7 +5,8 @@
 -- clears the chat line, Ctrl+L or the "Log out" button logs out. These keys
 -- are taken on the root widget, where every key that no focused widget took
 -- arrives, so they work whichever widget of any module holds the focus; text
--- typed there goes into the chat line. A focused text edit keeps what it takes.
+-- typed there goes into the chat line. A focused text edit of another module
+-- keeps every key.
 GameInterface = {}
 
 local KEY_ESCAPE = 1
@@ -168,15 +169,29 @@ function GameInterface.show()
   end)
 end
 
+-- Whether the innermost focused widget is a text edit (another module's:
+-- the chat line takes its keys before they reach the root). Its keys are
+-- its own, also those it leaves.
+local function textEditFocused()
+  local widget = g_ui.getRootWidget()
+  local child = widget:getFocusedChild()
+  while child and child:isFocused() do
+    widget = child
+    child = widget:getFocusedChild()
+  end
+  return widget.setCursorPos ~= nil
+end
+
 -- What reaches the root: no focused widget took it.
 local function onRootKeyPress(_, keyCode, modifiers)
+  if textEditFocused() then return false end
   return gameKey(keyCode, modifiers)
 end
 
 -- Typed text that no focused widget took goes into the chat line, which
 -- takes the focus back for the keys after it.
 local function onRootKeyText(_, text)
-  if not window then return false end
+  if not window or textEditFocused() then return false end
   local edit = window:getChildById("chatEdit")
   window:focus()
   edit:focus()

@@ -119,11 +119,12 @@ std::string probeReport(const std::string& log, const std::string& when, const s
 // until the log has TEXT (a first step is refused for a while after entry).
 const std::map<std::string, std::vector<std::string>> CASE_ACTIONS = {
     {"shortcuts", {"key ctrl+g"}},
-    // The panel the case puts at 300,300 takes the focus; the sample's keys
-    // must still work.
+    // The panel the case puts at 300,300 takes the focus, and the sample's
+    // keys must still work; its search box below keeps every key.
     {"focus",
      {"wait [guide] the panel is up", "click 360 314", "wait [guide] click 1 on the panel",
-      "key Up until [sample] position 1000 999 7", "type hi", "key Return", "wait [sample] chat Aria: hi", "click 360 314",
+      "key Up until [sample] position 1000 999 7", "type hi", "key Return", "wait [sample] chat Aria: hi",
+      "click 360 354", "type find", "wait [guide] the search box holds find", "key Up", "click 360 314",
       "wait [guide] click 2 on the panel", "key ctrl+l"}},
 };
 
@@ -468,9 +469,13 @@ TEST_F(ModuleGuideRun, ASettingLostAtExitNamesItsFile)
         << m_client->out();
     ASSERT_TRUE(fs::is_directory(userDir)) << m_client->out();
     fs::permissions(userDir, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
-    ASSERT_TRUE(m_client->closeWindow());
-    const auto result = m_client->process().wait(30s);
+    const bool closed = m_client->closeWindow();
+    decltype(m_client->process().wait(30s)) result;
+    if (closed)
+        result = m_client->process().wait(30s);
+    // Writable again before anything can end the test: the folder goes with it.
     fs::permissions(userDir, fs::perms::owner_all, fs::perm_options::replace);
+    ASSERT_TRUE(closed) << m_client->out();
     ASSERT_TRUE(result) << "still running after its window's close\n" << m_client->out();
     const std::string out = m_client->out();
     const std::string lost = "Unable to save file '/settings.qvml': Permission denied; what it was to hold is lost\n";
