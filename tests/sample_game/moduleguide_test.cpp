@@ -124,7 +124,7 @@ const std::map<std::string, std::vector<std::string>> CASE_ACTIONS = {
     {"focus",
      {"wait [guide] the panel is up", "click 360 314", "wait [guide] click 1 on the panel",
       "key Up until [sample] position 1000 999 7", "type hi", "key Return", "wait [sample] chat Aria: hi",
-      "click 360 354", "type find", "wait [guide] the search box holds find", "key Up", "click 360 314",
+      "click 360 354", "type find", "wait [guide] the search box holds find", "key F12", "click 360 314",
       "wait [guide] click 2 on the panel", "key ctrl+l"}},
 };
 
