@@ -2,7 +2,11 @@
 -- health and position, the console the talk and text messages (speech also
 -- over the speaker's head), and its edit line talks. Arrow keys walk, a
 -- click on the map walks to that square, F12 takes a map screenshot, Escape
--- clears the chat line, Ctrl+L or the "Log out" button logs out.
+-- clears the chat line, Ctrl+L or the "Log out" button logs out. These keys
+-- are taken on the root widget, where every key that no focused widget took
+-- arrives, so they work whichever widget of any module holds the focus; text
+-- typed there goes into the chat line. A focused text edit of another module
+-- keeps every key.
 GameInterface = {}
 
 local KEY_ESCAPE = 1
@@ -77,8 +81,9 @@ function GameInterface.logout()
   g_game.safeLogout()
 end
 
--- Keys of the game, whichever of its widgets has the focus.
+-- Keys of the game, whichever widget has the focus.
 local function gameKey(keyCode, modifiers)
+  if not window then return false end
   -- (Ctrl comes with a flag of its own when the Ctrl key itself is held.)
   if bit.band(modifiers, MODIFIERS) == CTRL and keyCode == KEY_L then
     GameInterface.logout()
@@ -149,9 +154,6 @@ function GameInterface.show()
     end
     return gameKey(keyCode, modifiers)
   end
-  window.onKeyPress = function(_, keyCode, modifiers)
-    return gameKey(keyCode, modifiers)
-  end
   edit:focus()
   statusEvent = g_dispatcher.cycleEvent(updateStatus, STATUS_MILLIS)
   updateStatus()
@@ -165,6 +167,36 @@ function GameInterface.show()
     corelib.log("console at " .. recttostring(window:getChildById("console"):getRect()))
     corelib.log("minimap at " .. recttostring(window:getChildById("minimap"):getRect()))
   end)
+end
+
+-- Whether the innermost focused widget is a text edit (another module's:
+-- the chat line takes its keys before they reach the root). Its keys are
+-- its own, also those it leaves.
+local function textEditFocused()
+  local widget = g_ui.getRootWidget()
+  local child = widget:getFocusedChild()
+  while child and child:isFocused() do
+    widget = child
+    child = widget:getFocusedChild()
+  end
+  return widget.setCursorPos ~= nil
+end
+
+-- What reaches the root: no focused widget took it.
+local function onRootKeyPress(_, keyCode, modifiers)
+  if textEditFocused() then return false end
+  return gameKey(keyCode, modifiers)
+end
+
+-- Typed text that no focused widget took goes into the chat line, which
+-- takes the focus back for the keys after it.
+local function onRootKeyText(_, text)
+  if not window or textEditFocused() then return false end
+  local edit = window:getChildById("chatEdit")
+  window:focus()
+  edit:focus()
+  edit:appendText(text)
+  return true
 end
 
 function GameInterface.hide()
@@ -204,6 +236,8 @@ function GameInterface.init()
   addHandler(Creature, "onAppear", onAppear)
   addHandler(Creature, "onDisappear", onDisappear)
   addHandler(Creature, "onPositionChange", onPositionChange)
+  addHandler(g_ui.getRootWidget(), "onKeyPress", onRootKeyPress)
+  addHandler(g_ui.getRootWidget(), "onKeyText", onRootKeyText)
 end
 
 function GameInterface.terminate()
@@ -212,5 +246,7 @@ function GameInterface.terminate()
   removeHandler(Creature, "onAppear", onAppear)
   removeHandler(Creature, "onDisappear", onDisappear)
   removeHandler(Creature, "onPositionChange", onPositionChange)
+  removeHandler(g_ui.getRootWidget(), "onKeyPress", onRootKeyPress)
+  removeHandler(g_ui.getRootWidget(), "onKeyText", onRootKeyText)
   GameInterface.hide()
 end

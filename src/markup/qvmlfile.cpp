@@ -2,7 +2,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -13,14 +15,33 @@
 
 namespace {
 
-bool syncFile(const std::filesystem::path& path)
+// The whole of `data` into a new file at `path`, synced; the reason of a
+// failure otherwise (the system's words for errno, or what went short).
+std::optional<std::string> writeSynced(const std::filesystem::path& path, const std::string& data)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+        return std::generic_category().message(errno);
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            return std::generic_category().message(error);
+        }
+        done += size_t(n);
+    }
+    if (::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return std::generic_category().message(error);
+    }
+    if (::close(fd) != 0)
+        return std::generic_category().message(errno);
+    return std::nullopt;
 }
 
 } // namespace
@@ -41,23 +62,20 @@ bool saveFileReplacing(const std::string& fileName, const std::string& data)
     if (relative.empty() || writeDir.empty())
         return g_resources.writeFileContents(fileName, data);
 
-    const std::string tempName = relative + ".tmp";
-    if (!g_resources.writeFileContents(tempName, data))
-        return false;
-
+    // Written here rather than through the resource manager, so that a
+    // failure (a folder made read-only, a full disk) is told with the name
+    // of the file whose contents it loses.
     const std::filesystem::path target = std::filesystem::path(writeDir) / relative;
-    const std::filesystem::path temp = std::filesystem::path(writeDir) / tempName;
+    const std::filesystem::path temp = std::filesystem::path(writeDir) / (relative + ".tmp");
     std::error_code ec;
-    // The writer does not report short writes: check before replacing anything.
-    const auto written = std::filesystem::file_size(temp, ec);
-    if (ec || written != data.size() || !syncFile(temp)) {
-        g_logger.error("Unable to write file '{}': incomplete write", fileName);
+    if (const auto failure = writeSynced(temp, data)) {
+        g_logger.error("Unable to save file '{}': {}; what it was to hold is lost", fileName, *failure);
         std::filesystem::remove(temp, ec);
         return false;
     }
     std::filesystem::rename(temp, target, ec);
     if (ec) {
-        g_logger.error("Unable to replace file '{}': {}", fileName, ec.message());
+        g_logger.error("Unable to replace file '{}': {}; what it was to hold is lost", fileName, ec.message());
         std::filesystem::remove(temp, ec);
         return false;
     }

@@ -177,6 +177,7 @@ TEST(GameGuideText, EnumerationValuesAreTheClients)
         {{"`Fw::Key`", "down arrow"}, Fw::KeyDown},
         {{"`Fw::Key`", "left arrow"}, Fw::KeyLeft},
         {{"`Fw::Key`", "right arrow"}, Fw::KeyRight},
+        {{"`Fw::Key`", "Num Lock"}, Fw::KeyNumLock},
         {{"`Fw::Key`", "Space"}, Fw::KeySpace},
         {{"`Fw::Key`", "0"}, Fw::Key0},
         {{"`Fw::Key`", "9"}, Fw::Key9},

@@ -9,6 +9,8 @@
 // are held against it too; where it answers keys, xdotool presses them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <map>
 #include <sstream>
 
@@ -111,9 +113,19 @@ std::string probeReport(const std::string& log, const std::string& when, const s
     return line.substr(from + what.size() + 1, line.find(';', from) - from - what.size() - 1);
 }
 
-// The keys a case answers, pressed once in game, as xdotool names them.
-const std::map<std::string, std::vector<std::string>> CASE_KEYS = {
-    {"shortcuts", {"ctrl+g"}},
+// What the player does in game for a case, in turn: an xdotool command
+// (keys as xdotool names them), "click X Y" in the window, "wait TEXT" until
+// the log has TEXT, or "KEYS until TEXT": the keys again every two seconds
+// until the log has TEXT (a first step is refused for a while after entry).
+const std::map<std::string, std::vector<std::string>> CASE_ACTIONS = {
+    {"shortcuts", {"key ctrl+g"}},
+    // The panel the case puts at 300,300 takes the focus, and the sample's
+    // keys must still work; its search box below keeps every key.
+    {"focus",
+     {"wait [guide] the panel is up", "click 360 314", "wait [guide] click 1 on the panel",
+      "key Up until [sample] position 1000 999 7", "type hi", "key Return", "wait [sample] chat Aria: hi",
+      "click 360 354", "type find", "wait [guide] the search box holds find", "key F12", "click 360 314",
+      "wait [guide] click 2 on the panel", "key ctrl+l"}},
 };
 
 // One case of the guide in a copy of the sample, the client in the demo world;
@@ -122,6 +134,17 @@ class ModuleGuideRun : public testing::Test
 {
 protected:
     void enter(const std::string& caseName, const std::vector<std::pair<std::string, std::string>>& extra = {})
+    {
+        ASSERT_NO_FATAL_FAILURE(start(caseName, extra));
+        // Return logs in, Return again enters as the first character.
+        m_client->xdotool("key Return");
+        ASSERT_TRUE(m_client->waitLog("characters 2\n")) << m_client->out() << m_peer->output();
+        m_client->xdotool("key Return");
+        ASSERT_TRUE(m_client->waitLog("online\n")) << m_client->out() << m_peer->output();
+    }
+    // The case's work directory and the client on it, at the login window.
+    void start(const std::string& caseName, const std::vector<std::pair<std::string, std::string>>& extra = {},
+               const std::vector<std::string>& options = {}, const SamplePlace& place = {})
     {
         ASSERT_TRUE(haveDisplay()) << "the guide's cases run the client on the test display";
         const auto cases = readGuide();
@@ -136,16 +159,34 @@ protected:
             writeFile(m_work / file, text);
         m_peer = GamePeer::demo();
         ASSERT_NE(m_peer->loginPort(), 0) << m_peer->output();
-        m_client = std::make_unique<SampleClient>(
-            m_home, std::vector<std::string>{fmt::format("--sample-login={}", m_peer->loginPort())},
-            SamplePlace{m_work.path(), {}});
+        std::vector<std::string> arguments{fmt::format("--sample-login={}", m_peer->loginPort())};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        SamplePlace at = place;
+        at.workDir = m_work.path();
+        m_client = std::make_unique<SampleClient>(m_home, arguments, at);
         ASSERT_TRUE(m_client->waitLog("login window shown")) << m_client->out();
         ASSERT_FALSE(m_client->window().empty()) << m_client->out();
-        // Return logs in, Return again enters as the first character.
-        m_client->xdotool("key Return");
-        ASSERT_TRUE(m_client->waitLog("characters 2\n")) << m_client->out() << m_peer->output();
-        m_client->xdotool("key Return");
-        ASSERT_TRUE(m_client->waitLog("online\n")) << m_client->out() << m_peer->output();
+    }
+    // One of a case's actions in game.
+    void act(const std::string& action)
+    {
+        if (action.starts_with("wait ")) {
+            const std::string text = action.substr(5);
+            ASSERT_TRUE(waitUntil([&] { return occurrences(m_client->out(), text) > 0; }, 30s))
+                << "no \"" << text << "\"\n" << m_client->out() << m_peer->output();
+        } else if (const size_t until = action.find(" until "); until != std::string::npos) {
+            const std::string text = action.substr(until + 7);
+            for (int i = 0; i < 15 && occurrences(m_client->out(), text) == 0; ++i) {
+                m_client->xdotool(action.substr(0, until));
+                waitUntil([&] { return occurrences(m_client->out(), text) > 0; }, 2s);
+            }
+            ASSERT_GT(occurrences(m_client->out(), text), 0u) << m_client->out() << m_peer->output();
+        } else if (action.starts_with("click ")) {
+            m_client->raise();
+            m_client->xdotool(fmt::format("mousemove --window {} {} click 1", m_client->window(), action.substr(6)));
+        } else {
+            m_client->xdotool(action);
+        }
     }
     // Ctrl+L logs out; the probe's report of that game's end comes.
     void logOut(int game)
@@ -193,9 +234,11 @@ class ModuleGuide : public ModuleGuideRun, public testing::WithParamInterface<st
 TEST_P(ModuleGuide, RunsBesideTheSampleAsTheReadmeSays)
 {
     ASSERT_NO_FATAL_FAILURE(enter(GetParam()));
-    if (const auto keys = CASE_KEYS.find(GetParam()); keys != CASE_KEYS.end())
-        for (const std::string& key : keys->second)
-            m_client->xdotool("key " + key);
+    if (const auto actions = CASE_ACTIONS.find(GetParam()); actions != CASE_ACTIONS.end())
+        for (const std::string& action : actions->second) {
+            SCOPED_TRACE(action);
+            ASSERT_NO_FATAL_FAILURE(act(action));
+        }
     // The sample's console line of the world's greeting: its handler still runs.
     const nlohmann::json world = nlohmann::json::parse(readFile(GamePeer::demoWorldFile()));
     std::vector<std::string> expected = m_case.expected;
@@ -376,6 +419,9 @@ const PressedKey KEY_PRESSES[] = {
     {"Delete", "Delete", {}},
     {"Escape", "Escape", {}},
     {"Return", "Return (the keypad's Enter too)", {}},
+    // Twice, so that the display's lock is left as it was.
+    {"Num_Lock", "Num Lock", {}},
+    {"Num_Lock", "Num Lock", {}},
 };
 
 // The shortcuts case's handler logs each key that reaches the root: real
@@ -405,6 +451,40 @@ TEST_F(ModuleGuideRun, RealKeysGiveTheTablesValues)
         EXPECT_EQ(log.substr(at, log.find('\n', at) - at), fmt::format("{}{}, modifiers {}", line, key, modifiers));
     }
     EXPECT_EQ(occurrences(m_client->out(), "[guide] Ctrl+G: the shortcut runs"), 1u) << m_client->out();
+}
+
+// The hotkeys case's setting, with the user folder made read-only before
+// the client exits: the save fails, and its line names the file and says
+// that what it held is lost. Run as root, the client is started without the
+// capabilities that pass over a folder's permissions.
+TEST_F(ModuleGuideRun, ASettingLostAtExitNamesItsFile)
+{
+    const fs::path userDir = m_home.path() / "user";
+    SamplePlace place;
+    if (::geteuid() == 0)
+        place.under = {"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--inh-caps",
+                       "-dac_override,-dac_read_search", "--"};
+    ASSERT_NO_FATAL_FAILURE(start("hotkeys", {}, {"--user-dir=" + userDir.string()}, place));
+    ASSERT_TRUE(waitUntil([&] { return occurrences(m_client->out(), m_case.expected.front()) == 1; }, 30s))
+        << m_client->out();
+    ASSERT_TRUE(fs::is_directory(userDir)) << m_client->out();
+    fs::permissions(userDir, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    const bool closed = m_client->closeWindow();
+    decltype(m_client->process().wait(30s)) result;
+    if (closed)
+        result = m_client->process().wait(30s);
+    // Writable again before anything can end the test: the folder goes with it.
+    fs::permissions(userDir, fs::perms::owner_all, fs::perm_options::replace);
+    ASSERT_TRUE(closed) << m_client->out();
+    ASSERT_TRUE(result) << "still running after its window's close\n" << m_client->out();
+    const std::string out = m_client->out();
+    const std::string lost = "Unable to save file '/settings.qvml': Permission denied; what it was to hold is lost\n";
+    ASSERT_EQ(occurrences(out, lost), 1u) << out;
+    const size_t at = out.find(lost);
+    const std::string head = out.substr(out.rfind('\n', at) + 1, at - out.rfind('\n', at) - 1);
+    EXPECT_NE(head.find("error"), std::string::npos) << "not an error line: " << head << lost;
+    EXPECT_FALSE(fs::exists(userDir / "settings.qvml")) << out;
+    EXPECT_FALSE(fs::exists(userDir / "settings.qvml.tmp")) << out;
 }
 
 // A's creature handler goes in at load and out at its unload; B gives the

@@ -15,7 +15,13 @@ speech are shown to every player who sees them; walls, water and bushes
 block. A player's steps, of a key or of a path, come one by one as the
 client draws them: each once the last one's step duration (from the speed
 and the ground speed of the square stepped onto) has passed. A key's step
-that comes before the one under way has ended is dropped. The creatures
+that comes before the one under way has ended is dropped. Each player
+carries the description's "inventory": a slot's item with a "container" opens
+as a container window when used (in the window the client names); an item
+moved between the inventory and an open container, or inside one, is taken
+out of its place and put in the other (into a container at its first slot);
+an item of "transforms" used in a container turns into the item it names;
+a window the client closes is closed. The creatures
 walk on their own once the hold time has passed: near their home, or along
 their "route" of directions over and over. A description with "hostile"
 floods each player once it has entered (see flood.hostile).
@@ -226,6 +232,17 @@ class World:
             self.roam_step(rng)
 
 
+def item_record(entry):
+    """A carried item of the description as the session keeps it: a
+    container's items as item records of their own."""
+    record = {'item': entry['item']}
+    if 'container' in entry:
+        bag = entry['container']
+        record['container'] = {'name': bag['name'], 'capacity': bag['capacity'],
+                               'items': [{'item': i} for i in bag['items']]}
+    return record
+
+
 def disappear(cid):
     return Writer().u8(0x6C).u16(0xFFFF).u32(cid).bytes()
 
@@ -304,6 +321,8 @@ class Session:
         self.ready = 0.0                  # when the last step ends (time.monotonic)
         self.hostile = None               # the flood of a world turned hostile
         self.output_ended = False
+        self.inventory = {}               # slot: item record, a container's with its "items"
+        self.containers = {}              # window id: the container record opened in it
 
     # --- what the client is told ---
     def tell(self, *messages):
@@ -393,6 +412,10 @@ class Session:
                   {'message': 'player_stats', 'health': 185, 'maxHealth': 185, 'freeCapacity': 40000,
                    'experience': 4200, 'level': p['level'], 'levelPercent': 33, 'mana': 90, 'maxMana': 90})
         self.tell(dict(greeting, message='talk'), dict(text, message='text_message'))
+        self.inventory = {entry['slot']: item_record(entry) for entry in self.desc.get('inventory', [])}
+        if self.inventory:
+            self.tell(*[{'message': 'add_inventory_item', 'slot': slot, 'item': {'item': item['item']}}
+                        for slot, item in sorted(self.inventory.items())])
         if 'hostile' in self.desc and not self.hostile:
             self.hostile = asyncio.ensure_future(self.turn_hostile(self.desc['hostile']))
 
@@ -450,6 +473,72 @@ class Session:
                     self.tell({'message': 'cancel_walk', 'direction': FACING.get(code, 2)})
                 self.steps.clear()
 
+    # --- the inventory and the containers ---
+    def use_item(self, fields):
+        """A container of the inventory opens in the window the client names;
+        an item of a container that transforms turns into its new item."""
+        x, y, z = fields['position']
+        if x != 0xFFFF:
+            return
+        if y & 0x40:
+            window, items = self.place_items(y)
+            turned = self.desc.get('transforms', {}).get(str(items[z]['item'])) if z < len(items) else None
+            if turned is not None:
+                items[z] = {'item': turned}
+                self.tell({'message': 'container_update_item', 'container': window, 'slot': z,
+                           'item': items[z]})
+            return
+        item = self.inventory.get(y)
+        window = fields.get('index', 0)
+        if not item or 'container' not in item or window >= 0x40:
+            return
+        bag = item['container']
+        self.containers[window] = (item, bag)
+        self.tell({'message': 'open_container', 'container': window, 'item': {'item': item['item']},
+                   'name': bag['name'], 'capacity': bag['capacity'], 'items': bag['items']})
+
+    def place_items(self, y):
+        """The window of an address's y and the items of what is open there ([] when nothing is)."""
+        window = y & 0x3F
+        opened = self.containers.get(window)
+        return window, opened[1]['items'] if opened else []
+
+    def move_item(self, fields):
+        """An item from an inventory slot or a container slot to another
+        place: out of the first, into the second."""
+        (fx, fy, fz), (tx, ty, _) = fields['from'], fields['to']
+        if fx != 0xFFFF or tx != 0xFFFF:
+            return
+        into_container = bool(ty & 0x40)
+        if into_container and (ty & 0x3F) not in self.containers:
+            return
+        if not into_container and (not 1 <= ty <= 10 or ty in self.inventory):
+            return
+        if fy & 0x40:
+            window, items = self.place_items(fy)
+            if fz >= len(items):
+                return
+            item = items.pop(fz)
+            self.tell({'message': 'container_remove_item', 'container': window, 'slot': fz})
+        else:
+            item = self.inventory.pop(fy, None)
+            if item is None or 'container' in item:
+                if item is not None:
+                    self.inventory[fy] = item
+                return
+            self.tell({'message': 'remove_inventory_item', 'slot': fy})
+        if into_container:
+            window, items = self.place_items(ty)
+            items.insert(0, item)
+            self.tell({'message': 'container_add_item', 'container': window, 'slot': 0, 'item': item})
+        else:
+            self.inventory[ty] = item
+            self.tell({'message': 'add_inventory_item', 'slot': ty, 'item': item})
+
+    def close_container(self, window):
+        if self.containers.pop(window, None) is not None:
+            self.tell({'message': 'close_container', 'container': window})
+
     def stop_walking(self):
         self.steps.clear()
 
@@ -468,6 +557,12 @@ class Session:
         elif name == 'sendTalk':
             self.world.talk(self.player['name'], self.player['level'], fields.get('mode', 1),
                             fields.get('message', ''), self.model.centre)
+        elif name == 'sendUseItem':
+            self.use_item(fields)
+        elif name == 'sendMove':
+            self.move_item(fields)
+        elif name == 'sendCloseContainer':
+            self.close_container(fields.get('containerId', 0))
         elif name == 'sendPing':
             self.tell({'message': 'ping_back'})
         elif name == 'sendLogout':

@@ -262,6 +262,36 @@ def kinds(failures):
         check(failures, '%s class byte' % c['name'], record[at + 10] if at >= 0 else None, want[c['name']])
 
 
+def containers(failures):
+    # The bag of the inventory opened, an item moved in, used, moved out, the
+    # window closed; what names no open window or a taken slot changes nothing.
+    world = demo.World(load())
+    aria = Client(world, 'Aria', 0)
+    s = aria.session
+    check(failures, 'the inventory told at entry', [(m[0], m[1]) for m in aria.read if m[0] == 0x78], [(0x78, 3), (0x78, 6)])
+
+    def answer(name, **fields):
+        asyncio.run(s.answer(name, fields))
+        return aria.pump()
+
+    bag = [0xFFFF, 0x40 | 2, 0]
+    check(failures, 'nothing open: no move into it', answer('sendMove', **{'from': [0xFFFF, 6, 0], 'to': bag}), [])
+    opened = answer('sendUseItem', position=[0xFFFF, 3, 0], itemId=105, stackPos=0, index=2)
+    check(failures, 'the bag opens in window 2', [m[:2] for m in opened], [b'\x6e\x02'])
+    check(failures, 'into a taken slot: nothing', answer('sendMove', **{'from': bag, 'to': [0xFFFF, 3, 0]}), [])
+    check(failures, 'the flower moved in', [m[:2] for m in answer('sendMove', **{'from': [0xFFFF, 6, 0], 'to': bag})],
+          [b'\x79\x06', b'\x70\x02'])
+    check(failures, 'the flower used', [m[:3] for m in answer('sendUseItem', position=bag, itemId=104, stackPos=0, index=0)],
+          [b'\x71\x02\x00'])
+    check(failures, 'a stone does not turn', answer('sendUseItem', position=[0xFFFF, 0x42, 1], itemId=101, stackPos=0, index=0),
+          [])
+    check(failures, 'moved back out', [m[:3] for m in answer('sendMove', **{'from': bag, 'to': [0xFFFF, 6, 0]})],
+          [b'\x72\x02\x00', b'\x78\x06\x69'])
+    check(failures, 'the bag closes', answer('sendCloseContainer', containerId=2), [b'\x6f\x02'])
+    check(failures, 'closed once', answer('sendCloseContainer', containerId=2), [])
+    failures += aria.faults
+
+
 def run(failures):
-    for part in (shared_world, by_sight, stack_order, auto_walk, key_walk, kinds):
+    for part in (shared_world, by_sight, stack_order, auto_walk, key_walk, kinds, containers):
         part(failures)
