@@ -304,6 +304,7 @@ class Session:
         self.ready = 0.0                  # when the last step ends (time.monotonic)
         self.hostile = None               # the flood of a world turned hostile
         self.output_ended = False
+        self.pinged = None                # set by the client's answer to a sync's ping
 
     # --- what the client is told ---
     def tell(self, *messages):
@@ -400,7 +401,17 @@ class Session:
         """The flood comes after what entering the game told the client."""
         while self.outbox:
             await asyncio.sleep(0.01)
-        await flood.hostile(step, self.send, self.end_output)
+        await flood.hostile(step, self.send, self.end_output, self.sync)
+
+    async def sync(self):
+        """Once the client has read all that was sent before: it answers a
+        ping in its turn."""
+        self.pinged = asyncio.Event()
+        await self.send({'message': 'ping'})
+        try:
+            await asyncio.wait_for(self.pinged.wait(), 120)
+        except asyncio.TimeoutError:
+            emit('ERROR', 'no answer to the ping of a sync')
 
     def step(self, direction):
         """One step of the player (diagonals too); False when the square is blocked."""
@@ -470,6 +481,9 @@ class Session:
                             fields.get('message', ''), self.model.centre)
         elif name == 'sendPing':
             self.tell({'message': 'ping_back'})
+        elif name == 'sendPingBack':
+            if self.pinged:
+                self.pinged.set()
         elif name == 'sendLogout':
             raise ConnectionResetError
 
