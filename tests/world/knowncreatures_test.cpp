@@ -50,35 +50,38 @@ protected:
     }
 };
 
-// The first ids are known before all others; each row's creature is then
-// seen in its way, and as many new creatures come as the table has rows
-// plus `Past`: the oldest that were not seen again go, in their order.
+// The first ids are known before all others, each row's creature treated
+// in its way as it comes and once all are known; then as many new
+// creatures come as the table has rows plus `Past`: the oldest that were
+// not seen again go, in their order.
 TEST_F(KnownCreatures, TheLeastRecentlySeenOffTheMapGoFirst)
 {
     constexpr uint32_t Past = 50;
+    using Step = std::function<void(const CreaturePtr&)>;
+    const Step none = [](const CreaturePtr&) {};
+    const Step place = [](const CreaturePtr& c) { g_map.addThing(c, Square); };
     struct Row
     {
         const char* how;
-        std::function<void(const CreaturePtr&)> see;
+        Step first, then;
+        bool player; // a local player
         bool kept;
     };
     const std::vector<Row> rows = {
-        {"not seen again", [](const CreaturePtr&) {}, false},
-        {"named again by the server", [](const CreaturePtr& c) { g_map.addCreature(c); }, true},
-        {"on the map", [](const CreaturePtr& c) { g_map.addThing(c, Square); }, true},
-        {"taken off the map", [](const CreaturePtr& c) {
-             g_map.addThing(c, Square);
-             g_map.removeThing(c);
-         }, true},
-        {"the player, off the map", nullptr, true}, // no call: made a local player
-        {"removed by the server, named again", [](const CreaturePtr& c) {
+        {"not seen again", none, none, false, false},
+        {"named again by the server", none, [](const CreaturePtr& c) { g_map.addCreature(c); }, false, true},
+        {"on the map all along", place, none, false, true},
+        {"taken off the map", place, [](const CreaturePtr& c) { g_map.removeThing(c); }, false, true},
+        {"the player, off the map", none, none, true, true},
+        {"removed by the server, named again", none, [](const CreaturePtr& c) {
              g_map.removeCreatureById(c->getId());
              g_map.addCreature(c);
-         }, true},
+         }, false, true},
     };
     std::vector<CreaturePtr> firsts;
     for (uint32_t id = 1; id <= rows.size(); ++id) {
-        if (!rows[id - 1].see) {
+        const Row& row = rows[id - 1];
+        if (row.player) {
             auto player = std::make_shared<LocalPlayer>();
             player->setId(id);
             g_map.addCreature(player);
@@ -86,13 +89,13 @@ TEST_F(KnownCreatures, TheLeastRecentlySeenOffTheMapGoFirst)
         } else {
             firsts.push_back(known(id));
         }
+        row.first(firsts.back());
     }
     for (uint32_t id = uint32_t(rows.size()) + 1; id <= Map::MaxKnownCreatures; ++id)
         known(id);
     ASSERT_EQ(g_map.getKnownCreatures().size(), Map::MaxKnownCreatures);
     for (size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].see)
-            rows[i].see(firsts[i]);
+        rows[i].then(firsts[i]);
 
     const size_t forgotten = rows.size() + Past;
     for (uint32_t id = 0; id < forgotten; ++id)
