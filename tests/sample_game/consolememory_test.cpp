@@ -37,7 +37,7 @@ namespace consolememory {
 constexpr int Lines = 200;
 // The says and yells of a flood over the map.
 constexpr int Flood = 400;
-constexpr int Creatures = 200, WarmCreatures = 40;
+constexpr int Creatures = 300, WarmCreatures = 40;
 constexpr uint32_t FirstMonsterId = 0x40100000; // past the demo world's own
 // The hostile world's frames: new creatures named by 16 characters (five
 // times the known creatures the client keeps), and a new VIP each.
@@ -302,12 +302,16 @@ TEST_P(ConsoleMemory, ALongLineCostsWhatTheClientShows)
     }
     if (row.kind == Kind::Creature) {
         // A known creature costs its name's bytes twice at most (its name, and
-        // the line of its appearance the log may keep) and a few KB.
+        // the line of its appearance the log may keep) and a few KB; and
+        // once more what the scripts' collector, which runs by the weight
+        // of the garbage, has yet to collect of the names handed to them
+        // (where its cycle stands at either reading). Drawn whole, each
+        // name cost nine times its bytes.
         ASSERT_GT(warm, 0) << "the first creatures were not read in" << peer->output();
         ASSERT_GT(full, 0) << "the creatures were not all read in" << peer->output();
         const long perCreatureKiB = (full - warm) / (row.messages - WarmCreatures);
         RecordProperty("perCreatureKiB", std::to_string(perCreatureKiB));
-        EXPECT_LE(perCreatureKiB, long(2 * row.length / 1024 + 8)) << row.messages - WarmCreatures << " creatures";
+        EXPECT_LE(perCreatureKiB, long(3 * row.length / 1024 + 8)) << row.messages - WarmCreatures << " creatures";
     }
 }
 
