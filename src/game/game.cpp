@@ -93,6 +93,7 @@ void Game::resetRunState()
 
     m_containers.clear();
     m_vips.clear();
+    m_vipsOverflowed = false;
     m_gmActions.clear();
 
     g_map.resetAwareRange();

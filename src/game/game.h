@@ -20,7 +20,7 @@
 #include "base/core/gameinfo.h"
 #include "base/core/position.h"
 #include "game/records/unjustifiedpoints.h"
-#include "game/records/vip.h"
+#include "game/records/viplist.h"
 #include "graphics/drawpooltype.h"
 #include "world/declarations.h"
 
@@ -178,7 +178,7 @@ public:
 
     ContainerPtr getContainer(int id) const;
     const std::unordered_map<int, ContainerPtr>& getContainers() const { return m_containers; }
-    const std::unordered_map<uint32_t, Vip>& getVips() const { return m_vips; }
+    const std::unordered_map<uint32_t, Vip>& getVips() const { return m_vips.entries(); }
     bool canReportBugs() const { return m_canReportBugs; }
     void setCanReportBugs(bool can) { m_canReportBugs = can; }
     // Whether the server lets the client send its Exiva options (set by the login answer).
@@ -442,10 +442,12 @@ public:
     void processAttackCancel(uint32_t sequence);
     // The server refused the step: the local player gives it up.
     void processWalkCancel(Plx::Direction direction);
-    // Replaces any entry of the id.
+    // Replaces any entry of the id. An entry that would take the list past
+    // its bounds (VipList) is left out, its event too; the first of a game
+    // is logged.
     void processVipAdd(uint32_t playerId, const std::string& name, uint32_t status, const std::string& description,
                        uint32_t iconId, bool notifyLogin, const std::vector<uint8_t>& groups);
-    // An unknown id gets a nameless entry.
+    // An unknown id gets no entry; its event has no groups.
     void processVipStateChange(uint32_t playerId, uint32_t status);
 
     // From the parsers of messages Game only hands on to Lua.
@@ -604,7 +606,8 @@ private:
     std::vector<uint8_t> m_gmActions;
     std::bitset<GameInfo::FeatureCount> m_features;
     std::unordered_map<int, ContainerPtr> m_containers;
-    std::unordered_map<uint32_t, Vip> m_vips;
+    VipList m_vips;
+    bool m_vipsOverflowed = false; // logged once a game
     int64_t m_pingSentAt = 0; // microseconds of the steady clock
     int64_t m_ping = -1;
     SpeedCoefficients m_speedCoefficients;

@@ -115,17 +115,17 @@ TEST_F(ServerEventsTest, StateWithoutARun)
     g_game.processVipAdd(5, "Ann", 1, "friend", 2, true, {3});
     g_game.processVipAdd(5, "Ann", 0, "", 0, false, {4}); // replaces the first
     g_game.processVipStateChange(5, 2);
-    g_game.processVipStateChange(6, 1); // unknown: a nameless entry
+    g_game.processVipStateChange(6, 1); // unknown: told, and no entry
     EXPECT_EQ(gameEvents(), (Events{"onGMActions 1,5,9", "onFightModeChange 2", "onChaseModeChange 0",
                                     "onSafeFightChange true", "onPVPModeChange 0", "onFightModeChange 1",
                                     "onChaseModeChange 1", "onSafeFightChange false", "onPVPModeChange 3",
                                     "onAddVip 5 Ann 1 friend 2 true 3", "onAddVip 5 Ann 0  0 false 4",
                                     "onVipStateChange 5 2 4", "onVipStateChange 6 1 "}));
     EXPECT_EQ(tap.events().size(), 13u);
-    ASSERT_EQ(g_game.getVips().size(), 2u);
+    ASSERT_EQ(g_game.getVips().size(), 1u);
     EXPECT_EQ(g_game.getVips().at(5).status, 2u);
     EXPECT_EQ(g_game.getVips().at(5).groups, std::vector<uint8_t>{4});
-    EXPECT_EQ(g_game.getVips().at(6).name, "");
+    EXPECT_FALSE(g_game.getVips().contains(6));
     // Offline: no unjustified points, no PVP situations, nothing to cancel.
     const UnjustifiedPoints before = g_game.getUnjustifiedPoints();
     const uint8_t situations = g_game.getOpenPvpSituations(); // kept from run to run

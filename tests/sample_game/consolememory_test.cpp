@@ -7,7 +7,10 @@
 // of 60,000-character texts, and after it while the game goes on, stays
 // within the same bound as after one of 1,000-character lines. Creatures
 // named by 60,000 characters, a new one each, cost the client their names,
-// not a layout of every glyph.
+// not a layout of every glyph. A world that names a new creature twenty
+// times a frame and a new VIP of a long name each frame costs the client
+// no more than the bounds of the known creatures and of the VIP list allow,
+// during the game and after its end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,15 +37,26 @@ namespace consolememory {
 constexpr int Lines = 200;
 // The says and yells of a flood over the map.
 constexpr int Flood = 400;
-constexpr int Creatures = 200, WarmCreatures = 40;
+constexpr int Creatures = 300, WarmCreatures = 40;
 constexpr uint32_t FirstMonsterId = 0x40100000; // past the demo world's own
+// The hostile world's frames: new creatures named by 16 characters (five
+// times the known creatures the client keeps), and a new VIP each.
+constexpr int HostileFrames = 1500, CreaturesPerFrame = 20;
+constexpr size_t VipNameLength = 10'000;
+// The client keeps ten thousand creatures and a VIP list of 1 MiB: about
+// 32 MiB in a sanitizer's build (20 in a release), with what the game
+// grows by besides and a margin. Without the bounds the flood holds over
+// 110 MiB there, during the game and after it.
+constexpr long HostileBoundMiB = 80;
 const std::string Appeared = "[sample] appear monster ";
 constexpr long BoundMiB = 256;
 // Far past the bound the row has failed: the flood is not read to its end.
 constexpr long ValveMiB = 1024;
 
 // Creature: a creature of that name added next to the player, a new id each.
-enum class Kind { Text, Say, Yell, Animated, Creature };
+// Hostile: new creatures of that name and a number next to the player, and
+// a new VIP named by VipNameLength characters, each frame.
+enum class Kind { Text, Say, Yell, Animated, Creature, Hostile };
 // Where the messages are: the greeting speaker's square, the player's, the
 // squares in view one after the other, or squares of floors 0 to 15 (those
 // under the player's floor not shown) one after the other.
@@ -77,6 +91,7 @@ const Row Rows[] = {
     {"creatures_named_by_60000", Kind::Creature, 60'000, false, Squares::Player, Creatures, 0},
     {"says_of_new_speakers_then_quiet", Kind::Say, 60'000, true, Squares::View, Flood, 5},
     {"animated_texts_of_60000_over_the_view", Kind::Animated, 60'000, false, Squares::View, 3000, 0, 10'000},
+    {"new_creatures_and_vips", Kind::Hostile, 16, false, Squares::Player, HostileFrames, 0},
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
@@ -139,12 +154,18 @@ json floodMessage(const Row& row, const json& world)
     const std::string text = words(row.length);
     if (row.kind == Kind::Text)
         return {{"message", "text_message"}, {"mode", 20}, {"text", text}};
-    if (row.kind == Kind::Creature) {
+    if (row.kind == Kind::Creature || row.kind == Kind::Hostile) {
         const json& start = world["start"];
         const json square = {start[0].get<int>() + 1, start[1], start[2]};
-        const json monster = {{"creature", 0}, {"kind", "new"}, {"class", 1}, {"name", text},
+        const std::string name = row.kind == Kind::Hostile ? ("Creature {n}" + text).substr(0, row.length) : text;
+        const json monster = {{"creature", 0}, {"kind", "new"}, {"class", 1}, {"name", name},
                               {"outfit", {{"type", 2}}}};
-        return {{"message", "tile_add_thing"}, {"centre", start}, {"position", square}, {"thing", monster}};
+        const json add = {{"message", "tile_add_thing"}, {"centre", start}, {"position", square}, {"thing", monster}};
+        if (row.kind == Kind::Creature)
+            return add;
+        json frame(CreaturesPerFrame, add);
+        frame.push_back({{"message", "vip_add"}, {"id", 0}, {"name", words(VipNameLength)}, {"status", 1}});
+        return frame;
     }
     if (row.kind == Kind::Animated)
         return {{"message", "animated_text"}, {"colour", 180}, {"positions", squares(row, world)}, {"text", text}};
@@ -170,8 +191,12 @@ TEST_P(ConsoleMemory, ALongLineCostsWhatTheClientShows)
     world["hostile"] = {{"send", floodMessage(row, world)}, {"total", row.messages}, {"close", true}};
     if (row.quiet > 0)
         world["hostile"].update({{"frames", row.messages}, {"pause", row.quiet}});
+    // The creature row is judged once the client has read the first ones
+    // and again once it has read all: the peer's ping, answered in turn.
     if (row.kind == Kind::Creature)
-        world["hostile"].update({{"ids", FirstMonsterId}, {"progress", WarmCreatures}});
+        world["hostile"].update({{"ids", FirstMonsterId}, {"syncs", {WarmCreatures, Creatures}}, {"hold", 1}});
+    if (row.kind == Kind::Hostile)
+        world["hostile"].update({{"ids", FirstMonsterId}});
     const fs::path file = home.path() / "demo-flood.json";
     writeFile(file, world.dump());
     const auto peer = GamePeer::demo(file.string());
@@ -180,9 +205,9 @@ TEST_P(ConsoleMemory, ALongLineCostsWhatTheClientShows)
     // ASan holds freed memory back (256 MB by default) to catch late uses: a
     // small quarantine lets the resident size tell what the client holds.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    // The creature row judges each creature's cost from the growth after the
+    // The creature rows judge each creature's cost from the growth after the
     // first ones: a quarantine filling meanwhile would count with it.
-    const int quarantineMiB = row.kind == Kind::Creature ? 1 : 16;
+    const int quarantineMiB = row.kind == Kind::Creature || row.kind == Kind::Hostile ? 1 : 16;
     const std::string options =
         (asan ? std::string(asan) + ":" : std::string()) + fmt::format("quarantine_size_mb={}", quarantineMiB);
     fs::path work;
@@ -206,9 +231,17 @@ TEST_P(ConsoleMemory, ALongLineCostsWhatTheClientShows)
     // the quiet after it, while the game goes on.
     long peak = *entered, inGame = *entered;
     double inGameCpu = *enteredCpu;
-    // Once the first creatures are in (the first long name drawn, what the
-    // allocators keep at hand), what each further one costs.
-    long warm = 0;
+    // Once the client has read the first creatures (the first long name
+    // drawn, what the allocators keep at hand) and once it has read all,
+    // with nothing left on its way: what each further one costs.
+    long warm = 0, full = 0;
+    const auto synced = [&](int frames, long& rss) {
+        if (row.kind != Kind::Creature || rss != 0 || peer->output().find(fmt::format("SYNCED {}\n", frames)) == std::string::npos)
+            return;
+        // What the client drew once it had read them: a few frames.
+        std::this_thread::sleep_for(300ms);
+        rss = rssKiB(pid).value_or(0);
+    };
     const auto until = std::chrono::steady_clock::now() + 3min;
     bool ended = false;
     while (!ended && client.process().running() && std::chrono::steady_clock::now() < until) {
@@ -218,9 +251,8 @@ TEST_P(ConsoleMemory, ALongLineCostsWhatTheClientShows)
         if (!now)
             continue;
         peak = std::max(peak, *now);
-        if (row.kind == Kind::Creature && warm == 0 &&
-            peer->output().find(fmt::format("SENT {}\n", WarmCreatures)) != std::string::npos)
-            warm = *now;
+        synced(WarmCreatures, warm);
+        synced(Creatures, full);
         if (!ended) {
             inGame = *now;
             inGameCpu = cpuSeconds(pid).value_or(inGameCpu);
@@ -241,9 +273,11 @@ TEST_P(ConsoleMemory, ALongLineCostsWhatTheClientShows)
     // Every text message, say and yell is a console line and every creature
     // an appearance, written whole or counted by the log limiter; an animated
     // text is none.
-    const size_t lines = row.kind == Kind::Animated ? 0 : size_t(row.messages);
-    const size_t logged = row.kind == Kind::Creature ? 2 + occurrences(client.out(), Appeared)
-                                                     : occurrences(client.out(), "[sample] chat ");
+    const size_t lines = row.kind == Kind::Animated ? 0
+                         : row.kind == Kind::Hostile ? size_t(row.messages) * CreaturesPerFrame
+                                                     : size_t(row.messages);
+    const bool creatures = row.kind == Kind::Creature || row.kind == Kind::Hostile;
+    const size_t logged = creatures ? 2 + occurrences(client.out(), Appeared) : occurrences(client.out(), "[sample] chat ");
     EXPECT_GE(logged + leftOutInAll(client.out()), lines + 2) << client.out();
 
     const long grewMiB = (peak - *entered) / 1024, heldMiB = (inGame - *entered) / 1024,
@@ -261,13 +295,23 @@ TEST_P(ConsoleMemory, ALongLineCostsWhatTheClientShows)
         EXPECT_LT(heldMiB, BoundMiB) << "after " << row.quiet << " s of quiet, the game still on";
     }
     EXPECT_LT(leftMiB, BoundMiB) << "at the login window after the game";
+    if (row.kind == Kind::Hostile) {
+        EXPECT_LT(grewMiB, HostileBoundMiB) << row.messages * CreaturesPerFrame << " creatures and " << row.messages
+                                            << " VIPs";
+        EXPECT_LT(leftMiB, HostileBoundMiB) << "at the login window after the game";
+    }
     if (row.kind == Kind::Creature) {
         // A known creature costs its name's bytes twice at most (its name, and
-        // the line of its appearance the log may keep) and a few KB.
-        ASSERT_GT(warm, 0) << "the first creatures were not seen in" << peer->output();
-        const long perCreatureKiB = (peak - warm) / (row.messages - WarmCreatures);
+        // the line of its appearance the log may keep) and a few KB; and
+        // once more what the scripts' collector, which runs by the weight
+        // of the garbage, has yet to collect of the names handed to them
+        // (where its cycle stands at either reading). Drawn whole, each
+        // name cost nine times its bytes.
+        ASSERT_GT(warm, 0) << "the first creatures were not read in" << peer->output();
+        ASSERT_GT(full, 0) << "the creatures were not all read in" << peer->output();
+        const long perCreatureKiB = (full - warm) / (row.messages - WarmCreatures);
         RecordProperty("perCreatureKiB", std::to_string(perCreatureKiB));
-        EXPECT_LE(perCreatureKiB, long(2 * row.length / 1024 + 8)) << row.messages - WarmCreatures << " creatures";
+        EXPECT_LE(perCreatureKiB, long(3 * row.length / 1024 + 8)) << row.messages - WarmCreatures << " creatures";
     }
 }
 

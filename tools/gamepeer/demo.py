@@ -323,6 +323,7 @@ class Session:
         self.output_ended = False
         self.inventory = {}               # slot: item record, a container's with its "items"
         self.containers = {}              # window id: the container record opened in it
+        self.pinged = None                # set by the client's answer to a sync's ping
 
     # --- what the client is told ---
     def tell(self, *messages):
@@ -423,7 +424,17 @@ class Session:
         """The flood comes after what entering the game told the client."""
         while self.outbox:
             await asyncio.sleep(0.01)
-        await flood.hostile(step, self.send, self.end_output)
+        await flood.hostile(step, self.send, self.end_output, self.sync)
+
+    async def sync(self):
+        """Once the client has read all that was sent before: it answers a
+        ping in its turn."""
+        self.pinged = asyncio.Event()
+        await self.send({'message': 'ping'})
+        try:
+            await asyncio.wait_for(self.pinged.wait(), 120)
+        except asyncio.TimeoutError:
+            emit('ERROR', 'no answer to the ping of a sync')
 
     def step(self, direction):
         """One step of the player (diagonals too); False when the square is blocked."""
@@ -565,6 +576,9 @@ class Session:
             self.close_container(fields.get('containerId', 0))
         elif name == 'sendPing':
             self.tell({'message': 'ping_back'})
+        elif name == 'sendPingBack':
+            if self.pinged:
+                self.pinged.set()
         elif name == 'sendLogout':
             raise ConnectionResetError
 

@@ -137,7 +137,7 @@ void Game::addVip(const std::string& name)
 
 void Game::removeVip(uint32_t playerId)
 {
-    if (!isActionPossible() || m_vips.erase(playerId) == 0)
+    if (!isActionPossible() || !m_vips.erase(playerId))
         return;
     m_protocol->sendRemoveVip(playerId);
 }
@@ -147,14 +147,8 @@ void Game::editVip(uint32_t playerId, const std::string& description, uint32_t i
 {
     if (!isActionPossible())
         return;
-    const auto it = m_vips.find(playerId);
-    if (it == m_vips.end())
+    if (!m_vips.edit(playerId, description, int(iconId), notifyLogin, groups))
         return;
-    Vip& vip = it->second;
-    vip.description = description;
-    vip.iconId = int(iconId);
-    vip.notifyLogin = notifyLogin;
-    vip.groups = groups;
     // Servers without the edit message keep the change on this client only.
     if (getFeature(FeatureEditVip))
         m_protocol->sendEditVip(playerId, description, iconId, notifyLogin,

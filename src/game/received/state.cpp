@@ -2,6 +2,7 @@
 // actions, the fight settings, the unjustified points, the open PVP
 // situations, the attack cancel and the VIP list.
 #include "game/game.h"
+#include "base/log/logger.h"
 #include "game/events/gameevents.h"
 #include "game/protocol/protocolgame.h"
 #include "world/attached/attachedeffect.h"
@@ -71,16 +72,22 @@ void Game::processWalkCancel(Plx::Direction direction)
 void Game::processVipAdd(uint32_t playerId, const std::string& name, uint32_t status, const std::string& description,
                          uint32_t iconId, bool notifyLogin, const std::vector<uint8_t>& groups)
 {
-    m_vips[playerId] = Vip{name, status, description, int(iconId), notifyLogin, groups};
-    gameevents::onAddVip(playerId, name, status, description, iconId, notifyLogin, groups);
+    if (!m_vips.put(playerId, Vip{name, status, description, int(iconId), notifyLogin, groups})) {
+        if (!m_vipsOverflowed)
+            g_logger.warning("The server's VIP list goes past {} players or {} bytes: the players past it are left out",
+                             VipList::MaxEntries, VipList::MaxBytes);
+        m_vipsOverflowed = true;
+        return;
+    }
+    const Vip& vip = *m_vips.find(playerId);
+    gameevents::onAddVip(playerId, vip.name, status, vip.description, iconId, notifyLogin, groups);
 }
 
 void Game::processVipStateChange(uint32_t playerId, uint32_t status)
 {
-    // An unknown id gets an entry of its own, nameless.
-    Vip& vip = m_vips[playerId];
-    vip.status = status;
-    gameevents::onVipStateChange(playerId, status, vip.groups);
+    m_vips.setStatus(playerId, status);
+    const Vip* vip = m_vips.find(playerId);
+    gameevents::onVipStateChange(playerId, status, vip ? vip->groups : std::vector<uint8_t>{});
 }
 
 void Game::processOpenOutfitWindow(const Outfit& current, const OutfitList& outfits, const MountList& mounts,

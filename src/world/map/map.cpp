@@ -120,6 +120,7 @@ void Map::addThing(const ThingPtr& thing, const Position& position, int16_t stac
     if (thing->isEffect() && !m_floatingEffect && !tile->getGround())
         return;
     tile->addThing(thing, stackPos);
+    seeCreature(thing);
     notifyTileUpdate(position, thing, MapViewBase::TileAdded);
 }
 
@@ -143,6 +144,7 @@ bool Map::removeThing(const ThingPtr& thing)
     const TilePtr tile = thing->getTile();
     if (!tile || !tile->removeThing(thing))
         return false;
+    seeCreature(thing);
     notifyTileUpdate(thing->getPosition(), thing, MapViewBase::TileRemoved);
     return true;
 }
@@ -325,7 +327,7 @@ void Map::cleanDynamicThings()
         creature->setWidgetInformation(nullptr);
         removeThing(creature);
     }
-    m_knownCreatures.clear();
+    forgetAllCreatures();
     // Collected first: destroying a widget comes back to the table.
     std::vector<UIWidgetPtr> widgets;
     widgets.reserve(m_attachedWidgets.size());

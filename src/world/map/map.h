@@ -34,6 +34,7 @@
 #include "world/declarations.h"
 #include "world/pathfinding/pathfinding.h"
 #include "world/map/positionhasher.h"
+#include "world/map/seenorder.h"
 
 class Map
 {
@@ -178,8 +179,19 @@ public:
     const std::vector<StaticTextPtr>& getStaticTexts() const { return m_staticTexts; }
     const std::vector<AnimatedTextPtr>& getAnimatedTexts() const { return m_animatedTexts; }
 
-    // The known creatures, on the map or not, by id.
-    // An entry with the same id is replaced.
+    // The known creatures, on the map or not, by id. They are kept within
+    // bounds, in number and in their names' bytes: past one the least
+    // recently seen creature off the map is forgotten, as a server forgets
+    // one with a new creature's removal id, so a later message naming it
+    // names a creature never seen. The player and the creatures on the map
+    // are never forgotten. A server of the genre keeps a player's known
+    // creatures to a little over a thousand and names one to forget with
+    // each new creature past that: ten thousand leave any plain game room
+    // eight times over, and 32 MiB of names over a hundred times what ten
+    // thousand names of a few dozen bytes take.
+    static constexpr size_t MaxKnownCreatures = 10'000;
+    static constexpr size_t MaxKnownCreatureNameBytes = size_t(32) << 20;
+    // An entry with the same id is replaced; the creature is seen now.
     void addCreature(const CreaturePtr& creature);
     CreaturePtr getCreatureById(uint32_t id) const;
     // Id 0 and unknown ids do nothing.
@@ -280,6 +292,14 @@ private:
     // Appends the square's creatures whose ids are not yet seen.
     void gatherCreatures(const Position& position, std::vector<CreaturePtr>& out,
                          absl::flat_hash_set<uint32_t>& seen) const;
+    // A known creature placed on the map or taken off it is seen now.
+    void seeCreature(const ThingPtr& thing);
+    // The least recently seen creatures off the map but `kept` are forgotten
+    // until the known ones are within bounds.
+    void forgetUnseenCreatures(uint32_t kept);
+    bool isOnMap(const CreaturePtr& creature) const;
+    // Every known creature, and the memory of the table given back.
+    void forgetAllCreatures();
 
     // Tiles.
     static constexpr int BlockSize = TileBlockSize;
@@ -321,6 +341,9 @@ private:
     std::vector<MapViewBasePtr> m_mapViews;
 
     absl::flat_hash_map<uint32_t, CreaturePtr> m_knownCreatures;
+    // The known creatures' ids by when they were last seen, weighed by their names' bytes.
+    SeenOrder m_seenCreatures;
+    bool m_forgettingLogged = false; // once a game
 
     std::unordered_map<UIWidgetPtr, AttachableObjectPtr> m_attachedWidgets;
 

@@ -5,7 +5,71 @@
 #include "world/tiles/tile.h"
 #include "world/worldhost.h"
 
-void Map::addCreature(const CreaturePtr& creature) { m_knownCreatures[creature->getId()] = creature; }
+namespace {
+// Creatures on the map met at the oldest end in one call: they go to the
+// newest end, so the next calls meet others and no call scans the table.
+constexpr int OnMapMetPerCall = 8;
+} // namespace
+
+void Map::addCreature(const CreaturePtr& creature)
+{
+    const uint32_t id = creature->getId();
+    m_knownCreatures[id] = creature;
+    m_seenCreatures.see(id, creature->getName().size());
+    forgetUnseenCreatures(id);
+}
+
+void Map::seeCreature(const ThingPtr& thing)
+{
+    if (!thing || !thing->isCreature())
+        return;
+    const auto it = m_knownCreatures.find(thing->getId());
+    if (it != m_knownCreatures.end() && it->second == thing)
+        m_seenCreatures.see(it->first, it->second->getName().size());
+}
+
+bool Map::isOnMap(const CreaturePtr& creature) const
+{
+    const TilePtr& tile = getTile(creature->getServerPosition());
+    return tile && tile->hasThing(creature);
+}
+
+void Map::forgetUnseenCreatures(uint32_t kept)
+{
+    int onMapMet = 0;
+    while (m_seenCreatures.size() > MaxKnownCreatures || m_seenCreatures.weight() > MaxKnownCreatureNameBytes) {
+        const uint32_t id = *m_seenCreatures.oldest();
+        if (id == kept)
+            return;
+        const auto it = m_knownCreatures.find(id);
+        if (it == m_knownCreatures.end()) {
+            m_seenCreatures.erase(id);
+            continue;
+        }
+        const CreaturePtr& creature = it->second;
+        if (creature->isLocalPlayer() || isOnMap(creature)) {
+            if (++onMapMet > OnMapMetPerCall)
+                return;
+            m_seenCreatures.see(id, creature->getName().size());
+            continue;
+        }
+        if (!m_forgettingLogged) {
+            m_forgettingLogged = true;
+            g_logger.warning("The server keeps more than {} creatures or {} bytes of their names known: the least "
+                             "recently seen off the map are forgotten",
+                             MaxKnownCreatures, MaxKnownCreatureNameBytes);
+        }
+        m_seenCreatures.erase(id);
+        m_knownCreatures.erase(it);
+    }
+}
+
+void Map::forgetAllCreatures()
+{
+    absl::flat_hash_map<uint32_t, CreaturePtr>().swap(m_knownCreatures);
+    m_seenCreatures.clear();
+    m_forgettingLogged = false;
+}
 
 CreaturePtr Map::getCreatureById(uint32_t id) const
 {
@@ -15,8 +79,8 @@ CreaturePtr Map::getCreatureById(uint32_t id) const
 
 void Map::removeCreatureById(uint32_t id)
 {
-    if (id != 0)
-        m_knownCreatures.erase(id);
+    if (id != 0 && m_knownCreatures.erase(id) > 0)
+        m_seenCreatures.erase(id);
 }
 
 void Map::gatherCreatures(const Position& position, std::vector<CreaturePtr>& out,
