@@ -212,6 +212,14 @@ int luaErrorHandler(lua_State* L)
     return 1;
 }
 
+// (value, key) -> value[key]
+int luaReadField(lua_State* L)
+{
+    lua_settop(L, 2);
+    lua_gettable(L, 1);
+    return 1;
+}
+
 // Lua-visible member "getFieldsTable": the object's fields table or nil.
 int luaGetFieldsTable(lua_State* L)
 {
@@ -324,6 +332,8 @@ void LuaInterface::createLuaState()
     luafinalizers::pushView(L);
     pop(1);
     m_cppFunctionMetatableRef = ref();
+    pushCFunction(luaReadField, 0);
+    m_readFieldRef = ref();
 }
 
 void LuaInterface::closeLuaState()
@@ -339,6 +349,7 @@ void LuaInterface::closeLuaState()
     m_weakTableRef = -1;
     m_anchorsRef = -1;
     m_cppFunctionMetatableRef = -1;
+    m_readFieldRef = -1;
     m_anchorDepth = 0;
     m_globalEnvironment = -1;
     m_cppCallbackDepth = 0;
@@ -1186,6 +1197,20 @@ void LuaInterface::getGlobalField(std::string_view global, std::string_view fiel
         pop(1);
         pushNil();
     }
+}
+
+void LuaInterface::readFieldProtected(std::string_view key, const RaiseName& name)
+{
+    getRef(m_readFieldRef);
+    insert(-2);
+    pushString(key);
+    if (lua_pcall(L, 2, 1, 0) == 0)
+        return;
+    // Read without converting: a number's text would allocate in place.
+    const std::string message = lua_type(L, -1) == LUA_TSTRING ? toString(-1) : std::string(typeName(-1));
+    pop(1);
+    pushNil();
+    g_logger.error("Lua exception: reading {}: {}", raiseLabel(name), message);
 }
 
 void LuaInterface::createGlobalTable(std::string_view name)

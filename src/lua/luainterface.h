@@ -243,6 +243,10 @@ public:
     void setGlobal(std::string_view key);
     // Pushes global[field]; nil when the global is not a table or one of our objects.
     void getGlobalField(std::string_view global, std::string_view field);
+    // Replaces the value on top with value[key], read in a protected call: a
+    // script's __index may raise, and callers run outside any Lua call. A
+    // failure is logged under the event's name and reads as nil.
+    void readFieldProtected(std::string_view key, const RaiseName& name);
     void createGlobalTable(std::string_view name);
     void clearTable();
 
@@ -366,6 +370,7 @@ private:
     int m_globalEnvironment = -1;
     int m_anchorsRef = -1;
     int m_cppFunctionMetatableRef = -1;
+    int m_readFieldRef = -1;
     int m_anchorDepth = 0; // the deepest native call holding anchored values
     int m_failureKind = 0;
     std::string m_failureText;
