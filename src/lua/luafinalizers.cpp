@@ -18,13 +18,14 @@ namespace {
 //
 // The private keys of a view's own metatable: REAL the metatable it shows,
 // ENGINE the engine's __gc that runs after a script's, GC and META what the
-// script wrote as __gc and __metatable. VIEW, in the metatable, is its view.
+// script wrote as __gc and __metatable, OWNED set when only the engine's own
+// userdata may carry the metatable. VIEW, in the metatable, is its view.
 constexpr const char* GUARD = R"lua(
 local logFailure = ...
 local type, pcall, next, error = type, pcall, next, error
 local rawget, rawset, setmetatable = rawget, rawset, setmetatable
 local getmt, setmt = debug.getmetatable, debug.setmetatable
-local REAL, VIEW, ENGINE, GC, META = {}, {}, {}, {}, {}
+local REAL, VIEW, ENGINE, GC, META, OWNED = {}, {}, {}, {}, {}, {}
 
 -- Called by the collector: nothing here may raise.
 local function protect(f, after)
@@ -70,8 +71,9 @@ end
 
 local function viewSet(v, k, value) store(getmt(v), k, value) end
 
-local function makeView(r)
-    local m = {__index = viewGet, __newindex = viewSet, __metatable = false, [REAL] = r, [ENGINE] = rawget(r, '__gc')}
+local function makeView(r, owned)
+    local m = {__index = viewGet, __newindex = viewSet, __metatable = false, [REAL] = r, [ENGINE] = rawget(r, '__gc'),
+               [OWNED] = owned}
     local v = setmetatable({}, m)
     rawset(r, VIEW, v)
     rawset(r, '__metatable', v)
@@ -117,8 +119,16 @@ _G.rawset = function(t, k, value)
     return rawset(t, k, value)
 end
 
+-- The engine reads its userdata's blocks by their metatable: another
+-- userdata may not take one of those.
 debug.setmetatable = function(o, mt)
-    if type(o) == 'userdata' and type(mt) == 'table' then mt = realOf(mt) or adopt(mt) end
+    if type(o) == 'userdata' and type(mt) == 'table' then
+        local r = realOf(mt)
+        if r and rawget(getmt(mt), OWNED) then
+            error("bad argument #2 to 'setmetatable' (the engine's own metatable)", 2)
+        end
+        mt = r or adopt(mt)
+    end
     return setmt(o, mt)
 end
 
@@ -228,7 +238,8 @@ void pushView(lua_State* L)
 {
     lua_rawgeti(L, LUA_REGISTRYINDEX, g_viewRef);
     lua_pushvalue(L, -2);
-    lua_call(L, 1, 1);
+    lua_pushboolean(L, 1);
+    lua_call(L, 2, 1);
 }
 
 } // namespace luafinalizers

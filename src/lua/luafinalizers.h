@@ -25,9 +25,9 @@ void install(lua_State* L);
 // views from it from then on.
 void hideMetatables(lua_State* L);
 // Pushes the view of the metatable on top of the stack, which stays the
-// metatable of the engine's own userdata. Its __gc, if any, is the engine's
-// and must not raise; a script's __gc written into the view runs protected
-// before it.
+// metatable of the engine's own userdata only (debug.setmetatable refuses it
+// to others). Its __gc, if any, is the engine's and must not raise; a
+// script's __gc written into the view runs protected before it.
 void pushView(lua_State* L);
 
 } // namespace luafinalizers

@@ -256,3 +256,16 @@ TEST_F(Finalizers, HandlersLookedUpFromCppWhileFinalizersRaise)
         EXPECT_EQ(eval("1 + 1"), "2");
     }
 }
+
+// The engine reads an object's block by its metatable: a proxy given a
+// class's metatable would be read as an object.
+TEST_F(Finalizers, AnEngineMetatableIsRefusedToOtherUserdata)
+{
+    g_lua.registerClass<FinBase>("FinBase");
+    run("local p = newproxy()\n"
+        "ok, message = pcall(function() debug.setmetatable(p, FinBase_mt) return p:getClassName() end)\n"
+        "kept = getmetatable(p)");
+    EXPECT_EQ(eval("ok"), "false");
+    EXPECT_NE(eval("message").find("the engine's own metatable"), std::string::npos) << eval("message");
+    EXPECT_EQ(eval("kept"), "nil");
+}
