@@ -6,7 +6,7 @@
 # a failure prints the one command that replays it.
 #
 #   tools/fuzz.sh [target ...]   only these targets (names as in the table)
-#   FUZZ_SECONDS=10              fuzzing time per target (28 targets, two at a
+#   FUZZ_SECONDS=10              fuzzing time per target (29 targets, two at a
 #                                time: the step stays under 6 minutes on 2 cores,
 #                                beside the game tree's build)
 #   FUZZ_SEED=N                  the seed of every target (default: from the clock)
@@ -53,9 +53,15 @@ table=(
   "satellite_fuzz 65536 25 2048"
   "setup_fuzz 16384 25 2048"
   "modules_fuzz 4096 25 2048"
+  "finalizers_fuzz 256 25 2048"
+)
+# Inputs whose fault showed only in some runs: each is replayed this many
+# times, a process each (target, file in its corpus folder, times).
+repeated=(
+  "modules_fuzz finalizers-raise-in-three-modules-then-the-state-closes 10"
 )
 # The targets of the game tree.
-game_targets=(dispatch_fuzz replay_fuzz minimap_fuzz satellite_fuzz setup_fuzz modules_fuzz)
+game_targets=(dispatch_fuzz replay_fuzz minimap_fuzz satellite_fuzz setup_fuzz modules_fuzz finalizers_fuzz)
 in_game_tree() {
   local g
   for g in "${game_targets[@]}"; do [ "$g" = "$1" ] && return 0; done
@@ -135,6 +141,18 @@ fuzz_one() {
     echo "failed replaying the corpus" >"$work/$name.result"
     return
   fi
+  local row target file times i
+  for row in "${repeated[@]}"; do
+    read -r target file times <<<"$row"
+    [ "$target" = "$name" ] || continue
+    for (( i = 1; i <= times; i++ )); do
+      if ! "$bin" "${common[@]}" "$saved/$file" >"$log.replay" 2>&1; then
+        cat "$log.replay" >"$log"
+        echo "failed replaying $file (run $i of $times)" >"$work/$name.result"
+        return
+      fi
+    done
+  done
   if ! "$bin" "${common[@]}" -seed="$seed" -max_total_time="$seconds" "${dirs[@]}" >"$log" 2>&1; then
     echo "failed" >"$work/$name.result"
     return

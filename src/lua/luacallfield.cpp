@@ -95,10 +95,11 @@ void warnConstruction(const LuaObject& object)
 
 void pushGlobalField(std::string_view global, std::string_view field)
 {
-    g_lua.getGlobal(global);
+    // Both reads may run a script's __index (a strict _G, a handler table's).
+    g_lua.pushValue(LuaInterface::GLOBALS_INDEX);
+    g_lua.readFieldProtected(global, {"_G", nullptr, global});
     if (g_lua.isTable(-1) || g_lua.isObject(-1)) {
-        g_lua.getField(field, -1);
-        g_lua.remove(-2);
+        g_lua.readFieldProtected(field, {global, nullptr, field});
     } else if (!g_lua.isNil(-1)) {
         g_lua.pop(1);
         g_lua.pushNil();

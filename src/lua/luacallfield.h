@@ -139,7 +139,9 @@ int LuaObject::luaCallLuaField(std::string_view field, const T&... args)
     const LuaObjectPtr self = shared_from_this();
     luacall::StackRestore restore;
     g_lua.pushObject(self);
-    g_lua.getField(field, -1);
+    // A replaced __index may raise: the read is protected.
+    g_lua.pushValue(-1);
+    g_lua.readFieldProtected(field, {{}, this, field});
     if (g_lua.isNil(-1)) {
         g_lua.pop(2);
         return -1;

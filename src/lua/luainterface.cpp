@@ -14,10 +14,10 @@
 #include "base/log/logger.h"
 #include "base/resources/resourcemanager.h"
 #include "lua/luabinder.h"
-#include "lua/luacollection.h"
 #include "base/core/luaobject.h"
 #include "base/core/thread.h"
 #include "lua/luaexception.h"
+#include "lua/luafinalizers.h"
 #include "lua/luaobjectindex.h"
 
 LuaInterface g_lua;
@@ -46,6 +46,8 @@ struct ObjectMetatables
     const std::type_info* lastType = nullptr;
     int lastRef = -1;
     std::unordered_set<const void*> known;
+    // The metatable registerClass made, by class name.
+    std::unordered_map<std::string, int> byName;
 };
 ObjectMetatables g_objectMetatables;
 ObjectMetatables& metatables() { return g_objectMetatables; }
@@ -86,7 +88,7 @@ std::string_view keyText(lua_State* L, int index)
     if (type != LUA_TSTRING && type != LUA_TNUMBER)
         return {};
     size_t len = 0;
-    const char* s = luacollection::toString(L, index, &len);
+    const char* s = lua_tolstring(L, index, &len);
     return {s, len};
 }
 
@@ -103,7 +105,7 @@ void pushPrefixedKey(lua_State* L, int cacheUpvalue, const char* prefix, int key
     const std::string_view key = keyText(L, keyIndex);
     std::string name(prefix);
     name.append(key);
-    luacollection::pushString(L, name);
+    lua_pushlstring(L, name.data(), name.size());
     if (lua_type(L, keyIndex) != LUA_TSTRING)
         return;
     // Scripts may index objects with keys made at run time: the cache starts
@@ -112,7 +114,7 @@ void pushPrefixedKey(lua_State* L, int cacheUpvalue, const char* prefix, int key
     const lua_Number size = lua_tonumber(L, -1) + 1;
     lua_pop(L, 1);
     if (size > 4096) {
-        luacollection::createTable(L, 0, 0);
+        lua_newtable(L);
         lua_replace(L, cache);
     }
     lua_pushnumber(L, size > 4096 ? 1 : size);
@@ -129,9 +131,9 @@ int luaObjectSetEvent(lua_State* L)
     return LuaInterface::nativeEntry(L, [L] {
         lua_settop(L, 3);
         if (lua_type(L, 2) == LUA_TNUMBER)
-            luacollection::toString(L, 2, nullptr);
+            lua_tolstring(L, 2, nullptr);
         else if (lua_type(L, 2) != LUA_TSTRING) {
-            luacollection::pushString(L, "");
+            lua_pushliteral(L, "");
             lua_replace(L, 2);
         }
         LuaObjectPtr* slot = objectSlot(L, 1);
@@ -166,15 +168,16 @@ int luaObjectEqualEvent(lua_State* L)
     return 1;
 }
 
+// A finalizer: it must not raise, and nothing here throws (a destructor
+// that would ends the program instead).
 int luaObjectCollectEvent(lua_State* L)
 {
-    return LuaInterface::nativeEntry(L, [L] {
-        if (LuaObjectPtr* slot = objectSlot(L, 1)) {
-            // Drops Lua's share; the object may be destroyed here.
-            LuaObjectPtr released = std::move(*slot);
-        }
-        return 0;
-    });
+    const LuaInterface::StateScope scope(g_lua, L);
+    if (LuaObjectPtr* slot = objectSlot(L, 1)) {
+        // Drops Lua's share; the object may be destroyed here.
+        LuaObjectPtr released = std::move(*slot);
+    }
+    return 0;
 }
 
 int luaCollectCppFunction(lua_State* L)
@@ -206,6 +209,14 @@ int luaErrorHandler(lua_State* L)
     if (!(message.size() >= 16 && message.find("stack traceback:") != std::string::npos))
         message = g_lua.traceback(message, 1);
     g_lua.pushString(message);
+    return 1;
+}
+
+// (value, key) -> value[key]
+int luaReadField(lua_State* L)
+{
+    lua_settop(L, 2);
+    lua_gettable(L, 1);
     return 1;
 }
 
@@ -287,6 +298,7 @@ void LuaInterface::createLuaState()
     }
     m_mainState = L;
     luaL_openlibs(L);
+    luafinalizers::install(L);
 
     newTable();
     newTable();
@@ -311,6 +323,17 @@ void LuaInterface::createLuaState()
     setGlobal("loadfile");
 
     luaobjectindex::install(L);
+    luafinalizers::hideMetatables(L);
+
+    // One metatable for every native function's userdata.
+    newTable();
+    pushCFunction(luaCollectCppFunction, 0);
+    setField("__gc", -2);
+    luafinalizers::pushView(L);
+    pop(1);
+    m_cppFunctionMetatableRef = ref();
+    pushCFunction(luaReadField, 0);
+    m_readFieldRef = ref();
 }
 
 void LuaInterface::closeLuaState()
@@ -325,6 +348,8 @@ void LuaInterface::closeLuaState()
     m_mainState = nullptr;
     m_weakTableRef = -1;
     m_anchorsRef = -1;
+    m_cppFunctionMetatableRef = -1;
+    m_readFieldRef = -1;
     m_anchorDepth = 0;
     m_globalEnvironment = -1;
     m_cppCallbackDepth = 0;
@@ -332,6 +357,7 @@ void LuaInterface::closeLuaState()
     tables.byType.clear();
     tables.lastType = nullptr;
     tables.known.clear();
+    tables.byName.clear();
     s_lastObjectMetatable = nullptr;
 }
 
@@ -352,9 +378,8 @@ void LuaInterface::collectGarbage()
         Flag() { collecting = true; }
         ~Flag() { collecting = false; }
     } flag;
-    // Twice: what the first pass finalizes, the second frees.
-    luacollection::collect(L);
-    luacollection::collect(L);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -375,8 +400,7 @@ void LuaInterface::registerClassType(std::type_index type, std::string_view clas
         throw stdext::exception("class '{}' is registered before its base class", className);
     classNames()[type] = std::string(className);
     registerClass(className, baseName);
-    getGlobal(std::string(className) + "_mt");
-    metatables().byType[type] = ref();
+    metatables().byType[type] = metatables().byName.at(std::string(className));
     metatables().lastType = nullptr;
 }
 
@@ -385,8 +409,10 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
     const std::string name(className);
     const auto makeTable = [&](const std::string& global) {
         newTable();
-        pushValue(-1);
-        setGlobal(global);
+        if (!global.empty()) {
+            pushValue(-1);
+            setGlobal(global);
+        }
         pushString(name);
         setField("__name", -2);
         pushString(baseClass);
@@ -394,20 +420,20 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
     };
     makeTable(name);                   // -3: class table
     makeTable(name + "_fieldmethods"); // -2: accessors
-    makeTable(name + "_mt");           // -1: metatable
+    makeTable("");                     // -1: metatable
 
     // Keeps the metatable alive for the life of the state, so its address
     // identifies our object userdata.
     metatables().known.insert(lua_topointer(L, -1));
     pushValue(-1);
-    ref();
+    metatables().byName[name] = ref();
 
     luaobjectindex::push(L, -2, -3);
     setField("__index", -2);
     lua_pushvalue(L, -2);
     lua_pushvalue(L, -4);
     newTable();
-    pushCFunction(luaObjectSetEvent, 3);
+    lua_pushcclosure(L, luaObjectSetEvent, 3);
     setField("__newindex", -2);
     pushCFunction(luaObjectEqualEvent, 0);
     setField("__eq", -2);
@@ -417,6 +443,9 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
     setField("methods", -2);
     pushValue(-2);
     setField("fieldmethods", -2);
+    // Scripts reach the metatable through its view only (lua/luafinalizers.h).
+    luafinalizers::pushView(L);
+    setGlobal(name + "_mt");
 
     // The metatables of the class tables carry the hook that lets lookups
     // remember where a key lives. The root class table has none.
@@ -541,33 +570,28 @@ void LuaInterface::pushObject(const LuaObjectPtr& object)
     }
     // The one place that makes object userdata: the readers of a slot take
     // its size for granted once the metatable is one of ours.
-    auto* slot = static_cast<LuaObjectPtr*>(newUserdata(sizeof(LuaObjectPtr)));
+    auto* slot = static_cast<LuaObjectPtr*>(lua_newuserdata(L, sizeof(LuaObjectPtr)));
     new (slot) LuaObjectPtr(object);
 
     ObjectMetatables& tables = metatables();
     const std::type_index type(typeid(*object));
     auto it = tables.byType.find(type);
     if (it == tables.byType.end()) {
-        // A class registered by name only: its metatable global, when we made it.
-        getGlobal(object->getClassName() + "_mt");
-        if (!tables.known.contains(lua_topointer(L, -1))) {
-            pop(1);
-            pushNil();
+        // A class registered by name only: the metatable registerClass made.
+        const auto named = tables.byName.find(object->getClassName());
+        if (named != tables.byName.end()) {
+            it = tables.byType.emplace(type, named->second).first;
+            tables.lastType = nullptr;
         }
-        it = tables.byType.emplace(type, ref()).first;
-        tables.lastType = nullptr;
     }
-    getRef(it->second);
-    if (isNil()) {
+    if (it == tables.byType.end()) {
         const std::string name = object->getClassName();
-        pop(1);
         slot->~LuaObjectPtr();
         pop(1);
-        tables.byType.erase(type);
-        tables.lastType = nullptr;
         g_logger.fatal(fmt::format("Metatable for class '{}' not found, did you bind the C++ class?", name));
         throw stdext::exception("Metatable for class '{}' not found, did you bind the C++ class?", name);
     }
+    getRef(it->second);
     setMetatable(-2);
 }
 
@@ -623,11 +647,9 @@ LuaObjectPtr LuaInterface::popObject()
 
 void LuaInterface::pushCppFunction(const LuaCppFunction& function)
 {
-    auto** slot = static_cast<LuaCppFunction**>(newUserdata(sizeof(LuaCppFunction*)));
+    auto** slot = static_cast<LuaCppFunction**>(lua_newuserdata(L, sizeof(LuaCppFunction*)));
     *slot = nullptr;
-    newTable();
-    pushCFunction(luaCollectCppFunction, 0);
-    setField("__gc", -2);
+    getRef(m_cppFunctionMetatableRef);
     setMetatable(-2);
     *slot = new LuaCppFunction(function);
     ++liveCppFunctionCount;
@@ -636,30 +658,10 @@ void LuaInterface::pushCppFunction(const LuaCppFunction& function)
 
 int LuaInterface::liveCppFunctions() { return liveCppFunctionCount; }
 
-void LuaInterface::failNativeCall(int depth)
+void LuaInterface::failNativeCall(int depth, int kind, std::string text)
 {
-    --m_cppCallbackDepth;
-    m_failureKind = 3;
-    m_failureText.clear();
-    try {
-        throw;
-    } catch (RaisedError& e) {
-        m_failureKind = 0;
-        m_failureText = std::move(e.message);
-    } catch (const stdext::exception& e) {
-        m_failureKind = 1;
-        m_failureText = e.what();
-    } catch (const std::exception& e) {
-        m_failureKind = 2;
-        m_failureText = e.what();
-    } catch (...) {
-        // A Lua error of Lua code that the body called unprotected is a
-        // foreign exception to C++: let it go on unwinding. The exception's
-        // type is no test of that: for a foreign one it reads the bytes before
-        // the unwinder's header, which are not ours.
-        if (!std::current_exception())
-            throw;
-    }
+    m_failureKind = kind;
+    m_failureText = std::move(text);
     if (m_anchorDepth >= depth)
         releaseAnchors(depth);
 }
@@ -682,8 +684,7 @@ void LuaInterface::pushNativeErrorText()
     switch (kind) {
     case 0: text = what; break;
     case 1: text = fmt::format("C++ call failed: {}", withTraceback(what)); break;
-    case 2: text = fmt::format("C++ std::exception: {}", withTraceback(what)); break;
-    default: text = traceback("Unknown C++ exception", 0); break;
+    default: text = fmt::format("C++ std::exception: {}", withTraceback(what)); break;
     }
     pushString(text);
 }
@@ -862,7 +863,7 @@ std::string LuaInterface::traceback(std::string_view message, int level)
     // Scripts may replace debug or its traceback with anything, and an error
     // can be described outside any protected call: the lookup and the call
     // are protected, and a failure leaves the message bare.
-    pushCFunction(luaFindTraceback, 0);
+    lua_pushcfunction(L, luaFindTraceback);
     if (lua_pcall(L, 0, 1, 0) != 0 || !isFunction()) {
         pop(1);
         return std::string(message);
@@ -907,7 +908,7 @@ std::string LuaInterface::describeFunction(int index)
 void LuaInterface::loadBuffer(std::string_view buffer, std::string_view source)
 {
     const std::string chunkName(source);
-    if (luacollection::loadBuffer(L, buffer, chunkName.c_str()) != 0) {
+    if (luaL_loadbuffer(L, buffer.data(), buffer.size(), chunkName.c_str()) != 0) {
         const std::string message = popString();
         throw LuaException(message, 0);
     }
@@ -946,11 +947,11 @@ void LuaInterface::anchorFrame(int top)
     lua_rawgeti(L, -1, depth);
     if (!lua_istable(L, -1)) {
         lua_settop(L, -2);
-        luacollection::createTable(L, 1, 0);
+        lua_createtable(L, 1, 0);
         lua_pushvalue(L, -1);
         lua_rawseti(L, -3, depth);
     }
-    luacollection::createTable(L, top, 0);
+    lua_createtable(L, top, 0);
     for (int i = 1; i <= top; ++i) {
         lua_pushvalue(L, i);
         lua_rawseti(L, -2, i);
@@ -1081,20 +1082,20 @@ double LuaInterface::toNumber(int index) { return lua_tonumber(L, index); }
 std::string LuaInterface::toString(int index)
 {
     size_t len = 0;
-    const char* s = luacollection::toString(L, index, &len);
+    const char* s = lua_tolstring(L, index, &len);
     return s ? std::string(s, len) : std::string();
 }
 
 std::string_view LuaInterface::toStringView(int index)
 {
     size_t len = 0;
-    const char* s = luacollection::toString(L, index, &len);
+    const char* s = lua_tolstring(L, index, &len);
     return s ? std::string_view(s, len) : std::string_view();
 }
 
 std::string_view LuaInterface::toCString(int index)
 {
-    const char* s = luacollection::toString(L, index, nullptr);
+    const char* s = lua_tolstring(L, index, nullptr);
     return s ? std::string_view(s) : std::string_view();
 }
 
@@ -1139,13 +1140,10 @@ void LuaInterface::pushNil() { lua_pushnil(L); }
 void LuaInterface::pushInteger(int64_t value) { lua_pushnumber(L, static_cast<lua_Number>(value)); }
 void LuaInterface::pushNumber(double value) { lua_pushnumber(L, value); }
 void LuaInterface::pushBoolean(bool value) { lua_pushboolean(L, value); }
-void LuaInterface::pushString(std::string_view value) { luacollection::pushString(L, value); }
+void LuaInterface::pushString(std::string_view value) { lua_pushlstring(L, value.data(), value.size()); }
 void LuaInterface::pushLightUserdata(void* pointer) { lua_pushlightuserdata(L, pointer); }
 void LuaInterface::pushThread() { lua_pushthread(L); }
-void LuaInterface::pushCFunction(lua_CFunction function, int upvalues)
-{
-    luacollection::pushClosure(L, function, upvalues);
-}
+void LuaInterface::pushCFunction(lua_CFunction function, int upvalues) { lua_pushcclosure(L, function, upvalues); }
 
 // ---------------------------------------------------------------------------
 // Tables, fields and globals
@@ -1155,15 +1153,15 @@ namespace {
 inline int shifted(int index) { return index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index; }
 } // namespace
 
-void LuaInterface::newTable() { luacollection::createTable(L, 0, 0); }
-void LuaInterface::createTable(int arraySize, int recordSize) { luacollection::createTable(L, arraySize, recordSize); }
-void* LuaInterface::newUserdata(int size) { return luacollection::newUserdata(L, size_t(size)); }
+void LuaInterface::newTable() { lua_createtable(L, 0, 0); }
+void LuaInterface::createTable(int arraySize, int recordSize) { lua_createtable(L, arraySize, recordSize); }
+void* LuaInterface::newUserdata(int size) { return lua_newuserdata(L, size); }
 
 void LuaInterface::getField(const char* key, int index) { lua_getfield(L, index, key); }
 
 void LuaInterface::getField(std::string_view key, int index)
 {
-    luacollection::pushString(L, key);
+    lua_pushlstring(L, key.data(), key.size());
     lua_gettable(L, shifted(index));
 }
 
@@ -1171,7 +1169,7 @@ void LuaInterface::setField(const char* key, int index) { lua_setfield(L, index,
 
 void LuaInterface::setField(std::string_view key, int index)
 {
-    luacollection::pushString(L, key);
+    lua_pushlstring(L, key.data(), key.size());
     lua_insert(L, -2);
     lua_settable(L, shifted(index));
 }
@@ -1199,6 +1197,20 @@ void LuaInterface::getGlobalField(std::string_view global, std::string_view fiel
         pop(1);
         pushNil();
     }
+}
+
+void LuaInterface::readFieldProtected(std::string_view key, const RaiseName& name)
+{
+    getRef(m_readFieldRef);
+    insert(-2);
+    pushString(key);
+    if (lua_pcall(L, 2, 1, 0) == 0)
+        return;
+    // Read without converting: a number's text would allocate in place.
+    const std::string message = lua_type(L, -1) == LUA_TSTRING ? toString(-1) : std::string(typeName(-1));
+    pop(1);
+    pushNil();
+    g_logger.error("Lua exception: reading {}: {}", raiseLabel(name), message);
 }
 
 void LuaInterface::createGlobalTable(std::string_view name)

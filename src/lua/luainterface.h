@@ -243,6 +243,10 @@ public:
     void setGlobal(std::string_view key);
     // Pushes global[field]; nil when the global is not a table or one of our objects.
     void getGlobalField(std::string_view global, std::string_view field);
+    // Replaces the value on top with value[key], read in a protected call: a
+    // script's __index may raise, and callers run outside any Lua call. A
+    // failure is logged under the event's name and reads as nil.
+    void readFieldProtected(std::string_view key, const RaiseName& name);
     void createGlobalTable(std::string_view name);
     void clearTable();
 
@@ -289,8 +293,8 @@ public:
     };
 
     // The native-call entry: makes the calling state current, counts the call,
-    // runs `body` and turns any exception into the text of a Lua error, which
-    // it pushes. Returns the body's result count, or -1 with the error text on
+    // runs `body` and turns our exceptions and the standard ones into the
+    // text of a Lua error, which it pushes. Returns the body's result count, or -1 with the error text on
     // the (otherwise emptied) frame; the caller then raises it with
     // raiseError, once nothing of the call is left on the C++ stack.
     template<typename Body>
@@ -316,17 +320,39 @@ public:
 
 private:
     friend class LuaObject;
+    // Counts one native call for as long as it runs. A Lua error unwinds
+    // through it untouched, on to the protected call that takes it (its
+    // anchors go with an enclosing call): no C++ handler may take one.
+    class NativeDepth
+    {
+    public:
+        explicit NativeDepth(LuaInterface& lua) : m_lua(lua), m_depth(++lua.m_cppCallbackDepth) {}
+        ~NativeDepth() { leave(); }
+        int depth() const { return m_depth; }
+        void leave()
+        {
+            if (m_inside) {
+                m_inside = false;
+                --m_lua.m_cppCallbackDepth;
+            }
+        }
+        NativeDepth(const NativeDepth&) = delete;
+        NativeDepth& operator=(const NativeDepth&) = delete;
+    private:
+        LuaInterface& m_lua;
+        int m_depth;
+        bool m_inside = true;
+    };
     // The end of the native call at `depth`: values its frame lost to
     // clearStack are released.
     void endNativeCall(int depth)
     {
         if (m_anchorDepth >= depth) [[unlikely]]
             releaseAnchors(depth);
-        --m_cppCallbackDepth;
     }
-    // The same for a call left by an exception, which it classifies; Lua's
-    // own errors unwind on (their anchors go with an enclosing call).
-    void failNativeCall(int depth);
+    // The same for a call left by a C++ exception of one of the kinds the
+    // entry turns into a Lua error: 0 raised as is, 1 ours, 2 the library's.
+    void failNativeCall(int depth, int kind, std::string text);
     void pushNativeErrorText();
     // `raise` names the event in the error line; an empty one names none.
     int tracedCall(int numArgs, int numResults, bool log, const RaiseName& raise);
@@ -343,6 +369,8 @@ private:
     int m_cppCallbackDepth = 0;
     int m_globalEnvironment = -1;
     int m_anchorsRef = -1;
+    int m_cppFunctionMetatableRef = -1;
+    int m_readFieldRef = -1;
     int m_anchorDepth = 0; // the deepest native call holding anchored values
     int m_failureKind = 0;
     std::string m_failureText;
@@ -355,13 +383,23 @@ template<typename Body>
 int LuaInterface::guardedNativeCall(lua_State* state, Body&& body)
 {
     StateScope scope(g_lua, state);
-    const int depth = ++g_lua.m_cppCallbackDepth;
+    NativeDepth call(g_lua);
+    // Any other C++ exception unwinds on too: LuaJIT's protected call takes
+    // it as a "C++ exception" error.
     try {
         const int results = body();
-        g_lua.endNativeCall(depth);
+        g_lua.endNativeCall(call.depth());
+        call.leave();
         return results;
-    } catch (...) {
-        g_lua.failNativeCall(depth);
+    } catch (RaisedError& e) {
+        call.leave();
+        g_lua.failNativeCall(call.depth(), 0, std::move(e.message));
+    } catch (const stdext::exception& e) {
+        call.leave();
+        g_lua.failNativeCall(call.depth(), 1, e.what());
+    } catch (const std::exception& e) {
+        call.leave();
+        g_lua.failNativeCall(call.depth(), 2, e.what());
     }
     // Outside the handlers: building the text calls Lua.
     g_lua.pushNativeErrorText();

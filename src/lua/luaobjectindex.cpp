@@ -11,7 +11,6 @@
 #include "base/core/luaobject.h"
 #include "base/stdext/exception.h"
 #include "base/stdext/textmap.h"
-#include "lua/luacollection.h"
 #include "lua/luainterface.h"
 
 namespace {
@@ -266,9 +265,9 @@ int luaKeyText(lua_State* L)
 {
     if (lua_type(L, 1) == LUA_TNUMBER) {
         lua_settop(L, 1);
-        luacollection::toString(L, 1, nullptr);
+        lua_tolstring(L, 1, nullptr);
     } else {
-        luacollection::pushString(L, "");
+        lua_pushliteral(L, "");
     }
     return 1;
 }
@@ -277,7 +276,7 @@ int absolute(lua_State* L, int index) { return index < 0 && index > LUA_REGISTRY
 
 void load(lua_State* L, const char* source)
 {
-    if (luacollection::loadBuffer(L, source, "=object index") != 0) {
+    if (luaL_loadbuffer(L, source, std::strlen(source), "=object index") != 0) {
         const std::string message = lua_tostring(L, -1);
         lua_pop(L, 1);
         throw stdext::exception("object index: {}", message);
@@ -341,7 +340,7 @@ void remember(lua_State* L, const void* closure, std::string_view key)
     int lastTable = LUA_NOREF, keyRef = LUA_NOREF;
     if (lua_istable(L, -1)) {
         lastTable = luaL_ref(L, LUA_REGISTRYINDEX);
-        luacollection::pushString(L, key);
+        lua_pushlstring(L, key.data(), key.size());
         keyRef = luaL_ref(L, LUA_REGISTRYINDEX);
     }
     Misses& misses = g_misses[closure];
@@ -362,10 +361,10 @@ namespace luaobjectindex {
 void install(lua_State* L)
 {
     load(L, SHARED);
-    luacollection::pushClosure(L, luaOwnFields, 0);
-    luacollection::pushClosure(L, luaCallGetter, 0);
-    luacollection::pushClosure(L, luaKeyText, 0);
-    luacollection::pushClosure(L, luaBump, 0);
+    lua_pushcfunction(L, luaOwnFields);
+    lua_pushcfunction(L, luaCallGetter);
+    lua_pushcfunction(L, luaKeyText);
+    lua_pushcfunction(L, luaBump);
     lua_call(L, 4, 1);
     // Scripts keep rawset as they know it; on a class table it is seen too.
     lua_getfield(L, -1, "rawset");
@@ -375,9 +374,9 @@ void install(lua_State* L)
     lua_getfield(L, -1, "forgetFields");
     g_forgetRef = luaL_ref(L, LUA_REGISTRYINDEX);
     g_sharedRef = luaL_ref(L, LUA_REGISTRYINDEX);
-    luacollection::createTable(L, 0, 0);
+    lua_newtable(L);
     g_probesRef = luaL_ref(L, LUA_REGISTRYINDEX);
-    luacollection::pushString(L, "__index");
+    lua_pushliteral(L, "__index");
     g_indexKeyRef = luaL_ref(L, LUA_REGISTRYINDEX);
     clearMisses(nullptr); // references of an earlier state mean nothing here
     ++g_version;
@@ -424,7 +423,7 @@ bool readsNil(lua_State* L, int indexIndex, const LuaObject& object, std::string
     const int top = lua_gettop(L);
     if (object.hasFieldsTable()) {
         object.luaGetFieldsTable();
-        luacollection::pushString(L, key);
+        lua_pushlstring(L, key.data(), key.size());
         lua_gettable(L, -2);
         const bool own = !lua_isnil(L, -1);
         lua_settop(L, top);
@@ -437,7 +436,7 @@ bool readsNil(lua_State* L, int indexIndex, const LuaObject& object, std::string
     if (!pushProbe(L, indexIndex))
         return false;
     lua_pushboolean(L, 0);
-    luacollection::pushString(L, key);
+    lua_pushlstring(L, key.data(), key.size());
     if (lua_pcall(L, 2, 2, 0) != 0) {
         lua_settop(L, top);
         return false;
@@ -454,19 +453,21 @@ void pushHook(lua_State* L) { lua_rawgeti(L, LUA_REGISTRYINDEX, g_hookRef); }
 void pushIndexKey(lua_State* L)
 {
     if (g_indexKeyRef == LUA_NOREF)
-        luacollection::pushString(L, "__index");
+        lua_pushliteral(L, "__index");
     else
         lua_rawgeti(L, LUA_REGISTRYINDEX, g_indexKeyRef);
 }
 
 void forgetOwnFields(lua_State* L)
 {
-    if (!g_remembered || g_forgetRef == LUA_NOREF || !L || !lua_checkstack(L, 2))
+    if (!g_remembered || g_forgetRef == LUA_NOREF || !L || !lua_checkstack(L, 1))
         return;
     g_remembered = false;
+    // Called from anywhere, often outside any protected call; it raises
+    // nothing of its own.
     lua_rawgeti(L, LUA_REGISTRYINDEX, g_forgetRef);
-    // Called from anywhere, often outside any protected call.
-    luacollection::callQuiet(L);
+    if (lua_pcall(L, 0, 0, 0) != 0)
+        lua_pop(L, 1);
 }
 
 void uninstall()

@@ -4,11 +4,9 @@
 
 #include <lua.hpp>
 
-#include "lua/luacollection.h"
-
 void luaCreateGlobalTable(lua_State* state, std::string_view name)
 {
-    luacollection::createTable(state, 0, 0);
+    lua_createtable(state, 0, 0);
     lua_setfield(state, LUA_GLOBALSINDEX, std::string(name).c_str());
 }
 
@@ -22,7 +20,7 @@ bool luaSetGlobalTableFunction(lua_State* state, std::string_view global, std::s
         lua_pop(state, 1);
         return false;
     }
-    luacollection::pushClosure(state, function, 0);
+    lua_pushcfunction(state, function);
     lua_setfield(state, -2, std::string(field).c_str());
     lua_pop(state, 1);
     return true;

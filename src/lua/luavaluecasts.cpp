@@ -9,7 +9,6 @@
 #include "base/stdext/cast.h"
 #include "base/stdext/color.h"
 #include "base/stdext/geometry.h"
-#include "lua/luacollection.h"
 
 namespace {
 inline lua_State* state() { return g_lua.getLuaState(); }
@@ -40,7 +39,7 @@ template<typename T>
 bool fromText(int index, T& out)
 {
     size_t len = 0;
-    const char* s = luacollection::toString(state(), index, &len);
+    const char* s = lua_tolstring(state(), index, &len);
     return s && stdext::cast(std::string_view(s, len), out);
 }
 
@@ -113,21 +112,21 @@ bool getBoolean(int index) { return lua_toboolean(state(), index) != 0; }
 void getString(int index, std::string& out)
 {
     size_t len = 0;
-    const char* s = luacollection::toString(state(), index, &len);
+    const char* s = lua_tolstring(state(), index, &len);
     out.assign(s ? s : "", s ? len : 0);
 }
 
 std::string_view getStringView(int index)
 {
     size_t len = 0;
-    const char* s = luacollection::toString(state(), index, &len);
+    const char* s = lua_tolstring(state(), index, &len);
     return s ? std::string_view(s, len) : std::string_view();
 }
 
 void pushInteger(int64_t value) { lua_pushnumber(state(), static_cast<lua_Number>(value)); }
 void pushNumber(double value) { lua_pushnumber(state(), value); }
 void pushBoolean(bool value) { lua_pushboolean(state(), value); }
-void pushString(std::string_view value) { luacollection::pushString(state(), value); }
+void pushString(std::string_view value) { lua_pushlstring(state(), value.data(), value.size()); }
 void pushNil() { lua_pushnil(state()); }
 
 bool isNil(int index) { return lua_isnil(state(), index); }
@@ -142,7 +141,7 @@ void beginTable(int index, int& tableIndex)
 bool nextEntry(int tableIndex) { return lua_next(state(), tableIndex) != 0; }
 void pop(int n) { lua_pop(state(), n); }
 void pushCopy(int index) { lua_pushvalue(state(), index); }
-void createTable(int arraySize, int recordSize) { luacollection::createTable(state(), arraySize, recordSize); }
+void createTable(int arraySize, int recordSize) { lua_createtable(state(), arraySize, recordSize); }
 void rawSeti(int n) { lua_rawseti(state(), -2, n); }
 void rawSet() { lua_rawset(state(), -3); }
 void getField(int tableIndex, const char* key) { lua_getfield(state(), tableIndex, key); }
@@ -173,7 +172,7 @@ bool Conv<TPoint<int>>::get(int index, TPoint<int>& out)
 
 int Conv<TPoint<int>>::push(const TPoint<int>& value)
 {
-    luacollection::createTable(state(), 0, 2);
+    lua_createtable(state(), 0, 2);
     setIntField("x", value.x);
     setIntField("y", value.y);
     return 1;
@@ -189,7 +188,7 @@ bool Conv<TSize<int>>::get(int index, TSize<int>& out)
 
 int Conv<TSize<int>>::push(const TSize<int>& value)
 {
-    luacollection::createTable(state(), 0, 2);
+    lua_createtable(state(), 0, 2);
     setIntField("width", value.width());
     setIntField("height", value.height());
     return 1;
@@ -211,7 +210,7 @@ bool Conv<TRect<int>>::get(int index, TRect<int>& out)
 
 int Conv<TRect<int>>::push(const TRect<int>& value)
 {
-    luacollection::createTable(state(), 0, 4);
+    lua_createtable(state(), 0, 4);
     setIntField("x", value.left());
     setIntField("y", value.top());
     setIntField("width", value.width());
@@ -231,7 +230,7 @@ bool Conv<Color>::get(int index, Color& out)
 
 int Conv<Color>::push(const Color& value)
 {
-    luacollection::createTable(state(), 0, 4);
+    lua_createtable(state(), 0, 4);
     setIntField("r", value.r());
     setIntField("g", value.g());
     setIntField("b", value.b());
@@ -256,7 +255,7 @@ bool Conv<Device>::get(int index, Device& out)
 
 int Conv<Device>::push(const Device& value)
 {
-    luacollection::createTable(state(), 0, 2);
+    lua_createtable(state(), 0, 2);
     setIntField("type", static_cast<int64_t>(value.type));
     setIntField("os", static_cast<int64_t>(value.os));
     return 1;

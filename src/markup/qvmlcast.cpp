@@ -5,7 +5,6 @@
 #include <lua.hpp>
 
 #include "base/stdext/exception.h"
-#include "lua/luacollection.h"
 #include "lua/luainterface.h"
 #include "lua/luavaluecasts.h"
 #include "markup/qvml.h"
@@ -100,7 +99,7 @@ void pushNodeValue(const std::string& text)
     else if (isNumberText(text))
         lua_pushnumber(L, std::atof(text.c_str()));
     else
-        luacollection::pushString(L, text);
+        lua_pushlstring(L, text.data(), text.size());
 }
 
 void pushChild(const QVMLNode& node, int depth)
@@ -118,7 +117,7 @@ void pushChild(const QVMLNode& node, int depth)
         lua_pushnil(L);
         return;
     }
-    luacollection::createTable(L, 0, 0);
+    lua_newtable(L);
     int counter = 1;
     bool stored = false;
     for (const QVMLNodePtr& child : children) {
@@ -128,7 +127,7 @@ void pushChild(const QVMLNode& node, int depth)
             continue;
         }
         if (child->isUnique()) {
-            luacollection::pushString(L, child->tag());
+            lua_pushlstring(L, child->tag().data(), child->tag().size());
             lua_insert(L, -2);
             lua_rawset(L, -3);
         } else
@@ -164,7 +163,7 @@ int Conv<QVMLNodePtr>::push(const QVMLNodePtr& node)
         return 1;
     }
     luaconv::checkStack(4);
-    luacollection::createTable(L, 0, 0);
+    lua_newtable(L);
     int counter = 1;
     for (const QVMLNodePtr& child : node->children()) {
         pushChild(*child, 1);

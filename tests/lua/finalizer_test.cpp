@@ -3,8 +3,11 @@
 #include "luatest.h"
 
 #include <functional>
+#include <memory>
 
+#include "base/core/thread.h"
 #include "base/stdext/exception.h"
+#include "lua/luacallfield.h"
 
 namespace {
 
@@ -128,8 +131,9 @@ TEST_F(Finalizers, ARaisingFinalizerIsLoggedAndTheCallGoesOn)
         c.step();
         EXPECT_EQ(g_lua.getTop(), 1);
         EXPECT_EQ(g_lua.typeName(-1), c.type);
-        if (g_lua.isString(-1))
+        if (g_lua.isString(-1)) {
             EXPECT_EQ(g_lua.toString(-1), c.value);
+        }
         g_lua.pop();
         EXPECT_EQ(log.count("Lua exception: a finalizer failed: "), c.failures) << log.text();
         EXPECT_EQ(log.count(" broke"), c.failures) << log.text();
@@ -139,3 +143,129 @@ TEST_F(Finalizers, ARaisingFinalizerIsLoggedAndTheCallGoesOn)
 }
 
 } // namespace
+
+namespace {
+
+// Three classes deep: the handler's lookup walks the chain.
+struct FinBase : LuaObject
+{
+    static inline int destroyed = 0;
+    ~FinBase() override { ++destroyed; }
+};
+struct FinMiddle : FinBase {};
+struct FinLeaf : FinMiddle {};
+struct FinOther : FinBase {};
+
+} // namespace
+
+// Every way a script installs a finalizer, each raising; the handlers are
+// looked up and called from C++ outside any Lua call while the collector
+// runs whole cycles, so the lookups (the object index, a global's __index
+// function) take the steps that run the finalizers.
+TEST_F(Finalizers, HandlersLookedUpFromCppWhileFinalizersRaise)
+{
+    const struct
+    {
+        const char* what;
+        // Fills `held` with 200 values whose finalizers raise, each with a
+        // message that ends in " broke".
+        const char* install;
+    } cases[] = {
+        {"a proxy's metatable",
+         "for i = 1, 200 do local p = newproxy(true)\n"
+         "  getmetatable(p).__gc = function() error('proxy ' .. i .. ' broke') end held[i] = p end"},
+        {"a proxy sharing another's metatable",
+         "held[1] = newproxy(true) getmetatable(held[1]).__gc = function() error('shared broke') end\n"
+         "for i = 2, 200 do held[i] = newproxy(held[1]) end"},
+        {"a __gc written again, and by rawset",
+         "for i = 1, 200 do local p = newproxy(true) local mt = getmetatable(p)\n"
+         "  mt.__gc = function() end mt.__gc = function() error('again broke') end\n"
+         "  if i % 2 == 0 then rawset(mt, '__gc', function() error('rawset broke') end) end held[i] = p end"},
+        {"the metatable debug.getmetatable gives",
+         "for i = 1, 200 do local p = newproxy(true)\n"
+         "  debug.getmetatable(p).__gc = function() error('debug broke') end held[i] = p end"},
+        {"debug.setmetatable, with the table changed after",
+         "local later = {}\n"
+         "for i = 1, 200 do local u = newproxy()\n"
+         "  if i % 2 == 0 then debug.setmetatable(u, {__gc = function() error('set broke') end})\n"
+         "  else debug.setmetatable(u, later) getmetatable(u).__gc = function() error('later broke') end end\n"
+         "  held[i] = u end\n"
+         "later.__gc = function() error('never installed') end"},
+        {"ffi.gc",
+         "local ffi = require('ffi')\n"
+         "for i = 1, 200 do held[i] = ffi.gc(ffi.new('int[1]'), function() error('cdata broke') end) end"},
+        {"ffi.metatype's __gc",
+         "local ffi = require('ffi') local mt = {__gc = function() error('metatype broke') end}\n"
+         "local ct = ffi.metatype('struct { int x; }', mt) mt.__gc = function() end\n"
+         "for i = 1, 200 do held[i] = ct() end"},
+        {"an engine class's metatable",
+         "FinOther_mt.__gc = function() error('class broke') end\n"
+         "for i = 1, 200 do held[i] = newOther() end"},
+        {"the io library's file metatable",
+         "getmetatable(io.stdout).__gc = function() error('file broke') end\n"
+         "for i = 1, 200 do held[i] = io.open('/dev/null') end"},
+        {"proxies made in a coroutine",
+         "local co = coroutine.create(function() for i = 1, 200 do local p = newproxy(true)\n"
+         "  getmetatable(p).__gc = function() error('coroutine broke') end held[i] = p\n"
+         "  coroutine.yield() end end)\n"
+         "for i = 1, 200 do coroutine.resume(co) end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_lua.terminate();
+        g_luaThreadIndex = -1;
+        g_lua.init();
+        g_lua.registerClass<FinBase>("FinBase");
+        g_lua.registerClass<FinMiddle, FinBase>("FinMiddle");
+        g_lua.registerClass<FinLeaf, FinMiddle>("FinLeaf");
+        g_lua.registerClass<FinOther, FinBase>("FinOther");
+        g_lua.bindGlobalFunction("newOther", [](LuaInterface* lua) {
+            lua->pushObject(std::make_shared<FinOther>());
+            return 1;
+        });
+        FinBase::destroyed = 0;
+        const auto object = std::make_shared<FinLeaf>();
+        g_lua.pushObject(object);
+        g_lua.setGlobal("object");
+        // Both handlers run a coroutine that makes garbage, so steps are
+        // also taken inside one.
+        run("entered = 0\n"
+            "local function churn() coroutine.wrap(function() local t = {} for i = 1, 20 do t[i] = {i} end end)() end\n"
+            "function FinBase:onEvent(n) entered = entered + n churn() end\n"
+            "handlers = setmetatable({onTalk = function(n) entered = entered + n churn() end},\n"
+            "  {__index = function(t, k) return rawget(t, 'on' .. k) end})\n"
+            "held = {}\n");
+        run(c.install);
+        run("held = nil collectgarbage('setpause', 0) collectgarbage('setstepmul', 100000)");
+        LogCapture log;
+        for (int i = 0; i < 100; ++i) {
+            object->callLuaField("onEvent", 1);
+            g_lua.callGlobalField("handlers", "Talk", 1000);
+        }
+        EXPECT_EQ(g_lua.getTop(), 0);
+        g_lua.collectGarbage();
+        EXPECT_EQ(eval("entered"), "100100");
+        // Each raising finalizer ran once and was logged; no other error was.
+        EXPECT_EQ(log.count("Lua exception: a finalizer failed: "), 200) << log.text();
+        EXPECT_EQ(log.count(" broke"), 200) << log.text();
+        EXPECT_EQ(log.count("Lua exception: "), 200) << log.text();
+        // An engine object's own release still ran after the script's finalizer.
+        if (std::string_view(c.what) == "an engine class's metatable") {
+            EXPECT_EQ(FinBase::destroyed, 200);
+        }
+        EXPECT_EQ(eval("1 + 1"), "2");
+    }
+}
+
+// The engine reads an object's block by its metatable: a proxy given a
+// class's metatable would be read as an object.
+TEST_F(Finalizers, AnEngineMetatableIsRefusedToOtherUserdata)
+{
+    g_lua.registerClass<FinBase>("FinBase");
+    run("local p = newproxy()\n"
+        "ok, message = pcall(function() debug.setmetatable(p, FinBase_mt) return p:getClassName() end)\n"
+        "kept = getmetatable(p)");
+    EXPECT_EQ(eval("ok"), "false");
+    EXPECT_NE(eval("message").find("the engine's own metatable"), std::string::npos) << eval("message");
+    EXPECT_EQ(eval("kept"), "nil");
+}

@@ -172,7 +172,8 @@ TEST_F(ProtectedCall, NativeExceptionsBecomeLuaErrorsWithTheirTexts)
     const Case cases[] = {
         {"throwEngine", "C++ call failed: engine boom\nstack traceback:"},
         {"throwStd", "C++ std::exception: std boom\nstack traceback:"},
-        {"throwOther", "Unknown C++ exception\nstack traceback:"},
+        // No C++ handler takes what it cannot name: LuaJIT's protected call does.
+        {"throwOther", "C++ exception"},
         {"throwCast", "C++ call failed: LUA ERROR: attempt to cast a 'table' lua value to 'int'\nstack traceback:"},
         {"raise", "raised as is"},
     };

@@ -169,6 +169,39 @@ TEST_F(HandlerErrors, ARaisingHandlerEndsItsRaiseUnderTheEventsName)
     EXPECT_EQ(linesWith(log.text(), "Lua exception: /game_battle/battle.lua:1: battle broke"), 1) << log.text();
 }
 
+// The handler's lookup runs scripts' __index functions outside any Lua call:
+// one that raises is logged under the event and the event finds no handler.
+TEST_F(HandlerErrors, ALookupThatRaisesIsLoggedAndFindsNoHandler)
+{
+    const struct
+    {
+        const char* what;
+        const char* setup;
+        std::function<void()> raise;
+        const char* line;
+    } rows[] = {
+        {"a handler table's __index", "handlers = setmetatable({}, {__index = function() error('lookup broke') end})",
+         [] { g_lua.callGlobalField("handlers", "Talk", 1); }, "reading handlers.Talk: test:1: lookup broke"},
+        {"a strict _G", "setmetatable(_G, {__index = function(_, k) error('undeclared ' .. k) end})",
+         [] { g_lua.callGlobalField("g_missing", "onTalk"); }, "reading _G.g_missing: test:1: undeclared g_missing"},
+        {"an object's replaced __index", "UIWidget_mt.__index = function() error('index broke') end",
+         [] { std::make_shared<TestWidget>()->callLuaField("onClick"); },
+         "reading UIWidget.onClick: test:1: index broke"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        run(row.setup);
+        LogCapture log;
+        row.raise();
+        EXPECT_EQ(g_lua.getTop(), 0);
+        EXPECT_EQ(linesWith(log.text(), row.line), 1) << log.text();
+        EXPECT_EQ(linesWith(log.text(), "Lua exception"), 1) << log.text();
+        EXPECT_EQ(eval("1 + 1"), "2");
+    }
+}
+
 TEST_F(HandlerErrors, PathsResolvedOffTheLuaThreadAreQuiet)
 {
     g_luaThreadIndex = currentThreadIndex();

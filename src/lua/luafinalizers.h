@@ -1,0 +1,33 @@
+#pragma once
+// Scripts' finalizers run protected. LuaJIT raises a finalizer's error from
+// whatever call took the collector's step, and a Lua error must never meet a
+// C++ frame that takes it, so the error is stopped where the finalizer is
+// installed: every way a script can give a userdata or a cdata a finalizer
+// (a proxy's metatable, debug.setmetatable, ffi.gc, ffi.metatype's __gc, the
+// metatables of the engine's and the io library's userdata) installs the
+// script's function wrapped in a protected call that logs its error as
+// "Lua exception: a finalizer failed: ...". No collector step can then raise.
+//
+// A userdata metatable reaches scripts as a view: an empty table whose reads
+// and writes (rawset too) go to the metatable itself, except that a __gc
+// written there is installed wrapped. The metatable itself never reaches a
+// script (debug.getmetatable gives the view too), so no write can bypass the
+// view. Iterating a view, or rawget on it, sees an empty table.
+struct lua_State;
+
+namespace luafinalizers {
+
+// Before the rest of the engine's Lua code: wraps newproxy, rawset,
+// debug.setmetatable, ffi.gc and ffi.metatype, and hides the io library's
+// file metatable behind its view.
+void install(lua_State* L);
+// After the object index captured the real debug.getmetatable: scripts get
+// views from it from then on.
+void hideMetatables(lua_State* L);
+// Pushes the view of the metatable on top of the stack, which stays the
+// metatable of the engine's own userdata only (debug.setmetatable refuses it
+// to others). Its __gc, if any, is the engine's and must not raise; a
+// script's __gc written into the view runs protected before it.
+void pushView(lua_State* L);
+
+} // namespace luafinalizers
