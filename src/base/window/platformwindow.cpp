@@ -180,10 +180,6 @@ void PlatformWindow::processMouseMove(int x, int y)
     const Point scaled(int(float(x) / m_displayDensity), int(float(y) / m_displayDensity));
     m_inputEvent.mouseDelta = scaled - m_inputEvent.mousePosition;
     m_inputEvent.mousePosition = scaled;
-    {
-        std::lock_guard lock(m_geometryMutex);
-        m_geometry.mousePosition = scaled;
-    }
     callInputCallback();
 }
 

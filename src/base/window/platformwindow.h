@@ -3,7 +3,7 @@
 // program through g_window. The main thread owns the system window: calls
 // that change it from other threads post their work to g_renderDispatcher.
 // What other threads read of it is a copy: flags are atomics, the geometry
-// (sizes, positions, the mouse position) is taken whole under a lock.
+// (sizes and positions) is taken whole under a lock.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -98,7 +98,7 @@ public:
     int getDisplayHeight() { return getDisplaySize().height(); }
     float getDisplayDensity() const { return m_displayDensity; }
     void setDisplayDensity(float density) { m_displayDensity = density; }
-    Point getMousePosition() const { return geometry().mousePosition; }
+    const Point& getMousePosition() const { return m_inputEvent.mousePosition; }
     uint32_t getKeyboardModifiers() const { return m_inputEvent.keyboardModifiers; }
     bool isKeyPressed(uint8_t keyCode) const { return keyCode <= Fw::KeyLast && m_keyStates[keyCode].pressed; }
     bool isMouseButtonPressed(uint8_t button) const
@@ -132,7 +132,6 @@ protected:
         Point position;
         Size unmaximizedSize;
         Point unmaximizedPosition;
-        Point mousePosition;
     };
     Geometry geometry() const
     {
