@@ -101,12 +101,23 @@ std::string markerRows(const Picture& strip)
     return first < 0 ? std::string("none") : fmt::format("{} to {}", first, last);
 }
 
+// A request the server refuses (a picture of a window partly off the
+// screen) fails the test where it is made instead of ending the program.
+int g_xErrors = 0;
+int countXError(Display*, XErrorEvent*)
+{
+    ++g_xErrors;
+    return 0;
+}
+
 class WindowGrow : public testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(haveDisplay()) << "the client runs on the test display";
+        g_xErrors = 0;
+        m_oldHandler = XSetErrorHandler(countXError);
         m_x = XOpenDisplay(nullptr);
         ASSERT_NE(m_x, nullptr);
         const int screen = DefaultScreen(m_x);
@@ -120,9 +131,17 @@ protected:
         ASSERT_FALSE(m_client->window().empty()) << m_client->out();
         m_window = std::stoul(m_client->window());
         m_pictures = std::make_unique<WindowPictures>(m_client->window());
-        // The sample fits its window to the screen once it shows: the test's
-        // own geometry comes after that.
-        waitUntil([&] { return size().width != 600; }, 10s);
+        // The sample fits its window to the screen and centres it once it
+        // shows: the test's own geometry comes after that.
+        const int screenWidth = DisplayWidth(m_x, screen), screenHeight = DisplayHeight(m_x, screen);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                XWindowAttributes a{};
+                XGetWindowAttributes(m_x, m_window, &a);
+                return a.width != 600 && a.x == (screenWidth - a.width) / 2 && a.y == (screenHeight - a.height) / 2;
+            },
+            30s))
+            << m_client->out();
     }
     void TearDown() override
     {
@@ -130,8 +149,11 @@ protected:
             EXPECT_TRUE(m_client->closeWindow());
             EXPECT_TRUE(m_client->process().wait(60s)) << "the client did not exit";
         }
+        m_pictures.reset();
         if (m_x)
             XCloseDisplay(m_x);
+        XSetErrorHandler(m_oldHandler);
+        EXPECT_EQ(g_xErrors, 0) << "requests the X server refused";
     }
 
     WindowSize size()
@@ -139,22 +161,29 @@ protected:
         XWindowAttributes a{};
         return XGetWindowAttributes(m_x, m_window, &a) ? WindowSize{a.width, a.height} : WindowSize{0, 0};
     }
-    // The window at the screen's top-left at that size, as the server has it
+    // The window at the screen's top-left at that size, over the others (what
+    // another window covers would read as anything), as the server has it
     // when this returns.
     void place(const WindowSize& s)
     {
         XMoveResizeWindow(m_x, m_window, 0, 0, unsigned(s.width), unsigned(s.height));
+        XRaiseWindow(m_x, m_window);
         XSync(m_x, False);
     }
-    // Whether the interface is laid out at that size: both markers in their corners.
+    // Whether the window is at the screen's top-left at that size, the
+    // interface laid out there: both markers in their corners.
     bool laidOut(const WindowSize& s)
     {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(m_x, m_window, &a) || a.x != 0 || a.y != 0)
+            return false;
         const Picture p = m_pictures->grab();
         return p.width == s.width && p.height == s.height && showsMarker(p, 0, 0, TopLeftColour) &&
                showsMarker(p, s.width - MarkerSide, s.height - MarkerSide, BottomRightColour);
     }
 
     TempDir m_work{"windowgrow_work"}, m_home{"windowgrow_home"};
+    XErrorHandler m_oldHandler = nullptr;
     Display* m_x = nullptr;
     Window m_window = 0;
     std::unique_ptr<SampleClient> m_client;
@@ -189,7 +218,7 @@ TEST_F(WindowGrow, EveryFrameKeepsTheInterfaceAtTheTopLeft)
                 // The corner before the strip: a layout seen there is in the strip read after it.
                 done = showsMarker(m_pictures->grab(corner), 0, 0, BottomRightColour);
                 const Picture left = m_pictures->grab(strip);
-                ASSERT_FALSE(left.empty());
+                ASSERT_FALSE(left.empty()) << g_xErrors << " requests refused";
                 ++reads;
                 if (isBlank(left)) {
                     ++blank;
