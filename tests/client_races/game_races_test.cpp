@@ -9,6 +9,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -228,7 +229,7 @@ TEST(ClientRaces, AGameUnderThreadSanitizerReportsNoRace)
 
     // The window resized over and over while the module reads its geometry:
     // every size it reads from then on is one the window had, whole.
-    const size_t beforeResizes = client.out().size();
+    const std::string beforeResizes = client.out();
     ASSERT_TRUE(resizeOverAndOver(client.window()));
     const WindowSize last = resizeSize(Resizes - 1);
     for (const char* what : {"size", "unmaximized"}) {
@@ -241,13 +242,17 @@ TEST(ClientRaces, AGameUnderThreadSanitizerReportsNoRace)
             sizes.insert(resizeSize(i));
         return sizes;
     }();
-    const std::string during = client.out().substr(beforeResizes);
     for (const char* what : {"size", "unmaximized"}) {
-        const std::vector<WindowSize> read = readSizes(during, what);
+        // Each size is logged once: those not seen before the resizes.
+        const std::vector<WindowSize> before = readSizes(beforeResizes, what);
+        std::vector<WindowSize> read;
+        for (const WindowSize& s : readSizes(client.out(), what))
+            if (std::find(before.begin(), before.end(), s) == before.end())
+                read.push_back(s);
         for (const WindowSize& s : read)
             EXPECT_TRUE(had.count(s)) << what << " " << s.width << "x" << s.height << " is no size the window had";
         // Reads came between the resizes, not only after the last.
-        EXPECT_GT(read.size(), 2u) << what << "\n" << during;
+        EXPECT_GT(read.size(), 2u) << what << "\n" << game.out();
     }
 
     // A smaller window: the interface is laid out again and drawn at the new size.

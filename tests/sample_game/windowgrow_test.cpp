@@ -156,11 +156,6 @@ protected:
         EXPECT_EQ(g_xErrors, 0) << "requests the X server refused";
     }
 
-    WindowSize size()
-    {
-        XWindowAttributes a{};
-        return XGetWindowAttributes(m_x, m_window, &a) ? WindowSize{a.width, a.height} : WindowSize{0, 0};
-    }
     // The window at the screen's top-left at that size, over the others (what
     // another window covers would read as anything), as the server has it
     // when this returns.
