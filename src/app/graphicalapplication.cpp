@@ -47,8 +47,11 @@ constexpr DrawPoolType UNTAKEN_CHECK_ORDER[] = {DrawPoolType::MAP, DrawPoolType:
 // What the screen shows where no pool draws.
 constexpr Color SCREEN_BACKGROUND(0x20, 0x40, 0x60);
 
+// The whole drawing area in the screen's colour; the frames drawn over it
+// then sit at its top-left, whatever size each was laid out for.
 void clearScreen()
 {
+    g_painter->setSurfaceHeight(g_window.getHeight());
     g_painter->resetClipRect();
     glClearColor(SCREEN_BACKGROUND.rF(), SCREEN_BACKGROUND.gF(), SCREEN_BACKGROUND.bF(), 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -179,10 +182,17 @@ void GraphicalApplication::resize(const Size& size)
     g_ui.resize(interfaceSize);
     m_onInputEvent = false;
 
-    // The pool's frame buffer is GL: resized on the main thread.
+    // The pool's frame buffer is GL, on the main thread: made there the first
+    // time, then resized as the first frame laid out at the new size is
+    // taken (resized before, it would hold no frame of its size meanwhile).
+    DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND_UI);
+    if (!pool)
+        return;
+    pool->setFrameBufferSize(interfaceSize);
     g_renderDispatcher.addEvent([interfaceSize] {
-        if (DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND_UI))
-            pool->resize(interfaceSize);
+        DrawPool* ui = g_drawPool.get(DrawPoolType::FOREGROUND_UI);
+        if (ui && !ui->hasFrameBuffer())
+            ui->resize(interfaceSize);
     });
 }
 
@@ -438,7 +448,8 @@ void GraphicalApplication::takeScreenshot(const std::string& fileName)
     if (width > 0 && height > 0) {
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels->data());
+        // The frame sits at the drawing area's top-left.
+        glReadPixels(0, g_painter->getViewportY(), width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels->data());
     }
     g_threadPool.detach([width, height, pixels, fileName] {
         try {

@@ -123,6 +123,10 @@ public:
     void setComposite(const Rect& dest, const Rect& src, const Color& color) { m_recorded.composite = {dest, src, color}; }
     // The size of the screen the frame being recorded is laid out for.
     void setViewport(const Size& size) { m_recorded.viewport = size; }
+    // The size of the frame buffer the frames recorded from now on are laid
+    // out in: the main thread resizes the buffer as it takes the first of
+    // them, so a frame is never squeezed into a buffer of another size.
+    void setFrameBufferSize(const Size& size) { m_recorded.frameBufferSize = size; }
 
     // Main thread.
     void resize(const Size& size);
@@ -142,6 +146,8 @@ public:
     // laid out for (invalid when none was given).
     bool isDrawnEnabled() const { return m_drawn.enabled; }
     const Size& getDrawnViewport() const { return m_drawn.viewport; }
+    // Main thread, after takeFrame: the frame buffer at the taken frame's size, when it has one.
+    void fitFrameBuffer();
     // Main thread: the drawn frame's composite geometry onto the pool's frame buffer.
     void prepareComposite() const;
     // Main thread, after takeFrame: whether the frame buffer holds the frame
@@ -150,6 +156,9 @@ public:
     bool drawsDamageOnly() const;
     void drawDamage(PainterTarget& painter) const;
     void framePainted();
+    // Main thread: the frame buffer was resized (emptied) since the drawn
+    // frame was painted into it, so that frame is to be painted again.
+    bool lostDrawnFrame() const;
     // What the taken frame changed: whole, or a rectangle (empty: nothing),
     // and the drawn area of each of its objects.
     struct Damage
@@ -292,6 +301,7 @@ private:
     {
         Composite composite;
         Size viewport;
+        Size frameBufferSize; // invalid: the buffer keeps its size
         bool enabled = true;
     };
     FrameSettings m_recorded, m_committed, m_drawn;
@@ -310,6 +320,7 @@ private:
     std::vector<Rect> m_boundsOut, m_committedBounds, m_drawnBounds;
     Damage m_committedDamage, m_drawnDamage;
     std::weak_ptr<Texture> m_paintedTexture; // main thread: what the cached frame lies in
+    bool m_painted = false;                  // main thread: a frame was painted into the frame buffer
 
 
     alignas(64) std::atomic<bool> m_hasFrame{false};

@@ -160,6 +160,13 @@ void DrawPool::prepareComposite() const
     m_frameBuffer->prepare(c.dest, c.src, c.color);
 }
 
+void DrawPool::fitFrameBuffer()
+{
+    const Size& size = m_drawn.frameBufferSize;
+    if (m_frameBuffer && size.isValid() && m_frameBuffer->getSize() != size)
+        resize(size);
+}
+
 void DrawPool::resize(const Size& size)
 {
     if (!m_frameBuffer) {

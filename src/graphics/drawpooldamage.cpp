@@ -177,4 +177,13 @@ void DrawPool::drawDamage(PainterTarget& painter) const
     painter.setClipRect(Rect(0, 0, -1, -1));
 }
 
-void DrawPool::framePainted() { m_paintedTexture = m_frameBuffer->getTexture(); }
+void DrawPool::framePainted()
+{
+    m_paintedTexture = m_frameBuffer->getTexture();
+    m_painted = true;
+}
+
+bool DrawPool::lostDrawnFrame() const
+{
+    return m_painted && m_frameBuffer && m_paintedTexture.lock() != m_frameBuffer->getTexture();
+}

@@ -255,14 +255,18 @@ void DrawPoolManager::drawObjects(DrawPool& pool, bool onScreen)
     const bool hasFB = pool.hasFrameBuffer();
     const bool fresh = pool.hasFrame();
     const bool isMap = pool.getType() == DrawPoolType::MAP;
-    if (hasFB && !fresh) {
+    // A resize empties a frame buffer: until the next frame comes, the one
+    // before is painted into it again, at the place it was laid out for.
+    if (hasFB && !fresh && !pool.lostDrawnFrame()) {
         if (isMap)
             traceMap("GPU_SKIP_NO_REPAINT");
         return;
     }
-    const FrameBufferPtr& fb = pool.getPoolFrameBuffer();
-    if (fresh)
+    if (fresh) {
         pool.takeFrame();
+        pool.fitFrameBuffer();
+    }
+    const FrameBufferPtr& fb = pool.getPoolFrameBuffer();
     if (!pool.isDrawnEnabled())
         return;
     // Before a frame buffer binds: its release gives the screen's size back.

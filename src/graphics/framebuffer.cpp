@@ -73,6 +73,8 @@ void FrameBuffer::bind()
         g_painter->resetState();
     m_oldResolution = g_painter->getResolution();
     m_oldProjectionMatrix = g_painter->getProjectionMatrix();
+    m_oldSurfaceHeight = g_painter->getSurfaceHeight();
+    g_painter->setSurfaceHeight(0);
     g_painter->setResolution(getSize(), m_projectionMatrix);
     g_painter->setAlphaWriting(m_alphaWriting);
     s_frameBufferActive = true;
@@ -94,6 +96,7 @@ void FrameBuffer::release()
     s_frameBufferActive = false;
     internalRelease();
     g_painter->setResolution(m_oldResolution, m_oldProjectionMatrix);
+    g_painter->setSurfaceHeight(m_oldSurfaceHeight);
 }
 
 void FrameBuffer::draw()

@@ -90,6 +90,7 @@ private:
 
     Color m_color = Color::alpha;
     Size m_oldResolution;
+    int m_oldSurfaceHeight = 0;
     Matrix3 m_projectionMatrix;
     Matrix3 m_oldProjectionMatrix;
     TexturePtr m_texture;

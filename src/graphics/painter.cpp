@@ -46,7 +46,7 @@ Painter::~Painter() = default;
 
 void Painter::refreshState()
 {
-    glViewport(0, 0, m_resolution.width(), m_resolution.height());
+    applyViewport();
     applyCompositionMode();
     glBlendEquation(m_blendEquation);
     applyClipRect();
@@ -129,9 +129,10 @@ void Painter::applyClipRect()
         glDisable(GL_SCISSOR_TEST);
         return;
     }
-    // GL's origin is the bottom-left corner; the rectangle's corners are inclusive.
+    // GL's origin is the bottom-left corner; the rectangle's corners are
+    // inclusive, its top row the surface's top row.
     glEnable(GL_SCISSOR_TEST);
-    glScissor(r.left(), m_resolution.height() - r.bottom() - 1, r.right() - r.left() + 1, r.bottom() - r.top() + 1);
+    glScissor(r.left(), surfaceRows() - r.bottom() - 1, r.right() - r.left() + 1, r.bottom() - r.top() + 1);
 }
 
 void Painter::setAlphaWriting(bool enable)
@@ -170,8 +171,19 @@ void Painter::setResolution(const Size& resolution, const Matrix3& projection)
     const Matrix3 matrix = projection == Matrix3() ? makeProjection(resolution) : projection;
     setProjectionMatrix(matrix);
     m_resolution = resolution;
-    glViewport(0, 0, resolution.width(), resolution.height());
+    applyViewport();
 }
+
+void Painter::setSurfaceHeight(int height)
+{
+    if (height == m_surfaceHeight)
+        return;
+    m_surfaceHeight = height;
+    applyViewport();
+    applyClipRect();
+}
+
+void Painter::applyViewport() { glViewport(0, getViewportY(), m_resolution.width(), m_resolution.height()); }
 
 void Painter::setTransformMatrix(const Matrix3& matrix)
 {

@@ -39,6 +39,14 @@ public:
     // Its GL name and matrix id; none is (0, 0). Does not upload.
     void setTexture(const std::shared_ptr<Texture>& texture);
     void setResolution(const Size& resolution, const Matrix3& projection = Matrix3()) override;
+    // The height of the surface drawn on (the window's drawing area); 0 while
+    // a frame buffer is bound, whose height is the resolution's. A resolution
+    // of another size sits at the surface's top-left, as the frame it draws
+    // was laid out: GL counts viewport and scissor rows from the bottom.
+    void setSurfaceHeight(int height);
+    int getSurfaceHeight() const { return m_surfaceHeight; }
+    // The GL row of the target's bottom edge on the surface.
+    int getViewportY() const { return surfaceRows() - m_resolution.height(); }
 
     // These only store; the next draw uploads through the program.
     void setColor(const Color& color) override { m_color = color; }
@@ -74,6 +82,8 @@ private:
                                                const char* fragmentMain, const char* fragmentBody);
     void applyCompositionMode();
     void applyClipRect();
+    void applyViewport();
+    int surfaceRows() const { return m_surfaceHeight > 0 ? m_surfaceHeight : m_resolution.height(); }
 
     Matrix3 m_transformMatrix;
     Matrix3 m_projectionMatrix;
@@ -86,6 +96,7 @@ private:
     CompositionMode m_compositionMode = CompositionMode::Normal;
     Color m_color = Color::white;
     Size m_resolution{-1, -1};
+    int m_surfaceHeight = 0;
     Rect m_clipRect;
     PainterShaderProgram* m_drawProgram = nullptr;
     PainterShaderProgramPtr m_texturedProgram;

@@ -2,13 +2,21 @@
 // demo world, walks, talks, the server darkens the world (the light pool goes
 // on), the window is resized and the player logs out. Whatever the logic and
 // the drawing threads share unguarded is reported; only the software GL
-// driver's own libraries are left out (tests/tsan.supp).
+// driver's own libraries are left out (tests/tsan.supp). A module of the
+// game reads the window's geometry every 2 ms while the window is resized
+// over and over.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -59,6 +67,72 @@ double daylightMean()
     return r.status == 0 && !r.out.empty() ? std::stod(r.out) : -1.0;
 }
 
+// What a module of the game may do: read the window's geometry every 2 ms
+// on the logic thread. Each size is logged the first time it is seen.
+constexpr const char* ReaderScript = R"lua(
+local seen = {}
+local reads = 0
+local function note(what, size)
+  local key = string.format("%s %dx%d", what, size.width, size.height)
+  if not seen[key] then
+    seen[key] = true
+    g_logger.info(string.format("[reader] %s at read %d", key, reads))
+  end
+end
+local function read()
+  reads = reads + 1
+  note("size", g_window.getSize())
+  note("unmaximized", g_window.getUnmaximizedSize())
+  local position = g_window.getPosition()
+  if type(position.x) ~= "number" or type(position.y) ~= "number" then
+    g_logger.error("[reader] no position")
+  end
+  g_dispatcher.scheduleEvent(read, 2)
+end
+g_dispatcher.scheduleEvent(read, 2)
+)lua";
+
+// The sizes of the resizes: each width has its own height, so a size read
+// half before and half after a resize is none of them.
+struct WindowSize
+{
+    int width, height;
+    auto operator<=>(const WindowSize&) const = default;
+};
+constexpr int Resizes = 200;
+WindowSize resizeSize(int i) { return {640 + 3 * i, 500 + 2 * i}; }
+
+// The window resized that many times, 5 ms apart, from a connection of the
+// test's own (as a user dragging its border would). False when the display
+// cannot be opened.
+bool resizeOverAndOver(const std::string& window)
+{
+    Display* x = XOpenDisplay(nullptr);
+    if (!x)
+        return false;
+    for (int i = 0; i < Resizes; ++i) {
+        const WindowSize s = resizeSize(i);
+        XResizeWindow(x, std::stoul(window), unsigned(s.width), unsigned(s.height));
+        XFlush(x);
+        std::this_thread::sleep_for(5ms);
+    }
+    XCloseDisplay(x);
+    return true;
+}
+
+// The sizes the reader logged under that name ("size", "unmaximized").
+std::vector<WindowSize> readSizes(const std::string& out, const std::string& what)
+{
+    std::vector<WindowSize> sizes;
+    const std::string prefix = "[reader] " + what + " ";
+    for (size_t at = out.find(prefix); at != std::string::npos; at = out.find(prefix, at + 1)) {
+        int w = 0, h = 0;
+        if (std::sscanf(out.c_str() + at + prefix.size(), "%dx%d", &w, &h) == 2)
+            sizes.push_back({w, h});
+    }
+    return sizes;
+}
+
 // What the peer or the client printed, waited for while the client runs: a
 // report ends the client (halt_on_error), and the wait ends with it.
 class Game
@@ -103,7 +177,11 @@ TEST(ClientRaces, AGameUnderThreadSanitizerReportsNoRace)
     const auto peer = GamePeer::demo(worldFile.string());
     ASSERT_NE(peer->loginPort(), 0) << peer->output();
 
+    TempDir work("client_races_work");
+    fs::copy(fs::path(sourceDir()) / "sample", work.path(), fs::copy_options::recursive);
+    writeFile(work / "init.lua", readFile(work / "init.lua") + ReaderScript);
     SamplePlace place;
+    place.workDir = work.path();
     place.env["TSAN_OPTIONS"] =
         "halt_on_error=1:second_deadlock_stack=1:suppressions=" + sourceDir() + "/tests/tsan.supp";
     SampleClient client(home, {fmt::format("--sample-login={}", peer->loginPort())}, place);
@@ -148,6 +226,34 @@ TEST(ClientRaces, AGameUnderThreadSanitizerReportsNoRace)
     });
     EXPECT_GT(dark, DarkIntensity / 255.0 * 0.6) << "the map is drawn: " << dark << " of the daylight";
     EXPECT_LT(dark, 0.5) << "the map is darkened: " << dark << " of the daylight";
+
+    // The window resized over and over while the module reads its geometry:
+    // every size it reads from then on is one the window had, whole.
+    const std::string beforeResizes = client.out();
+    ASSERT_TRUE(resizeOverAndOver(client.window()));
+    const WindowSize last = resizeSize(Resizes - 1);
+    for (const char* what : {"size", "unmaximized"}) {
+        const std::string lastSeen = fmt::format("[reader] {} {}x{} ", what, last.width, last.height);
+        EXPECT_TRUE(game.until([&] { return client.out().find(lastSeen) != std::string::npos; })) << game.out();
+    }
+    const std::set<WindowSize> had = [] {
+        std::set<WindowSize> sizes;
+        for (int i = 0; i < Resizes; ++i)
+            sizes.insert(resizeSize(i));
+        return sizes;
+    }();
+    for (const char* what : {"size", "unmaximized"}) {
+        // Each size is logged once: those not seen before the resizes.
+        const std::vector<WindowSize> before = readSizes(beforeResizes, what);
+        std::vector<WindowSize> read;
+        for (const WindowSize& s : readSizes(client.out(), what))
+            if (std::find(before.begin(), before.end(), s) == before.end())
+                read.push_back(s);
+        for (const WindowSize& s : read)
+            EXPECT_TRUE(had.count(s)) << what << " " << s.width << "x" << s.height << " is no size the window had";
+        // Reads came between the resizes, not only after the last.
+        EXPECT_GT(read.size(), 2u) << what << "\n" << game.out();
+    }
 
     // A smaller window: the interface is laid out again and drawn at the new size.
     ASSERT_FALSE(map.empty()) << game.out();

@@ -118,12 +118,31 @@ void PlatformWindow::repeatHeldKeys()
     }
 }
 
+void PlatformWindow::setSize(const Size& size)
+{
+    std::lock_guard lock(m_geometryMutex);
+    m_geometry.size = size;
+}
+
+void PlatformWindow::setMinimumSizeValue(const Size& size)
+{
+    std::lock_guard lock(m_geometryMutex);
+    m_geometry.minimumSize = size;
+}
+
+void PlatformWindow::setPosition(const Point& position)
+{
+    std::lock_guard lock(m_geometryMutex);
+    m_geometry.position = position;
+}
+
 void PlatformWindow::rememberUnmaximizedGeometry()
 {
     if (m_maximized || m_fullscreen)
         return;
-    m_unmaximizedPosition = m_position;
-    m_unmaximizedSize = m_size;
+    std::lock_guard lock(m_geometryMutex);
+    m_geometry.unmaximizedPosition = m_geometry.position;
+    m_geometry.unmaximizedSize = m_geometry.size;
 }
 
 void PlatformWindow::processKeyText(uint8_t character)
@@ -156,8 +175,8 @@ void PlatformWindow::processMouseMove(int x, int y)
 {
     m_inputEvent.reset(Fw::MouseMoveInputEvent);
     // While captured the pointer may leave the window: clamp to its edges.
-    x = std::clamp(x, 0, std::max(m_size.width(), 0));
-    y = std::clamp(y, 0, std::max(m_size.height(), 0));
+    x = std::clamp(x, 0, std::max(m_geometry.size.width(), 0));
+    y = std::clamp(y, 0, std::max(m_geometry.size.height(), 0));
     const Point scaled(int(float(x) / m_displayDensity), int(float(y) / m_displayDensity));
     m_inputEvent.mouseDelta = scaled - m_inputEvent.mousePosition;
     m_inputEvent.mousePosition = scaled;

@@ -2,11 +2,14 @@
 // The one top-level window with its OpenGL context, seen by the rest of the
 // program through g_window. The main thread owns the system window: calls
 // that change it from other threads post their work to g_renderDispatcher.
+// What other threads read of it is a copy: flags are atomics, the geometry
+// (sizes and positions) is taken whole under a lock.
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,15 +84,16 @@ public:
     void setOnInputEvent(const OnInputEventCallback& cb) { m_onInputEvent = cb; }
     void addKeyEventListener(const OnInputEventCallback& listener) { m_keyEventListeners.push_back(listener); }
 
-    const Size& getSize() const { return m_size; }
-    int getWidth() const { return m_size.width(); }
-    int getHeight() const { return m_size.height(); }
-    const Size& getMinimumSize() const { return m_minimumSize; }
-    const Point& getPosition() const { return m_position; }
-    int getX() const { return m_position.x; }
-    int getY() const { return m_position.y; }
-    const Size& getUnmaximizedSize() const { return m_unmaximizedSize; }
-    const Point& getUnmaximizedPos() const { return m_unmaximizedPosition; }
+    // Any thread.
+    Size getSize() const { return geometry().size; }
+    int getWidth() const { return getSize().width(); }
+    int getHeight() const { return getSize().height(); }
+    Size getMinimumSize() const { return geometry().minimumSize; }
+    Point getPosition() const { return geometry().position; }
+    int getX() const { return getPosition().x; }
+    int getY() const { return getPosition().y; }
+    Size getUnmaximizedSize() const { return geometry().unmaximizedSize; }
+    Point getUnmaximizedPos() const { return geometry().unmaximizedPosition; }
     int getDisplayWidth() { return getDisplaySize().width(); }
     int getDisplayHeight() { return getDisplaySize().height(); }
     float getDisplayDensity() const { return m_displayDensity; }
@@ -121,6 +125,25 @@ public:
     bool isDisplayLost() const { return m_displayLost.load(std::memory_order_acquire); }
 
 protected:
+    struct Geometry
+    {
+        Size size;
+        Size minimumSize;
+        Point position;
+        Size unmaximizedSize;
+        Point unmaximizedPosition;
+    };
+    Geometry geometry() const
+    {
+        std::lock_guard lock(m_geometryMutex);
+        return m_geometry;
+    }
+    // The main thread writes the geometry through these (and reads its own
+    // writes from m_geometry without the lock).
+    void setSize(const Size& size);
+    void setMinimumSizeValue(const Size& size);
+    void setPosition(const Point& position);
+
     // Input bookkeeping shared by the implementations; main thread.
     void pressKey(uint8_t keyCode);
     void releaseKey(uint8_t keyCode);
@@ -136,11 +159,8 @@ protected:
 
     std::array<KeyState, Fw::KeyLast + 1> m_keyStates{};
     Stopwatch m_keyRepeatStopwatch;
-    Size m_size;
-    Size m_minimumSize;
-    Point m_position;
-    Size m_unmaximizedSize;
-    Point m_unmaximizedPosition;
+    mutable std::mutex m_geometryMutex;
+    Geometry m_geometry;
     InputEvent m_inputEvent;
     std::atomic<uint32_t> m_mouseButtonStates{0};
     std::atomic<bool> m_visible{false};

@@ -135,8 +135,8 @@ PlatformWindow& g_window = g_x11Window;
 
 X11Window::X11Window()
 {
-    m_size = Size(600, 480);
-    m_minimumSize = Size(600, 480);
+    setSize(Size(600, 480));
+    setMinimumSizeValue(Size(600, 480));
 }
 
 X11Window::~X11Window() = default;
@@ -208,7 +208,8 @@ void X11Window::createWindow()
 
     // Centre the client area on the display.
     const Size display = getDisplaySize();
-    m_position = Point(int((display.width() - m_size.width()) * 0.5f), int((display.height() - m_size.height()) * 0.5f));
+    const Size size = m_geometry.size;
+    setPosition(Point(int((display.width() - size.width()) * 0.5f), int((display.height() - size.height()) * 0.5f)));
     rememberUnmaximizedGeometry();
 
     XSetWindowAttributes wa{};
@@ -217,9 +218,9 @@ void X11Window::createWindow()
     wa.border_pixel = 0;
     wa.event_mask = StructureNotifyMask | ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                     ButtonReleaseMask | PointerMotionMask | FocusChangeMask | PropertyChangeMask;
-    m_window = XCreateWindow(m_display, asWindow(m_root), m_position.x, m_position.y, unsigned(m_size.width()),
-                             unsigned(m_size.height()), 0, visual->depth, InputOutput, visual->visual,
-                             CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &wa);
+    m_window = XCreateWindow(m_display, asWindow(m_root), m_geometry.position.x, m_geometry.position.y,
+                             unsigned(size.width()), unsigned(size.height()), 0, visual->depth, InputOutput,
+                             visual->visual, CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &wa);
     if (!m_window)
         g_logger.fatal("Unable to create window");
 
@@ -278,11 +279,11 @@ void X11Window::applySizeHints()
         return;
     // Static gravity: positions name the client area, not the frame.
     hints->flags = PMinSize | PWinGravity | PPosition;
-    hints->min_width = std::max(m_minimumSize.width(), 1);
-    hints->min_height = std::max(m_minimumSize.height(), 1);
+    hints->min_width = std::max(m_geometry.minimumSize.width(), 1);
+    hints->min_height = std::max(m_geometry.minimumSize.height(), 1);
     hints->win_gravity = StaticGravity;
-    hints->x = m_position.x;
-    hints->y = m_position.y;
+    hints->x = m_geometry.position.x;
+    hints->y = m_geometry.position.y;
     XSetWMNormalHints(m_display, asWindow(m_window), hints);
     XFree(hints);
 }
@@ -351,7 +352,8 @@ void X11Window::move(const Point& pos)
 void X11Window::resize(const Size& size)
 {
     g_renderDispatcher.addEvent([this, size] {
-        if (!m_display || size.width() < m_minimumSize.width() || size.height() < m_minimumSize.height())
+        const Size& minimum = m_geometry.minimumSize;
+        if (!m_display || size.width() < minimum.width() || size.height() < minimum.height())
             return;
         XResizeWindow(m_display, asWindow(m_window), unsigned(size.width()), unsigned(size.height()));
         XFlush(m_display);
@@ -455,7 +457,7 @@ void X11Window::setVerticalSync(bool enable)
 void X11Window::setMinimumSize(const Size& minimumSize)
 {
     g_renderDispatcher.addEvent([this, minimumSize] {
-        m_minimumSize = minimumSize;
+        setMinimumSizeValue(minimumSize);
         if (m_display) {
             applySizeHints();
             XFlush(m_display);
@@ -792,11 +794,11 @@ void X11Window::updateSize(const Size& reported, bool always)
 {
     const Size clamped(std::clamp(reported.width(), kMinWidth, kMaxWidth),
                        std::clamp(reported.height(), kMinHeight, kMaxHeight));
-    if (!m_visible || (!always && clamped == m_size))
+    if (!m_visible || (!always && clamped == m_geometry.size))
         return;
-    m_size = clamped;
+    setSize(clamped);
     if (m_onResize)
-        m_onResize(m_size);
+        m_onResize(clamped);
 }
 
 void X11Window::handleConfigure(XEvent& ev)
@@ -804,7 +806,7 @@ void X11Window::handleConfigure(XEvent& ev)
     int x = 0, y = 0;
     Window child;
     XTranslateCoordinates(m_display, asWindow(m_window), asWindow(m_root), 0, 0, &x, &y, &child);
-    m_position = Point(x, y);
+    setPosition(Point(x, y));
     updateSize(Size(ev.xconfigure.width, ev.xconfigure.height), false);
 }
 
@@ -833,7 +835,7 @@ void X11Window::readWindowState()
     m_minimized = hiddenState;
     m_visible = !m_minimized;
     if (m_visible && ((wasMinimized && !m_minimized) || (!wasMaximized && m_maximized) || (wasMaximized && !m_maximized)))
-        updateSize(m_size, true); // restored or maximized
+        updateSize(m_geometry.size, true); // restored or maximized
 }
 
 void X11Window::handleEvent(XEvent& ev)
@@ -896,7 +898,7 @@ void X11Window::handleEvent(XEvent& ev)
         XWindowAttributes attributes{};
         const Size size = XGetWindowAttributes(m_display, asWindow(m_window), &attributes)
                               ? Size(attributes.width, attributes.height)
-                              : m_size;
+                              : m_geometry.size;
         updateSize(size, true); // restored
         break;
     }
