@@ -210,24 +210,26 @@ TEST(LoginRefusal, ALongRefusalAndALongListAreCutInTheLog)
         EXPECT_LE(run.logged(), LogBytesBound);
         expectCut(lastLine(run.out(), Refused), text);
 
-        // The list, laid out; Down chooses its second character, whose cut
-        // name is logged.
-        ASSERT_TRUE(run.press("Return", [&](const std::string& out) {
-            return occurrences(out, "[sample] character list at ") == size_t(retry);
-        })) << run.out().substr(0, 4096);
-        EXPECT_EQ(occurrences(run.out(), fmt::format("[sample] characters {}\n", ListCharacters)), size_t(retry));
+        // The list; Down chooses its second character, whose cut name is
+        // logged with where its entry stands.
+        const std::string listed = fmt::format("[sample] characters {}\n", ListCharacters);
+        ASSERT_TRUE(run.press("Return", [&](const std::string& out) { return occurrences(out, listed) == size_t(retry); }))
+            << run.out().substr(0, 4096);
         ASSERT_TRUE(run.press("Down", [&](const std::string& out) {
             return occurrences(out, Chosen) == size_t(retry) && !lastLine(out, Chosen).empty();
         })) << run.out().substr(0, 4096);
         const std::string chosen = lastLine(run.out(), Chosen);
         const size_t at = chosen.rfind(" at ");
-        ASSERT_NE(at, std::string::npos) << chosen.substr(0, 256);
+        EXPECT_NE(at, std::string::npos) << chosen.substr(0, 256);
         expectCut(chosen.substr(0, at), list["playdata"]["characters"][1]["name"].get<std::string>());
-        // Back to the login window.
+        // Back to the login window: the list said where it stood, in one line.
         ASSERT_TRUE(run.press("Escape", [&](const std::string& out) {
             return occurrences(out, "[sample] login window shown\n") == size_t(retry) + 1;
         })) << run.out().substr(0, 4096);
+        EXPECT_EQ(occurrences(run.out(), "[sample] character list at "), size_t(retry));
         EXPECT_LE(run.logged(), LogBytesBound);
+        if (HasFailure())
+            break; // the next retries would say the same
     }
     std::this_thread::sleep_for(1s);
     const auto after = rssKiB(pid);
