@@ -224,7 +224,9 @@ function EnterGame.showCharacters()
       local focused = list:getFocusedChild()
       if keyCode == KEY_UP then list:focusPreviousChild(KEYBOARD_FOCUS, false) else list:focusNextChild(KEYBOARD_FOCUS, false) end
       local now = list:getFocusedChild()
-      if now and now ~= focused then corelib.log("character chosen " .. now.character.name) end
+      if now and now ~= focused then
+        corelib.log(string.format("character chosen %s at %s", now.character.name, recttostring(now:getRect())))
+      end
       return true
     end
     return false
@@ -232,12 +234,11 @@ function EnterGame.showCharacters()
   listWindow:focus()
   local first = list:getFirstChild()
   if first then list:focusChild(first, KEYBOARD_FOCUS) end
-  -- Where each entry landed, once the layout has placed them.
+  -- One line however long the list: where it stands, once the layout has
+  -- placed it. An entry's place is logged as it is chosen.
   g_dispatcher.addEvent(function()
     if not listWindow or listWindow:isDestroyed() then return end
-    for _, entry in ipairs(list:getChildren()) do
-      corelib.log(string.format("character %s at %s", entry.character.name, recttostring(entry:getRect())))
-    end
+    corelib.log(string.format("character list at %s", recttostring(list:getRect())))
   end)
 end
 

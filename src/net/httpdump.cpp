@@ -82,7 +82,15 @@ std::string redactBody(std::string_view body, RedactRules rules)
     }
 }
 
-bool httpDumpAdmitted() { return g_logger.getLevel() <= Fw::LogDebug; }
+// The logger drops debug lines, so only a sink of its own takes the dump:
+// without one, nothing is built (a login answer may be a few MB).
+bool httpDumpAdmitted()
+{
+    if (g_logger.getLevel() > Fw::LogDebug)
+        return false;
+    std::lock_guard lock(s_sinkMutex);
+    return bool(s_sink);
+}
 
 void setHttpDumpSink(HttpDumpSink sink)
 {
@@ -105,10 +113,7 @@ void logHttpExchange(const HttpDumpRequest& request, const HttpDumpResponse& res
     lines.emplace_back("=========");
 
     std::lock_guard lock(s_sinkMutex);
-    for (const std::string& line : lines) {
-        if (s_sink)
+    if (s_sink)
+        for (const std::string& line : lines)
             s_sink(line);
-        else
-            g_logger.log(Fw::LogDebug, line);
-    }
 }

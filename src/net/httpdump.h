@@ -32,11 +32,12 @@ std::string redactHeader(std::string_view name, std::string_view value);
 // A JSON body written back compactly with every sensitive member "***"; a
 // body that is not JSON as "[unparsed-body] " and its first 2048 bytes.
 std::string redactBody(std::string_view body, RedactRules rules);
-// True when the logger's level admits debug messages.
+// True when the logger's level admits debug messages and a sink takes them.
 bool httpDumpAdmitted();
-// Writes the exchange as debug lines; nothing at all unless debug is admitted.
+// Writes the exchange as debug lines to the sink; nothing at all unless the
+// dump is admitted.
 void logHttpExchange(const HttpDumpRequest& request, const HttpDumpResponse& response);
-// Where the lines go: g_logger's debug messages unless replaced (an empty
-// sink restores that). The logger itself drops debug messages in this build.
+// Where the lines go. The logger itself drops debug messages in this build,
+// so without a sink (an empty one removes it) no dump is made.
 using HttpDumpSink = std::function<void(std::string_view)>;
 void setHttpDumpSink(HttpDumpSink sink);

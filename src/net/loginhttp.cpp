@@ -8,6 +8,7 @@
 #include <future>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -63,6 +64,31 @@ std::string shownText(std::string_view text)
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
         --end;
     return std::string(text.substr(0, end)).append(Mark);
+}
+
+// The answer as a document; none when it is not JSON or too deep.
+std::optional<nlohmann::json> parsedReply(const std::string& body)
+{
+    try {
+        return parseBoundedJson(body);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Every text of a list the service sends (names, worlds, addresses) is cut
+// as its refusal is: the list reaches the scripts, which show and log it.
+// The document is at most MaxJsonDepth deep, and so is this recursion.
+void cutTexts(nlohmann::json& value)
+{
+    if (value.is_string()) {
+        const std::string& text = value.get_ref<const std::string&>();
+        if (text.size() > LoginHttp::limits().maxTextBytes)
+            value = shownText(text);
+    } else if (value.is_structured()) {
+        for (auto& member : value)
+            cutTexts(member);
+    }
 }
 
 struct Variant
@@ -250,8 +276,16 @@ void LoginHttp::cancelAll()
 
 bool LoginHttp::parseLoginReply(const std::string& body)
 {
+    std::optional<nlohmann::json> reply = parsedReply(body);
+    return parseLoginReply(reply);
+}
+
+bool LoginHttp::parseLoginReply(std::optional<nlohmann::json>& document)
+{
     try {
-        const nlohmann::json reply = parseBoundedJson(body);
+        if (!document)
+            throw std::invalid_argument("not JSON");
+        nlohmann::json& reply = *document;
         if (reply.is_object() && reply.contains("errorCode")) {
             const int code = errorCodeOf(reply["errorCode"]);
             if (code != 0) {
@@ -266,14 +300,18 @@ bool LoginHttp::parseLoginReply(const std::string& body)
             m_errorMessage = "Missing session or playdata.";
             return false;
         }
-        const nlohmann::json& playdata = reply["playdata"];
+        nlohmann::json& playdata = reply["playdata"];
         if (!playdata.is_object() || !playdata.contains("characters") || !playdata.contains("worlds")) {
             m_errorMessage = "Missing characters or worlds.";
             return false;
         }
+        nlohmann::json& characters = playdata["characters"];
+        nlohmann::json& worlds = playdata["worlds"];
+        cutTexts(characters);
+        cutTexts(worlds);
         m_session = reply["session"].dump();
-        m_characters = playdata["characters"].dump();
-        m_worlds = playdata["worlds"].dump();
+        m_characters = characters.dump();
+        m_worlds = worlds.dump();
         return true;
     } catch (const std::exception&) {
         g_logger.warning("Failed to parse json response");
@@ -284,6 +322,13 @@ bool LoginHttp::parseLoginReply(const std::string& body)
 
 void LoginHttp::failureCode(const HttpResponse& response, std::string& text, int& code) const
 {
+    const std::optional<nlohmann::json> body = response.received ? parsedReply(response.body) : std::nullopt;
+    failureCode(response, body, text, code);
+}
+
+void LoginHttp::failureCode(const HttpResponse& response, const std::optional<nlohmann::json>& document,
+                            std::string& text, int& code) const
+{
     if (!response.received) {
         text = m_errorMessage.empty() ? "Failed to connect to login server." : m_errorMessage;
         code = -1;
@@ -292,8 +337,8 @@ void LoginHttp::failureCode(const HttpResponse& response, std::string& text, int
     code = response.status;
     text = m_errorMessage;
     try {
-        const nlohmann::json body = parseBoundedJson(response.body);
-        if (body.is_object()) {
+        if (document && document->is_object()) {
+            const nlohmann::json& body = *document;
             if (text.empty())
                 text = body.contains("errorMessage") ? shownText(body["errorMessage"].get_ref<const std::string&>())
                                                      : std::string();
@@ -349,11 +394,20 @@ void LoginHttp::run(const Request& request)
             text = "Plain HTTP login is only allowed to a loopback address.";
             g_logger.warning("Refused plain HTTP login to '{}': not a loopback address", request.host);
         } else {
-            const HttpResponse response =
+            HttpResponse response =
                 request.useHttp
                     ? loginHttpJson(request.host, request.path, request.port, request.email, request.password, request.token)
                     : loginHttpsJson(request.host, request.path, request.port, request.email, request.password, request.token);
-            if (response.received && response.status == 200 && parseLoginReply(response.body)) {
+            // The answer is parsed once, and its text let go of at once: it
+            // may be a few MB, of which a few KB are kept.
+            std::optional<nlohmann::json> document =
+                response.received ? parsedReply(response.body) : std::nullopt;
+            std::string().swap(response.body);
+            const bool accepted = response.received && response.status == 200 && parseLoginReply(document);
+            if (!accepted)
+                failureCode(response, document, text, code);
+            document.reset();
+            if (accepted) {
                 g_dispatcher.addEvent([self, requestId] {
                     const FinishOnExit done{self};
                     const std::string session = self->m_session, worlds = self->m_worlds,
@@ -362,7 +416,6 @@ void LoginHttp::run(const Request& request)
                 });
                 return;
             }
-            failureCode(response, text, code);
         }
     } catch (const std::exception& e) {
         g_logger.warning("Login request failed: {}", e.what());

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "base/core/luaobject.h"
 
@@ -83,6 +86,11 @@ public:
 
 private:
     struct FinishOnExit;
+    // The same on an answer parsed once (none when it is not JSON); the
+    // list's texts are cut in the document.
+    bool parseLoginReply(std::optional<nlohmann::json>& document);
+    void failureCode(const HttpResponse& response, const std::optional<nlohmann::json>& document, std::string& text,
+                     int& code) const;
     void start(Request request);
     void run(const Request& request);
     void finish();

@@ -383,6 +383,40 @@ TEST(LoginReply, ErrorCodeMustBeAnIntThatFits)
     }
 }
 
+// The texts of a character list reach the scripts cut as a refusal is: the
+// names of characters and worlds, and any other text in the two lists, at
+// any depth; numbers, short texts and the session stay whole.
+TEST(LoginReply, ListTextsAreCutBetweenCharacters)
+{
+    const size_t limit = LoginHttp::Limits{}.maxTextBytes;
+    const std::string name = repeated("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", 1000); // 4,000 characters
+    const std::string fits(limit, 'f');
+    const std::string session(3 * limit, 's');
+    const nlohmann::json characters = nlohmann::json::array(
+        {{{"name", name}, {"worldid", 0}, {"level", 8}, {"vocation", "Knight"}},
+         {{"name", fits}, {"worldid", 1}, {"extra", {{"deep", {name, 12, fits + "x"}}}}},
+         {{"name", "Bren"}, {"worldid", 1}}});
+    const nlohmann::json worlds = nlohmann::json::array(
+        {{{"id", 0}, {"name", name}, {"externaladdress", "127.0.0.1"}, {"externalport", 7172}},
+         {{"id", 1}, {"name", "Sample"}, {"externaladdress", name}, {"externalport", 7173}}});
+    nlohmann::json cutCharacters = characters, cutWorlds = worlds;
+    cutCharacters[0]["name"] = cutModel(name, limit);
+    cutCharacters[1]["extra"]["deep"][0] = cutModel(name, limit);
+    cutCharacters[1]["extra"]["deep"][2] = cutModel(fits + "x", limit);
+    cutWorlds[0]["name"] = cutModel(name, limit);
+    cutWorlds[1]["externaladdress"] = cutModel(name, limit);
+
+    auto login = LoginHttp::create();
+    const nlohmann::json reply = {
+        {"errorCode", 0}, {"session", session}, {"playdata", {{"characters", characters}, {"worlds", worlds}}}};
+    ASSERT_TRUE(login->parseLoginReply(reply.dump())) << login->getErrorMessage();
+    EXPECT_EQ(login->getCharacters(), cutCharacters.dump());
+    EXPECT_EQ(login->getWorlds(), cutWorlds.dump());
+    EXPECT_EQ(login->getSession(), nlohmann::json(session).dump());
+    EXPECT_EQ(nlohmann::json::parse(login->getCharacters())[1]["name"], fits);
+    EXPECT_LE(nlohmann::json::parse(login->getCharacters())[0]["name"].get<std::string>().size(), limit);
+}
+
 TEST_F(LoginHttpTest, RequestDocumentOverHttpsAndHttp)
 {
     struct Case
@@ -617,6 +651,33 @@ TEST_F(LoginHttpTest, NoDumpWithoutDebug)
     ASSERT_EQ(waitCalls().size(), 1u);
     setHttpDumpSink({});
     EXPECT_EQ(lines, 0);
+}
+
+// The logger drops debug lines: without a sink of its own the dump, which
+// parses and writes out a whole answer again, is not made at all.
+TEST(HttpDump, MadeOnlyForASinkAtDebugLevel)
+{
+    const struct
+    {
+        Fw::LogLevel level;
+        bool sink;
+        bool admitted;
+    } cases[] = {
+        {Fw::LogDebug, false, false},
+        {Fw::LogDebug, true, true},
+        {Fw::LogInfo, true, false},
+        {Fw::LogInfo, false, false},
+    };
+    const Fw::LogLevel was = g_logger.getLevel();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << int(c.level) << (c.sink ? " with" : " without") << " a sink");
+        g_logger.setLevel(c.level);
+        if (c.sink)
+            setHttpDumpSink([](std::string_view) {});
+        EXPECT_EQ(httpDumpAdmitted(), c.admitted);
+        setHttpDumpSink({});
+    }
+    g_logger.setLevel(was);
 }
 
 TEST(HttpDump, RedactionTable)

@@ -17,7 +17,9 @@ class LoginService
 public:
     explicit LoginService(const nlohmann::json& reply) : m_process(command({reply.dump()})) { readPort(); }
     // A reply too long for a program argument, read from a file.
-    explicit LoginService(const fs::path& replyFile) : m_process(command({"--reply-file", replyFile.string()}))
+    explicit LoginService(const fs::path& replyFile) : LoginService(std::vector<fs::path>{replyFile}) {}
+    // The replies of these files in turn, the first again after the last.
+    explicit LoginService(const std::vector<fs::path>& replyFiles) : m_process(command(fileArguments(replyFiles)))
     {
         readPort();
     }
@@ -30,6 +32,15 @@ private:
                                          dvtest::sourceDir() + "/tests/sample_game/login_service.py"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return argv;
+    }
+    static std::vector<std::string> fileArguments(const std::vector<fs::path>& files)
+    {
+        std::vector<std::string> arguments;
+        for (const fs::path& file : files) {
+            arguments.push_back("--reply-file");
+            arguments.push_back(file.string());
+        }
+        return arguments;
     }
     void readPort()
     {

@@ -331,7 +331,7 @@ TEST_F(SampleGame, TwoPlayersShareOneWorld)
     bren.xdotool("key Return");
     ASSERT_TRUE(bren.waitLog("characters 2\n")) << bren.out();
     bren.xdotool("key Down");
-    ASSERT_TRUE(bren.waitLog("character chosen Bren\n")) << bren.out();
+    ASSERT_TRUE(bren.waitLog("character chosen Bren at ")) << bren.out();
     bren.xdotool("key Return");
     const json login = peer->waitJson("LOGIN {", 1, 30s);
     ASSERT_FALSE(login.is_null()) << peer->output();
@@ -412,11 +412,14 @@ TEST_F(SampleGame, ADoubleClickEntersAsThatCharacter)
     startPeer();
     startClient();
     client->xdotool("key Return");
-    ASSERT_TRUE(client->waitLog("character Bren at ")) << client->out() << peer->output();
+    // Down chooses Bren, and the log says where his entry stands.
+    ASSERT_TRUE(client->waitLog("character list at ")) << client->out() << peer->output();
+    client->xdotool("key Down");
+    ASSERT_TRUE(client->waitLog("character chosen Bren at ")) << client->out() << peer->output();
     const std::string out = client->out();
     int x = 0, y = 0, w = 0, h = 0;
-    ASSERT_EQ(std::sscanf(out.c_str() + out.find("[sample] character Bren at "), "[sample] character Bren at %d %d %d %d",
-                          &x, &y, &w, &h),
+    ASSERT_EQ(std::sscanf(out.c_str() + out.find("[sample] character chosen Bren at "),
+                          "[sample] character chosen Bren at %d %d %d %d", &x, &y, &w, &h),
               4)
         << out;
     client->xdotool(fmt::format("mousemove --window {} {} {} click --repeat 2 --delay 80 1", client->window(),

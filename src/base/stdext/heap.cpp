@@ -7,10 +7,9 @@ namespace stdext {
 bool retain_freed_heap()
 {
     constexpr int TrimThreshold = 64 << 20;
-    constexpr int MmapThreshold = 16 << 20;
     // Each setting also turns off glibc's own moving of both thresholds.
     const bool trim = mallopt(M_TRIM_THRESHOLD, TrimThreshold) == 1;
-    const bool mmap = mallopt(M_MMAP_THRESHOLD, MmapThreshold) == 1;
+    const bool mmap = mallopt(M_MMAP_THRESHOLD, MappedBlockBytes) == 1;
     return trim && mmap;
 }
 

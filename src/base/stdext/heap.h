@@ -10,10 +10,20 @@ namespace stdext {
 // Loading markup, thing types or maps builds and frees tens of MiB at a time,
 // so each load faulted the same pages in again: a 4 MB markup file parsed at
 // a tenth of the speed per byte of a 256 KB one. Keeping up to 64 MiB free at
-// the top of the heap and mapping only blocks from 16 MiB up trades at most
-// that much idle memory for loads at their in-cache speed; larger blocks
-// still go straight back to the system. False when the allocator refused a
-// setting (a sanitizer's allocator ignores them).
+// the top of the heap lets those loads run at their in-cache speed.
+//
+// That 64 MiB holds for each of glibc's per-thread arenas, whose heaps are
+// never larger than 64 MiB: what a thread's arena once held stays with it.
+// So a block from 1 MiB up is mapped on its own and goes back to the system
+// when freed: a large transient buffer (a login service's 4 MB answer, its
+// parse, a file read whole) would otherwise stay resident in the arena of
+// every pool worker that ever handled one. Mapping such a block again costs
+// its page faults, a small part of the work done with a MiB of data. False
+// when the allocator refused a setting (a sanitizer's allocator ignores
+// them).
 bool retain_freed_heap();
+
+// The size from which a block is mapped on its own (after retain_freed_heap).
+inline constexpr int MappedBlockBytes = 1 << 20;
 
 } // namespace stdext

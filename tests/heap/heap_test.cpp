@@ -1,0 +1,95 @@
+// What the process keeps of freed memory under the heap settings of
+// stdext::retain_freed_heap: a large transient buffer goes back to the system
+// whichever thread built and freed it, while the many small blocks a load
+// frees stay for the next load.
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/stdext/heap.h"
+
+namespace {
+
+long residentKiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * long(sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// As a login answer arrives and is parsed: a text grown by appends to 4 MB,
+// then copied once.
+void transientAnswer()
+{
+    std::string body;
+    const std::string chunk(16384, 'x');
+    while (body.size() < 4'000'000)
+        body.append(chunk);
+    std::string parsed = body;
+    std::memset(parsed.data(), 'y', parsed.size());
+}
+
+// As a load builds its nodes: 40 MiB in blocks of 4 KiB.
+void smallBlocks()
+{
+    std::vector<std::unique_ptr<char[]>> blocks;
+    for (int i = 0; i < 10240; ++i) {
+        blocks.emplace_back(new char[4096]);
+        std::memset(blocks.back().get(), 1, 4096);
+    }
+}
+
+// Each of `threads` long-lived threads, as the thread pool's workers are,
+// does `work` once while all of them are alive, so each has an arena of its
+// own. The resident growth in KiB after the work is freed, with every thread
+// still alive.
+long growthAfter(int threads, void (*work)())
+{
+    std::barrier started(threads + 1), go(threads + 1), done(threads + 1), leave(threads + 1);
+    std::vector<std::thread> pool;
+    for (int i = 0; i < threads; ++i)
+        pool.emplace_back([&] {
+            started.arrive_and_wait();
+            go.arrive_and_wait();
+            work();
+            done.arrive_and_wait();
+            leave.arrive_and_wait();
+        });
+    started.arrive_and_wait();
+    const long before = residentKiB();
+    go.arrive_and_wait();
+    done.arrive_and_wait();
+    const long after = residentKiB();
+    leave.arrive_and_wait();
+    for (auto& thread : pool)
+        thread.join();
+    return after - before;
+}
+
+} // namespace
+
+TEST(Heap, ALargeTransientBufferGoesBackFromEveryThread)
+{
+    ASSERT_TRUE(stdext::retain_freed_heap());
+    // Twelve workers: the thread pool's most.
+    const long growth = growthAfter(12, transientAnswer);
+    RecordProperty("keptKiB", std::to_string(growth));
+    // Each answer peaks at about 16 MB (the grown text, its last growth step
+    // and the copy): kept, that is 190 MB.
+    EXPECT_LT(growth, 24 * 1024) << "KiB kept after 12 threads built and freed 4 MB answers";
+}
+
+TEST(Heap, TheSmallBlocksOfALoadStayForTheNext)
+{
+    ASSERT_TRUE(stdext::retain_freed_heap());
+    const long growth = growthAfter(1, smallBlocks);
+    RecordProperty("keptKiB", std::to_string(growth));
+    EXPECT_GT(growth, 32 * 1024) << "KiB kept of 40 MiB freed in 4 KiB blocks";
+}
