@@ -8,6 +8,7 @@
 #include "base/core/dispatcher.h"
 #include "base/log/logger.h"
 #include "base/stdext/exception.h"
+#include "base/stdext/heap.h"
 #include "game/connectionsilence.h"
 #include "game/game.h"
 #include "game/events/gameevents.h"
@@ -153,6 +154,7 @@ void Game::processGameEnd()
     m_worldName.clear();
     m_characterName.clear();
     g_map.cleanDynamicThings();
+    stdext::release_freed_heap();
 }
 
 int64_t connectionSilenceMillis() { return g_connectionSilenceMillis.load(std::memory_order_relaxed); }

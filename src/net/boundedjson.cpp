@@ -2,19 +2,49 @@
 
 #include <stdexcept>
 
+namespace {
+
+// Only counts the nesting; everything else is accepted and dropped.
+class DepthCheck : public nlohmann::json_sax<nlohmann::json>
+{
+public:
+    bool tooDeep = false;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return enter(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override { return enter(); }
+    bool end_array() override { return leave(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    bool enter()
+    {
+        tooDeep = ++m_depth > MaxJsonDepth;
+        return !tooDeep;
+    }
+    bool leave()
+    {
+        --m_depth;
+        return true;
+    }
+    int m_depth = 0;
+};
+
+} // namespace
+
 nlohmann::json parseBoundedJson(std::string_view text)
 {
-    // One pass: the tree is built as the text is read, and a container that
-    // would open past the bound ends the parse with what was built so far,
-    // which is no deeper than the bound.
-    const nlohmann::json::parser_callback_t boundDepth = [](int depth, nlohmann::json::parse_event_t event,
-                                                             nlohmann::json&) {
-        // `depth` counts the containers around the one that opens.
-        if ((event == nlohmann::json::parse_event_t::object_start ||
-             event == nlohmann::json::parse_event_t::array_start) &&
-            depth >= MaxJsonDepth)
-            throw std::runtime_error("JSON nested deeper than allowed");
-        return true;
-    };
-    return nlohmann::json::parse(text, boundDepth); // a parse error throws here
+    DepthCheck check;
+    nlohmann::json::sax_parse(text, &check);
+    if (check.tooDeep)
+        throw std::runtime_error("JSON nested deeper than allowed");
+    return nlohmann::json::parse(text); // a parse error throws here
 }

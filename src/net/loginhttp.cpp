@@ -91,6 +91,16 @@ void cutTexts(nlohmann::json& value)
     }
 }
 
+// A list of the service's past its bound keeps its first entries.
+void boundList(nlohmann::json& list, const char* what)
+{
+    const std::size_t limit = LoginHttp::limits().maxListEntries;
+    if (!list.is_array() || list.size() <= limit)
+        return;
+    g_logger.warning("The login service listed {} {}: only the first {} are kept", list.size(), what, limit);
+    list.erase(list.begin() + std::ptrdiff_t(limit), list.end());
+}
+
 struct Variant
 {
     const char* scheme;
@@ -307,6 +317,8 @@ bool LoginHttp::parseLoginReply(std::optional<nlohmann::json>& document)
         }
         nlohmann::json& characters = playdata["characters"];
         nlohmann::json& worlds = playdata["worlds"];
+        boundList(characters, "characters");
+        boundList(worlds, "worlds");
         cutTexts(characters);
         cutTexts(worlds);
         m_session = reply["session"].dump();

@@ -53,6 +53,10 @@ public:
         // A text of the service's that is logged and shown (its refusal, the
         // reason phrase), cut between characters and marked "..." past this.
         std::size_t maxTextBytes = 2048;
+        // Entries of the character list and of the world list past this are
+        // left out: an account has a few dozen, and each one shown costs its
+        // widgets.
+        std::size_t maxListEntries = 1000;
     };
     static void setLimits(const Limits& limits);
     static Limits limits();

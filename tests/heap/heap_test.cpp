@@ -73,7 +73,35 @@ long growthAfter(int threads, void (*work)())
     return after - before;
 }
 
+// As a game's creatures and texts are freed at its end while the blocks
+// around them live on: 40 MiB in blocks of 16 KiB, every other one freed, the
+// free pages then handed back.
+std::vector<std::unique_ptr<char[]>> s_survivors;
+void scatteredThenReleased()
+{
+    std::vector<std::unique_ptr<char[]>> blocks;
+    for (int i = 0; i < 2560; ++i) {
+        blocks.emplace_back(new char[16384]);
+        std::memset(blocks.back().get(), 1, 16384);
+    }
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        s_survivors.push_back(std::move(blocks[i]));
+    blocks.clear();
+    stdext::release_freed_heap();
+}
+
 } // namespace
+
+TEST(Heap, AGamesScatteredBlocksGoBackWhenItEnds)
+{
+    ASSERT_TRUE(stdext::retain_freed_heap());
+    const long growth = growthAfter(1, scatteredThenReleased);
+    s_survivors.clear();
+    RecordProperty("keptKiB", std::to_string(growth));
+    // The 20 MiB still alive, and a page or so of each 16 KiB freed between
+    // them (where a block's header lies): all 40 MiB kept without the release.
+    EXPECT_LT(growth, 30 * 1024) << "KiB kept of 40 MiB, half of it freed in scattered 16 KiB blocks";
+}
 
 TEST(Heap, ALargeTransientBufferGoesBackFromEveryThread)
 {

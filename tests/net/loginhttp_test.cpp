@@ -417,6 +417,40 @@ TEST(LoginReply, ListTextsAreCutBetweenCharacters)
     EXPECT_LE(nlohmann::json::parse(login->getCharacters())[0]["name"].get<std::string>().size(), limit);
 }
 
+// The lists are bounded in number as their texts are in bytes: the entries
+// past the bound are left out, the first ones kept in order, with one line.
+TEST(LoginReply, ListsPastTheirBoundKeepTheirFirstEntries)
+{
+    const size_t limit = LoginHttp::Limits{}.maxListEntries;
+    struct Case
+    {
+        size_t characters, worlds;
+    };
+    for (const Case& c : {Case{0, 0}, Case{limit, 1}, Case{limit + 1, limit}, Case{20000, 20000}}) {
+        SCOPED_TRACE(std::to_string(c.characters) + " characters, " + std::to_string(c.worlds) + " worlds");
+        nlohmann::json characters = nlohmann::json::array(), worlds = nlohmann::json::array();
+        for (size_t i = 0; i < c.characters; ++i)
+            characters.push_back({{"name", "c" + std::to_string(i)}, {"worldid", 0}});
+        for (size_t i = 0; i < c.worlds; ++i)
+            worlds.push_back({{"id", i}, {"name", "w" + std::to_string(i)}});
+        const nlohmann::json reply = {
+            {"errorCode", 0}, {"session", "s"}, {"playdata", {{"characters", characters}, {"worlds", worlds}}}};
+        auto login = LoginHttp::create();
+        LogLines log;
+        ASSERT_TRUE(login->parseLoginReply(reply.dump())) << login->getErrorMessage();
+        const nlohmann::json kept = nlohmann::json::parse(login->getCharacters());
+        const nlohmann::json keptWorlds = nlohmann::json::parse(login->getWorlds());
+        ASSERT_EQ(kept.size(), std::min(c.characters, limit));
+        ASSERT_EQ(keptWorlds.size(), std::min(c.worlds, limit));
+        for (size_t i = 0; i < kept.size(); ++i)
+            ASSERT_EQ(kept[i], characters[i]);
+        for (size_t i = 0; i < keptWorlds.size(); ++i)
+            ASSERT_EQ(keptWorlds[i], worlds[i]);
+        EXPECT_EQ(log.count("only the first " + std::to_string(limit) + " are kept"),
+                  int(c.characters > limit) + int(c.worlds > limit));
+    }
+}
+
 TEST_F(LoginHttpTest, RequestDocumentOverHttpsAndHttp)
 {
     struct Case

@@ -13,4 +13,9 @@ bool retain_freed_heap()
     return trim && mmap;
 }
 
+void release_freed_heap()
+{
+    malloc_trim(0);
+}
+
 } // namespace stdext

@@ -23,6 +23,12 @@ namespace stdext {
 // them).
 bool retain_freed_heap();
 
+// Hands the free pages inside every arena back to the system: the heap tops
+// above stay (the trim threshold keeps them for the next load). For what a
+// game held, once it has ended: its objects are freed in blocks scattered
+// among those still alive, which no threshold gives back.
+void release_freed_heap();
+
 // The size from which a block is mapped on its own (after retain_freed_heap).
 inline constexpr int MappedBlockBytes = 1 << 20;
 
