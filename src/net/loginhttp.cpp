@@ -17,6 +17,7 @@
 #include "base/core/dispatcher.h"
 #include "base/core/threadpool.h"
 #include "base/log/logger.h"
+#include "base/stdext/string.h"
 #include "lua/luacallfield.h"
 #include "lua/luainterface.h"
 #include "net/authcode.h"
@@ -56,14 +57,7 @@ int errorCodeOf(const nlohmann::json& member)
 // characters, and the mark counts within the bound.
 std::string shownText(std::string_view text)
 {
-    static constexpr std::string_view Mark = "...";
-    const std::size_t limit = LoginHttp::limits().maxTextBytes;
-    if (text.size() <= limit)
-        return std::string(text);
-    std::size_t end = limit > Mark.size() ? limit - Mark.size() : 0;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return std::string(text.substr(0, end)).append(Mark);
+    return stdext::cut_utf8(text, LoginHttp::limits().maxTextBytes);
 }
 
 // The answer as a document; none when it is not JSON or too deep.

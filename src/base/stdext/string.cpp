@@ -301,4 +301,15 @@ bool is_valid_utf8(std::string_view text)
     return utf8::is_valid(text.begin(), text.end());
 }
 
+std::string cut_utf8(std::string_view text, size_t limit)
+{
+    static constexpr std::string_view Mark = "...";
+    if (text.size() <= limit)
+        return std::string(text);
+    size_t end = limit > Mark.size() ? limit - Mark.size() : 0;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(text.substr(0, end)).append(Mark);
+}
+
 } // namespace stdext

@@ -2,23 +2,14 @@
 
 #include <utility>
 
-std::string VipList::cut(std::string_view text)
-{
-    static constexpr std::string_view Mark = "...";
-    if (text.size() <= MaxTextBytes)
-        return std::string(text);
-    size_t end = MaxTextBytes - Mark.size();
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return std::string(text.substr(0, end)).append(Mark);
-}
+#include "base/stdext/string.h"
 
 bool VipList::put(uint32_t id, Vip vip)
 {
     if (vip.name.size() > MaxTextBytes)
-        vip.name = cut(vip.name);
+        vip.name = stdext::cut_utf8(vip.name, MaxTextBytes);
     if (vip.description.size() > MaxTextBytes)
-        vip.description = cut(vip.description);
+        vip.description = stdext::cut_utf8(vip.description, MaxTextBytes);
     const auto it = m_entries.find(id);
     const size_t replaced = it != m_entries.end() ? bytesOf(it->second) : 0;
     if (it == m_entries.end() && m_entries.size() >= MaxEntries)

@@ -37,8 +37,6 @@ public:
     const std::unordered_map<uint32_t, Vip>& entries() const { return m_entries; }
     size_t bytes() const { return m_bytes; }
 
-    static std::string cut(std::string_view text);
-
 private:
     static size_t bytesOf(const Vip& vip) { return vip.name.size() + vip.description.size() + vip.groups.size(); }
 
