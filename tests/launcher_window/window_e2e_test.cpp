@@ -255,6 +255,18 @@ protected:
 
     static UiRect centre(const UiRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, 0}; }
 
+    // A client folder as a first install finds it, with `files` published
+    // as generation `gen`: nothing there, no state, log or stub output.
+    void freshClientWith(const Files& files, int gen)
+    {
+        fs::remove_all(client);
+        fs::create_directories(client);
+        fs::remove_all(base / "state");
+        fs::remove(logFile);
+        fs::remove(base / "stub.out");
+        publish(files, gen);
+    }
+
     void publish(const Files& files, int gen)
     {
         fs::remove_all(server);
@@ -578,12 +590,7 @@ TEST_F(LauncherWindowWorld, EndingsWaitForTheApplyOnly)
         dvtest::PrivateDisplay display;
         ASSERT_FALSE(display.name().empty()) << "no X server of the test's own came up";
         const std::string on = "DISPLAY=" + display.name();
-        fs::remove_all(client);
-        fs::create_directories(client);
-        fs::remove_all(base / "state");
-        fs::remove(logFile);
-        fs::remove(base / "stub.out");
-        publish(v1, 1);
+        freshClientWith(v1, 1);
         start({"--skip-launch"}, {on});
         ASSERT_EQ(exitCode(), 0) << log();
         fs::remove(logFile);
@@ -773,12 +780,7 @@ TEST_F(LauncherWindowWorld, AFileSizeLimitFailsWritesOnly)
         dvtest::PrivateDisplay display;
         ASSERT_FALSE(display.name().empty()) << "no X server of the test's own came up";
         const std::string on = "DISPLAY=" + display.name();
-        fs::remove_all(client);
-        fs::create_directories(client);
-        fs::remove_all(base / "state");
-        fs::remove(logFile);
-        fs::remove(base / "stub.out");
-        publish(v1, 1);
+        freshClientWith(v1, 1);
         startFileSizeLimit = RLIM_INFINITY;
         start({"--skip-launch"}, {on});
         ASSERT_EQ(exitCode(), 0) << log();
