@@ -223,13 +223,15 @@ protected:
     }
 
     // The launcher's window as the X server lists it for the launcher's process.
-    Window findWindow()
+    // `display` is an environment assignment for a display of the test's
+    // own ("DISPLAY=:N"), or empty for the shared one.
+    Window findWindow(const std::string& display = "")
     {
         Window found = 0;
         waitFor(
             [&] {
-                const Shell s = shell("xdotool search --onlyvisible --pid " + std::to_string(pid)
-                                      + " --class DornavelLauncherWnd");
+                const Shell s = shell((display.empty() ? "" : display + " ") + "xdotool search --onlyvisible --pid "
+                                      + std::to_string(pid) + " --class DornavelLauncherWnd");
                 found = std::strtoul(s.out.c_str(), nullptr, 10);
                 return found != 0;
             },
@@ -613,13 +615,8 @@ TEST_F(LauncherWindowWorld, EndingsWaitForTheApplyOnly)
         }
         Window shown = 0;
         if (windowed) {
-            ASSERT_TRUE(waitFor([&] {
-                shown = std::strtoul(shell(on + " xdotool search --onlyvisible --pid " + std::to_string(pid)
-                                           + " --class DornavelLauncherWnd")
-                                         .out.c_str(),
-                                     nullptr, 10);
-                return shown != 0;
-            }, 10s)) << log();
+            shown = findWindow(on);
+            ASSERT_NE(shown, 0u) << log();
         }
         ASSERT_TRUE(waitFor([&] { return logHas(row.applying ? "BACKUP a.dat" : "Nao foi possivel verificar atualizacoes."); },
                             20s))
@@ -794,13 +791,8 @@ TEST_F(LauncherWindowWorld, AFileSizeLimitFailsWritesOnly)
         start(row.options, {slowApply(250), applyGate(), on});
         Window shown = 0;
         if (windowed) {
-            ASSERT_TRUE(waitFor([&] {
-                shown = std::strtoul(shell(on + " xdotool search --onlyvisible --pid " + std::to_string(pid)
-                                           + " --class DornavelLauncherWnd")
-                                         .out.c_str(),
-                                     nullptr, 10);
-                return shown != 0;
-            }, 10s)) << log();
+            shown = findWindow(on);
+            ASSERT_NE(shown, 0u) << log();
         }
         const fs::path stdoutTxt = base / "stdout.txt";
         if (row.limit != Limit::AtTheLogFromTheStart) {
