@@ -47,7 +47,9 @@ GamePeer::GamePeer(const std::vector<std::string>& arguments)
     const std::string line = waitLine("PORT ");
     if (!line.empty())
         m_port = uint16_t(std::stoi(line.substr(5)));
-    const std::string login = waitLine("LOGIN-PORT ", 0, std::chrono::seconds(1));
+    // The demo prints its login port before its game port; a plain session
+    // has none, so there is nothing to wait for once the game port is read.
+    const std::string login = waitLine("LOGIN-PORT ", 0, std::chrono::milliseconds(0));
     if (!login.empty())
         m_loginPort = uint16_t(std::stoi(login.substr(11)));
 }
