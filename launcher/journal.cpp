@@ -189,7 +189,7 @@ RecoveryResult recoverInterruptedApply(const LauncherOptions& options)
         tmp += ".tmp";
         ::unlink(tmp.c_str());
     }
-    if (!restoreFilesFrom(backupRoot, options, applied)) {
+    if (!restoreFilesFrom(generation, options, applied)) {
         logError("falha ao restaurar backup do apply interrompido");
         return RecoveryFailed;
     }

@@ -23,7 +23,7 @@ bool isReservedPath(const fs::path& relative)
     const std::string& s = relative.native();
     const size_t slash = s.find('/');
     const std::string_view first = std::string_view(s).substr(0, slash);
-    if (first == kStagingFolder || first == ".update-backup")
+    if (first == kStagingFolder || first == kBackupBesideFolder)
         return true;
     for (const char* name : {"data/update-state.json", "data/autopublish-validation.txt", ".dornavel-update-state.json",
                              kWriteProbe, "DornavelLauncher.new", "DornavelLauncher.bak"})
@@ -42,7 +42,7 @@ void cleanStrayFiles(const fs::path& clientRoot)
 {
     std::error_code ec;
     fs::remove(clientRoot / ".dornavel-update-state.json", ec);
-    fs::remove_all(clientRoot / ".update-backup", ec);
+    fs::remove_all(clientRoot / kBackupBesideFolder, ec);
     fs::remove(clientRoot / kWriteProbe, ec);
     for (const char* name : kTemporaryStems)
         fs::remove(clientRoot / (std::string(name) + ".tmp"), ec);

@@ -4,6 +4,7 @@
 #include "launcher/crypto.h"
 #include "launcher/https.h"
 #include "launcher/log.h"
+#include "launcher/names.h"
 #include "launcher/paths.h"
 #include "launcher/state.h"
 #include "launcher/ui.h"
@@ -56,6 +57,24 @@ bool linkDurably(const fs::path& existing, const fs::path& name)
     return ok;
 }
 
+// The backup of a live file at backup, made under folder's one temporary name:
+// a second name, or with mayCopy a copy where none can be given.
+bool backUp(const fs::path& live, const fs::path& folder, const fs::path& backup, bool mayCopy)
+{
+    if (folder.empty())
+        return false;
+    createPrivateFolders(backup.parent_path());
+    const fs::path tmp = folder / "partial-copy";
+    const bool made = (linkDurably(live, tmp) || (mayCopy && copyFileDurably(live, tmp)))
+        && ::rename(tmp.c_str(), backup.c_str()) == 0;
+    if (!made) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    syncFolder(backup.parent_path());
+    return true;
+}
+
 } // namespace
 
 std::string fileDownloadUrl(const std::string& filesBaseUrl, const std::string& manifestPath)
@@ -88,11 +107,11 @@ fs::path backupFolderFor(const fs::path& clientRoot)
 
 void removeBackupFolder(const LauncherOptions& options)
 {
-    const fs::path folder = backupFolderFor(options.clientRoot);
-    if (folder.empty())
-        return;
     std::error_code ec;
-    fs::remove_all(folder, ec);
+    fs::remove_all(options.clientRoot / kBackupBesideFolder, ec);
+    const fs::path folder = backupFolderFor(options.clientRoot);
+    if (!folder.empty())
+        fs::remove_all(folder, ec);
 }
 
 bool copyFileCreatingFolders(const fs::path& source, const fs::path& target)
@@ -144,6 +163,49 @@ bool restoreFromBackup(const fs::path& backup, const fs::path& target, bool exec
 
 namespace {
 
+// Backups beside the client's files, and the marks of those renamed back.
+fs::path besideRoot(const fs::path& clientRoot, const std::string& generation)
+{
+    return clientRoot / kBackupBesideFolder / generation;
+}
+
+fs::path putBackRoot(const fs::path& clientRoot, const std::string& generation)
+{
+    return clientRoot / kBackupBesideFolder / (generation + ".back");
+}
+
+// A backup beside the client's files: a second name where the file system has
+// links, else a copy that only a rename puts back. Where no second name can be
+// given, the copy goes back by that rename, once its mark is on disk: a
+// roll-back cut short and run again finds the mark, not an added file.
+bool restoreFromBeside(const fs::path& backup, const fs::path& mark, const fs::path& target, bool executable)
+{
+    fs::path tmp = target;
+    tmp += ".tmp";
+    if (linkToFreshName(backup, tmp)) {
+        ::unlink(tmp.c_str());
+        return restoreFromBackup(backup, target, executable);
+    }
+    createPrivateFolders(mark.parent_path());
+    const int fd = createFreshFile(mark, 0600);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    syncFolder(mark.parent_path());
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    struct stat kept{}, st{};
+    if (::lstat(backup.c_str(), &kept) != 0 || !S_ISREG(kept.st_mode)
+        || (executable && (kept.st_mode & 0777) != 0755 && ::chmod(backup.c_str(), 0755) != 0)
+        || (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) || ::rename(backup.c_str(), target.c_str()) != 0)
+        return false;
+    syncFolder(target.parent_path());
+    return true;
+}
+
 // A file the update added has no backup: rolling back removes it, and the
 // folders it alone needed.
 bool removeAddedFile(const fs::path& root, const fs::path& target)
@@ -159,17 +221,23 @@ bool removeAddedFile(const fs::path& root, const fs::path& target)
 
 } // namespace
 
-bool restoreFilesFrom(const fs::path& backupRoot, const LauncherOptions& options,
+bool restoreFilesFrom(const std::string& generation, const LauncherOptions& options,
                       const std::vector<ManifestEntry>& applied)
 {
+    const fs::path folder = backupFolderFor(options.clientRoot);
+    const fs::path backupRoot = folder.empty() ? fs::path() : folder / generation;
+    const fs::path beside = besideRoot(options.clientRoot, generation);
+    const fs::path putBack = putBackRoot(options.clientRoot, generation);
     bool ok = true;
     for (const ManifestEntry& entry : applied) {
         const fs::path backup = backupRoot / entry.widePath;
         const fs::path target = options.clientRoot / entry.widePath;
-        if (existsOrThrow(backup)) {
-            if (!restoreFromBackup(backup, target, isProgramFile(entry.widePath)))
-                ok = false;
-        } else if (!removeAddedFile(options.clientRoot, target)) {
+        const bool executable = isProgramFile(entry.widePath);
+        if (!backupRoot.empty() && existsOrThrow(backup)) {
+            ok = restoreFromBackup(backup, target, executable) && ok;
+        } else if (existsOrThrow(beside / entry.widePath)) {
+            ok = restoreFromBeside(beside / entry.widePath, putBack / entry.widePath, target, executable) && ok;
+        } else if (!existsOrThrow(putBack / entry.widePath) && !removeAddedFile(options.clientRoot, target)) {
             ok = false;
         }
     }
@@ -181,7 +249,8 @@ int stageAndApplyUpdate(const LauncherOptions& options, const UpdateManifest& ma
 {
     const fs::path staging = options.clientRoot / kStagingFolder;
     const fs::path backupFolder = backupFolderFor(options.clientRoot);
-    const fs::path backupRoot = backupFolder / std::to_string(manifest.generation);
+    const std::string generation = std::to_string(manifest.generation);
+    const fs::path backupRoot = backupFolder / generation;
     std::error_code ec;
     fs::remove_all(staging, ec);
     fs::create_directories(staging, ec);
@@ -290,24 +359,22 @@ int stageAndApplyUpdate(const LauncherOptions& options, const UpdateManifest& ma
             const fs::path target = options.clientRoot / entry.widePath;
             const fs::path staged = staging / entry.widePath;
             if (existsOrThrow(target)) {
-                const fs::path backup = backupRoot / entry.widePath;
-                createPrivateFolders(backup.parent_path());
                 // The live file is never written in place (its replacement is a fresh
                 // file renamed over it), so a second name for it is a backup that
                 // writes no data: it needs no room and no file-size limit can fail
-                // it. A copy where the backup folder is on another file system. The
-                // backup is complete before its name exists, so a restore never reads
-                // half a file; it is made under one name outside the mirrored tree.
-                const fs::path backupTmp = backupFolder / "partial-copy";
-                const bool copied = (linkDurably(target, backupTmp) || copyFileDurably(target, backupTmp))
-                    && ::rename(backupTmp.c_str(), backup.c_str()) == 0;
-                if (!copied) {
-                    ::unlink(backupTmp.c_str());
+                // it. Where the state folder is on another file system or links are
+                // refused, the backup goes beside the client's files: a second name
+                // there, or a copy, which the roll-back renames back without writing.
+                // The backup is complete before its name exists, so a restore never
+                // reads half a file; it is made under one name outside the mirrored
+                // tree. A backup that fails stops the apply before its file changes.
+                if (!backUp(target, backupFolder, backupRoot / entry.widePath, false)
+                    && !backUp(target, options.clientRoot / kBackupBesideFolder,
+                               besideRoot(options.clientRoot, generation) / entry.widePath, true)) {
                     logError("falha no backup: " + entry.path);
                     failure = StagingBackupFailed;
                     break;
                 }
-                syncFolder(backup.parent_path());
                 logLine("INFO", "BACKUP " + entry.path);
             }
             if (!journal.record(entry.widePath)) {
@@ -334,7 +401,7 @@ int stageAndApplyUpdate(const LauncherOptions& options, const UpdateManifest& ma
             failure = StagingBackupFailed;
         }
         if (failure != StagingOk)
-            restored = restoreFilesFrom(backupRoot, options, applied);
+            restored = restoreFilesFrom(generation, options, applied);
     } catch (...) {
         endApply();
         throw;

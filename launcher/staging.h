@@ -46,7 +46,9 @@ bool replaceFileAtomically(const std::filesystem::path& source, const std::files
 // are on different file systems.
 bool restoreFromBackup(const std::filesystem::path& backup, const std::filesystem::path& target, bool executable);
 bool copyFileCreatingFolders(const std::filesystem::path& source, const std::filesystem::path& target);
-bool restoreFilesFrom(const std::filesystem::path& backupRoot, const LauncherOptions& options,
+// Puts back the applied files of the generation's backup, from the state
+// folder or from beside the client's files, and removes those it added.
+bool restoreFilesFrom(const std::string& generation, const LauncherOptions& options,
                       const std::vector<ManifestEntry>& applied);
 
 // The most bytes a download of the entry may bring: its size, or without one

@@ -297,6 +297,7 @@ void LuaInterface::createLuaState()
         throw stdext::exception("Unable to create lua state");
     }
     m_mainState = L;
+    ++m_stateSerial;
     luaL_openlibs(L);
     luafinalizers::install(L);
 

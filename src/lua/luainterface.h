@@ -48,6 +48,8 @@ public:
     void closeLuaState();
     void collectGarbage();
     bool hasState() const { return L != nullptr; }
+    // Counts the states made, from 1: a reference taken in one means nothing in the next.
+    uint64_t getStateSerial() const { return m_stateSerial; }
 
     // The current state: the main state, or the coroutine whose native call runs.
     lua_State* getLuaState() const { return L; }
@@ -365,6 +367,7 @@ private:
 
     lua_State* L = nullptr;
     lua_State* m_mainState = nullptr;
+    uint64_t m_stateSerial = 0;
     int m_weakTableRef = -1;
     int m_cppCallbackDepth = 0;
     int m_globalEnvironment = -1;

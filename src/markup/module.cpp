@@ -60,14 +60,21 @@ void addScripts(const QVMLNodePtr& scriptsNode, std::vector<std::string>& script
 
 Module::Module(std::string name) : m_name(std::move(name))
 {
-    if (g_lua.hasState())
+    if (g_lua.hasState()) {
+        m_stateSerial = g_lua.getStateSerial();
         m_sandboxEnv = g_lua.newSandboxEnv();
+    }
 }
 
 Module::~Module()
 {
-    if (m_sandboxEnv != -1 && g_lua.hasState())
+    if (m_sandboxEnv != -1 && isOfCurrentState())
         g_lua.unref(m_sandboxEnv);
+}
+
+bool Module::isOfCurrentState() const
+{
+    return m_stateSerial != 0 && g_lua.hasState() && m_stateSerial == g_lua.getStateSerial();
 }
 
 bool Module::discover(const QVMLNodePtr& node)
@@ -169,6 +176,16 @@ bool Module::load()
 {
     if (m_loaded || !m_enabled || !matchesDevice())
         return true;
+    if (!isOfCurrentState()) {
+        g_logger.error("Unable to load module '{}': its Lua state is closed", m_name);
+        return false;
+    }
+    // Cleared for the state's close: what a finalizer asks for then would
+    // outlive the state.
+    if (g_modules.isShutDown()) {
+        g_logger.error("Unable to load module '{}': the modules are shut down", m_name);
+        return false;
+    }
     // Its script or hook asked for it again: loading it anew would run that
     // script again, without end.
     if (m_loading) {
@@ -247,6 +264,11 @@ void Module::unload()
 {
     if (!m_loaded)
         return;
+    // Its state is gone, and all it held with it.
+    if (!isOfCurrentState()) {
+        m_loaded = false;
+        return;
+    }
     // Its unload hook asked for it again.
     if (m_unloading) {
         g_logger.error("Unable to unload module '{}': it is unloading already", m_name);
@@ -333,6 +355,9 @@ bool Module::hasDependency(const std::string& name, bool recursive)
 
 int Module::getSandbox(LuaInterface* lua)
 {
-    lua->getRef(m_sandboxEnv);
+    if (isOfCurrentState())
+        lua->getRef(m_sandboxEnv);
+    else
+        lua->pushNil();
     return 1;
 }

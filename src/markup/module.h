@@ -48,8 +48,10 @@ public:
     const std::pair<std::string, std::string>& getOnUnload() const { return m_onUnload; }
     // Registry reference of the environment table.
     int getSandboxEnv() const { return m_sandboxEnv; }
-    // Pushes the environment table; one result.
+    // Pushes the environment table (nil outside its state); one result.
     int getSandbox(LuaInterface* lua);
+    // Made in the Lua state that runs now: its references are of this state.
+    bool isOfCurrentState() const;
 
     // A loaded module of the manager lists this one among its dependencies.
     bool hasDependents();
@@ -76,6 +78,9 @@ private:
     bool m_sandboxed = false;
     int m_autoLoadPriority = 0;
     int m_sandboxEnv = -1;
+    // The Lua state its environment was made in (0: none); the registry of
+    // another state holds something else under the same reference.
+    uint64_t m_stateSerial = 0;
     std::pair<std::string, std::string> m_onLoad;
     std::pair<std::string, std::string> m_onUnload;
     std::string m_name;

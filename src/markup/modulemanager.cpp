@@ -10,6 +10,7 @@
 #include "base/core/threadpool.h"
 #include "base/log/logger.h"
 #include "base/resources/resourcemanager.h"
+#include "lua/luainterface.h"
 
 ModuleManager g_modules;
 
@@ -156,8 +157,27 @@ bool ModuleManager::isModuleAllowed(std::string_view name, std::string_view desc
     return path == row->path;
 }
 
+void ModuleManager::followState()
+{
+    const uint64_t serial = g_lua.getStateSerial();
+    if (serial == m_stateSerial)
+        return;
+    m_stateSerial = serial;
+    m_shutDown = false;
+    m_modules.clear();
+    m_autoLoadModules.clear();
+    m_currentModule = nullptr;
+}
+
+bool ModuleManager::isShutDown()
+{
+    followState();
+    return m_shutDown;
+}
+
 void ModuleManager::discoverModules()
 {
+    followState();
     m_autoLoadModules.clear();
     for (const std::string& entry : g_resources.listDirectoryFiles("/")) {
         for (const std::string& file : g_resources.listDirectoryFiles("/" + entry)) {
@@ -181,10 +201,21 @@ ModulePtr ModuleManager::discoverModule(const std::string& moduleFile)
             g_logger.warning("Ignoring unauthorized module '{}'", name);
             return nullptr;
         }
+        if (isShutDown()) {
+            g_logger.error("Unable to discover module '{}': the modules are shut down", name);
+            return nullptr;
+        }
         module = getModule(name);
-        const bool created = !module;
-        if (created)
+        bool created = !module;
+        if (created) {
             module = std::make_shared<Module>(name);
+            // Making its environment takes a step of the collector, and a
+            // finalizer run there may have listed the module meanwhile.
+            if (const ModulePtr listed = getModule(name)) {
+                module = listed;
+                created = false;
+            }
+        }
         // One that is loading or unloading is left as it is, and returned.
         module->discover(moduleNode);
         if (created)
@@ -197,6 +228,7 @@ ModulePtr ModuleManager::discoverModule(const std::string& moduleFile)
 
 void ModuleManager::autoLoadModules(int maxPriority)
 {
+    followState();
     // Loads may discover nothing new, but work on a copy all the same.
     const std::multimap<int, ModulePtr> modules = m_autoLoadModules;
     for (const auto& [priority, module] : modules) {
@@ -215,6 +247,7 @@ void ModuleManager::ensureModuleLoaded(const std::string& moduleName)
 
 void ModuleManager::unloadModules()
 {
+    followState();
     const std::deque<ModulePtr> modules = m_modules;
     for (const ModulePtr& module : modules)
         module->unload();
@@ -222,6 +255,7 @@ void ModuleManager::unloadModules()
 
 void ModuleManager::reloadModules()
 {
+    followState();
     std::deque<ModulePtr> toLoad;
     for (int pass = 0; pass < 10; ++pass) {
         const std::deque<ModulePtr> modules = m_modules;
@@ -238,10 +272,23 @@ void ModuleManager::reloadModules()
 
 ModulePtr ModuleManager::getModule(const std::string& moduleName)
 {
+    followState();
     for (const ModulePtr& module : m_modules)
         if (module->getName() == moduleName)
             return module;
     return nullptr;
+}
+
+std::deque<ModulePtr> ModuleManager::getModules()
+{
+    followState();
+    return m_modules;
+}
+
+ModulePtr ModuleManager::getCurrentModule()
+{
+    followState();
+    return m_currentModule;
 }
 
 void ModuleManager::updateModuleLoadOrder(const ModulePtr& module)
@@ -249,6 +296,8 @@ void ModuleManager::updateModuleLoadOrder(const ModulePtr& module)
     const auto it = std::find(m_modules.begin(), m_modules.end(), module);
     if (it != m_modules.end())
         m_modules.erase(it);
+    else if (isShutDown())
+        return; // unloaded in the close: it stays off the cleared lists
     if (module->isLoaded())
         m_modules.push_front(module);
     else
@@ -290,6 +339,8 @@ void ModuleManager::enableAutoReload()
 
 void ModuleManager::clear()
 {
+    followState();
     m_modules.clear();
     m_autoLoadModules.clear();
+    m_shutDown = true;
 }

@@ -23,8 +23,8 @@ public:
     void reloadModules();
     ModulePtr getModule(const std::string& moduleName);
     // Loaded modules first, the most recently loaded first.
-    std::deque<ModulePtr> getModules() { return m_modules; }
-    ModulePtr getCurrentModule() { return m_currentModule; }
+    std::deque<ModulePtr> getModules();
+    ModulePtr getCurrentModule();
     // Watches the reloadable modules' files and reloads a module when one changes.
     void enableAutoReload();
     // The application's name for the window title while live reload is on;
@@ -44,14 +44,23 @@ public:
     };
     // The built-in list, sorted by name: what the README's table gives authors.
     static std::span<const AllowedModule> allowList();
+    // Forgets every module, for the Lua state's close: until a new state is
+    // made, discoveries and loads (a finalizer's in the close) are refused.
     void clear();
+    bool isShutDown();
 
 private:
+    // Modules are of the state that runs: the lists of a closed one are
+    // dropped when a new state is met, and the refusals end.
+    void followState();
+
     AppNameProvider m_appName = nullptr;
     std::deque<ModulePtr> m_modules;
     std::multimap<int, ModulePtr> m_autoLoadModules;
     ModulePtr m_currentModule;
     bool m_reloadEnabled = false;
+    uint64_t m_stateSerial = 0;
+    bool m_shutDown = false;
 };
 
 extern ModuleManager g_modules;

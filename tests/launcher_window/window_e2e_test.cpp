@@ -24,6 +24,7 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -143,7 +144,7 @@ protected:
                                          logFile.string(), "--local-update-test", server.string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
         env.insert(env.end(), {"PATH=/usr/bin:/bin", "HOME=" + (base / "home").string(),
-                               "XDG_STATE_HOME=" + (base / "state").string(),
+                               "XDG_STATE_HOME=" + stateHome().string(),
                                "XDG_RUNTIME_DIR=" + (base / "run").string(),
                                "DV_STUB_OUT=" + (base / "stub.out").string()});
         // The test's own variables, unless the caller gave one (another display, say).
@@ -367,6 +368,9 @@ protected:
     fs::path client, server, logFile;
     std::string stubClient;
     rlim_t startFileSizeLimit = RLIM_INFINITY;
+    // The launcher's state folder: beside the client folder unless a test puts it elsewhere.
+    fs::path stateElsewhere;
+    fs::path stateHome() const { return stateElsewhere.empty() ? base / "state" : stateElsewhere; }
 };
 
 TEST_F(LauncherWindowWorld, OfflineWindowIsSeenDrawnAndPlays)
@@ -712,18 +716,23 @@ TEST_F(LauncherWindowWorld, EndingsWaitForTheApplyOnly)
 // the limit fails as a write does. Below the files' size the apply fails and is
 // rolled back without writing data: when the launcher ends (23, said on its
 // error output) the folder holds every byte of v1 and nothing of the run is
-// left. With the log at the limit only log lines fail: the apply completes, the
-// state is recorded and the client starts, with SIGXFSZ's default action. Each
-// row has an X server of its own.
+// left. So too where the backups cannot be second names in the state folder
+// (it is on another file system, or links are refused as on vfat) and the
+// limit falls at the sixth backup, with copies made before it. With the log at
+// the limit only log lines fail: the apply completes, the state is recorded
+// and the client starts, with SIGXFSZ's default action. Each row has an X
+// server of its own.
 TEST_F(LauncherWindowWorld, AFileSizeLimitFailsWritesOnly)
 {
-    enum class Limit { BelowTheFiles, AtTheLog, AtTheLogFromTheStart };
+    enum class Limit { BelowTheFiles, AtTheLog, AtTheLogFromTheStart, UnderTheCopies };
+    enum class Backups { Linked, StateElsewhere, LinksRefused };
     struct Row
     {
         const char* name;
         Limit limit;
         std::vector<std::string> options;
         const char* status; // as describeStatus says it
+        Backups backups = Backups::Linked;
     };
     const Row rows[] = {
         {"a limit below the files' size from the first backup on", Limit::BelowTheFiles, {}, "exit 23"},
@@ -732,7 +741,16 @@ TEST_F(LauncherWindowWorld, AFileSizeLimitFailsWritesOnly)
         {"the log at the limit from the first backup on", Limit::AtTheLog, {}, "exit 0"},
         {"the log at the limit from the first backup on, without a window", Limit::AtTheLog, {"--skip-launch"}, "exit 0"},
         {"the log at the limit from the start", Limit::AtTheLogFromTheStart, {}, "exit 0"},
+        {"1,000 bytes from the sixth backup on, the state folder on another file system", Limit::UnderTheCopies,
+         {"--skip-launch"}, "exit 23", Backups::StateElsewhere},
+        {"1,000 bytes from the sixth backup on, links refused", Limit::UnderTheCopies, {"--skip-launch"}, "exit 23",
+         Backups::LinksRefused},
     };
+    TempDir memory("state", "/dev/shm");
+    struct stat here{}, there{};
+    ASSERT_EQ(::stat(base.c_str(), &here), 0);
+    ASSERT_EQ(::stat(memory.path().c_str(), &there), 0);
+    ASSERT_NE(here.st_dev, there.st_dev) << "/dev/shm is on the test folder's file system";
     // How the client folder's regular files (but the launcher's own record)
     // differ from the generation: empty when they are its files, byte for byte.
     auto differences = [&](const Files& generation) {
@@ -761,11 +779,18 @@ TEST_F(LauncherWindowWorld, AFileSizeLimitFailsWritesOnly)
     constexpr rlim_t kBelowTheFiles = 16384;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const bool small = row.limit != Limit::BelowTheFiles;
+        const bool copies = row.limit == Limit::UnderTheCopies;
+        const bool small = row.limit != Limit::BelowTheFiles && !copies;
+        stateElsewhere = row.backups == Backups::StateElsewhere ? memory.path() : fs::path();
+        fs::remove_all(memory.path() / "Dornavel");
         Files v1 = {{"Dornavel", stubClient}}, v2 = v1;
-        for (const char* name : {"a.dat", "b.dat", "c.dat", "d.dat"}) {
+        const std::vector<std::string> names = copies
+            ? std::vector<std::string>{"a.dat", "b.dat", "c.dat", "d.dat", "e.dat", "f.dat", "g.dat", "h.dat", "i.dat",
+                                       "j.dat", "k.dat"}
+            : std::vector<std::string>{"a.dat", "b.dat", "c.dat", "d.dat"};
+        for (const std::string& name : names) {
             // Past the limit unless small; distinct bytes all through.
-            const size_t size = small ? 2 : 4 * kBelowTheFiles;
+            const size_t size = small ? 2 : copies ? 4096 : 4 * kBelowTheFiles;
             std::string one, two;
             for (size_t i = 0; i < size; ++i) {
                 one += static_cast<char>('a' + (i * 7 + name[0]) % 26);
@@ -788,7 +813,10 @@ TEST_F(LauncherWindowWorld, AFileSizeLimitFailsWritesOnly)
         if (row.limit == Limit::AtTheLogFromTheStart)
             startFileSizeLimit = earlierRuns.size();
         const bool windowed = row.options.empty();
-        start(row.options, {slowApply(250), applyGate(), on});
+        std::vector<std::string> env = {slowApply(250), applyGate(), on};
+        if (row.backups == Backups::LinksRefused)
+            env.push_back("DV_TEST_NO_LINKS=1");
+        start(row.options, env);
         Window shown = 0;
         if (windowed) {
             shown = findWindow(on);
@@ -796,11 +824,13 @@ TEST_F(LauncherWindowWorld, AFileSizeLimitFailsWritesOnly)
         }
         const fs::path stdoutTxt = base / "stdout.txt";
         if (row.limit != Limit::AtTheLogFromTheStart) {
-            ASSERT_TRUE(waitFor([&] { return logHas("BACKUP a.dat"); }, 20s)) << log();
+            // The sixth backup line (Dornavel's comes first), or the second.
+            const std::string line = copies ? "BACKUP e.dat" : "BACKUP a.dat";
+            ASSERT_TRUE(waitFor([&] { return logHas(line); }, 20s)) << log();
             // The limit falls in the middle of the next log line, or under the files.
             rlimit size{};
             ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, nullptr, &size), 0) << std::strerror(errno);
-            size.rlim_cur = small ? fs::file_size(logFile) + 7 : kBelowTheFiles;
+            size.rlim_cur = small ? fs::file_size(logFile) + 7 : copies ? 1000 : kBelowTheFiles;
             ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &size, nullptr), 0) << std::strerror(errno);
             EXPECT_FALSE(logHas("UPDATE_OK")) << "the limit came too late to test anything\n" << log();
         }
@@ -824,7 +854,7 @@ TEST_F(LauncherWindowWorld, AFileSizeLimitFailsWritesOnly)
         EXPECT_NE(readFile(client / "data" / "update-state.json").find(small ? "\"generation\": 2," : "\"generation\": 1,"),
                   std::string::npos);
         EXPECT_FALSE(fs::exists(client / ".update-staging"));
-        const fs::path backups = base / "state" / "Dornavel" / "update-backup";
+        const fs::path backups = stateHome() / "Dornavel" / "update-backup";
         EXPECT_TRUE(!fs::exists(backups) || fs::is_empty(backups)) << "no backup or journal is left behind";
         if (small) {
             // The log was cut at the limit, the standard output has the rest.

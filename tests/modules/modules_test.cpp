@@ -64,8 +64,18 @@ protected:
         g_resources.init(nullptr);
         ASSERT_TRUE(g_resources.addSearchPath((m_root / "work").string()));
         g_lua.init();
-        // Every fixture script records what ran here.
-        lua("events = {}; function note(what) events[#events + 1] = what end");
+        noteEvents();
+    }
+    // Every fixture script records what ran here.
+    void noteEvents() { lua("events = {}; function note(what) events[#events + 1] = what end"); }
+    // The client's shutdown, and a new state as the next run's.
+    void newState()
+    {
+        g_modules.unloadModules();
+        g_modules.clear();
+        g_lua.terminate();
+        g_lua.init();
+        noteEvents();
     }
     void TearDown() override
     {
@@ -700,7 +710,7 @@ TEST_F(Modules, AModuleAskedForAgainWhileItLoadsOrUnloads)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        g_modules.clear();
+        newState();
         module("client", "client", c.body);
         write("client/s.lua", "note('script') ask()");
         g_modules.discoverModules();
@@ -858,5 +868,110 @@ INSTANTIATE_TEST_SUITE_P(
         Rediscovery{"TwiceBeforeItLoads", "  scripts: [t, u]\n  dependencies: [gamelib]\n  load-later: [gamelib]\n",
                     true, nullptr, 0, "g t u t u"}),
     [](const testing::TestParamInfo<Rediscovery>& info) { return std::string(info.param.what); });
+
+} // namespace
+
+namespace {
+
+// A module's description read by a script's finalizer: while the manager makes
+// a module of that name (the environment's table takes a collector step), or
+// in the Lua state's close after the shutdown cleared the manager. One module
+// per name comes of it, and none of a closed state is ever listed or loaded.
+class ModulesRediscoveredByAFinalizer : public Modules
+{
+protected:
+    void SetUp() override
+    {
+        Modules::SetUp();
+        bindDiscover();
+        module("game_battle", "battle", "  scripts: [b]\n  sandboxed: true\n");
+        write("game_battle/b.lua", "note('battle') marker = 'battle'");
+    }
+    // A plain function, so that the close has no userdata of it to collect first.
+    static void bindDiscover()
+    {
+        g_lua.bindGlobalFunction("discover", [](lua_State* L) {
+            return LuaInterface::nativeEntry(L, [] {
+                const std::string path = g_lua.popString();
+                g_lua.clearStack();
+                ++s_discovered;
+                g_modules.discoverModule(path);
+                return 0;
+            });
+        });
+    }
+    static inline int s_discovered = 0;
+};
+
+TEST_F(ModulesRediscoveredByAFinalizer, WhileItsModuleIsMade)
+{
+    lua("local proxies = {}\n"
+        "for i = 1, 20 do\n"
+        "  proxies[i] = newproxy(true)\n"
+        "  getmetatable(proxies[i]).__gc = function() discover('/game_battle/battle.qvmod') end\n"
+        "end\n"
+        "collectgarbage('setpause', 0)\n"
+        "collectgarbage('setstepmul', 1000000)\n"
+        "collectgarbage('collect')\n");
+    s_discovered = 0;
+    const ModulePtr made = g_modules.discoverModule("/game_battle/battle.qvmod");
+    EXPECT_EQ(s_discovered, 20) << "the finalizers run while the module is made";
+    lua("collectgarbage('setpause', 200) collectgarbage('setstepmul', 200)");
+    const std::vector<std::string> known = names();
+    EXPECT_EQ(known, std::vector<std::string>{"game_battle"});
+    EXPECT_EQ(made, g_modules.getModule("game_battle"));
+    for (const ModulePtr& m : g_modules.getModules())
+        EXPECT_TRUE(m->load());
+    EXPECT_EQ(events(), "battle");
+    EXPECT_EQ(lua("return package.loaded.game_battle.marker"), "battle");
+}
+
+TEST_F(ModulesRediscoveredByAFinalizer, InTheStatesClose)
+{
+    module("client", "client", "  scripts: [s]\n");
+    write("client/s.lua", "keep = newproxy(true)\n"
+                          "getmetatable(keep).__gc = function() discover('/game_battle/battle.qvmod') end\n");
+    g_modules.discoverModules();
+    ASSERT_TRUE(g_modules.getModule("client")->load());
+    // Held past its state, as a script's object or a caller may hold one.
+    ModulePtr held = g_modules.getModule("game_battle");
+    ASSERT_NE(held, nullptr);
+    s_discovered = 0;
+    {
+        LogCapture log;
+        g_modules.unloadModules();
+        g_modules.clear();
+        g_lua.terminate();
+        const std::string text = log.text();
+        EXPECT_EQ(s_discovered, 1) << "the finalizer runs in the close";
+        EXPECT_EQ(countOf(text, "Unable to discover module 'game_battle': the modules are shut down"), 1) << text;
+        EXPECT_EQ(countOf(text, "Unable to"), 1) << text;
+        EXPECT_TRUE(names().empty());
+    }
+
+    g_lua.init();
+    noteEvents();
+    bindDiscover();
+    g_modules.discoverModules();
+    const ModulePtr battle = g_modules.getModule("game_battle");
+    ASSERT_NE(battle, nullptr);
+    EXPECT_NE(battle, held);
+    EXPECT_EQ(names().size(), 2u);
+    {
+        LogCapture log;
+        EXPECT_FALSE(held->load());
+        const std::string text = log.text();
+        EXPECT_EQ(countOf(text, "Unable to load module 'game_battle': its Lua state is closed"), 1) << text;
+        EXPECT_EQ(countOf(text, "Unable to"), 1) << text;
+    }
+    // Released in the new state, it gives back nothing of the new state's.
+    held.reset();
+    ASSERT_TRUE(g_modules.getModule("client")->load());
+    EXPECT_TRUE(battle->load());
+    EXPECT_EQ(events(), "battle");
+    EXPECT_EQ(lua("return package.loaded.game_battle.marker"), "battle");
+    EXPECT_EQ(lua("return marker"), "nil");
+    EXPECT_EQ(lua("return tostring(package.loaded.game_battle ~= package.loaded.client)"), "true");
+}
 
 } // namespace

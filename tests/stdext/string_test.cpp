@@ -258,4 +258,30 @@ TEST(StdextCharsets, IsValidUtf8)
         EXPECT_EQ(stdext::is_valid_utf8(c.text), c.valid) << c.text;
 }
 
+// The kept text never passes the limit, ends between whole characters where
+// the text has them, and a run of bytes that start no character is cut as bytes.
+TEST(StdextCharsets, CutUtf8)
+{
+    const std::string euro = "\xe2\x82\xac", smile = "\xf0\x9f\x98\x80";
+    const std::string junk(3000, '\xa9');
+    const struct { std::string text; size_t limit; std::string kept; } cases[] = {
+        {"abcdef", 0, ""}, {"abcdef", 1, "."}, {"abcdef", 2, ".."}, {"abcdef", 3, "..."}, {"abcdef", 4, "a..."},
+        {"", 0, ""}, {"ab", 2, "ab"}, {"abcd", 4, "abcd"}, {euro + smile, 7, euro + smile},
+        {euro + "ab", 4, "..."},
+        {"abcd" + euro + "zz", 8, "abcd..."}, // the limit in a character
+        {"abc" + euro + "zzz", 8, "abc..."},
+        {"ab" + smile + "xyz", 8, "ab..."},   // a 4-byte character at the edge
+        {"a" + smile + "xyzw", 8, "a" + smile + "..."},
+        {"ab" + smile + smile, 9, "ab" + smile + "..."},
+        {junk, 2048, junk.substr(0, 2045) + "..."},
+        {"ab" + std::string(8, '\x80'), 8, "ab\x80\x80\x80..."},
+    };
+    for (const auto& c : cases) {
+        const std::string kept = stdext::cut_utf8(c.text, c.limit);
+        SCOPED_TRACE(std::to_string(c.text.size()) + " bytes cut at " + std::to_string(c.limit));
+        EXPECT_EQ(kept.size(), c.kept.size());
+        EXPECT_TRUE(kept == c.kept) << kept.substr(0, 16);
+    }
+}
+
 } // namespace

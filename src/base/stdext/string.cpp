@@ -306,10 +306,18 @@ std::string cut_utf8(std::string_view text, size_t limit)
     static constexpr std::string_view Mark = "...";
     if (text.size() <= limit)
         return std::string(text);
-    size_t end = limit > Mark.size() ? limit - Mark.size() : 0;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return std::string(text.substr(0, end)).append(Mark);
+    if (limit <= Mark.size())
+        return std::string(Mark.substr(0, limit));
+    const auto continues = [&](size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+    const size_t end = limit - Mark.size();
+    // A character has at most three bytes after its first: bytes that start
+    // none within reach are no character to keep whole, and are cut as bytes.
+    size_t cut = end;
+    for (int step = 0; step < 3 && cut > 0 && continues(cut); ++step)
+        --cut;
+    if (continues(cut))
+        cut = end;
+    return std::string(text.substr(0, cut)).append(Mark);
 }
 
 } // namespace stdext

@@ -79,7 +79,8 @@ std::wstring latin1_to_utf16(std::string_view text);
 std::string utf16_to_latin1(std::wstring_view text);
 bool is_valid_utf8(std::string_view text);
 // A server's text as far as it is kept and shown: past `limit` bytes it is
-// cut between UTF-8 characters and marked "...", the mark within the limit.
+// cut between UTF-8 characters and marked "...", the mark within the limit
+// (a limit under the mark's size keeps as much of the mark).
 std::string cut_utf8(std::string_view text, size_t limit);
 
 } // namespace stdext
