@@ -4,7 +4,9 @@
 // the drawing threads share unguarded is reported; only the software GL
 // driver's own libraries are left out (tests/tsan.supp). A module of the
 // game reads the window's geometry every 2 ms while the window is resized
-// over and over.
+// over and over; another, at the login window, reads the pointer, the
+// modifiers and the held keys while the pointer moves, keys are held with
+// Shift, Control or Alt and the window is resized.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
