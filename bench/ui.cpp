@@ -15,9 +15,10 @@
 
 namespace {
 
-struct WindowInputAccess : PlatformWindow
+// The pointer set the way the window's own moves set it.
+struct WindowInput : PlatformWindow
 {
-    static InputEvent& record(PlatformWindow& window) { return window.*(&WindowInputAccess::m_inputEvent); }
+    static void movePointer(PlatformWindow& window, const Point& p) { (window.*(&WindowInput::setMousePosition))(p); }
 };
 
 struct Box
@@ -100,7 +101,7 @@ void BM_UIManagerMove(benchmark::State& state)
         const Point p = path[i++ & 4095];
         event.mouseDelta = p - event.mousePosition;
         event.mousePosition = p;
-        WindowInputAccess::record(g_window).mousePosition = p;
+        WindowInput::movePointer(g_window, p);
         g_ui.handleInputEvent(event);
         if ((i & 63) == 0)
             g_dispatcher.poll(); // the frame's deferred work

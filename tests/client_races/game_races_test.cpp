@@ -4,7 +4,9 @@
 // the drawing threads share unguarded is reported; only the software GL
 // driver's own libraries are left out (tests/tsan.supp). A module of the
 // game reads the window's geometry every 2 ms while the window is resized
-// over and over.
+// over and over; another, at the login window, reads the pointer, the
+// modifiers and the held keys while the pointer moves, keys are held with
+// Shift, Control or Alt and the window is resized.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -23,6 +25,7 @@
 #include "../sample_game/sampleclient.h"
 #include "../sample_game/sampleenv.h"
 #include "../sample_game/windowpictures.h"
+#include "base/window/inputevent.h"
 #include "support/gamepeer.h"
 #include "support/paths.h"
 #include "support/support.h"
@@ -278,6 +281,122 @@ TEST(ClientRaces, AGameUnderThreadSanitizerReportsNoRace)
     ASSERT_TRUE(result.has_value()) << game.out();
     EXPECT_TRUE(result->exited && result->status == 0) << game.out();
     EXPECT_EQ(client.out().find("ThreadSanitizer"), std::string::npos) << game.out();
+}
+
+// What a module that follows the pointer and the keyboard reads every 2 ms
+// on the logic thread. Each position, mask and held key is logged the first
+// time it is seen.
+constexpr const char* InputReaderScript = R"lua(
+local seen = {}
+local reads = 0
+local function note(what)
+  if not seen[what] then
+    seen[what] = true
+    g_logger.info(string.format("[input] %s at read %d", what, reads))
+  end
+end
+local function read()
+  reads = reads + 1
+  local mouse = g_window.getMousePosition()
+  note(string.format("mouse %d,%d", mouse.x, mouse.y))
+  note(string.format("modifiers %d", g_window.getKeyboardModifiers()))
+  for key = 1, 40 do
+    if g_window.isKeyPressed(key) then note(string.format("key %d", key)) end
+  end
+  note(string.format("density %g", g_window.getDisplayDensity()))
+  g_dispatcher.scheduleEvent(read, 2)
+end
+g_dispatcher.scheduleEvent(read, 2)
+)lua";
+
+// The pointer's places in the window: each x has its own y, so a position
+// read half before and half after a move is none of them.
+constexpr int Moves = 40;
+Point movePoint(int i) { return Point(20 + 7 * i, 15 + 4 * i); }
+
+// What the reader logged under that name, from those lines of the output.
+std::vector<std::string> inputNotes(const std::string& out, const std::string& what)
+{
+    std::vector<std::string> notes;
+    const std::string prefix = "[input] " + what + " ";
+    for (size_t at = out.find(prefix); at != std::string::npos; at = out.find(prefix, at + 1))
+        notes.push_back(out.substr(at + prefix.size(), out.find(' ', at + prefix.size()) - at - prefix.size()));
+    return notes;
+}
+
+TEST(ClientRaces, InputReadWhileThePointerMovesKeysArePressedAndTheWindowIsResized)
+{
+    if (!haveDisplay())
+        DV_SESSION_MISSING("needs DISPLAY");
+    TempDir home("client_races_input_home");
+    TempDir work("client_races_input_work");
+    fs::copy(fs::path(sourceDir()) / "sample", work.path(), fs::copy_options::recursive);
+    writeFile(work / "init.lua", readFile(work / "init.lua") + InputReaderScript);
+    SamplePlace place;
+    place.workDir = work.path();
+    place.env["TSAN_OPTIONS"] =
+        "halt_on_error=1:second_deadlock_stack=1:suppressions=" + sourceDir() + "/tests/tsan.supp";
+    SampleClient client(home, {}, place);
+    const auto logged = [&](const std::string& what) {
+        return waitUntil([&] { return client.out().find(what) != std::string::npos || !client.process().running(); },
+                         60s) &&
+               client.out().find(what) != std::string::npos;
+    };
+    ASSERT_TRUE(logged("[sample] login window shown")) << client.out();
+    ASSERT_FALSE(client.window().empty()) << client.out();
+
+    // A quarter of the moves with Shift and Left held, one with Control and
+    // Right, one with Alt and Home (keys the login window's edit takes
+    // quietly), one with none; the window resized over and over meanwhile.
+    // Keys stay held until the module has read them: a client under the
+    // sanitizer takes the events queued while it was busy at once.
+    struct Held { const char* modifier; const char* key; uint32_t mask; int code; };
+    const Held held[] = {{"shift", "Left", Fw::KeyboardShiftModifier, Fw::KeyLeft},
+                         {"ctrl", "Right", Fw::KeyboardCtrlModifier | Fw::KeyboardCtrlKeyModifier, Fw::KeyRight},
+                         {"alt", "Home", Fw::KeyboardAltModifier, Fw::KeyHome},
+                         {nullptr, nullptr, 0, 0}};
+    constexpr int PerKey = Moves / 4;
+    const std::string before = client.out();
+    bool resized = false;
+    std::thread resizes([&] { resized = resizeOverAndOver(client.window()); });
+    for (int k = 0; k < 4; ++k) {
+        const Held& h = held[k];
+        std::string steps = h.key ? fmt::format("keydown {} keydown {} ", h.modifier, h.key) : "";
+        for (int i = k * PerKey; i < (k + 1) * PerKey; ++i)
+            steps += fmt::format("mousemove --window {} {} {} sleep 0.02 ", client.window(), movePoint(i).x,
+                                 movePoint(i).y);
+        client.xdotool(steps);
+        if (!h.key)
+            continue;
+        EXPECT_TRUE(logged(fmt::format("[input] modifiers {} ", h.mask))) << h.modifier << "\n" << client.out();
+        EXPECT_TRUE(logged(fmt::format("[input] key {} ", h.code))) << h.key << "\n" << client.out();
+        client.xdotool(fmt::format("keyup {} keyup {}", h.key, h.modifier));
+    }
+    resizes.join();
+    EXPECT_TRUE(resized);
+    const Point last = movePoint(Moves - 1);
+    EXPECT_TRUE(logged(fmt::format("[input] mouse {},{} ", last.x, last.y))) << client.out();
+
+    // Every position read is one the pointer had, whole, and reads came
+    // between the moves.
+    std::set<std::string> had;
+    for (int i = 0; i < Moves; ++i)
+        had.insert(fmt::format("{},{}", movePoint(i).x, movePoint(i).y));
+    const std::vector<std::string> earlier = inputNotes(before, "mouse");
+    size_t read = 0;
+    for (const std::string& p : inputNotes(client.out(), "mouse"))
+        if (std::find(earlier.begin(), earlier.end(), p) == earlier.end()) {
+            EXPECT_TRUE(had.count(p)) << p << " is no position the pointer had";
+            ++read;
+        }
+    EXPECT_GT(read, 2u) << client.out();
+    EXPECT_EQ(inputNotes(client.out(), "density"), std::vector<std::string>{"1"});
+
+    ASSERT_TRUE(client.closeWindow());
+    const auto result = client.process().wait(60s);
+    ASSERT_TRUE(result.has_value()) << client.out();
+    EXPECT_TRUE(result->exited && result->status == 0) << client.out();
+    EXPECT_EQ(client.out().find("ThreadSanitizer"), std::string::npos) << client.out();
 }
 
 } // namespace

@@ -22,12 +22,6 @@
 
 namespace {
 
-class MouseWindow : public dvtest::HeadlessWindow
-{
-public:
-    void setMouse(const Point& point) { m_inputEvent.mousePosition = point; }
-};
-
 // The lines the pool replayed, in replay order.
 struct Line
 {
@@ -127,7 +121,7 @@ protected:
     static Size textSize(const std::string& text) { return g_fonts.getFont("grid")->calculateTextRectSize(text); }
 
     static dvtest::TempDir* s_dir;
-    MouseWindow window;
+    dvtest::HeadlessWindow window;
     std::shared_ptr<UIGraph> graph;
     std::vector<std::string> logged;
 };

@@ -101,7 +101,6 @@ public:
     int loadMouseCursor(const std::string&, const Point&) override { return ++m_lastCursor; }
     void setMouseCursor(int id) override { calls.push_back("set " + std::to_string(id)); }
     void restoreMouseCursor() override { calls.push_back("restore"); }
-    void setMouse(const Point& point) { m_inputEvent.mousePosition = point; }
     void forgetCursors() { m_lastCursor = 0; }
 
     std::vector<std::string> calls;

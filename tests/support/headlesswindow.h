@@ -35,6 +35,9 @@ public:
     std::string getClipboardText() override { return {}; }
     std::string getPlatformType() override { return "test"; }
     int createColoredCursor(const WindowPicture&, const Point&) override { return -1; }
+
+    // The pointer where a test says, set as the window's own moves set it.
+    void setMouse(const Point& point) { setMousePosition(point); }
 };
 
 } // namespace dvtest

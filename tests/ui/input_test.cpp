@@ -125,7 +125,7 @@ TEST_F(Input, Sequences)
 TEST_F(Input, DeferredHoverRequestsMerge)
 {
     record("button", t.button, "onHoverChange");
-    WindowInputAccess::record(g_window).mousePosition = Point(20, 20);
+    WindowInput::movePointer(g_window, Point(20, 20));
     g_ui.updateHoveredWidget(false);
     g_ui.updateHoveredWidget(false);
     EXPECT_EQ(g_ui.getHoveredWidget(), nullptr);
@@ -188,7 +188,7 @@ TEST_F(Input, HoveredTextNeedsTheTextHoverListener)
     // Without text under the pointer nothing is said; the mark clears with a hovered widget.
     t.button->setEventListener(Fw::EventTextHover);
     record("button", t.button, "onTextHoverChange");
-    WindowInputAccess::record(g_window).mousePosition = Point(20, 20);
+    WindowInput::movePointer(g_window, Point(20, 20));
     g_ui.updateHoveredText(false);
     EXPECT_FALSE(g_ui.isHoveredTextUpdatePending()); // no hovered widget yet
     move(20, 20);

@@ -6,13 +6,10 @@
 #include <string>
 
 #include "base/window/platformwindow.h"
+#include "support/windowinput.h"
 #include "uitest.h"
 
-// Reaches the window's input record the way its own input processing does.
-struct WindowInputAccess : PlatformWindow
-{
-    static InputEvent& record(PlatformWindow& window) { return window.*(&WindowInputAccess::m_inputEvent); }
-};
+using dvtest::WindowInput;
 
 class InputTest : public UITest
 {
@@ -21,8 +18,8 @@ protected:
     {
         UITest::SetUp();
         // The pointer starts where no widget of the tests lies.
-        WindowInputAccess::record(g_window) = InputEvent();
-        WindowInputAccess::record(g_window).mousePosition = Point(700, 500);
+        WindowInput::clear(g_window);
+        WindowInput::movePointer(g_window, Point(700, 500));
         g_lua.bindGlobalFunction("idOf", [](LuaInterface* lua) {
             const auto w = std::dynamic_pointer_cast<UIWidget>(lua->popObject());
             lua->pushString(w ? w->getId() : "?");
@@ -81,10 +78,9 @@ protected:
 
     static void send(InputEvent event)
     {
-        InputEvent& window = WindowInputAccess::record(g_window);
         if (event.type == Fw::MouseMoveInputEvent)
-            event.mouseDelta = event.mousePosition - window.mousePosition;
-        window.mousePosition = event.mousePosition;
+            event.mouseDelta = event.mousePosition - g_window.getMousePosition();
+        WindowInput::movePointer(g_window, event.mousePosition);
         g_ui.handleInputEvent(event);
     }
     static InputEvent mouse(uint8_t type, int x, int y, uint8_t button = Fw::MouseNoButton)
@@ -109,7 +105,7 @@ protected:
         InputEvent e;
         e.type = Fw::KeyTextInputEvent;
         e.keyText = text;
-        e.mousePosition = WindowInputAccess::record(g_window).mousePosition;
+        e.mousePosition = g_window.getMousePosition();
         send(e);
     }
     // "m x y; p x y [button]; r x y [button]; w x y dir; t text" (not a command line)

@@ -325,9 +325,8 @@ TEST_F(TextTest, hoverMovesBetweenEvents)
         InputEvent e;
         e.type = Fw::MouseMoveInputEvent;
         e.mousePosition = Point(x, y);
-        InputEvent& window = WindowInputAccess::record(g_window);
-        e.mouseDelta = e.mousePosition - window.mousePosition;
-        window.mousePosition = e.mousePosition;
+        e.mouseDelta = e.mousePosition - g_window.getMousePosition();
+        WindowInput::movePointer(g_window, e.mousePosition);
         g_ui.handleInputEvent(e);
         poll();
     };

@@ -57,12 +57,12 @@ protected:
         g_fonts.setDefaultWidgetFont(g_fonts.getFont("grid"));
         g_lua.registerClass<UITextEdit, UIWidget>("UITextEdit");
         UITextEdit::setClipboardWindow(&clipboard);
-        WindowInputAccess::record(g_window) = InputEvent();
+        WindowInput::clear(g_window);
     }
     void TearDown() override
     {
         UITextEdit::setClipboardWindow(nullptr);
-        WindowInputAccess::record(g_window) = InputEvent();
+        WindowInput::clear(g_window);
         e.reset();
         g_fonts.terminate();
         g_resources.terminate();
@@ -104,7 +104,7 @@ protected:
     }
 
     static Point point(const json& p) { return Point(p[0], p[1]); }
-    void modifiers(const json& step) { WindowInputAccess::record(g_window).keyboardModifiers = step.value("mods", 0u); }
+    void modifiers(const json& step) { WindowInput::holdModifiers(g_window, step.value("mods", 0u)); }
 
     // Runs one step; the result is the handled flag, or null when the step has none.
     json act(const json& step)

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include <X11/Xlib.h>
 
 #include "base/core/clock.h"
 #include "session.h"
+#include "support/headlesswindow.h"
 
 using namespace dvtest;
 using namespace wintest;
@@ -297,6 +301,56 @@ TEST_F(Input, AltF4AsksToCloseWithoutKeyEvents)
     ASSERT_TRUE(pumpUntil([] { return recorded().closes > 0; }));
     EXPECT_TRUE(keyEvents().empty()) << describe(recorded().events);
     EXPECT_TRUE(window().isVisible()); // the window itself is left alone
+}
+
+// The window's input as the main thread makes it, read meanwhile from
+// another thread as the logic thread reads it.
+class MovedWindow : public dvtest::HeadlessWindow
+{
+public:
+    MovedWindow() { setSize(Size(10000, 10000)); }
+    void step(int i)
+    {
+        setKeyboardModifiers(i % 2 ? Fw::KeyboardShiftModifier : Fw::KeyboardNoModifier);
+        if (i % 2)
+            pressKey(Fw::KeyA);
+        else
+            releaseKey(Fw::KeyA);
+        processMouseMove(8 * i, 4 * i);
+    }
+};
+
+TEST(InputState, APositionReadIsOneThePointerHad)
+{
+    // Every place has y = x / 2, at the density of 1 or 2 the reader sets:
+    // the x of one move with the y of another is none of them.
+    MovedWindow window;
+    constexpr int Moves = 20000;
+    std::atomic<bool> done{false};
+    std::thread main([&] {
+        for (int i = 0; i < Moves; ++i)
+            window.step(i % 1000);
+        done = true;
+    });
+    int torn = 0, reads = 0;
+    std::set<uint32_t> masks;
+    while (!done) {
+        const Point p = window.getMousePosition();
+        torn += p.y * 2 != p.x;
+        masks.insert(window.getKeyboardModifiers());
+        window.isKeyPressed(Fw::KeyA);
+        if (++reads % 64 == 0)
+            window.setDisplayDensity(window.getDisplayDensity() == 1.0f ? 2.0f : 1.0f);
+    }
+    main.join();
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    const std::set<uint32_t> written{Fw::KeyboardNoModifier, Fw::KeyboardShiftModifier};
+    EXPECT_TRUE(std::includes(written.begin(), written.end(), masks.begin(), masks.end()));
+    window.setDisplayDensity(1.0f);
+    window.step(999);
+    EXPECT_EQ(window.getMousePosition(), Point(8 * 999, 4 * 999));
+    EXPECT_EQ(window.getKeyboardModifiers(), Fw::KeyboardShiftModifier);
+    EXPECT_TRUE(window.isKeyPressed(Fw::KeyA));
 }
 
 } // namespace

@@ -24,13 +24,6 @@
 
 namespace {
 
-// The view's mouse: a window of the test's own, so the hover is where the test says.
-class Mouse : public dvtest::HeadlessWindow
-{
-public:
-    void setMouse(const Point& point) { m_inputEvent.mousePosition = point; }
-};
-
 // Notes whether the window's pump was running when the view heard the key.
 class NotedView : public MapView
 {
@@ -105,7 +98,8 @@ protected:
 
     bool ready = false;
     const Position at{100, 100, 7};
-    Mouse mouse;
+    // The view's mouse: a window of the test's own, so the hover is where the test says.
+    dvtest::HeadlessWindow mouse;
     std::shared_ptr<NotedView> view;
 };
 

@@ -55,10 +55,10 @@ void PlatformWindow::pressKey(uint8_t keyCode)
 {
     if (keyCode == Fw::KeyUnknown || keyCode > Fw::KeyLast)
         return;
-    KeyState& state = m_keyStates[keyCode];
-    if (state.pressed)
+    if (m_input.pressedKeys[keyCode])
         return; // the system's own repeats add nothing
-    state.pressed = true;
+    setKeyPressed(keyCode, true);
+    KeyState& state = m_keyStates[keyCode];
     state.lastPressTime = -1;
     m_inputEvent.reset(Fw::KeyDownInputEvent);
     m_inputEvent.keyCode = keyCode;
@@ -77,12 +77,11 @@ void PlatformWindow::releaseKey(uint8_t keyCode)
         return;
     if (keyCode == Fw::KeyNumLock)
         for (int code = Fw::KeyNumpad0; code <= Fw::KeyNumpad9; ++code)
-            if (m_keyStates[code].pressed)
+            if (m_input.pressedKeys[code])
                 releaseKey(uint8_t(code));
-    KeyState& state = m_keyStates[keyCode];
-    if (!state.pressed)
+    if (!m_input.pressedKeys[keyCode])
         return;
-    state.pressed = false;
+    setKeyPressed(keyCode, false);
     if (m_onInputEvent) {
         m_inputEvent.reset(Fw::KeyUpInputEvent);
         m_inputEvent.keyCode = keyCode;
@@ -93,9 +92,9 @@ void PlatformWindow::releaseKey(uint8_t keyCode)
 void PlatformWindow::releaseHeldKeys()
 {
     for (int code = 0; code <= Fw::KeyLast; ++code)
-        if (m_keyStates[code].pressed)
+        if (m_input.pressedKeys[code])
             releaseKey(uint8_t(code));
-    m_inputEvent.keyboardModifiers = Fw::KeyboardNoModifier;
+    setKeyboardModifiers(Fw::KeyboardNoModifier);
     m_mouseButtonStates.store(0, std::memory_order_relaxed);
 }
 
@@ -106,7 +105,8 @@ void PlatformWindow::repeatHeldKeys()
     const int64_t now = g_clock.millis();
     for (int code = 0; code <= Fw::KeyLast; ++code) {
         KeyState& state = m_keyStates[code];
-        if (!state.pressed || now - state.lastPressTime < state.repeatDelay)
+        if (!m_input.pressedKeys[code] ||
+            now - state.lastPressTime < state.repeatDelay.load(std::memory_order_relaxed))
             continue;
         if (m_onInputEvent) {
             m_inputEvent.reset(Fw::KeyPressInputEvent);
@@ -134,6 +134,32 @@ void PlatformWindow::setPosition(const Point& position)
 {
     std::lock_guard lock(m_geometryMutex);
     m_geometry.position = position;
+}
+
+void PlatformWindow::setMousePosition(const Point& position)
+{
+    m_inputEvent.mousePosition = position;
+    std::lock_guard lock(m_inputMutex);
+    m_input.mousePosition = position;
+}
+
+void PlatformWindow::setKeyboardModifiers(uint32_t modifiers)
+{
+    m_inputEvent.keyboardModifiers = modifiers;
+    std::lock_guard lock(m_inputMutex);
+    m_input.keyboardModifiers = modifiers;
+}
+
+void PlatformWindow::setKeyPressed(uint8_t keyCode, bool pressed)
+{
+    std::lock_guard lock(m_inputMutex);
+    m_input.pressedKeys[keyCode] = pressed;
+}
+
+void PlatformWindow::setDisplayDensity(float density)
+{
+    std::lock_guard lock(m_inputMutex);
+    m_input.displayDensity = density;
 }
 
 void PlatformWindow::rememberUnmaximizedGeometry()
@@ -177,9 +203,15 @@ void PlatformWindow::processMouseMove(int x, int y)
     // While captured the pointer may leave the window: clamp to its edges.
     x = std::clamp(x, 0, std::max(m_geometry.size.width(), 0));
     y = std::clamp(y, 0, std::max(m_geometry.size.height(), 0));
-    const Point scaled(int(float(x) / m_displayDensity), int(float(y) / m_displayDensity));
-    m_inputEvent.mouseDelta = scaled - m_inputEvent.mousePosition;
-    m_inputEvent.mousePosition = scaled;
+    // The density may change on the logic thread: the position is scaled by
+    // the one it is stored with.
+    {
+        std::lock_guard lock(m_inputMutex);
+        const float density = m_input.displayDensity;
+        m_input.mousePosition = Point(int(float(x) / density), int(float(y) / density));
+        m_inputEvent.mouseDelta = m_input.mousePosition - m_inputEvent.mousePosition;
+        m_inputEvent.mousePosition = m_input.mousePosition;
+    }
     callInputCallback();
 }
 

@@ -3,9 +3,11 @@
 // program through g_window. The main thread owns the system window: calls
 // that change it from other threads post their work to g_renderDispatcher.
 // What other threads read of it is a copy: flags are atomics, the geometry
-// (sizes and positions) is taken whole under a lock.
+// (sizes and positions) and the input state (pointer, modifiers, held keys,
+// display density) are each taken whole under a lock.
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,14 +28,6 @@ public:
     using OnCloseCallback = std::function<void()>;
     using OnResizeCallback = std::function<void(const Size&)>;
     using OnInputEventCallback = std::function<void(const InputEvent&)>;
-
-    struct KeyState
-    {
-        int64_t firstPressTime = 0;
-        int64_t lastPressTime = 0;
-        bool pressed = false;
-        uint8_t repeatDelay = 30;
-    };
 
     PlatformWindow();
     virtual ~PlatformWindow() = default;
@@ -96,11 +90,11 @@ public:
     Point getUnmaximizedPos() const { return geometry().unmaximizedPosition; }
     int getDisplayWidth() { return getDisplaySize().width(); }
     int getDisplayHeight() { return getDisplaySize().height(); }
-    float getDisplayDensity() const { return m_displayDensity; }
-    void setDisplayDensity(float density) { m_displayDensity = density; }
-    const Point& getMousePosition() const { return m_inputEvent.mousePosition; }
-    uint32_t getKeyboardModifiers() const { return m_inputEvent.keyboardModifiers; }
-    bool isKeyPressed(uint8_t keyCode) const { return keyCode <= Fw::KeyLast && m_keyStates[keyCode].pressed; }
+    float getDisplayDensity() const { return input().displayDensity; }
+    void setDisplayDensity(float density);
+    Point getMousePosition() const { return input().mousePosition; }
+    uint32_t getKeyboardModifiers() const { return input().keyboardModifiers; }
+    bool isKeyPressed(uint8_t keyCode) const { return keyCode <= Fw::KeyLast && input().pressedKeys[keyCode]; }
     bool isMouseButtonPressed(uint8_t button) const
     {
         const uint32_t states = m_mouseButtonStates.load(std::memory_order_relaxed);
@@ -112,7 +106,7 @@ public:
     void setKeyDelay(uint8_t keyCode, uint8_t delay)
     {
         if (keyCode <= Fw::KeyLast)
-            m_keyStates[keyCode].repeatDelay = delay;
+            m_keyStates[keyCode].repeatDelay.store(delay, std::memory_order_relaxed);
     }
 
     bool isVisible() const { return m_visible; }
@@ -144,6 +138,26 @@ protected:
     void setMinimumSizeValue(const Size& size);
     void setPosition(const Point& position);
 
+    struct Input
+    {
+        Point mousePosition;
+        uint32_t keyboardModifiers = Fw::KeyboardNoModifier;
+        std::bitset<Fw::KeyLast + 1> pressedKeys;
+        float displayDensity = 1.0f;
+    };
+    Input input() const
+    {
+        std::lock_guard lock(m_inputMutex);
+        return m_input;
+    }
+    // The main thread writes the pointer, the modifiers and the held keys
+    // through these (and reads its own writes from m_input without the lock);
+    // the density is written by the logic thread too. Tests that route input
+    // themselves set the pointer and the modifiers through the same calls.
+    void setMousePosition(const Point& position);
+    void setKeyboardModifiers(uint32_t modifiers);
+    void setKeyPressed(uint8_t keyCode, bool pressed);
+
     // Input bookkeeping shared by the implementations; main thread.
     void pressKey(uint8_t keyCode);
     void releaseKey(uint8_t keyCode);
@@ -157,10 +171,21 @@ protected:
     void callInputCallback();
     void callKeyListeners();
 
+    // The repeat of a held key: its times are the main thread's, its delay
+    // is set from Lua.
+    struct KeyState
+    {
+        int64_t firstPressTime = 0;
+        int64_t lastPressTime = 0;
+        std::atomic<uint8_t> repeatDelay{30};
+    };
     std::array<KeyState, Fw::KeyLast + 1> m_keyStates{};
     Stopwatch m_keyRepeatStopwatch;
     mutable std::mutex m_geometryMutex;
     Geometry m_geometry;
+    mutable std::mutex m_inputMutex;
+    Input m_input;
+    // The event being made and handed to the input callback; main thread.
     InputEvent m_inputEvent;
     std::atomic<uint32_t> m_mouseButtonStates{0};
     std::atomic<bool> m_visible{false};
@@ -169,7 +194,6 @@ protected:
     std::atomic<bool> m_maximized{false};
     std::atomic<bool> m_verticalSync{false};
     std::atomic<bool> m_displayLost{false};
-    float m_displayDensity = 1.0f;
     OnCloseCallback m_onClose;
     OnResizeCallback m_onResize;
     OnInputEventCallback m_onInputEvent;

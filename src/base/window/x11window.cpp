@@ -748,7 +748,7 @@ void X11Window::handleKey(XEvent& ev, bool pressed)
     else if (base == XK_Super_L || base == XK_Super_R)
         own = Fw::KeyboardWinModifier;
     mods = pressed ? (mods | own) : (mods & ~own);
-    m_inputEvent.keyboardModifiers = mods;
+    setKeyboardModifiers(mods);
 
     if (pressed && base == XK_F4 && (mods & Fw::KeyboardAltModifier)) {
         // Alt+F4 asks to close, as window managers bind it.
@@ -849,7 +849,7 @@ void X11Window::handleEvent(XEvent& ev)
     case ButtonPress:
     case ButtonRelease: {
         m_lastEventTime = ev.xbutton.time;
-        m_inputEvent.keyboardModifiers = modifiersOf(ev.xbutton.state);
+        setKeyboardModifiers(modifiersOf(ev.xbutton.state));
         const bool pressed = ev.type == ButtonPress;
         uint8_t button = Fw::MouseNoButton;
         switch (ev.xbutton.button) {
@@ -871,7 +871,7 @@ void X11Window::handleEvent(XEvent& ev)
     }
     case MotionNotify:
         m_lastEventTime = ev.xmotion.time;
-        m_inputEvent.keyboardModifiers = modifiersOf(ev.xmotion.state);
+        setKeyboardModifiers(modifiersOf(ev.xmotion.state));
         processMouseMove(ev.xmotion.x, ev.xmotion.y);
         break;
     case FocusIn:
