@@ -8,6 +8,13 @@
 
 CachedText::CachedText() : m_coordsBuffer(std::make_shared<CoordsBuffer>()) {}
 
+namespace {
+// The layouts of texts past their kept length, one at a time. What one
+// text shows bounds it; past a few pages of glyphs it is not kept either.
+constexpr size_t ScratchKeptFloats = 1 << 16;
+thread_local std::shared_ptr<CoordsBuffer> t_scratch;
+} // namespace
+
 void CachedText::draw(const Rect& rect, const Color& color)
 {
     // Nothing records on this thread: there is nowhere to draw.
@@ -22,6 +29,17 @@ void CachedText::draw(const Rect& rect, const Color& color)
     }
     // Only what can show is filled: a long speech costs the screen, not its length.
     const Rect shown = target->getShownArea();
+    if (m_text.size() > m_keptLength) {
+        if (!t_scratch)
+            t_scratch = std::make_shared<CoordsBuffer>();
+        m_font->fillTextCoords(*t_scratch, m_text, m_textSize, m_align, rect, shown);
+        target->addTexturedCoordsBuffer(texture, t_scratch, color);
+        if (t_scratch->getCapacity() > ScratchKeptFloats || t_scratch.use_count() > 1)
+            t_scratch.reset();
+        else
+            t_scratch->clear();
+        return;
+    }
     if (!m_filled || rect.topLeft() != m_textCachedScreenCoords.topLeft() ||
         rect.bottomRight() != m_textCachedScreenCoords.bottomRight() || shown != m_shownArea) {
         m_textCachedScreenCoords = rect;
@@ -76,6 +94,13 @@ void CachedText::releaseBuffer()
 {
     m_coordsBuffer = std::make_shared<CoordsBuffer>();
     m_filled = false;
+}
+
+void CachedText::setKeptLength(size_t bytes)
+{
+    m_keptLength = bytes;
+    if (m_text.size() > bytes)
+        releaseBuffer();
 }
 
 void CachedText::setAlign(int align)

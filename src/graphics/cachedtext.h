@@ -3,6 +3,8 @@
 // glyph buffer between frames: drawn at an unchanged place it costs one buffer
 // draw, and it holds no more of its layout than the glyphs that show. Owned by
 // one object; changed and drawn on the recording thread.
+#include <cstddef>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -24,6 +26,10 @@ public:
     void setFont(const std::shared_ptr<BitmapFont>& font);
     void setText(const std::string& text);
     void setAlign(int align);
+    // A text of more bytes is laid out again at each draw into a buffer of
+    // the drawing thread and keeps no glyphs: a long text then costs its
+    // bytes, however much of it shows. Unlimited by default.
+    void setKeptLength(size_t bytes);
     // Gives back the text and its glyph buffer: empty, it holds nothing of a
     // long text it had.
     void clear();
@@ -49,6 +55,7 @@ private:
     Rect m_shownArea;
     std::shared_ptr<BitmapFont> m_font;
     int m_align = 48;
+    size_t m_keptLength = std::numeric_limits<size_t>::max();
     const AtlasRegion* m_atlasRegion = nullptr;
     std::shared_ptr<CoordsBuffer> m_coordsBuffer;
 };

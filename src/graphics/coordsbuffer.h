@@ -37,6 +37,8 @@ public:
     void addDrawHash(uint64_t h) { m_drawSum += h; }
     uint64_t getDrawSum() const { return m_drawSum; }
     int getVertexCount() const { return int(m_vertices.size() / 2); }
+    // The floats it holds room for, used or not.
+    size_t getCapacity() const { return m_vertices.capacity() + m_textureCoords.capacity(); }
     const CoordsArray& getVertices() const { return m_vertices; }
     const CoordsArray& getTextureCoords() const { return m_textureCoords; }
     const float* getVertexArray() const { return m_vertices.data(); }

@@ -1,6 +1,8 @@
 #include "graphics/drawpool.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <optional>
 
 #include "base/log/logger.h"
@@ -424,10 +426,37 @@ void DrawPool::addAction(std::function<void()> action)
 void DrawPool::drop(DrawObject& object)
 {
     if (object.coords && m_enabled && object.coords.use_count() == 1) {
-        object.coords->clear();
-        m_coordsBufferPool.push_back(std::move(object.coords));
+        CoordsBuffer& coords = *object.coords;
+        m_windowFloats = std::max(m_windowFloats, coords.getVertices().size() + coords.getTextureCoords().size());
+        if (coords.getCapacity() <= keptFloats()) {
+            coords.clear();
+            m_coordsBufferPool.push_back(std::move(object.coords));
+        }
     }
     object = DrawObject();
+}
+
+void DrawPool::endReuseFrame(size_t objects, bool drawsNothing)
+{
+    m_windowObjects = std::max(m_windowObjects, objects);
+    if (!drawsNothing && ++m_windowFrame < ReuseWindowFrames)
+        return;
+    m_windowFrame = 0;
+    if (drawsNothing) {
+        m_windowFloats = m_lastWindowFloats = 0;
+        m_windowObjects = objects;
+        m_lastWindowObjects = 0;
+    } else {
+        m_lastWindowFloats = std::exchange(m_windowFloats, 0);
+        m_lastWindowObjects = std::exchange(m_windowObjects, 0);
+    }
+    const size_t floats = keptFloats();
+    std::erase_if(m_coordsBufferPool, [floats](const CoordsBufferPtr& b) { return b->getCapacity() > floats; });
+    const size_t spares = 2 * std::max(m_windowObjects, m_lastWindowObjects) + 4;
+    if (m_coordsBufferPool.size() > spares)
+        m_coordsBufferPool.resize(spares);
+    if (m_coordsBufferPool.capacity() > 2 * spares)
+        m_coordsBufferPool.shrink_to_fit();
 }
 
 void DrawPool::drop(std::vector<DrawObject>& objects)

@@ -4,6 +4,7 @@
 // Consecutive draws of one state hash share a coordinates buffer, so many
 // sprites make one GL draw. Pools with their own frame buffer hash the whole
 // frame and skip the commit of an unchanged frame until their delay passed.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -186,6 +187,14 @@ public:
     int getFrameBufferDepth() const { return m_frameBufferDepth; }
     size_t getFrameBufferCount() const { return m_frameBuffers.size(); }
     size_t getSpareBuffers() const { return m_coordsBufferPool.size(); }
+    // Buffers go back to the free list while their room is within twice the
+    // largest object of the last two windows of frames (and a floor); at a
+    // window's end the free list lets go of what is past that, and of
+    // buffers past twice the objects a frame made. A frame that draws
+    // nothing keeps only the floor, and the main thread lets go of the frame
+    // it replaces: nothing would record into those buffers.
+    static constexpr uint16_t ReuseWindowFrames = 64;
+    static constexpr size_t KeptFloatsFloor = 4096;
 
 private:
     explicit DrawPool(DrawPoolType type);
@@ -223,6 +232,10 @@ private:
     // holds go back to the free list (without a new allocation next frame).
     void drop(DrawObject& object);
     void drop(std::vector<DrawObject>& objects);
+    // At a frame's release, with the frame's object count: the reuse window
+    // moves on, and the free list is trimmed at its end.
+    void endReuseFrame(size_t objects, bool drawsNothing);
+    size_t keptFloats() const { return 2 * std::max(m_windowFloats, m_lastWindowFloats) + KeptFloatsFloor; }
 
     // The last draw kept, so that only an exact repeat is dropped.
     struct LastDraw
@@ -282,6 +295,11 @@ private:
     std::vector<DrawObject> m_drawnObjects;
     uint32_t m_committedFrameId = 0, m_drawnFrameId = 0, m_pendingFrameId = 0, m_recordedFrameId = 0;
     std::vector<CoordsBufferPtr> m_coordsBufferPool;
+    // The reuse window (recording side): the most floats an object used and
+    // the most objects a frame made, in this window and the last.
+    size_t m_windowFloats = 0, m_lastWindowFloats = 0;
+    size_t m_windowObjects = 0, m_lastWindowObjects = 0;
+    uint16_t m_windowFrame = 0;
     std::unordered_map<uint64_t, CoordsBuffer*> m_coordsByStateHash;
     float m_scale = 1.0f;
     float m_scaleFactor = 1.0f;
@@ -303,6 +321,7 @@ private:
         Size viewport;
         Size frameBufferSize; // invalid: the buffer keeps its size
         bool enabled = true;
+        bool drawsNothing = false; // no object with coordinates
     };
     FrameSettings m_recorded, m_committed, m_drawn;
     // Damage tracking: each object's hash and drawn area, for the last

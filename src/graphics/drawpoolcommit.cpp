@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "base/log/logger.h"
 #include "graphics/drawpool.h"
@@ -84,7 +86,11 @@ void DrawPool::release()
     takeRepaintRequest();
     if (m_frameBuffer && !m_forceCommit && m_hashTracker.isUnchanged() && !isTimeToRepaint()) {
         traceMap(*this, "RELEASE_SKIP");
+        size_t objects = m_objects.size();
+        for (const auto& list : m_objectsByDrawOrder)
+            objects += list.size();
         clearRecorded();
+        endReuseFrame(objects, false);
         return;
     }
     traceMap(*this, "RELEASE_COMMIT");
@@ -98,6 +104,9 @@ void DrawPool::release()
     // The frame is put together outside the lock.
     for (auto& list : m_objectsByDrawOrder)
         appendMerged(m_objects, list);
+    const size_t objects = m_objects.size();
+    m_recorded.drawsNothing =
+        std::none_of(m_objects.begin(), m_objects.end(), [](const DrawObject& o) { return o.coords != nullptr; });
     Damage damage;
     if (m_trackDamage)
         damage = computeDamage(whole);
@@ -107,7 +116,7 @@ void DrawPool::release()
     // still to be drawn.
     if (m_hasFrame.load(std::memory_order_relaxed))
         damage.add(m_committedDamage);
-    drop(m_committedObjects);
+    // The frame it replaces is dropped outside the lock.
     m_committedObjects.swap(m_objects);
     m_committedBounds.swap(m_boundsOut);
     m_committedDamage = damage;
@@ -116,19 +125,26 @@ void DrawPool::release()
     m_committed.enabled = m_enabled;
     m_hasFrame.store(true, std::memory_order_release);
     unlock();
-    m_objects.clear();
+    drop(m_objects);
+    endReuseFrame(objects, m_recorded.drawsNothing);
 }
 
 bool DrawPool::takeFrame()
 {
     if (!hasFrame())
         return false;
+    // Freed outside the lock.
+    std::vector<CoordsBufferPtr> idle;
     lock();
     m_committedObjects.swap(m_drawnObjects);
     m_committedBounds.swap(m_drawnBounds);
     std::swap(m_committedDamage, m_drawnDamage);
     std::swap(m_committedFrameId, m_drawnFrameId);
     std::swap(m_committed, m_drawn);
+    if (m_drawn.drawsNothing)
+        for (DrawObject& object : m_committedObjects)
+            if (object.coords)
+                idle.push_back(std::move(object.coords));
     m_hasFrame.store(false, std::memory_order_release);
     unlock();
     return true;
@@ -148,6 +164,7 @@ void DrawPool::setEnable(bool enable)
     m_committedBounds.clear();
     m_committedDamage = Damage();
     m_committed.enabled = false;
+    m_committed.drawsNothing = true;
     m_hasFrame.store(true, std::memory_order_release);
     unlock();
     // What the frame buffer holds then is not the last frame recorded.

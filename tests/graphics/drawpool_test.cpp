@@ -17,6 +17,7 @@
 #include "graphics/painter.h"
 #include "graphics/texture.h"
 #include "poolrecorders.h"
+#include "support/heapinuse.h"
 
 namespace {
 
@@ -834,6 +835,45 @@ TEST_F(DrawPoolTest, MapFrameHashOfSprites)
         }
     }
     EXPECT_EQ(hashes[1], hashes[2]);
+}
+
+// Normal frames, one of a flood's size, then normal frames again or a frame
+// of nothing (a game's end), each taken by the main thread: the buffers kept
+// for reuse come back to what the normal frames need, which they keep, so a
+// normal frame then records without a new allocation.
+TEST_F(DrawPoolTest, ReusedBuffersShrinkBackOnceAFloodIsOver)
+{
+    const TexturePtr texture = std::make_shared<PoolNamedTexture>(7, Size(8, 8));
+    DrawPool& p = pool(DrawPoolType::CREATURE_OVERLAY);
+    constexpr int Normal = 1'000, Flood = 200'000;
+    const auto frame = [&](int quads) {
+        g_drawPool.preDraw(DrawPoolType::CREATURE_OVERLAY, [&] {
+            for (int i = 0; i < quads; ++i)
+                g_drawPool.addTexturedRect(Rect(i % 100, i / 100, 8, 8), texture, Rect(0, 0, 8, 8));
+        });
+        p.takeFrame();
+    };
+    const struct
+    {
+        const char* name;
+        int after, frames;
+    } cases[] = {
+        {"normal frames after it", Normal, 2 * DrawPool::ReuseWindowFrames + 1},
+        {"a frame of nothing after it", 0, 1},
+    };
+    for (const auto& c : cases) {
+        for (int i = 0; i < 3; ++i)
+            frame(Normal);
+        const int64_t normal = dvtest::heapInUse();
+        frame(Flood);
+        ASSERT_GT(dvtest::heapInUse() - normal, int64_t(Flood) * 24 * 4 / 2) << c.name;
+        for (int i = 0; i < c.frames; ++i)
+            frame(c.after);
+        EXPECT_LE(dvtest::heapInUse() - normal, 64 << 10) << c.name;
+        const int64_t steady = dvtest::heapInUse();
+        frame(c.after);
+        EXPECT_EQ(dvtest::heapInUse(), steady) << c.name << ": a frame like the one before";
+    }
 }
 
 } // namespace

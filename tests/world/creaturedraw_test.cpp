@@ -9,10 +9,12 @@
 #include "assets/spritemanager.h"
 #include "creaturekit.h"
 #include "graphics/fontmanager.h"
+#include "graphics/graphics.h"
 #include "graphics/lightview.h"
 #include "graphics/painter.h"
 #include "world/gamefeatures.h"
 #include "world/map/mapviewbase.h"
+#include "support/heapinuse.h"
 #include "support/paths.h"
 
 using thingkit::Added;
@@ -668,6 +670,59 @@ TEST_F(CreatureInformation, OffTheMapANameKeepsItsTextNotItsGlyphs)
         g_map.removeThing(creature);
         g_dispatcher.poll();
     }
+    g_fonts.clearFonts();
+}
+
+// Creatures named by long names on the squares of the view, drawn in a
+// window of 1920 pixels: each keeps of its drawn name what a short name
+// keeps (a long one is laid out again at each draw, one at a time), so its
+// cost is its name's bytes and a little, as the known creatures' bound
+// weighs it, not a window's width of glyphs.
+TEST_F(CreatureInformation, ALongNameDrawnKeepsWhatAShortNameKeeps)
+{
+    const auto made = dvtest::run("/usr/bin/python3 " + dvtest::quote(dvtest::sourceDir() + "/tools/make-bitmap-font.py") +
+                                  " synthetic " + dvtest::quote(dir.string()) + " longnamefont");
+    ASSERT_TRUE(made.ok()) << made.err;
+    ASSERT_TRUE(g_fonts.importFont("/longnamefont.qvfont"));
+    const Size viewport = g_graphics.getViewportSize();
+    g_graphics.resize(Size(1920, 1080));
+    DrawPool& pool = *g_drawPool.get(DrawPoolType::CREATURE_OVERLAY);
+    constexpr int Count = 50;
+    // What one layout at a time may hold, the drawing thread's.
+    constexpr int64_t OneLayout = 256 << 10;
+    const size_t lengths[] = {12, 3'300};
+    int64_t kept[2] = {};
+    for (size_t c = 0; c < 2; ++c) {
+        const std::string name(lengths[c], 'w');
+        std::vector<CreaturePtr> creatures;
+        for (int i = 0; i < Count; ++i) {
+            const Position at(94 + i % 10, 96 + i / 10, 7);
+            ASSERT_TRUE(g_map.getOrCreateTile(at));
+            creatures.push_back(make(1, 100));
+            creatures.back()->setId(uint32_t(100 + i));
+            creatures.back()->setName(name);
+            g_map.addThing(creatures.back(), at, -1);
+        }
+        g_dispatcher.poll();
+        const int64_t before = dvtest::heapInUse();
+        for (int i = 0; i < Count; ++i)
+            creatures[size_t(i)]->drawInformation(view, Point(32 * (i % 10) + 40, 32 * (i / 10) + 100), Names);
+        // Drawn all the same: each name its glyphs, over the window for the long ones.
+        int vertices = 0;
+        for (const DrawObject& object : pool.getObjects(1))
+            vertices += object.coords ? object.coords->getVertexCount() : 0;
+        EXPECT_GE(vertices, Count * 6 * std::min<int>(int(lengths[c]), 500)) << lengths[c];
+        // The pool's frame goes: what stays is what the creatures keep.
+        g_drawPool.preDraw(DrawPoolType::CREATURE_OVERLAY, nullptr);
+        pool.setEnable(false);
+        pool.setEnable(true);
+        kept[c] = dvtest::heapInUse() - before;
+        for (const CreaturePtr& creature : creatures)
+            g_map.removeThing(creature);
+        g_dispatcher.poll();
+    }
+    EXPECT_LE(kept[1], kept[0] + Count * 1024 + OneLayout) << "per creature: " << kept[1] / Count;
+    g_graphics.resize(viewport);
     g_fonts.clearFonts();
 }
 

@@ -3,6 +3,7 @@
 // first, and the player and the creatures on the map never are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -160,6 +161,47 @@ TEST_F(KnownCreatures, ThoseOnTheMapStayPastTheBound)
     for (uint32_t id = 1; id < 64 && g_map.getKnownCreatures().size() > Map::MaxKnownCreatures; ++id)
         known(2'000'000 + id);
     EXPECT_EQ(g_map.getKnownCreatures().size(), Map::MaxKnownCreatures);
+}
+
+// Creatures on the map are the oldest known: each new creature past the
+// bound forgets one off the map, so the table is within its bound at every
+// step. Squares cleaned by the server let their creatures go once they are
+// the least recently seen.
+TEST_F(KnownCreatures, TheBoundHoldsAtEveryStepWhileTheOldestStandOnTheMap)
+{
+    constexpr uint32_t OnMap = 1'000;
+    std::vector<Position> squares;
+    for (uint32_t id = 1; id <= OnMap; ++id) {
+        const Position at(Square.x + int(id % 50), Square.y + int(id / 50), Square.z);
+        g_map.getOrCreateTile(at)->addThing(item(Ground), -1);
+        g_map.addThing(known(id), at);
+        squares.push_back(at);
+    }
+    size_t most = 0;
+    uint32_t next = 1'000'000;
+    const auto fill = [&](uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) {
+            known(next++);
+            most = std::max(most, g_map.getKnownCreatures().size());
+        }
+    };
+    fill(Map::MaxKnownCreatures);
+    EXPECT_EQ(most, Map::MaxKnownCreatures);
+    for (uint32_t id = 1; id <= OnMap; ++id)
+        ASSERT_TRUE(g_map.getCreatureById(id)) << id;
+
+    const uint32_t cleaned = OnMap / 2;
+    for (uint32_t i = 0; i < cleaned; ++i)
+        g_map.cleanTile(squares[i]);
+    // Every creature known before the cleaning and off the map goes first.
+    fill(Map::MaxKnownCreatures - OnMap);
+    EXPECT_EQ(most, Map::MaxKnownCreatures);
+    for (uint32_t id = 1; id <= OnMap; ++id)
+        ASSERT_TRUE(g_map.getCreatureById(id)) << id;
+    fill(cleaned);
+    EXPECT_EQ(most, Map::MaxKnownCreatures);
+    for (uint32_t id = 1; id <= OnMap; ++id)
+        ASSERT_EQ(bool(g_map.getCreatureById(id)), id > cleaned) << id;
 }
 
 } // namespace knowncreatures

@@ -17,6 +17,10 @@
 namespace {
 // Top and horizontal centre.
 constexpr int NameAlign = 20;
+// The names a server of the genre gives are a few dozen bytes: they keep
+// their drawn glyphs. A longer one is laid out at each draw, so a known
+// creature costs its name's bytes, as the known creatures' bound weighs it.
+constexpr size_t NameKeptLength = 64;
 } // namespace
 
 Creature::Creature()
@@ -24,6 +28,7 @@ Creature::Creature()
     g_stats.addCreature();
     m_nameText.setFont(g_gameConfig.getCreatureTextFont());
     m_nameText.setAlign(NameAlign);
+    m_nameText.setKeptLength(NameKeptLength);
     m_typingIconTexture = g_textures.getTexture(g_gameConfig.getTypingIcon());
 }
 

@@ -9,6 +9,8 @@
 
 void Creature::onDisappear()
 {
+    // Off the map a known creature may be forgotten again.
+    g_map.seeCreature(*this);
     if (m_disappearEvent)
         m_disappearEvent->cancel();
     m_oldPosition = m_position;
@@ -34,6 +36,8 @@ void Creature::onDisappear()
 
 void Creature::onAppear()
 {
+    // On the map a known creature is never forgotten.
+    g_map.seeCreature(*this);
     if (m_disappearEvent) {
         m_disappearEvent->cancel();
         m_disappearEvent = nullptr;

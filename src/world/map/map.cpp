@@ -120,7 +120,6 @@ void Map::addThing(const ThingPtr& thing, const Position& position, int16_t stac
     if (thing->isEffect() && !m_floatingEffect && !tile->getGround())
         return;
     tile->addThing(thing, stackPos);
-    seeCreature(thing);
     notifyTileUpdate(position, thing, MapViewBase::TileAdded);
 }
 
@@ -144,7 +143,6 @@ bool Map::removeThing(const ThingPtr& thing)
     const TilePtr tile = thing->getTile();
     if (!tile || !tile->removeThing(thing))
         return false;
-    seeCreature(thing);
     notifyTileUpdate(thing->getPosition(), thing, MapViewBase::TileRemoved);
     return true;
 }

@@ -197,6 +197,9 @@ public:
     // Id 0 and unknown ids do nothing.
     void removeCreatureById(uint32_t id);
     const absl::flat_hash_map<uint32_t, CreaturePtr>& getKnownCreatures() const { return m_knownCreatures; }
+    // A known creature that appeared on a square or left one is seen now
+    // (its tile tells it, however the square changed).
+    void seeCreature(const Creature& creature);
     // The creatures on the squares around a centre, each once, in floor, row,
     // column and stack order; multiFloor: every aware floor, else the centre's.
     std::vector<CreaturePtr> getSpectatorsInRangeEx(const Position& centre, bool multiFloor, int minXRange,
@@ -292,12 +295,12 @@ private:
     // Appends the square's creatures whose ids are not yet seen.
     void gatherCreatures(const Position& position, std::vector<CreaturePtr>& out,
                          absl::flat_hash_set<uint32_t>& seen) const;
-    // A known creature placed on the map or taken off it is seen now.
-    void seeCreature(const ThingPtr& thing);
     // The least recently seen creatures off the map but `kept` are forgotten
     // until the known ones are within bounds.
     void forgetUnseenCreatures(uint32_t kept);
     bool isOnMap(const CreaturePtr& creature) const;
+    // Never forgotten: on the map, or the player.
+    bool isHeld(const CreaturePtr& creature) const;
     // Every known creature, and the memory of the table given back.
     void forgetAllCreatures();
 

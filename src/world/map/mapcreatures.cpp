@@ -6,26 +6,23 @@
 #include "world/worldhost.h"
 
 namespace {
-// Creatures on the map met at the oldest end in one call: they go to the
-// newest end, so the next calls meet others and no call scans the table.
-constexpr int OnMapMetPerCall = 8;
+// A creature weighs its name's bytes (read in place: a name may be long).
+size_t nameBytes(const Creature& creature) { return creature.getNameText().getText().size(); }
 } // namespace
 
 void Map::addCreature(const CreaturePtr& creature)
 {
     const uint32_t id = creature->getId();
     m_knownCreatures[id] = creature;
-    m_seenCreatures.see(id, creature->getName().size());
+    m_seenCreatures.see(id, nameBytes(*creature), isHeld(creature));
     forgetUnseenCreatures(id);
 }
 
-void Map::seeCreature(const ThingPtr& thing)
+void Map::seeCreature(const Creature& creature)
 {
-    if (!thing || !thing->isCreature())
-        return;
-    const auto it = m_knownCreatures.find(thing->getId());
-    if (it != m_knownCreatures.end() && it->second == thing)
-        m_seenCreatures.see(it->first, it->second->getName().size());
+    const auto it = m_knownCreatures.find(creature.getId());
+    if (it != m_knownCreatures.end() && it->second.get() == &creature)
+        m_seenCreatures.see(it->first, nameBytes(creature), isHeld(it->second));
 }
 
 bool Map::isOnMap(const CreaturePtr& creature) const
@@ -34,32 +31,26 @@ bool Map::isOnMap(const CreaturePtr& creature) const
     return tile && tile->hasThing(creature);
 }
 
+bool Map::isHeld(const CreaturePtr& creature) const { return creature->isLocalPlayer() || isOnMap(creature); }
+
 void Map::forgetUnseenCreatures(uint32_t kept)
 {
-    int onMapMet = 0;
+    // Each pass forgets one creature: the work is what the forgotten ones
+    // cost to make known, however many stand on the map.
     while (m_seenCreatures.size() > MaxKnownCreatures || m_seenCreatures.weight() > MaxKnownCreatureNameBytes) {
-        const uint32_t id = *m_seenCreatures.oldest();
-        if (id == kept)
+        const std::optional<uint32_t> oldest = m_seenCreatures.oldestFree();
+        if (!oldest || *oldest == kept)
             return;
-        const auto it = m_knownCreatures.find(id);
-        if (it == m_knownCreatures.end()) {
-            m_seenCreatures.erase(id);
+        m_seenCreatures.erase(*oldest);
+        const auto it = m_knownCreatures.find(*oldest);
+        if (it == m_knownCreatures.end())
             continue;
-        }
-        const CreaturePtr& creature = it->second;
-        if (creature->isLocalPlayer() || isOnMap(creature)) {
-            if (++onMapMet > OnMapMetPerCall)
-                return;
-            m_seenCreatures.see(id, creature->getName().size());
-            continue;
-        }
         if (!m_forgettingLogged) {
             m_forgettingLogged = true;
             g_logger.warning("The server keeps more than {} creatures or {} bytes of their names known: the least "
                              "recently seen off the map are forgotten",
                              MaxKnownCreatures, MaxKnownCreatureNameBytes);
         }
-        m_seenCreatures.erase(id);
         m_knownCreatures.erase(it);
     }
 }

@@ -1,15 +1,18 @@
 #include "world/map/seenorder.h"
 
-void SeenOrder::see(uint32_t id, size_t weight)
+void SeenOrder::see(uint32_t id, size_t weight, bool held)
 {
+    Order& to = held ? m_held : m_free;
     const auto [at, added] = m_at.try_emplace(id);
     if (added) {
-        m_order.emplace_back(id, weight);
-        at->second = std::prev(m_order.end());
+        to.push_back({id, weight, held});
+        at->second = std::prev(to.end());
     } else {
-        m_order.splice(m_order.end(), m_order, at->second);
-        m_weight -= at->second->second;
-        at->second->second = weight;
+        Entry& entry = *at->second;
+        to.splice(to.end(), entry.held ? m_held : m_free, at->second);
+        m_weight -= entry.weight;
+        entry.weight = weight;
+        entry.held = held;
     }
     m_weight += weight;
 }
@@ -19,22 +22,23 @@ bool SeenOrder::erase(uint32_t id)
     const auto at = m_at.find(id);
     if (at == m_at.end())
         return false;
-    m_weight -= at->second->second;
-    m_order.erase(at->second);
+    m_weight -= at->second->weight;
+    (at->second->held ? m_held : m_free).erase(at->second);
     m_at.erase(at);
     return true;
 }
 
-std::optional<uint32_t> SeenOrder::oldest() const
+std::optional<uint32_t> SeenOrder::oldestFree() const
 {
-    if (m_order.empty())
+    if (m_free.empty())
         return std::nullopt;
-    return m_order.front().first;
+    return m_free.front().id;
 }
 
 void SeenOrder::clear()
 {
-    m_order.clear();
+    m_free.clear();
+    m_held.clear();
     absl::flat_hash_map<uint32_t, Order::iterator>().swap(m_at);
     m_weight = 0;
 }
