@@ -17,6 +17,7 @@
 #include "world/gameconfig.h"
 #include "world/map/map.h"
 #include "world/things/statictext.h"
+#include "support/heapinuse.h"
 #include "support/paths.h"
 
 namespace {
@@ -1041,10 +1042,12 @@ public:
 
 // When the bounds must drop speeches, a burst the player cannot read, or
 // reads least, goes before the player's own say over its head and the say
-// next to it; the bounds in number and bytes still hold.
+// next to it, whoever the burst names and whether it waits with them or
+// came before; the bounds in number and bytes still hold. A say over an
+// aware square past the shown ones is drawn at the view's edge: it is read.
 TEST_F(TextTest, ABurstGoesBeforeThePlayersOwnSayAndTheOneNextToIt)
 {
-    const Position centre(100, 100, 7);
+    const Position centre(100, 100, 7), nextDoor(101, 100, 7), edge(109, 100, 7);
     struct Case
     {
         const char* what;
@@ -1054,18 +1057,28 @@ TEST_F(TextTest, ABurstGoesBeforeThePlayersOwnSayAndTheOneNextToIt)
         // The square of the nth say.
         Position (*square)(int n);
         uint8_t firstFloor; // the view's first drawn floor; 255: no view
+        const char* speaker = nullptr; // the burst's; none: a new one each say
+        Position neighbour = Position(101, 100, 7);
+        bool oneFrame = false; // the player's say and the next come after the burst, nothing placed between
     };
+    const auto underTheRoof = [](int n) { return Position(100, 100, uint8_t(n % 7)); };
     const Case cases[] = {
         {"one-character says 3 to 7 rows below", 300, 1, Plx::MessageSay,
          [](int n) { return Position(93 + n % 15, 103 + n / 15 % 5, 7); }, 255},
-        {"says at the player's square on floors 0 to 6", 300, 1, Plx::MessageSay,
-         [](int n) { return Position(100, 100, uint8_t(n % 7)); }, 255},
-        {"the same under a roof", 300, 1, Plx::MessageSay,
-         [](int n) { return Position(100, 100, uint8_t(n % 7)); }, 7},
+        {"says at the player's square on floors 0 to 6", 300, 1, Plx::MessageSay, underTheRoof, 255},
+        {"the same under a roof", 300, 1, Plx::MessageSay, underTheRoof, 7},
         {"yells over the view", 300, 20, Plx::MessageYell,
          [](int n) { return Position(93 + n % 15, 95 + n / 15 % 11, 7); }, 0},
         {"long says in the aware area's last column", 20, 60'000, Plx::MessageSay,
          [](int n) { return Position(109, 94 + n % 14, 7); }, 255},
+        {"says under the player's name on the floors a roof hides", 300, 1, Plx::MessageSay,
+         [](int n) { return Position(98 + n % 9, 101 + n / 9 % 5, uint8_t(1 + n / 45 % 6)); }, 7, "Aria"},
+        {"under a roof, the say next to the player over the aware area's edge", 300, 1, Plx::MessageSay,
+         underTheRoof, 7, nullptr, edge},
+        {"under a roof, then the player's say and the next, in one frame", 300, 1, Plx::MessageSay, underTheRoof, 7,
+         nullptr, nextDoor, true},
+        {"over the aware area's edge, then the player's say and the next, in one frame", 300, 1, Plx::MessageSay,
+         [](int n) { return Position(109, 94 + n % 14, 7); }, 0, nullptr, nextDoor, true},
     };
     g_lua.registerClass<Creature, Thing>("Creature");
     g_lua.registerClass<Player, Creature>("Player");
@@ -1086,15 +1099,24 @@ TEST_F(TextTest, ABurstGoesBeforeThePlayersOwnSayAndTheOneNextToIt)
         }
         const StaticTextPtr own = said("Aria", Plx::MessageSay, std::string(200, 'p'));
         const StaticTextPtr next = said("Bob", Plx::MessageSay, "next to you");
-        g_map.addStaticText(own, centre);
-        g_map.addStaticText(next, centre.translated(1, 0));
-        pollAll();
+        const auto sayOwnAndNext = [&] {
+            g_map.addStaticText(own, centre);
+            g_map.addStaticText(next, c.neighbour);
+        };
+        if (!c.oneFrame) {
+            sayOwnAndNext();
+            pollAll();
+        }
         std::vector<StaticTextPtr> burst;
         for (int n = 0; n < c.says; ++n) {
-            burst.push_back(said("S" + std::to_string(n), c.mode, std::string(c.length, 'a' + char(n % 26))));
+            const std::string speaker = c.speaker ? c.speaker : "S" + std::to_string(n);
+            burst.push_back(said(speaker, c.mode, std::string(c.length, 'a' + char(n % 26))));
             g_map.addStaticText(burst.back(), c.square(n));
-            g_mapTextDispatcher.poll();
+            if (!c.oneFrame)
+                g_mapTextDispatcher.poll();
         }
+        if (c.oneFrame)
+            sayOwnAndNext();
         pollAll();
         const std::vector<StaticTextPtr>& listed = g_map.getStaticTexts();
         EXPECT_LE(listed.size(), Map::MaxStaticTexts);
@@ -1122,4 +1144,50 @@ TEST_F(TextTest, ABurstGoesBeforeThePlayersOwnSayAndTheOneNextToIt)
     standInWorldHost().localPlayer = nullptr;
     g_map.setCentralPosition(Position());
     pollAll();
+}
+
+// A flood of long says at the bound, drawn as the view draws them each
+// frame: the heap holds what the listed speeches hold, whatever the rate of
+// those the bounds drop, and comes back when they end.
+TEST_F(TextTest, AFloodOfLongSaysHoldsOnlyWhatTheListedSpeechesHold)
+{
+    constexpr int Frames = 60, SaysPerFrame = 300;
+    const std::string line(1'000, 'w'); // 60 s
+    // A small view: the glyphs a speech fills for it are few, and what the
+    // speeches hold beside them shows.
+    const Rect view(0, 0, 48, 24);
+    at(0);
+    pollAll();
+    fonttest::RecordingTarget target;
+    target.shown = view;
+    const int64_t start = dvtest::heapInUse();
+    int64_t listedHold = 0, peak = 0;
+    int speaker = 0;
+    for (int frame = 0; frame < Frames; ++frame) {
+        at(frame * 16);
+        for (int i = 0; i < SaysPerFrame; ++i, ++speaker)
+            g_map.addStaticText(said("S" + std::to_string(speaker), Plx::MessageSay, line),
+                                Position(92 + speaker % 17, 94 + speaker / 17 % 13, 7));
+        pollAll();
+        // What the frame before drew goes as this one draws.
+        target.buffers.clear();
+        for (const StaticTextPtr& text : g_map.getStaticTexts())
+            text->drawText(Point(24, 12), view);
+        const int64_t held = dvtest::heapInUse() - start;
+        if (frame == 0)
+            listedHold = held;
+        peak = std::max(peak, held);
+    }
+    ASSERT_EQ(g_map.getStaticTexts().size(), Map::MaxStaticTexts);
+    ASSERT_GT(listedHold, int64_t(Map::MaxStaticTexts) * int64_t(line.size())) << "the listed ones hold their says";
+    // At most a list on its way on top of the listed ones.
+    EXPECT_LT(peak, 2 * listedHold) << "the first frame's " << Map::MaxStaticTexts << " speeches held " << listedHold
+                                    << " bytes, the flood's " << Frames * SaysPerFrame << " says up to " << peak;
+
+    at(Frames * 16 + 60'000);
+    pollAll();
+    target.buffers.clear();
+    EXPECT_TRUE(g_map.getStaticTexts().empty());
+    const int64_t after = dvtest::heapInUse() - start;
+    EXPECT_LT(after, listedHold / 8) << "held once they ended: " << after << " bytes";
 }

@@ -288,8 +288,9 @@ private:
     void armSpeechTimer(int64_t due);
     void placeAnimatedText(const AnimatedTextPtr& text, const Position& position);
     // Speeches go until the list is within its bounds: first those the
-    // player cannot read (not drawn, out of the view, under a later one at
-    // their square), last the player's own and those nearest the player.
+    // view does not draw (a hidden floor, out of the aware area) whoever
+    // said them, then those under a later one at their square, last the
+    // player's own and those nearest the player (SpeechRank).
     void boundStaticTexts();
     void boundAnimatedTexts();
     // On g_mapTextDispatcher: the animated texts added since the last call.
