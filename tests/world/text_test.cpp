@@ -193,9 +193,10 @@ TEST_F(TextTest, TheTwelfthMessageDropsTheOldestAndItsTimer)
     ASSERT_TRUE(text->addMessage("Ann", Plx::MessageSay, "m12"));
     EXPECT_EQ(text->getMessageCount(), 11u);
     EXPECT_EQ(text->getText().rfind("Ann says:\nm2\nm3\n", 0), 0u) << text->getText();
+    // On the map, which ends the messages: m1's end (3100) must not take
+    // m2, which ends at 3200, and each goes at its own end.
     g_map.addStaticText(text, Position(100, 100, 7));
     pollAll();
-    // m1's timer (3100) must not take m2, which ends at 3200.
     at(3100);
     pollAll();
     EXPECT_EQ(text->getMessageCount(), 11u);
