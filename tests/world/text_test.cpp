@@ -17,6 +17,7 @@
 #include "world/gameconfig.h"
 #include "world/map/map.h"
 #include "world/things/statictext.h"
+#include "support/heapinuse.h"
 #include "support/paths.h"
 
 namespace {
@@ -110,7 +111,8 @@ TEST_F(TextTest, MessageDurationsGrowWithTheirLength)
         pollAll();
         EXPECT_EQ(text->getMessageCount(), 0u) << c.length << " in mode " << int(c.mode) << " lasts " << c.duration;
         EXPECT_FALSE(g_map.getStaticText(Position(100, 100, 7))) << "the last message takes it off the map";
-        EXPECT_FALSE(text->hasPendingUpdate());
+        EXPECT_TRUE(text->getText().empty()) << "an ended speech lets go of its text";
+        EXPECT_EQ(text.use_count(), 1) << "nothing else holds an ended speech";
     }
 }
 
@@ -191,8 +193,10 @@ TEST_F(TextTest, TheTwelfthMessageDropsTheOldestAndItsTimer)
     ASSERT_TRUE(text->addMessage("Ann", Plx::MessageSay, "m12"));
     EXPECT_EQ(text->getMessageCount(), 11u);
     EXPECT_EQ(text->getText().rfind("Ann says:\nm2\nm3\n", 0), 0u) << text->getText();
-    EXPECT_TRUE(text->hasPendingUpdate()) << "rescheduled for the new oldest";
-    // m1's timer (3100) must not take m2, which ends at 3200.
+    // On the map, which ends the messages: m1's end (3100) must not take
+    // m2, which ends at 3200, and each goes at its own end.
+    g_map.addStaticText(text, Position(100, 100, 7));
+    pollAll();
     at(3100);
     pollAll();
     EXPECT_EQ(text->getMessageCount(), 11u);
@@ -200,11 +204,15 @@ TEST_F(TextTest, TheTwelfthMessageDropsTheOldestAndItsTimer)
     pollAll();
     EXPECT_EQ(text->getMessageCount(), 10u);
     EXPECT_EQ(text->getText().rfind("Ann says:\nm3\n", 0), 0u) << text->getText();
-    for (int i = 4; i <= 12; ++i) {
+    for (int i = 4; i <= 11; ++i) {
         at(3000 + i * 100);
         pollAll();
+        EXPECT_EQ(text->getMessageCount(), size_t(12 - i)) << "at " << 3000 + i * 100;
     }
     EXPECT_EQ(text->getMessageCount(), 1u) << "m12 ends at 4200";
+    at(4199);
+    pollAll();
+    EXPECT_EQ(text->getMessageCount(), 1u);
     at(4200);
     pollAll();
     EXPECT_EQ(text->getMessageCount(), 0u);
@@ -537,7 +545,7 @@ TEST_F(TextTest, AnUnmergedTextStacksOverTheLastOneAtItsSquare)
 
 // The foreground pass polls the text dispatcher and draws the texts on a
 // pool worker while the logic thread runs the expiry timers.
-TEST_F(TextTest, SpeechExpiresOnTheLogicThreadWhileAWorkerDrawsIt)
+TEST_F(TextTest, SpeechExpiresOnTheTextThreadWhileTheLogicThreadRuns)
 {
     at(0);
     const StaticTextPtr text = said("Ann", Plx::MessageSay, "hello");
@@ -582,13 +590,12 @@ TEST_F(TextTest, SpeechExpiresOnTheLogicThreadWhileAWorkerDrawsIt)
     EXPECT_TRUE(gone.load()) << "the last expiry took the text off the map";
     EXPECT_GT(draws.load(), 0);
     EXPECT_EQ(text->getMessageCount(), 0u);
-    EXPECT_FALSE(text->hasPendingUpdate());
 }
 
 // The map joins a speaker's next message to the text at the square; the
 // text that brought it is never shown, while Lua may hold it until its
-// collector runs and its expiry event for the message's whole time (an hour
-// for a long one): it lets go of what it held at once.
+// collector runs: it lets go of what it held at once, and nothing else
+// holds it.
 TEST_F(TextTest, ASpeechJoinedToTheOneAtItsSquareLetsGoOfItsText)
 {
     at(0);
@@ -605,10 +612,9 @@ TEST_F(TextTest, ASpeechJoinedToTheOneAtItsSquareLetsGoOfItsText)
     EXPECT_EQ(shown->getMessageCount(), 2u);
     EXPECT_EQ(joined->getMessageCount(), 0u);
     EXPECT_TRUE(joined->getText().empty()) << joined->getText().size() << " bytes";
-    EXPECT_FALSE(joined->hasPendingUpdate());
+    EXPECT_EQ(joined.use_count(), 1) << "nothing else holds the speech that brought it";
 
-    // The joined message goes at its time with the shown text; the stale
-    // expiry of the one that brought it does nothing.
+    // The joined message goes at its time with the shown text.
     at(end - 1);
     pollAll();
     EXPECT_EQ(shown->getMessageCount(), 2u);
@@ -815,8 +821,9 @@ TEST_F(TextTest, TheMapKeepsItsAnimatedTextsWithinBounds)
 }
 
 // While the text dispatcher does not run (no map is drawn), what waits for
-// it is bounded as the lists are: the texts past the bound are dropped at
-// once, holding nothing.
+// it is bounded as the lists are: past the bound, the speech the list would
+// drop first (of alike ones the oldest) and the animated texts that come
+// are dropped at once, holding nothing.
 TEST_F(TextTest, TextsOnTheirWayAreBounded)
 {
     at(0);
@@ -831,15 +838,18 @@ TEST_F(TextTest, TextsOnTheirWayAreBounded)
         numbers.push_back(number);
         g_map.addAnimatedText(number, Position(100, 100, 7));
     }
+    const size_t early = speeches.size() - Map::MaxStaticTexts;
     for (size_t i = 0; i < speeches.size(); ++i)
-        EXPECT_EQ(speeches[i]->getByteCount() == 0, i >= Map::MaxStaticTexts) << "speech " << i;
+        EXPECT_EQ(speeches[i]->getByteCount() == 0, i < early) << "speech " << i;
     for (size_t i = 0; i < numbers.size(); ++i)
         EXPECT_EQ(numbers[i].expired(), i >= Map::MaxAnimatedTexts) << "number " << i;
     pollAll();
     const std::vector<std::string> names = speakers();
     ASSERT_EQ(names.size(), Map::MaxStaticTexts);
-    EXPECT_EQ(names.front(), "S0");
-    EXPECT_EQ(names.back(), "S" + std::to_string(Map::MaxStaticTexts - 1));
+    EXPECT_EQ(names.front(), "S" + std::to_string(early));
+    EXPECT_EQ(names.back(), "S" + std::to_string(speeches.size() - 1));
+    for (size_t i = 0; i < early; ++i)
+        EXPECT_EQ(speeches[i].use_count(), 1) << "nothing else holds dropped speech " << i;
     EXPECT_EQ(g_map.getAnimatedTexts().size(), Map::MaxAnimatedTexts);
 
     // Long speeches: their bytes.
@@ -856,9 +866,8 @@ TEST_F(TextTest, TextsOnTheirWayAreBounded)
     EXPECT_EQ(speakers().back(), "Last");
 }
 
-// A long message expires at its time, its timer set again in steps; a
-// speech the map dropped, or the game's end cleaned, is let go by its expiry
-// event within a step, not at the end of its hour.
+// A long message expires at its time; a speech the map dropped, or the
+// game's end cleaned, is let go at once, not at the end of its hour.
 TEST_F(TextTest, ALongMessageExpiresAtItsTimeAndADroppedSpeechIsLetGo)
 {
     at(0);
@@ -877,38 +886,32 @@ TEST_F(TextTest, ALongMessageExpiresAtItsTimeAndADroppedSpeechIsLetGo)
     // Ann speaks again at her square, then new speakers fill the list: Bob's goes.
     ASSERT_TRUE(kept->addMessage("Ann", Plx::MessageSay, "short"));
     g_map.addStaticText(said("Ann", Plx::MessageSay, "again"), Position(100, 100, 7));
-    for (size_t i = 0; i + 1 < Map::MaxStaticTexts; ++i)
-        g_map.addStaticText(said("S" + std::to_string(i), Plx::MessageSay, "hi"), Position(102, 100, 7));
+    pollAll();
+    for (int i = 0; i + 1 < int(Map::MaxStaticTexts); ++i)
+        g_map.addStaticText(said("S" + std::to_string(i), Plx::MessageSay, "hi"), Position(102 + i % 16, 100 + i / 16, 7));
     pollAll();
     ASSERT_EQ(g_map.getStaticTexts().size(), Map::MaxStaticTexts);
-    ASSERT_EQ(speakers().front(), "Ann");
-    EXPECT_FALSE(dropped.expired()) << "its expiry event holds it for now";
-    for (int64_t t = 0; t <= StaticText::RECHECK_MILLIS; t += 1000) {
-        at(t);
-        pollAll();
-    }
-    EXPECT_TRUE(dropped.expired()) << "its expiry event still holds it";
+    const std::vector<std::string> names = speakers();
+    ASSERT_EQ(names.front(), "Ann");
+    ASSERT_EQ(std::count(names.begin(), names.end(), "Bob"), 0) << "the least recent";
+    EXPECT_TRUE(dropped.expired()) << "something still holds the dropped speech";
 
-    // The game's end: the listed speeches let go of their texts at once, and
-    // their expiry events of them within a step.
+    // The game's end: the listed speeches go at once with their texts.
     std::weak_ptr<StaticText> ended = kept;
     g_map.cleanTexts();
     EXPECT_EQ(kept->getMessageCount(), 0u);
     EXPECT_EQ(kept->getByteCount(), 0u);
     kept.reset();
-    for (int64_t t = StaticText::RECHECK_MILLIS; t <= 2 * StaticText::RECHECK_MILLIS; t += 1000) {
-        at(t);
-        pollAll();
-    }
-    EXPECT_TRUE(ended.expired()) << "an expiry event still holds a speech of the last game";
+    EXPECT_TRUE(ended.expired()) << "something still holds a speech of the last game";
 
-    // A long message goes at its time, not a step early or late.
-    const int64_t start = 2 * StaticText::RECHECK_MILLIS;
+    // A long message goes at its time, not early or late.
+    const int64_t start = 120'000;
+    at(start);
     const StaticTextPtr speech = said("Cid", Plx::MessageSay, line);
     ASSERT_TRUE(speech->addMessage("Cid", Plx::MessageSay, "short")); // behind the long one
     g_map.addStaticText(speech, Position(100, 100, 7));
     pollAll();
-    for (int64_t t = start; t < start + end; t += StaticText::RECHECK_MILLIS / 3) {
+    for (int64_t t = start; t < start + end; t += 20'000) {
         at(t);
         pollAll();
         ASSERT_EQ(speech->getMessageCount(), 2u) << "at " << t;
@@ -917,9 +920,8 @@ TEST_F(TextTest, ALongMessageExpiresAtItsTimeAndADroppedSpeechIsLetGo)
     pollAll();
     EXPECT_EQ(speech->getMessageCount(), 2u);
     at(start + end);
-    for (int i = 0; i < 3; ++i)
-        pollAll(); // the short one, due at once after it
-    EXPECT_EQ(speech->getMessageCount(), 0u);
+    pollAll();
+    EXPECT_EQ(speech->getMessageCount(), 0u) << "the short one, due at once after it";
     EXPECT_TRUE(g_map.getStaticTexts().empty());
 }
 
@@ -949,7 +951,7 @@ TEST_F(TextTest, ASayAtTheSquareAsTheLastMessageEndsIsShown)
         EXPECT_EQ(g_map.getStaticText(square), next);
         EXPECT_EQ(next->getText(), std::string(speaker) + " says:\nagain");
         EXPECT_EQ(ann->getMessageCount(), 0u);
-        EXPECT_FALSE(ann->hasPendingUpdate());
+        EXPECT_EQ(ann.use_count(), 1) << "nothing else holds the ended speech";
         // Still there until its own end, then gone.
         at(2 * life - 1);
         pollAll();
@@ -1041,10 +1043,12 @@ public:
 
 // When the bounds must drop speeches, a burst the player cannot read, or
 // reads least, goes before the player's own say over its head and the say
-// next to it; the bounds in number and bytes still hold.
+// next to it, whoever the burst names and whether it waits with them or
+// came before; the bounds in number and bytes still hold. A say over an
+// aware square past the shown ones is drawn at the view's edge: it is read.
 TEST_F(TextTest, ABurstGoesBeforeThePlayersOwnSayAndTheOneNextToIt)
 {
-    const Position centre(100, 100, 7);
+    const Position centre(100, 100, 7), nextDoor(101, 100, 7), edge(109, 100, 7);
     struct Case
     {
         const char* what;
@@ -1054,18 +1058,28 @@ TEST_F(TextTest, ABurstGoesBeforeThePlayersOwnSayAndTheOneNextToIt)
         // The square of the nth say.
         Position (*square)(int n);
         uint8_t firstFloor; // the view's first drawn floor; 255: no view
+        const char* speaker = nullptr; // the burst's; none: a new one each say
+        Position neighbour = Position(101, 100, 7);
+        bool oneFrame = false; // the player's say and the next come after the burst, nothing placed between
     };
+    const auto underTheRoof = [](int n) { return Position(100, 100, uint8_t(n % 7)); };
     const Case cases[] = {
         {"one-character says 3 to 7 rows below", 300, 1, Plx::MessageSay,
          [](int n) { return Position(93 + n % 15, 103 + n / 15 % 5, 7); }, 255},
-        {"says at the player's square on floors 0 to 6", 300, 1, Plx::MessageSay,
-         [](int n) { return Position(100, 100, uint8_t(n % 7)); }, 255},
-        {"the same under a roof", 300, 1, Plx::MessageSay,
-         [](int n) { return Position(100, 100, uint8_t(n % 7)); }, 7},
+        {"says at the player's square on floors 0 to 6", 300, 1, Plx::MessageSay, underTheRoof, 255},
+        {"the same under a roof", 300, 1, Plx::MessageSay, underTheRoof, 7},
         {"yells over the view", 300, 20, Plx::MessageYell,
          [](int n) { return Position(93 + n % 15, 95 + n / 15 % 11, 7); }, 0},
         {"long says in the aware area's last column", 20, 60'000, Plx::MessageSay,
          [](int n) { return Position(109, 94 + n % 14, 7); }, 255},
+        {"says under the player's name on the floors a roof hides", 300, 1, Plx::MessageSay,
+         [](int n) { return Position(98 + n % 9, 101 + n / 9 % 5, uint8_t(1 + n / 45 % 6)); }, 7, "Aria"},
+        {"under a roof, the say next to the player over the aware area's edge", 300, 1, Plx::MessageSay,
+         underTheRoof, 7, nullptr, edge},
+        {"under a roof, then the player's say and the next, in one frame", 300, 1, Plx::MessageSay, underTheRoof, 7,
+         nullptr, nextDoor, true},
+        {"over the aware area's edge, then the player's say and the next, in one frame", 300, 1, Plx::MessageSay,
+         [](int n) { return Position(109, 94 + n % 14, 7); }, 0, nullptr, nextDoor, true},
     };
     g_lua.registerClass<Creature, Thing>("Creature");
     g_lua.registerClass<Player, Creature>("Player");
@@ -1086,15 +1100,24 @@ TEST_F(TextTest, ABurstGoesBeforeThePlayersOwnSayAndTheOneNextToIt)
         }
         const StaticTextPtr own = said("Aria", Plx::MessageSay, std::string(200, 'p'));
         const StaticTextPtr next = said("Bob", Plx::MessageSay, "next to you");
-        g_map.addStaticText(own, centre);
-        g_map.addStaticText(next, centre.translated(1, 0));
-        pollAll();
+        const auto sayOwnAndNext = [&] {
+            g_map.addStaticText(own, centre);
+            g_map.addStaticText(next, c.neighbour);
+        };
+        if (!c.oneFrame) {
+            sayOwnAndNext();
+            pollAll();
+        }
         std::vector<StaticTextPtr> burst;
         for (int n = 0; n < c.says; ++n) {
-            burst.push_back(said("S" + std::to_string(n), c.mode, std::string(c.length, 'a' + char(n % 26))));
+            const std::string speaker = c.speaker ? c.speaker : "S" + std::to_string(n);
+            burst.push_back(said(speaker, c.mode, std::string(c.length, 'a' + char(n % 26))));
             g_map.addStaticText(burst.back(), c.square(n));
-            g_mapTextDispatcher.poll();
+            if (!c.oneFrame)
+                g_mapTextDispatcher.poll();
         }
+        if (c.oneFrame)
+            sayOwnAndNext();
         pollAll();
         const std::vector<StaticTextPtr>& listed = g_map.getStaticTexts();
         EXPECT_LE(listed.size(), Map::MaxStaticTexts);
@@ -1122,4 +1145,50 @@ TEST_F(TextTest, ABurstGoesBeforeThePlayersOwnSayAndTheOneNextToIt)
     standInWorldHost().localPlayer = nullptr;
     g_map.setCentralPosition(Position());
     pollAll();
+}
+
+// A flood of long says at the bound, drawn as the view draws them each
+// frame: the heap holds what the listed speeches hold, whatever the rate of
+// those the bounds drop, and comes back when they end.
+TEST_F(TextTest, AFloodOfLongSaysHoldsOnlyWhatTheListedSpeechesHold)
+{
+    constexpr int Frames = 60, SaysPerFrame = 300;
+    const std::string line(1'000, 'w'); // 60 s
+    // A small view: the glyphs a speech fills for it are few, and what the
+    // speeches hold beside them shows.
+    const Rect view(0, 0, 48, 24);
+    at(0);
+    pollAll();
+    fonttest::RecordingTarget target;
+    target.shown = view;
+    const int64_t start = dvtest::heapInUse();
+    int64_t listedHold = 0, peak = 0;
+    int speaker = 0;
+    for (int frame = 0; frame < Frames; ++frame) {
+        at(frame * 16);
+        for (int i = 0; i < SaysPerFrame; ++i, ++speaker)
+            g_map.addStaticText(said("S" + std::to_string(speaker), Plx::MessageSay, line),
+                                Position(92 + speaker % 17, 94 + speaker / 17 % 13, 7));
+        pollAll();
+        // What the frame before drew goes as this one draws.
+        target.buffers.clear();
+        for (const StaticTextPtr& text : g_map.getStaticTexts())
+            text->drawText(Point(24, 12), view);
+        const int64_t held = dvtest::heapInUse() - start;
+        if (frame == 0)
+            listedHold = held;
+        peak = std::max(peak, held);
+    }
+    ASSERT_EQ(g_map.getStaticTexts().size(), Map::MaxStaticTexts);
+    ASSERT_GT(listedHold, int64_t(Map::MaxStaticTexts) * int64_t(line.size())) << "the listed ones hold their says";
+    // At most a list on its way on top of the listed ones.
+    EXPECT_LT(peak, 2 * listedHold) << "the first frame's " << Map::MaxStaticTexts << " speeches held " << listedHold
+                                    << " bytes, the flood's " << Frames * SaysPerFrame << " says up to " << peak;
+
+    at(Frames * 16 + 60'000);
+    pollAll();
+    target.buffers.clear();
+    EXPECT_TRUE(g_map.getStaticTexts().empty());
+    const int64_t after = dvtest::heapInUse() - start;
+    EXPECT_LT(after, listedHold / 8) << "held once they ended: " << after << " bytes";
 }

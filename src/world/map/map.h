@@ -35,6 +35,7 @@
 #include "world/pathfinding/pathfinding.h"
 #include "world/map/positionhasher.h"
 #include "world/map/seenorder.h"
+#include "world/map/speechrank.h"
 
 class Map
 {
@@ -151,17 +152,21 @@ public:
     // Texts over the map. The lists change only on g_mapTextDispatcher, where
     // they are drawn: adding posts there (nothing while texts are not drawn,
     // nor a speech at a square out of the aware area once there is a centre);
-    // removing and cleaning are called there. Cleaning also drops the
-    // animated texts still on their way and their pending ends.
+    // removing and cleaning are called there. Cleaning also drops the texts
+    // still on their way and the pending ends.
     // What a server sends is kept as a whole within these bounds, in texts
     // and in their bytes (StaticText::getByteCount, the animated string):
     // past one, the speech the player reads least goes first (among alike
     // ones the one that took a message least recently), the animated text
-    // that started first. A text that finds a
-    // bound's worth still on its way is dropped; a speech dropped, merged or
-    // cleaned lets go of its text at once. The speeches' bytes hold what
-    // their number does at a person's pace (eleven talks of 255 bytes each)
-    // and one speaker's eleven longest messages.
+    // that started first. The speeches on their way are held to the same
+    // bounds by the same judgement, made at the door: a say the list would
+    // keep goes in, the one on its way that the list would drop first makes
+    // room; an animated text that finds a bound's worth on its way is
+    // dropped. A speech dropped, merged, cleaned or ended lets go of its text
+    // at once, and nothing else holds it: one timer of the map ends the
+    // listed speeches' messages. The speeches' bytes hold what their number
+    // does at a person's pace (eleven talks of 255 bytes each) and one
+    // speaker's eleven longest messages.
     static constexpr size_t MaxStaticTexts = 256;
     static constexpr size_t MaxStaticTextBytes = size_t(2) << 20;
     static constexpr size_t MaxAnimatedTexts = 512;
@@ -274,12 +279,21 @@ private:
     // Whether a speech at the square may be shown: within the aware area, or
     // any square before there is a centre to judge by.
     bool maySpeakAt(const Position& position) const;
-    // own: the local player's speech.
+    // On g_mapTextDispatcher: the speeches added since the last call, then
+    // the bounds once.
+    void placeArrivingSpeeches();
+    // own: the local player's speech. The bounds are the caller's.
     void placeStaticText(const StaticTextPtr& text, const Position& position, bool own);
+    // On g_mapTextDispatcher: the listed speeches' messages that have ended
+    // go, a speech with its last one; the timer is set for the next end.
+    void expireStaticTexts();
+    // The speech timer fires by `due` at the latest.
+    void armSpeechTimer(int64_t due);
     void placeAnimatedText(const AnimatedTextPtr& text, const Position& position);
     // Speeches go until the list is within its bounds: first those the
-    // player cannot read (not drawn, out of the view, under a later one at
-    // their square), last the player's own and those nearest the player.
+    // view does not draw (a hidden floor, out of the aware area) whoever
+    // said them, then those under a later one at their square, last the
+    // player's own and those nearest the player (SpeechRank).
     void boundStaticTexts();
     void boundAnimatedTexts();
     // On g_mapTextDispatcher: the animated texts added since the last call.
@@ -359,13 +373,24 @@ private:
     std::mutex m_arrivingLock;
     std::vector<std::pair<AnimatedTextPtr, Position>> m_arrivingTexts;
     size_t m_arrivingBytes = 0;
-    // The static texts posted and not yet placed (or found stale), and their bytes.
-    std::atomic<size_t> m_speechesOnTheirWay{0};
-    std::atomic<size_t> m_speechBytesOnTheirWay{0};
+    // Speeches added on the logic thread and not yet placed, with what the
+    // bounds judged of each at the door: one event places all of them.
+    struct ArrivingSpeech
+    {
+        StaticTextPtr text;
+        Position position;
+        size_t bytes;
+        SpeechRank rank; // its mark the door's order
+        bool own;
+    };
+    std::vector<ArrivingSpeech> m_arrivingSpeeches; // under m_arrivingLock
+    size_t m_arrivingSpeechBytes = 0;
+    uint64_t m_arrivalMarks = 0;
     // Counts the messages the speeches took, for their placed marks.
     uint64_t m_placedMarks = 0;
-    // Counts the cleanings: a static text on its way from an earlier game is not placed.
-    std::atomic<uint32_t> m_textGeneration{0};
+    // The one timer of the listed speeches, on g_mapTextDispatcher, and when it fires.
+    ScheduledEventPtr m_speechTimer;
+    int64_t m_speechTimerDue = 0;
     AwareRange m_awareRange{8, 6, 9, 7};
     bool m_floatingEffect = true;
     Light m_light;

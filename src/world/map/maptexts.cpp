@@ -2,9 +2,11 @@
 // the foreground pass polls on the thread that then draws them.
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include <absl/container/flat_hash_map.h>
 
+#include "base/core/clock.h"
 #include "base/core/dispatcher.h"
 #include "world/creatures/localplayer.h"
 #include "world/things/animatedtext.h"
@@ -39,9 +41,9 @@ Point stackedOffset(const Point& previous, int64_t elapsed, uint16_t duration)
 }
 
 // What the player sees of the map, for the speeches' bounds: the squares
-// around the view's camera that it shows and the floors it draws (the
-// centre and the aware area until a view has placed itself). Unknown
-// before there is a centre: then no speech is nearer than another.
+// around the view's camera that it draws speeches at and the floors it
+// draws (the centre and the aware area until a view has placed itself).
+// Unknown before there is a centre: then no speech is nearer than another.
 struct SpeechSight
 {
     bool known = false;
@@ -68,62 +70,52 @@ SpeechSight speechSight(const Map& map)
         range = view->getPlacement().awareRange;
         sight.firstFloor = view->getCachedFirstVisibleFloor();
     }
-    // The view draws one square fewer on the left and top of its range and
-    // two fewer on the right and bottom than the range holds.
-    sight.left = int(range.left) - 1;
-    sight.top = int(range.top) - 1;
-    sight.right = int(range.right) - 2;
-    sight.bottom = int(range.bottom) - 2;
+    // The view shows a square fewer on the left and top of its range and two
+    // fewer on the right and bottom, but a speech over one of those is drawn
+    // at the view's edge: the whole range counts.
+    sight.left = int(range.left);
+    sight.top = int(range.top);
+    sight.right = int(range.right);
+    sight.bottom = int(range.bottom);
     return sight;
 }
 
-// A listed speech's claim to stay, by which the bounds drop the lowest
-// first: what cannot be read, then what lies under a later speech at its
-// square, then the readable ones, the player's own last; in each, the
-// farthest from the camera as drawn first, then the one on a floor further
-// off, then the one that took a message least recently.
-struct SpeechRank
-{
-    enum Tier : uint8_t { Unseen, Covered, Readable, Own };
-    uint8_t tier = Readable;
-    int distance = 0;
-    int floors = 0;
-    uint64_t mark = 0;
-    size_t index = 0;
-
-    bool goesBefore(const SpeechRank& other) const
-    {
-        if (tier != other.tier)
-            return tier < other.tier;
-        if (distance != other.distance)
-            return distance > other.distance;
-        if (floors != other.floors)
-            return floors > other.floors;
-        return mark < other.mark;
-    }
-};
-
-SpeechRank rankSpeech(const StaticText& text, const SpeechSight& sight, bool covered)
+// Where a speech lies for the ranking: its tier unless covered or the
+// player's own, its distance and floors; the mark is the caller's.
+SpeechRank placeSpeech(const Position& p, Plx::MessageMode mode, bool own, const SpeechSight& sight)
 {
     SpeechRank rank;
-    rank.mark = text.getPlacedMark();
-    if (text.isPlayerSpeech()) {
-        rank.tier = SpeechRank::Own;
-        return rank;
-    }
+    rank.tier = own ? SpeechRank::Own : SpeechRank::Readable;
     if (!sight.known)
         return rank;
     // Where the view draws it: a floor up, a square up and to the left.
-    const Position& p = text.getPosition();
     const int dz = int(p.z) - int(sight.camera.z);
     const int dx = p.x - sight.camera.x + dz, dy = p.y - sight.camera.y + dz;
     rank.distance = std::max(std::abs(dx), std::abs(dy));
     rank.floors = std::abs(dz);
-    const bool shown = text.getMessageMode() != Plx::MessageMode(0) && p.z >= sight.firstFloor &&
-                       p.z <= sight.lastFloor && -sight.left <= dx && dx <= sight.right && -sight.top <= dy &&
-                       dy <= sight.bottom;
-    rank.tier = !shown ? SpeechRank::Unseen : covered ? SpeechRank::Covered : SpeechRank::Readable;
+    // Not drawn goes first whoever said it: a say under the player's name on
+    // a floor the view hides costs no say the player reads.
+    const bool drawn = mode != Plx::MessageMode(0) && p.z >= sight.firstFloor && p.z <= sight.lastFloor &&
+                       -sight.left <= dx && dx <= sight.right && -sight.top <= dy && dy <= sight.bottom;
+    if (!drawn)
+        rank.tier = SpeechRank::Unseen;
     return rank;
+}
+
+SpeechRank rankSpeech(const StaticText& text, const SpeechSight& sight, bool covered)
+{
+    SpeechRank rank = placeSpeech(text.getPosition(), text.getMessageMode(), text.isPlayerSpeech(), sight);
+    if (covered && rank.tier == SpeechRank::Readable)
+        rank.tier = SpeechRank::Covered;
+    rank.mark = text.getPlacedMark();
+    return rank;
+}
+
+// Whether one more of `bytes` may join `count` speeches of `held` bytes:
+// one alone always may.
+bool fitsSpeech(size_t count, size_t held, size_t bytes)
+{
+    return count == 0 || (count < Map::MaxStaticTexts && held + bytes <= Map::MaxStaticTextBytes);
 }
 } // namespace
 
@@ -136,29 +128,76 @@ void Map::addStaticText(const StaticTextPtr& text, const Position& position)
 {
     if (!text)
         return;
-    const size_t bytes = text->getByteCount();
-    const size_t waiting = m_speechesOnTheirWay.load(std::memory_order_relaxed);
-    if (!worldHost().isDrawingTexts() || !maySpeakAt(position) ||
-        (waiting > 0 && (waiting >= MaxStaticTexts ||
-                         m_speechBytesOnTheirWay.load(std::memory_order_relaxed) + bytes > MaxStaticTextBytes))) {
-        // Dropped: its expiry event would hold its text for the messages' time.
+    if (!worldHost().isDrawingTexts() || !maySpeakAt(position)) {
+        // Not taken: it lets go of its text at once.
         text->clearMessages();
         return;
     }
-    m_speechesOnTheirWay.fetch_add(1, std::memory_order_relaxed);
-    m_speechBytesOnTheirWay.fetch_add(bytes, std::memory_order_relaxed);
-    const uint32_t generation = m_textGeneration;
-    // Judged here, where the player is known: the bounds keep it longest.
+    // Judged here, where the player and the view are known: the bounds keep
+    // the player's own longest, and the door drops what they would drop.
     const LocalPlayerPtr player = worldHost().getLocalPlayer();
     const bool own = player && !text->getName().empty() && text->getName() == player->getName();
-    g_mapTextDispatcher.addEvent([text, position, generation, bytes, own] {
-        g_map.m_speechesOnTheirWay.fetch_sub(1, std::memory_order_relaxed);
-        g_map.m_speechBytesOnTheirWay.fetch_sub(bytes, std::memory_order_relaxed);
-        if (generation == g_map.m_textGeneration)
-            g_map.placeStaticText(text, position, own);
-        else
-            text->clearMessages();
-    });
+    ArrivingSpeech arriving{text, position, text->getByteCount(),
+                            placeSpeech(position, text->getMessageMode(), own, speechSight(*this)), own};
+    std::vector<StaticTextPtr> dropped;
+    bool refused = false, first = false;
+    {
+        const std::lock_guard lock(m_arrivingLock);
+        arriving.rank.mark = ++m_arrivalMarks;
+        std::vector<ArrivingSpeech>& waiting = m_arrivingSpeeches;
+        if (!fitsSpeech(waiting.size(), m_arrivingSpeechBytes, arriving.bytes)) {
+            // Room made only by those the bounds would drop before it.
+            size_t count = waiting.size(), held = m_arrivingSpeechBytes;
+            for (const ArrivingSpeech& speech : waiting)
+                if (speech.rank.goesBefore(arriving.rank)) {
+                    --count;
+                    held -= speech.bytes;
+                }
+            refused = !fitsSpeech(count, held, arriving.bytes);
+            if (!refused) {
+                const auto lower = [](const ArrivingSpeech& a, const ArrivingSpeech& b) {
+                    return a.rank.goesBefore(b.rank);
+                };
+                while (!fitsSpeech(waiting.size(), m_arrivingSpeechBytes, arriving.bytes)) {
+                    const auto lowest = std::min_element(waiting.begin(), waiting.end(), lower);
+                    m_arrivingSpeechBytes -= lowest->bytes;
+                    dropped.push_back(std::move(lowest->text));
+                    waiting.erase(lowest); // the rest keep the order they came in
+                }
+            }
+        }
+        if (!refused) {
+            first = waiting.empty();
+            m_arrivingSpeechBytes += arriving.bytes;
+            waiting.push_back(std::move(arriving));
+        }
+    }
+    // Nothing else holds what the door dropped: it lets go of its text here.
+    if (refused)
+        text->clearMessages();
+    for (const StaticTextPtr& speech : dropped)
+        speech->clearMessages();
+    // One event for what arrives until it runs: a flood of says costs no
+    // event of each say's own.
+    if (first)
+        g_mapTextDispatcher.addEvent([] { g_map.placeArrivingSpeeches(); });
+}
+
+void Map::placeArrivingSpeeches()
+{
+    std::vector<ArrivingSpeech> arrived;
+    {
+        const std::lock_guard lock(m_arrivingLock);
+        arrived.swap(m_arrivingSpeeches);
+        m_arrivingSpeechBytes = 0;
+    }
+    // What has ended goes first: a say at the square of a speech whose last
+    // message is over is not joined to a speech that is leaving.
+    if (m_speechTimer && m_speechTimerDue <= g_clock.millis())
+        expireStaticTexts();
+    for (const ArrivingSpeech& speech : arrived)
+        placeStaticText(speech.text, speech.position, speech.own);
+    boundStaticTexts();
 }
 
 void Map::placeStaticText(const StaticTextPtr& text, const Position& position, bool own)
@@ -169,14 +208,45 @@ void Map::placeStaticText(const StaticTextPtr& text, const Position& position, b
             if (listed != text)
                 text->clearMessages();
             listed->setPlacedMark(++m_placedMarks);
-            boundStaticTexts();
+            armSpeechTimer(listed->getExpiry());
             return;
         }
     text->setPosition(position);
     text->setPlacedMark(++m_placedMarks);
     text->setPlayerSpeech(own);
     m_staticTexts.push_back(text);
-    boundStaticTexts();
+    armSpeechTimer(text->getExpiry());
+}
+
+void Map::expireStaticTexts()
+{
+    // Called early too (before a placement): the timer is set anew below.
+    if (m_speechTimer)
+        m_speechTimer->cancel();
+    m_speechTimer.reset();
+    const int64_t now = g_clock.millis();
+    int64_t next = std::numeric_limits<int64_t>::max();
+    std::erase_if(m_staticTexts, [&](const StaticTextPtr& text) {
+        if (text->expire(now)) {
+            text->clearMessages();
+            return true;
+        }
+        next = std::min(next, text->getExpiry());
+        return false;
+    });
+    armSpeechTimer(next);
+}
+
+void Map::armSpeechTimer(int64_t due)
+{
+    if (due == std::numeric_limits<int64_t>::max() || (m_speechTimer && m_speechTimerDue <= due))
+        return;
+    if (m_speechTimer)
+        m_speechTimer->cancel();
+    m_speechTimerDue = due;
+    // A later end than a delay holds finds nothing due and sets it again.
+    const int64_t delay = std::clamp<int64_t>(due - g_clock.millis(), 0, std::numeric_limits<int32_t>::max());
+    m_speechTimer = g_mapTextDispatcher.scheduleEvent([this] { expireStaticTexts(); }, int32_t(delay));
 }
 
 void Map::boundStaticTexts()
@@ -189,8 +259,8 @@ void Map::boundStaticTexts()
     };
     if (!over(m_staticTexts.size()))
         return;
-    // One rank a speech and a heap of them: a placement past a full list
-    // costs a pass over it and a few heap steps, not a pass a drop.
+    // One rank a speech and a heap of them: a batch past a full list costs a
+    // pass over it and a few heap steps a drop.
     const SpeechSight sight = speechSight(*this);
     absl::flat_hash_map<Position, size_t, MixedPositionHasher> topmost; // drawn last at the square
     topmost.reserve(m_staticTexts.size());
@@ -213,7 +283,7 @@ void Map::boundStaticTexts()
         ranks.pop_back();
         StaticText& text = *m_staticTexts[index];
         bytes -= std::min(bytes, text.getByteCount());
-        // Its expiry event may hold it for a while yet: not its text.
+        // Off the list, nothing holds it but Lua: its text goes now.
         text.clearMessages();
         dropped[index] = true;
         --kept;
@@ -332,21 +402,28 @@ void Map::expireAnimatedText(const LuaObjectPtr& text)
 
 void Map::cleanTexts()
 {
-    ++m_textGeneration;
-    // Their expiry events may hold them for a while yet: not their texts.
     // Nothing draws them now: the map is drawn within the logic thread's
-    // pass, and cleaning runs between passes.
+    // pass, and cleaning runs between passes. Lua may hold a speech for a
+    // while yet: not its text.
     for (const StaticTextPtr& text : m_staticTexts)
         text->clearMessages();
-    std::vector<StaticTextPtr>().swap(m_staticTexts);
     // Given back with what they hold: a flood's texts, and the memory of
     // their lists, are not the next game's.
+    std::vector<StaticTextPtr>().swap(m_staticTexts);
+    if (m_speechTimer)
+        m_speechTimer->cancel();
+    m_speechTimer.reset();
     std::vector<AnimatedTextPtr>().swap(m_animatedTexts);
     m_textExpiries.clear();
     std::vector<std::pair<AnimatedTextPtr, Position>> arriving;
+    std::vector<ArrivingSpeech> speeches;
     {
         const std::lock_guard lock(m_arrivingLock);
         arriving.swap(m_arrivingTexts);
         m_arrivingBytes = 0;
+        speeches.swap(m_arrivingSpeeches);
+        m_arrivingSpeechBytes = 0;
     }
+    for (const ArrivingSpeech& speech : speeches)
+        speech.text->clearMessages();
 }

@@ -1,13 +1,12 @@
 #include "world/things/statictext.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "base/core/clock.h"
-#include "base/core/dispatcher.h"
 #include "base/log/logger.h"
 #include "graphics/fontmanager.h"
 #include "world/gameconfig.h"
-#include "world/map/map.h"
 #include "world/worldhost.h"
 
 namespace {
@@ -25,12 +24,8 @@ bool StaticText::addMessage(std::string_view name, Plx::MessageMode mode, std::s
     if (!m_messages.empty()) {
         if (name != m_name || mode != m_mode)
             return false;
-        if (m_messages.size() >= MAX_MESSAGES) {
+        if (m_messages.size() >= MAX_MESSAGES)
             m_messages.pop_front();
-            // Forgotten rather than cancelled: g_dispatcher may be running it.
-            ++m_updateGeneration;
-            m_updatePending = false;
-        }
     } else {
         m_name = name;
         m_mode = mode;
@@ -43,8 +38,6 @@ bool StaticText::addMessage(std::string_view name, Plx::MessageMode mode, std::s
         duration /= 2;
     m_messages.push_back({std::string(text), g_clock.millis() + duration});
     compose();
-    if (!m_updatePending)
-        scheduleUpdate();
     return true;
 }
 
@@ -52,9 +45,25 @@ void StaticText::clearMessages()
 {
     std::deque<Message>().swap(m_messages);
     std::string().swap(m_name);
-    ++m_updateGeneration;
-    m_updatePending = false;
     m_cachedText.clear();
+}
+
+int64_t StaticText::getExpiry() const
+{
+    return m_messages.empty() ? std::numeric_limits<int64_t>::max() : m_messages.front().endTime;
+}
+
+bool StaticText::expire(int64_t now)
+{
+    if (m_messages.empty() || m_messages.front().endTime > now)
+        return false;
+    do
+        m_messages.pop_front();
+    while (!m_messages.empty() && m_messages.front().endTime <= now);
+    if (m_messages.empty())
+        return true;
+    compose();
+    return false;
 }
 
 size_t StaticText::getByteCount() const
@@ -104,45 +113,6 @@ void StaticText::compose()
     }
     m_cachedText.setText(text);
     m_cachedText.wrapText(); // at 275 pixels
-}
-
-void StaticText::scheduleUpdate()
-{
-    const int64_t delay = std::max<int64_t>(0, m_messages.front().endTime - g_clock.millis());
-    const bool step = delay > RECHECK_MILLIS;
-    auto self = sharedFromThis<StaticText>();
-    const uint32_t generation = m_updateGeneration;
-    // The timer runs on the logic thread; the change is the text thread's.
-    m_updatePending = true;
-    g_dispatcher.scheduleEvent(
-        [self, generation, step] {
-            g_mapTextDispatcher.addEvent([self, generation, step] {
-                if (generation != self->m_updateGeneration)
-                    return;
-                self->m_updatePending = false;
-                if (step && !self->m_messages.empty())
-                    self->scheduleUpdate();
-                else
-                    self->update();
-            });
-        },
-        int32_t(step ? RECHECK_MILLIS : delay));
-}
-
-void StaticText::update()
-{
-    if (m_messages.empty())
-        return;
-    m_messages.pop_front();
-    if (m_messages.empty()) {
-        // Off the list at once, here where the list changes: a say at the
-        // square placed before a later removal would join a text that is
-        // leaving and go with it.
-        g_map.removeStaticText(sharedFromThis<StaticText>());
-        return;
-    }
-    compose();
-    scheduleUpdate();
 }
 
 void StaticText::drawText(const Point& dest, const Rect& parentRect)

@@ -1,9 +1,11 @@
 #pragma once
 // What a speaker said at a map position: a header with the speaker's name
-// and kind of speech over their recent messages, each dropped after a time
+// and kind of speech over their recent messages, each ending after a time
 // that grows with its length; the whole text goes with its last message.
-// Changed and drawn on the foreground-map dispatcher's thread only; the
-// expiry timer runs on g_dispatcher and hands the change over to it.
+// Made on the logic thread, then changed and drawn on the foreground-map
+// dispatcher's thread only. It keeps no timer of its own: the map that lists
+// it ends its messages (Map's one speech timer), so nothing but its holders
+// keeps a speech the map let go.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -22,7 +24,6 @@ class StaticText : public LuaObject
 {
 public:
     static constexpr size_t MAX_MESSAGES = 11;
-    static constexpr int64_t RECHECK_MILLIS = 60'000;
 
     // Empty, in the static-text font, centred.
     StaticText();
@@ -31,10 +32,16 @@ public:
     // False (nothing changed) for another speaker or mode than the queued
     // messages'; past 10 messages the oldest goes first.
     bool addMessage(std::string_view name, Plx::MessageMode mode, std::string_view text);
-    // Drops every message, the name, the text and the pending expiry: a text
-    // merged into another or dropped by the map is never shown, while Lua may
-    // hold it until its collector runs and its expiry event for a while.
+    // Drops every message, the name and the text: a text merged into another
+    // or dropped by the map is never shown, while Lua may hold it until its
+    // collector runs.
     void clearMessages();
+    // When the oldest message ends (clock milliseconds); INT64_MAX with none.
+    int64_t getExpiry() const;
+    // Drops the messages ended by `now`, oldest first (a short one waits
+    // behind a long one), and composes what is left; true when that was the
+    // last one.
+    bool expire(int64_t now);
     // The shown string as it stands, without the queue (tile texts and timers).
     void setText(std::string_view text) { m_cachedText.setText(std::string(text)); }
     void setFont(std::string_view fontName);
@@ -52,7 +59,6 @@ public:
     const CachedText& getCachedText() const { return m_cachedText; }
     const Position& getPosition() const { return m_position; }
     void setPosition(const Position& position) { m_position = position; }
-    bool hasPendingUpdate() const { return m_updatePending; }
     // The bytes of its messages and of the shown text: what the map counts.
     size_t getByteCount() const;
     // The map's mark of when the text last took a message: of the texts it
@@ -75,24 +81,12 @@ private:
     };
 
     void compose();
-    // The expiry of the oldest message, timed on g_dispatcher: a long one in
-    // steps of at most RECHECK_MILLIS, so a dropped text's event lets go of
-    // it within that time.
-    void scheduleUpdate();
-    // Drops the oldest message; the last one takes the text off the map at once.
-    void update();
 
     std::deque<Message> m_messages;
     std::string m_name;
     Plx::MessageMode m_mode = Plx::MessageNone;
     Color m_color = Color::white;
     CachedText m_cachedText;
-    // The pending expiry. Its event holds this text, so the text does not
-    // hold the event (a cycle that would outlive a dispatcher's shutdown);
-    // an expiry of a stale generation (dropped) does nothing: the event
-    // cannot be cancelled from here while g_dispatcher may be running it.
-    bool m_updatePending = false;
-    uint32_t m_updateGeneration = 0;
     Position m_position;
     uint64_t m_placedMark = 0;
     bool m_playerSpeech = false;
