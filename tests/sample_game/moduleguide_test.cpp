@@ -454,20 +454,40 @@ TEST_F(ModuleGuideRun, RealKeysGiveTheTablesValues)
 }
 
 // The hotkeys case's setting, with the user folder made read-only before
-// the client exits: the save fails, and its line names the file and says
-// that what it held is lost. Run as root, the client is started without the
+// the client exits, and a module of the test's own that saves three times
+// more as it unloads: the save fails, and one line names the file and says
+// that what it held is lost, in the same words when a temporary file of an
+// earlier save is left over. Run as root, the client is started without the
 // capabilities that pass over a folder's permissions.
-TEST_F(ModuleGuideRun, ASettingLostAtExitNamesItsFile)
+struct LostSaveRow
+{
+    const char* name;
+    bool temporaryLeftOver;
+};
+
+void PrintTo(const LostSaveRow& row, std::ostream* os) { *os << row.name; }
+
+class ModuleGuideLostSave : public ModuleGuideRun, public testing::WithParamInterface<LostSaveRow>
+{
+};
+
+TEST_P(ModuleGuideLostSave, ASettingLostAtExitNamesItsFileOnce)
 {
     const fs::path userDir = m_home.path() / "user";
     SamplePlace place;
     if (::geteuid() == 0)
         place.under = {"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--inh-caps",
                        "-dac_override,-dac_read_search", "--"};
-    ASSERT_NO_FATAL_FAILURE(start("hotkeys", {}, {"--user-dir=" + userDir.string()}, place));
+    const std::vector<std::pair<std::string, std::string>> saver = {
+        {"game_skills/skills.qvmod", "Module\n  name: game_skills\n  autoload: true\n"
+                                     "  @onUnload: for i = 1, 3 do g_configs.saveSettings() end\n"},
+    };
+    ASSERT_NO_FATAL_FAILURE(start("hotkeys", saver, {"--user-dir=" + userDir.string()}, place));
     ASSERT_TRUE(waitUntil([&] { return occurrences(m_client->out(), m_case.expected.front()) == 1; }, 30s))
         << m_client->out();
     ASSERT_TRUE(fs::is_directory(userDir)) << m_client->out();
+    if (GetParam().temporaryLeftOver)
+        writeFile(userDir / "settings.qvml.tmp", "left: over\n");
     fs::permissions(userDir, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
     const bool closed = m_client->closeWindow();
     decltype(m_client->process().wait(30s)) result;
@@ -480,12 +500,26 @@ TEST_F(ModuleGuideRun, ASettingLostAtExitNamesItsFile)
     const std::string out = m_client->out();
     const std::string lost = "Unable to save file '/settings.qvml': Permission denied; what it was to hold is lost\n";
     ASSERT_EQ(occurrences(out, lost), 1u) << out;
+    EXPECT_EQ(occurrences(out, "/settings.qvml'"), 1u) << out;
     const size_t at = out.find(lost);
     const std::string head = out.substr(out.rfind('\n', at) + 1, at - out.rfind('\n', at) - 1);
     EXPECT_NE(head.find("error"), std::string::npos) << "not an error line: " << head << lost;
     EXPECT_FALSE(fs::exists(userDir / "settings.qvml")) << out;
-    EXPECT_FALSE(fs::exists(userDir / "settings.qvml.tmp")) << out;
+    // A read-only folder keeps what was in it.
+    EXPECT_EQ(fs::exists(userDir / "settings.qvml.tmp"), GetParam().temporaryLeftOver) << out;
 }
+
+const LostSaveRow LOST_SAVE_ROWS[] = {
+    {"a fresh folder", false},
+    {"a temporary file left over", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ModuleGuideLostSave, testing::ValuesIn(LOST_SAVE_ROWS),
+                         [](const testing::TestParamInfo<LostSaveRow>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 // A's creature handler goes in at load and out at its unload; B gives the
 // local player a handler of its own at each game's start and takes it out at
