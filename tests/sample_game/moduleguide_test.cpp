@@ -124,8 +124,16 @@ const std::map<std::string, std::vector<std::string>> CASE_ACTIONS = {
     {"focus",
      {"wait [guide] the panel is up", "click 360 314", "wait [guide] click 1 on the panel",
       "key Up until [sample] position 1000 999 7", "type hi", "key Return", "wait [sample] chat Aria: hi",
-      "click 360 354", "type find", "wait [guide] the search box holds find", "key F12", "click 360 314",
-      "wait [guide] click 2 on the panel", "key ctrl+l"}},
+      "click 360 354", "type find", "wait [guide] the search box holds find", "key Return", "key F12",
+      "click 360 314", "wait [guide] click 2 on the panel", "key ctrl+l"}},
+    // The bag stays open up to the log-out.
+    {"logout", {"wait [guide] open Bag", "key ctrl+l", "wait [guide] close Bag"}},
+};
+
+// The cases whose log is read up to the client's exit, and the line after
+// which the test closes it.
+const std::map<std::string, std::string> CASES_TO_EXIT = {
+    {"globals", "[guide] the health info heard the step to 1000,999"},
 };
 
 // One case of the guide in a copy of the sample, the client in the demo world;
@@ -244,7 +252,15 @@ TEST_P(ModuleGuide, RunsBesideTheSampleAsTheReadmeSays)
     std::vector<std::string> expected = m_case.expected;
     expected.push_back(fmt::format("[sample] chat {}: {}", world["greeting"]["name"].get<std::string>(),
                                    world["greeting"]["text"].get<std::string>()));
-    const std::string log = logWith(expected);
+    std::string log;
+    if (const auto exit = CASES_TO_EXIT.find(GetParam()); exit != CASES_TO_EXIT.end()) {
+        ASSERT_NO_FATAL_FAILURE(act("wait " + exit->second));
+        ASSERT_TRUE(m_client->closeWindow()) << m_client->out();
+        ASSERT_TRUE(m_client->process().wait(30s)) << "still running after its window's close\n" << m_client->out();
+        log = m_client->out();
+    } else {
+        log = logWith(expected);
+    }
     for (const std::string& line : expected)
         EXPECT_EQ(occurrences(log, line), 1u) << "once in the log: " << line << "\n" << log << m_peer->output();
     for (const std::string& line : m_case.unexpected)
@@ -451,6 +467,18 @@ TEST_F(ModuleGuideRun, RealKeysGiveTheTablesValues)
         EXPECT_EQ(log.substr(at, log.find('\n', at) - at), fmt::format("{}{}, modifiers {}", line, key, modifiers));
     }
     EXPECT_EQ(occurrences(m_client->out(), "[guide] Ctrl+G: the shortcut runs"), 1u) << m_client->out();
+    // Ctrl+Alt with an F key is a terminal switch in the X server's keymap:
+    // no key event comes, and the next key's is the next line.
+    const size_t before = occurrences(m_client->out(), line);
+    for (int f = 1; f <= 12; ++f)
+        m_client->xdotool(fmt::format("key ctrl+alt+F{}", f));
+    m_client->xdotool("key a");
+    ASSERT_TRUE(waitUntil([&] { return occurrences(m_client->out(), line) > before; }, 10s)) << m_client->out();
+    std::this_thread::sleep_for(300ms);
+    const std::string log = m_client->out();
+    EXPECT_EQ(occurrences(log, line), before + 1) << log;
+    const size_t at = log.rfind(line);
+    EXPECT_EQ(log.substr(at, log.find('\n', at) - at), fmt::format("{}{}, modifiers 0", line, tableValue("`Fw::Key`", "A")));
 }
 
 // The hotkeys case's setting, with the user folder made read-only before
