@@ -3,8 +3,9 @@
 // found and loaded by g_modules beside the sample's own; the real client
 // runs on it and enters our peer's demo world through the sample's login
 // window. Each line of the case's "log" block must be logged once, none of
-// its "not-in-log" block at all, no module may be refused, and the sample's
-// own lines must still be there beside the case's. Where a case shows
+// its "not-in-log" block at all (in game, or up to the client's exit), no
+// module may be refused, and the sample's own lines must still be there
+// beside the case's. Where a case shows
 // something or lives across games, the window's picture and a second game
 // are held against it too; where it answers keys, xdotool presses them.
 #include <gtest/gtest.h>
@@ -124,7 +125,7 @@ const std::map<std::string, std::vector<std::string>> CASE_ACTIONS = {
     {"focus",
      {"wait [guide] the panel is up", "click 360 314", "wait [guide] click 1 on the panel",
       "key Up until [sample] position 1000 999 7", "type hi", "key Return", "wait [sample] chat Aria: hi",
-      "click 360 354", "type find", "wait [guide] the search box holds find", "key Return", "key F12",
+      "type more", "click 360 354", "type find", "wait [guide] the search box holds find", "key Return", "key F12",
       "click 360 314", "wait [guide] click 2 on the panel", "key ctrl+l"}},
     // The bag stays open up to the log-out.
     {"logout", {"wait [guide] open Bag", "key ctrl+l", "wait [guide] close Bag"}},
