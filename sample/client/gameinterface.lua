@@ -1,8 +1,9 @@
 -- The game window: "gameMapPanel" follows the player, the status bar shows
 -- health and position, the console the talk and text messages (speech also
--- over the speaker's head), and its edit line talks. Arrow keys walk, a
--- click on the map walks to that square, F12 takes a map screenshot, Escape
--- clears the chat line, Ctrl+L or the "Log out" button logs out. These keys
+-- over the speaker's head), and its edit line talks. Return says the chat
+-- line, arrow keys walk, a click on the map walks to that square, F12 takes
+-- a map screenshot, Escape clears the chat line, Ctrl+L or the "Log out"
+-- button logs out. These keys
 -- are taken on the root widget, where every key that no focused widget took
 -- arrives, so they work whichever widget of any module holds the focus; text
 -- typed there goes into the chat line. A focused text edit of another module
@@ -81,6 +82,15 @@ function GameInterface.logout()
   g_game.safeLogout()
 end
 
+local function say()
+  local edit = window:getChildById("chatEdit")
+  local text = edit:getText()
+  if text:match("%S") then
+    g_game.talk(text)
+  end
+  edit:setText("")
+end
+
 -- Keys of the game, whichever widget has the focus.
 local function gameKey(keyCode, modifiers)
   if not window then return false end
@@ -96,6 +106,9 @@ local function gameKey(keyCode, modifiers)
     return true
   elseif keyCode == KEY_F12 then
     GameInterface.mapScreenshot()
+    return true
+  elseif keyCode == KEY_ENTER then
+    say()
     return true
   elseif keyCode == KEY_ESCAPE then
     window:getChildById("chatEdit"):setText("")
@@ -113,15 +126,6 @@ local function walkTo(map, mousePos)
   corelib.log(string.format("walk to %d %d %d%s", pos.x, pos.y, pos.z, going and "" or ": no way"))
   window:getChildById("chatEdit"):focus()
   return true
-end
-
-local function say()
-  local edit = window:getChildById("chatEdit")
-  local text = edit:getText()
-  if text:match("%S") then
-    g_game.talk(text)
-  end
-  edit:setText("")
 end
 
 function GameInterface.isLeaving()
@@ -148,10 +152,6 @@ function GameInterface.show()
   end
   local edit = window:getChildById("chatEdit")
   edit.onKeyPress = function(_, keyCode, modifiers)
-    if modifiers == 0 and keyCode == KEY_ENTER then
-      say()
-      return true
-    end
     return gameKey(keyCode, modifiers)
   end
   edit:focus()

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -44,6 +46,37 @@ std::optional<std::string> writeSynced(const std::filesystem::path& path, const 
     return std::nullopt;
 }
 
+// The files whose last save failed, by their path on disk.
+// A module that saves often into a folder it cannot write would log a line at
+// every save: the loss of a file is told once, and again only after a save of
+// it has succeeded.
+struct LostFiles
+{
+    std::mutex mutex;
+    std::set<std::string> names;
+};
+
+LostFiles& lostFiles()
+{
+    static LostFiles lost;
+    return lost;
+}
+
+void saveFailed(const std::string& path, const std::string& fileName, const std::string& reason)
+{
+    LostFiles& lost = lostFiles();
+    const std::lock_guard lock(lost.mutex);
+    if (lost.names.insert(path).second)
+        g_logger.error("Unable to save file '{}': {}; what it was to hold is lost", fileName, reason);
+}
+
+void saved(const std::string& path)
+{
+    LostFiles& lost = lostFiles();
+    const std::lock_guard lock(lost.mutex);
+    lost.names.erase(path);
+}
+
 } // namespace
 
 std::string writeDirRelative(std::string name)
@@ -69,16 +102,17 @@ bool saveFileReplacing(const std::string& fileName, const std::string& data)
     const std::filesystem::path temp = std::filesystem::path(writeDir) / (relative + ".tmp");
     std::error_code ec;
     if (const auto failure = writeSynced(temp, data)) {
-        g_logger.error("Unable to save file '{}': {}; what it was to hold is lost", fileName, *failure);
+        saveFailed(target, fileName, *failure);
         std::filesystem::remove(temp, ec);
         return false;
     }
     std::filesystem::rename(temp, target, ec);
     if (ec) {
-        g_logger.error("Unable to replace file '{}': {}; what it was to hold is lost", fileName, ec.message());
+        saveFailed(target, fileName, ec.message());
         std::filesystem::remove(temp, ec);
         return false;
     }
+    saved(target);
     return true;
 }
 

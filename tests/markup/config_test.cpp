@@ -222,6 +222,53 @@ TEST_F(ConfigFiles, SaveReplacesFileWhole)
     EXPECT_FALSE(fs::exists(disk("dir.qvml.tmp")));
 }
 
+// What keeps a save from its place: its temporary file cannot be written,
+// or the file cannot be replaced. Either loss is told in one wording, once
+// for the file however often it is saved, and again after a save succeeds.
+struct SaveObstacle
+{
+    const char* name;
+    const char* folder; // made in the write directory, under the file's name
+};
+
+const SaveObstacle SAVE_OBSTACLES[] = {
+    {"the temporary file cannot be written", "lost.qvml.tmp/inner"},
+    {"the file cannot be replaced", "lost.qvml/inner"},
+};
+
+TEST_F(ConfigFiles, ALostSaveIsToldOnceUntilASaveSucceeds)
+{
+    for (const SaveObstacle& obstacle : SAVE_OBSTACLES) {
+        SCOPED_TRACE(obstacle.name);
+        const ConfigPtr c = std::make_shared<Config>();
+        c->load("/lost.qvml");
+        c->setValue("k", "v");
+        const std::string line = "Unable to save file '/lost.qvml': ";
+        const fs::path folder = disk(obstacle.folder).parent_path();
+        std::string text;
+        {
+            LogCapture log;
+            fs::create_directories(disk(obstacle.folder));
+            for (int i = 0; i < 3; ++i)
+                EXPECT_FALSE(c->save());
+            fs::remove_all(folder);
+            EXPECT_TRUE(c->save());
+            fs::remove(disk("lost.qvml"));
+            fs::create_directories(disk(obstacle.folder));
+            EXPECT_FALSE(c->save());
+            EXPECT_FALSE(c->save());
+            fs::remove_all(folder);
+            text = log.text();
+        }
+        EXPECT_EQ(countOf(text, line), 2) << text;
+        EXPECT_EQ(countOf(text, "; what it was to hold is lost\n"), 2) << text;
+        EXPECT_EQ(countOf(text, "Unable to replace"), 0) << text;
+        ASSERT_TRUE(c->save());
+        EXPECT_EQ(readDisk(disk("lost.qvml")), "k: v\n");
+        fs::remove(disk("lost.qvml"));
+    }
+}
+
 TEST_F(ConfigFiles, TerminateSavesSettings)
 {
     m_configs.loadSettings("/s.qvml");

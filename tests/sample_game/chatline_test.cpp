@@ -1,6 +1,7 @@
 // The chat line of the sample as a player types into it: the real client on
 // sample/ against the demo world. A line holds what one talk carries, goes
-// out whole, and the console shows it whole, wrapped onto the rows below.
+// out whole, and the console shows it whole, wrapped onto the rows below;
+// Return says it whichever widget the player clicked before typing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "sampleclient.h"
 #include "sampleenv.h"
 #include "windowpictures.h"
+#include "support/files.h"
 #include "support/gamepeer.h"
 #include "support/support.h"
 
@@ -86,15 +88,17 @@ protected:
             DV_SESSION_MISSING("needs DISPLAY");
     }
     // A new client in the game, its console holding the greeting and the
-    // world's text message.
-    void enter()
+    // world's text message; on sample/ or on the work directory given.
+    void enter(const fs::path& workDir = {})
     {
         pictures.reset();
         client.reset();
         peer = GamePeer::demo();
         ASSERT_NE(peer->loginPort(), 0) << peer->output();
-        client = std::make_unique<SampleClient>(home, std::vector<std::string>{
-                                                          fmt::format("--sample-login={}", peer->loginPort())});
+        SamplePlace place;
+        place.workDir = workDir;
+        client = std::make_unique<SampleClient>(
+            home, std::vector<std::string>{fmt::format("--sample-login={}", peer->loginPort())}, place);
         ASSERT_TRUE(client->waitLog("login window shown")) << client->out();
         ASSERT_FALSE(client->window().empty()) << client->out();
         pictures = std::make_unique<WindowPictures>(client->window());
@@ -182,6 +186,100 @@ TEST_F(ChatLine, ALineHoldsOneTalkAndTheConsoleShowsItWhole)
         EXPECT_EQ(out.find("traceback"), std::string::npos) << out;
         EXPECT_EQ(out.find("error"), std::string::npos) << out;
     }
+}
+
+// A module's button over the map, which only logs its clicks.
+const char* const BUTTON_MODULE = R"(Module
+  name: game_viplist
+  autoload: true
+  dependencies: [gamelib]
+  scripts: [viplist]
+)";
+const char* const BUTTON_SCRIPT = R"(local button = nil
+addHandler(g_game, "onMapKnown", function()
+  button = g_ui.createWidget("ShowcaseButton", g_ui.getRootWidget())
+  button:setText("VIP")
+  button:setRect({ x = 300, y = 300, width = 80, height = 24 })
+  button.onClick = function() g_logger.info("[button] clicked") return true end
+  g_logger.info("[button] at 300 300 80 24")
+end)
+addHandler(g_game, "onGameEnd", function()
+  if button then button:destroy() button = nil end
+end)
+)";
+
+// Where the player clicks: the middle of the box the log gives after
+// `logged`, moved by (dx, dy); whether the line is typed before the click or
+// after it, and the key that ends it.
+struct ClickRow
+{
+    const char* name;
+    const char* logged;
+    int dx, dy;
+    bool typedFirst;
+    const char* enter;
+};
+
+const ClickRow CLICK_ROWS[] = {
+    {"the console", "[sample] console at ", 0, 0, false, "Return"},
+    {"the console", "[sample] console at ", 0, 0, true, "Return"},
+    {"the minimap", "[sample] minimap at ", 0, 0, false, "Return"},
+    {"the minimap", "[sample] minimap at ", 0, 0, true, "Return"},
+    // Below the logout button, on the side panel itself.
+    {"the side panel", "[sample] logout button at ", 0, 60, false, "Return"},
+    {"the side panel", "[sample] logout button at ", 0, 60, true, "Return"},
+    {"a module's button", "[button] at ", 0, 0, false, "Return"},
+    {"a module's button", "[button] at ", 0, 0, true, "Return"},
+    {"a module's button", "[button] at ", 0, 0, true, "KP_Enter"},
+};
+
+TEST_F(ChatLine, ReturnSaysTheLineWhicheverWidgetWasClicked)
+{
+    TempDir work("chatline_work");
+    fs::copy(fs::path(dvtest::sourceDir()) / "sample", work.path(), fs::copy_options::recursive);
+    writeFile(work / "game_viplist/viplist.qvmod", BUTTON_MODULE);
+    writeFile(work / "game_viplist/viplist.lua", BUTTON_SCRIPT);
+    enter(work.path());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitUntil([&] { return client->out().find("[button] at ") != std::string::npos; }, 10s))
+        << client->out();
+    ASSERT_TRUE(client->waitLog("minimap at ")) << client->out();
+    int talks = 0;
+    for (const ClickRow& row : CLICK_ROWS) {
+        SCOPED_TRACE(fmt::format("{} {}, then {}", row.typedFirst ? "typed, then a click on" : "a click on, then typed",
+                                 row.name, row.enter));
+        Box box;
+        const std::string out = client->out();
+        const std::string format = std::string(row.logged) + "%d %d %d %d";
+        ASSERT_EQ(std::sscanf(out.c_str() + out.find(row.logged), format.c_str(), &box.x, &box.y, &box.w, &box.h), 4)
+            << out;
+        if (row.typedFirst)
+            client->xdotool("type abc");
+        client->raise();
+        client->xdotool(fmt::format("mousemove --window {} {} {} click 1", client->window(), box.x + box.w / 2 + row.dx,
+                                    box.y + box.h / 2 + row.dy));
+        if (!row.typedFirst)
+            client->xdotool("type abc");
+        client->xdotool(std::string("key ") + row.enter);
+        const nlohmann::json said = peer->waitJson("RECV sendTalk", talks, 10s);
+        EXPECT_FALSE(said.is_null()) << "nothing said\n" << client->out();
+        talks += !said.is_null();
+        if (!said.is_null()) {
+            EXPECT_EQ(said["message"], std::string("abc"));
+        }
+        // The line is empty after: what is typed next goes out alone.
+        client->xdotool("type --delay 20 x");
+        client->xdotool("key Return");
+        const nlohmann::json next = peer->waitJson("RECV sendTalk", talks, 10s);
+        ASSERT_FALSE(next.is_null()) << client->out() << peer->output();
+        ++talks;
+        EXPECT_EQ(next["message"], std::string("x"));
+    }
+    // Said once each: nothing more comes.
+    EXPECT_TRUE(peer->waitLine("RECV sendTalk", talks, 1s).empty()) << peer->output();
+    EXPECT_NE(client->out().find("[button] clicked"), std::string::npos) << "no click reached the button";
+    EXPECT_EQ(client->out().find("walk to "), std::string::npos) << client->out();
 }
 
 } // namespace

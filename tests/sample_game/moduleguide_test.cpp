@@ -3,8 +3,9 @@
 // found and loaded by g_modules beside the sample's own; the real client
 // runs on it and enters our peer's demo world through the sample's login
 // window. Each line of the case's "log" block must be logged once, none of
-// its "not-in-log" block at all, no module may be refused, and the sample's
-// own lines must still be there beside the case's. Where a case shows
+// its "not-in-log" block at all (in game, or up to the client's exit), no
+// module may be refused, and the sample's own lines must still be there
+// beside the case's. Where a case shows
 // something or lives across games, the window's picture and a second game
 // are held against it too; where it answers keys, xdotool presses them.
 #include <gtest/gtest.h>
@@ -124,8 +125,16 @@ const std::map<std::string, std::vector<std::string>> CASE_ACTIONS = {
     {"focus",
      {"wait [guide] the panel is up", "click 360 314", "wait [guide] click 1 on the panel",
       "key Up until [sample] position 1000 999 7", "type hi", "key Return", "wait [sample] chat Aria: hi",
-      "click 360 354", "type find", "wait [guide] the search box holds find", "key F12", "click 360 314",
-      "wait [guide] click 2 on the panel", "key ctrl+l"}},
+      "type more", "click 360 354", "type find", "wait [guide] the search box holds find", "key Return", "key F12",
+      "click 360 314", "wait [guide] click 2 on the panel", "key ctrl+l"}},
+    // The bag stays open up to the log-out.
+    {"logout", {"wait [guide] open Bag", "key ctrl+l", "wait [guide] close Bag"}},
+};
+
+// The cases whose log is read up to the client's exit, and the line after
+// which the test closes it.
+const std::map<std::string, std::string> CASES_TO_EXIT = {
+    {"globals", "[guide] the health info heard the step to 1000,999"},
 };
 
 // One case of the guide in a copy of the sample, the client in the demo world;
@@ -244,7 +253,15 @@ TEST_P(ModuleGuide, RunsBesideTheSampleAsTheReadmeSays)
     std::vector<std::string> expected = m_case.expected;
     expected.push_back(fmt::format("[sample] chat {}: {}", world["greeting"]["name"].get<std::string>(),
                                    world["greeting"]["text"].get<std::string>()));
-    const std::string log = logWith(expected);
+    std::string log;
+    if (const auto exit = CASES_TO_EXIT.find(GetParam()); exit != CASES_TO_EXIT.end()) {
+        ASSERT_NO_FATAL_FAILURE(act("wait " + exit->second));
+        ASSERT_TRUE(m_client->closeWindow()) << m_client->out();
+        ASSERT_TRUE(m_client->process().wait(30s)) << "still running after its window's close\n" << m_client->out();
+        log = m_client->out();
+    } else {
+        log = logWith(expected);
+    }
     for (const std::string& line : expected)
         EXPECT_EQ(occurrences(log, line), 1u) << "once in the log: " << line << "\n" << log << m_peer->output();
     for (const std::string& line : m_case.unexpected)
@@ -451,23 +468,55 @@ TEST_F(ModuleGuideRun, RealKeysGiveTheTablesValues)
         EXPECT_EQ(log.substr(at, log.find('\n', at) - at), fmt::format("{}{}, modifiers {}", line, key, modifiers));
     }
     EXPECT_EQ(occurrences(m_client->out(), "[guide] Ctrl+G: the shortcut runs"), 1u) << m_client->out();
+    // Ctrl+Alt with an F key is a terminal switch in the X server's keymap:
+    // no key event comes, and the next key's is the next line.
+    const size_t before = occurrences(m_client->out(), line);
+    for (int f = 1; f <= 12; ++f)
+        m_client->xdotool(fmt::format("key ctrl+alt+F{}", f));
+    m_client->xdotool("key a");
+    ASSERT_TRUE(waitUntil([&] { return occurrences(m_client->out(), line) > before; }, 10s)) << m_client->out();
+    std::this_thread::sleep_for(300ms);
+    const std::string log = m_client->out();
+    EXPECT_EQ(occurrences(log, line), before + 1) << log;
+    const size_t at = log.rfind(line);
+    EXPECT_EQ(log.substr(at, log.find('\n', at) - at), fmt::format("{}{}, modifiers 0", line, tableValue("`Fw::Key`", "A")));
 }
 
 // The hotkeys case's setting, with the user folder made read-only before
-// the client exits: the save fails, and its line names the file and says
-// that what it held is lost. Run as root, the client is started without the
+// the client exits, and a module of the test's own that saves three times
+// more as it unloads: the save fails, and one line names the file and says
+// that what it held is lost, in the same words when a temporary file of an
+// earlier save is left over. Run as root, the client is started without the
 // capabilities that pass over a folder's permissions.
-TEST_F(ModuleGuideRun, ASettingLostAtExitNamesItsFile)
+struct LostSaveRow
+{
+    const char* name;
+    bool temporaryLeftOver;
+};
+
+void PrintTo(const LostSaveRow& row, std::ostream* os) { *os << row.name; }
+
+class ModuleGuideLostSave : public ModuleGuideRun, public testing::WithParamInterface<LostSaveRow>
+{
+};
+
+TEST_P(ModuleGuideLostSave, ASettingLostAtExitNamesItsFileOnce)
 {
     const fs::path userDir = m_home.path() / "user";
     SamplePlace place;
     if (::geteuid() == 0)
         place.under = {"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--inh-caps",
                        "-dac_override,-dac_read_search", "--"};
-    ASSERT_NO_FATAL_FAILURE(start("hotkeys", {}, {"--user-dir=" + userDir.string()}, place));
+    const std::vector<std::pair<std::string, std::string>> saver = {
+        {"game_skills/skills.qvmod", "Module\n  name: game_skills\n  autoload: true\n"
+                                     "  @onUnload: for i = 1, 3 do g_configs.saveSettings() end\n"},
+    };
+    ASSERT_NO_FATAL_FAILURE(start("hotkeys", saver, {"--user-dir=" + userDir.string()}, place));
     ASSERT_TRUE(waitUntil([&] { return occurrences(m_client->out(), m_case.expected.front()) == 1; }, 30s))
         << m_client->out();
     ASSERT_TRUE(fs::is_directory(userDir)) << m_client->out();
+    if (GetParam().temporaryLeftOver)
+        writeFile(userDir / "settings.qvml.tmp", "left: over\n");
     fs::permissions(userDir, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
     const bool closed = m_client->closeWindow();
     decltype(m_client->process().wait(30s)) result;
@@ -480,12 +529,26 @@ TEST_F(ModuleGuideRun, ASettingLostAtExitNamesItsFile)
     const std::string out = m_client->out();
     const std::string lost = "Unable to save file '/settings.qvml': Permission denied; what it was to hold is lost\n";
     ASSERT_EQ(occurrences(out, lost), 1u) << out;
+    EXPECT_EQ(occurrences(out, "/settings.qvml'"), 1u) << out;
     const size_t at = out.find(lost);
     const std::string head = out.substr(out.rfind('\n', at) + 1, at - out.rfind('\n', at) - 1);
     EXPECT_NE(head.find("error"), std::string::npos) << "not an error line: " << head << lost;
     EXPECT_FALSE(fs::exists(userDir / "settings.qvml")) << out;
-    EXPECT_FALSE(fs::exists(userDir / "settings.qvml.tmp")) << out;
+    // A read-only folder keeps what was in it.
+    EXPECT_EQ(fs::exists(userDir / "settings.qvml.tmp"), GetParam().temporaryLeftOver) << out;
 }
+
+const LostSaveRow LOST_SAVE_ROWS[] = {
+    {"a fresh folder", false},
+    {"a temporary file left over", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ModuleGuideLostSave, testing::ValuesIn(LOST_SAVE_ROWS),
+                         [](const testing::TestParamInfo<LostSaveRow>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 // A's creature handler goes in at load and out at its unload; B gives the
 // local player a handler of its own at each game's start and takes it out at
