@@ -48,13 +48,13 @@ constexpr DrawPoolType UNTAKEN_CHECK_ORDER[] = {DrawPoolType::MAP, DrawPoolType:
 constexpr Color SCREEN_BACKGROUND(0x20, 0x40, 0x60);
 
 // The whole drawing area in the screen's colour; the frames drawn over it
-// then sit at its top-left, whatever size each was laid out for.
+// then sit at its top-left, whatever size each was laid out for. The area's
+// height is the one GL has for this frame: the window's record may not have
+// the server's resize yet.
 void clearScreen()
 {
-    g_painter->setSurfaceHeight(g_window.getHeight());
     g_painter->resetClipRect();
-    glClearColor(SCREEN_BACKGROUND.rF(), SCREEN_BACKGROUND.gF(), SCREEN_BACKGROUND.bF(), 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    g_painter->setSurfaceHeight(g_window.beginFrame(SCREEN_BACKGROUND).height());
 }
 
 // An escaping exception ends the run cleanly instead of leaving the other

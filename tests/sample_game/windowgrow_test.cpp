@@ -3,21 +3,25 @@
 // with XGetImage as fast as the server answers, from the resize until the
 // interface is laid out at the new size. Whatever frame is on the screen
 // meanwhile, the interface stays where it stood: its top-left marker never
-// leaves the window's top-left corner.
+// leaves the window's top-left corner. On a display of the test's own, where
+// the largest size fits and a window manager may come and go.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
-#include <thread>
 #include <fmt/format.h>
 
 #include "sampleclient.h"
 #include "sampleenv.h"
 #include "windowpictures.h"
+#include "support/privatedisplay.h"
 #include "support/support.h"
+#include "support/windowmanager.h"
 
 using namespace dvtest;
 using namespace std::chrono_literals;
@@ -30,6 +34,9 @@ constexpr uint32_t TopLeftColour = 0xFF00FF, BottomRightColour = 0x00FFFF;
 // A marker in each corner of the interface, over the sample's windows,
 // shown once the sample's modules are loaded.
 constexpr const char* MarkersScript = "\ng_ui.displayUI(\"/corner_markers\")\n";
+// The showcase names its window on its own: this title is the one the
+// client's window is found by.
+constexpr const char* ShowcaseTitleScript = "\ng_window.setTitle(\"Dornavel sample showcase\")\n";
 constexpr const char* MarkersUi = R"(UIWidget
   id: cornerMarkers
   anchors.fill: parent
@@ -53,6 +60,7 @@ constexpr const char* MarkersUi = R"(UIWidget
 struct WindowSize
 {
     int width, height;
+    bool operator==(const WindowSize&) const = default;
 };
 
 // Whether the square of the marker's side at (x, y) is that colour (the
@@ -115,33 +123,17 @@ class WindowGrow : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(haveDisplay()) << "the client runs on the test display";
+        // 1920 x 1080: the largest size players resize to fits on it.
+        m_server = std::make_unique<PrivateDisplay>(std::vector<std::string>{"-screen", "0", "1920x1080x24"});
+        if (const char* display = std::getenv("DISPLAY"))
+            m_oldDisplay = display;
+        setenv("DISPLAY", m_server->name().c_str(), 1);
         g_xErrors = 0;
         m_oldHandler = XSetErrorHandler(countXError);
         m_x = XOpenDisplay(nullptr);
-        ASSERT_NE(m_x, nullptr);
-        const int screen = DefaultScreen(m_x);
-        ASSERT_GE(DisplayWidth(m_x, screen), 1280);
-        ASSERT_GE(DisplayHeight(m_x, screen), 1000);
+        ASSERT_NE(m_x, nullptr) << m_server->name();
         fs::copy(fs::path(dvtest::sourceDir()) / "sample", m_work.path(), fs::copy_options::recursive);
         writeFile(m_work / "corner_markers.qvui", MarkersUi);
-        writeFile(m_work / "init.lua", readFile(m_work / "init.lua") + MarkersScript);
-        m_client = std::make_unique<SampleClient>(m_home, std::vector<std::string>{}, SamplePlace{m_work.path()});
-        ASSERT_TRUE(m_client->waitLog("login window shown", 60s)) << m_client->out();
-        ASSERT_FALSE(m_client->window().empty()) << m_client->out();
-        m_window = std::stoul(m_client->window());
-        m_pictures = std::make_unique<WindowPictures>(m_client->window());
-        // The sample fits its window to the screen and centres it once it
-        // shows: the test's own geometry comes after that.
-        const int screenWidth = DisplayWidth(m_x, screen), screenHeight = DisplayHeight(m_x, screen);
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                XWindowAttributes a{};
-                XGetWindowAttributes(m_x, m_window, &a);
-                return a.width != 600 && a.x == (screenWidth - a.width) / 2 && a.y == (screenHeight - a.height) / 2;
-            },
-            30s))
-            << m_client->out();
     }
     void TearDown() override
     {
@@ -150,12 +142,46 @@ protected:
             EXPECT_TRUE(m_client->process().wait(60s)) << "the client did not exit";
         }
         m_pictures.reset();
+        m_manager.reset();
         if (m_x)
             XCloseDisplay(m_x);
         XSetErrorHandler(m_oldHandler);
         EXPECT_EQ(g_xErrors, 0) << "requests the X server refused";
+        if (m_oldDisplay)
+            setenv("DISPLAY", m_oldDisplay->c_str(), 1);
+        else
+            unsetenv("DISPLAY");
     }
 
+    // The client on the sample, the markers shown over what the sample
+    // shows once it logs `shown`.
+    void startClient(const std::vector<std::string>& options, const std::string& script, const std::string& shown)
+    {
+        writeFile(m_work / "init.lua", readFile(m_work / "init.lua") + script);
+        m_client = std::make_unique<SampleClient>(m_home, options, SamplePlace{m_work.path()});
+        ASSERT_TRUE(m_client->waitLog(shown, 60s)) << m_client->out();
+        ASSERT_FALSE(m_client->window().empty()) << m_client->out();
+        m_window = std::stoul(m_client->window());
+        m_pictures = std::make_unique<WindowPictures>(m_client->window());
+    }
+
+    WindowSize size()
+    {
+        XWindowAttributes a{};
+        XGetWindowAttributes(m_x, m_window, &a);
+        return {a.width, a.height};
+    }
+    // Whether the whole window is on the screen (a manager may resize it
+    // before it moves it): a picture of what is off it is refused.
+    bool onScreen(const WindowSize& s)
+    {
+        int x = 0, y = 0;
+        Window child;
+        const int screen = DefaultScreen(m_x);
+        XTranslateCoordinates(m_x, m_window, DefaultRootWindow(m_x), 0, 0, &x, &y, &child);
+        return x >= 0 && y >= 0 && x + s.width <= DisplayWidth(m_x, screen) &&
+               y + s.height <= DisplayHeight(m_x, screen);
+    }
     // The window at the screen's top-left at that size, over the others (what
     // another window covers would read as anything), as the server has it
     // when this returns.
@@ -165,69 +191,135 @@ protected:
         XRaiseWindow(m_x, m_window);
         XSync(m_x, False);
     }
-    // Whether the window is at the screen's top-left at that size, the
-    // interface laid out there: both markers in their corners.
+    // Whether the window has that size, the interface laid out at it: both
+    // markers in their corners.
     bool laidOut(const WindowSize& s)
     {
-        XWindowAttributes a{};
-        if (!XGetWindowAttributes(m_x, m_window, &a) || a.x != 0 || a.y != 0)
-            return false;
         const Picture p = m_pictures->grab();
         return p.width == s.width && p.height == s.height && showsMarker(p, 0, 0, TopLeftColour) &&
                showsMarker(p, s.width - MarkerSide, s.height - MarkerSide, BottomRightColour);
     }
 
+    // From a resize of the window at `from` until the interface is laid out
+    // at its new size, every picture of its top-left strip, `rows` high (a
+    // height the window has while it is read), shows the top-left marker in
+    // the corner, or is the server's blank window before the client drew.
+    void expectTopLeftUntilLaidOut(const std::string& what, const WindowSize& from, int rows)
+    {
+        const Box strip{0, 0, MarkerSide + 4, rows};
+        int reads = 0, blank = 0;
+        std::optional<WindowSize> to;
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < start + 30s) {
+            // The corner before the strip: a layout seen there is in the
+            // strip read after it. The corner at the new size only once the
+            // window has that size on the screen.
+            const WindowSize now = size();
+            const Box corner{now.width - MarkerSide, now.height - MarkerSide, MarkerSide, MarkerSide};
+            const bool done = now != from && onScreen(now) &&
+                              showsMarker(m_pictures->grab(corner), 0, 0, BottomRightColour);
+            const Picture left = m_pictures->grab(strip);
+            ASSERT_FALSE(left.empty()) << g_xErrors << " requests refused";
+            ++reads;
+            if (isBlank(left))
+                ++blank;
+            else
+                ASSERT_TRUE(showsTopLeftMarker(left))
+                    << "picture " << reads << " after the " << what << " from " << from.width << "x" << from.height
+                    << ": the top-left marker is at rows " << markerRows(left) << " of the left column, the top-left "
+                    << "pixel is " << fmt::format("{:06x}", left.at(2, 2));
+            if (done) {
+                to = now;
+                break;
+            }
+        }
+        ASSERT_TRUE(to) << "no layout after the " << what << " from " << from.width << "x" << from.height << "\n"
+                        << m_client->out();
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        std::printf("%s %dx%d to %dx%d: %d pictures in %lld ms, %d of them the server's blank window\n", what.c_str(),
+                    from.width, from.height, to->width, to->height, reads, static_cast<long long>(took.count()), blank);
+    }
+
+    std::unique_ptr<PrivateDisplay> m_server;
+    std::optional<std::string> m_oldDisplay;
     TempDir m_work{"windowgrow_work"}, m_home{"windowgrow_home"};
     XErrorHandler m_oldHandler = nullptr;
     Display* m_x = nullptr;
     Window m_window = 0;
+    std::unique_ptr<Process> m_manager;
     std::unique_ptr<SampleClient> m_client;
     std::unique_ptr<WindowPictures> m_pictures;
 };
 
-// Grows as the sample's window starts (600 x 480) to nearly the screen, and
-// back: every picture read until the new layout shows the top-left marker
-// in the corner, or is the server's blank window before the client drew.
+// The game window grown from the sample's first size to nearly the screen,
+// and from another to nearly a maximize, and back; ten of each.
 TEST_F(WindowGrow, EveryFrameKeepsTheInterfaceAtTheTopLeft)
 {
-    struct Resize
-    {
-        const char* name;
-        WindowSize from, to;
-    };
-    const Resize resizes[] = {{"grow", {600, 480}, {1280, 1000}}, {"shrink", {1280, 1000}, {600, 480}}};
-    constexpr int Rounds = 4;
-    for (int round = 0; round < Rounds; ++round)
-        for (const Resize& r : resizes) {
-            SCOPED_TRACE(fmt::format("{} {}", r.name, round));
-            place(r.from);
-            ASSERT_TRUE(waitUntil([&] { return laidOut(r.from); }, 30s)) << m_client->out();
+    startClient({}, MarkersScript, "login window shown");
+    // The sample fits its window to the screen and centres it once it
+    // shows: the test's own geometry comes after that.
+    const int screen = DefaultScreen(m_x);
+    const int screenWidth = DisplayWidth(m_x, screen), screenHeight = DisplayHeight(m_x, screen);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            XWindowAttributes a{};
+            XGetWindowAttributes(m_x, m_window, &a);
+            return a.width != 600 && a.x == (screenWidth - a.width) / 2 && a.y == (screenHeight - a.height) / 2;
+        },
+        30s))
+        << m_client->out();
 
-            place(r.to);
-            const Box strip{0, 0, 2 * MarkerSide, r.to.height};
-            const Box corner{r.to.width - MarkerSide, r.to.height - MarkerSide, MarkerSide, MarkerSide};
-            int reads = 0, blank = 0;
-            bool done = false;
-            const auto deadline = std::chrono::steady_clock::now() + 30s;
-            while (!done && std::chrono::steady_clock::now() < deadline) {
-                // The corner before the strip: a layout seen there is in the strip read after it.
-                done = showsMarker(m_pictures->grab(corner), 0, 0, BottomRightColour);
-                const Picture left = m_pictures->grab(strip);
-                ASSERT_FALSE(left.empty()) << g_xErrors << " requests refused";
-                ++reads;
-                if (isBlank(left)) {
-                    ++blank;
-                    continue;
-                }
-                ASSERT_TRUE(showsTopLeftMarker(left))
-                    << "picture " << reads << " after the " << r.name << " to " << r.to.width << "x"
-                    << r.to.height << ": the top-left marker is at rows " << markerRows(left)
-                    << " of the left column, the top-left pixel is " << fmt::format("{:06x}", left.at(2, 2));
-            }
-            ASSERT_TRUE(done) << "no layout at " << r.to.width << "x" << r.to.height << "\n" << m_client->out();
-            std::printf("%s %d: %d pictures read until the new layout, %d of them the server's blank window\n", r.name,
-                        round, reads, blank);
+    const std::pair<WindowSize, WindowSize> sizes[] = {{{600, 480}, {1280, 1000}}, {{801, 599}, {1917, 1079}}};
+    constexpr int Rounds = 5;
+    for (int round = 0; round < Rounds; ++round)
+        for (const auto& [small, large] : sizes) {
+            SCOPED_TRACE(fmt::format("round {}", round));
+            place(small);
+            ASSERT_TRUE(waitUntil([&] { return laidOut(small); }, 30s)) << m_client->out();
+            place(large);
+            ASSERT_NO_FATAL_FAILURE(expectTopLeftUntilLaidOut("grow", small, large.height));
+            place(small);
+            ASSERT_NO_FATAL_FAILURE(expectTopLeftUntilLaidOut("shrink", large, small.height));
         }
+}
+
+// The showcase maximized by the window manager and restored, ten times.
+TEST_F(WindowGrow, EveryFrameOfTheShowcasesMaximizeKeepsItAtTheTopLeft)
+{
+    m_manager = startWindowManager(
+        m_home.path(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"><keyboard/><mouse/></openbox_config>\n");
+    ASSERT_TRUE(m_manager) << "a window manager ran on the test's own display";
+    startClient({"--sample-showcase"}, ShowcaseTitleScript + std::string(MarkersScript), "showcase shown");
+    const WindowSize restored = size();
+    ASSERT_TRUE(waitUntil([&] { return laidOut(restored); }, 30s)) << m_client->out();
+
+    // What a click on the title bar's button asks the manager (EWMH).
+    const auto toggleMaximized = [&] {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = m_window;
+        e.xclient.message_type = XInternAtom(m_x, "_NET_WM_STATE", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 2; // toggle
+        e.xclient.data.l[1] = long(XInternAtom(m_x, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+        e.xclient.data.l[2] = long(XInternAtom(m_x, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+        e.xclient.data.l[3] = 2; // from the user
+        XSendEvent(m_x, DefaultRootWindow(m_x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XSync(m_x, False);
+    };
+    constexpr int Rounds = 10;
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE(fmt::format("round {}", round));
+        toggleMaximized();
+        ASSERT_NO_FATAL_FAILURE(expectTopLeftUntilLaidOut("maximize", restored, restored.height));
+        const WindowSize maximized = size();
+        ASSERT_GT(maximized.height, restored.height);
+        toggleMaximized();
+        ASSERT_NO_FATAL_FAILURE(expectTopLeftUntilLaidOut("restore", maximized, restored.height));
+        ASSERT_EQ(size(), restored);
+    }
 }
 
 } // namespace

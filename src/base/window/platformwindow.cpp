@@ -1,5 +1,7 @@
 #include "base/window/platformwindow.h"
 
+#include <GL/glew.h>
+
 #include "base/core/dispatcher.h"
 #include "base/log/logger.h"
 
@@ -116,6 +118,13 @@ void PlatformWindow::repeatHeldKeys()
         }
         state.lastPressTime = now;
     }
+}
+
+Size PlatformWindow::beginFrame(const Color& background)
+{
+    glClearColor(background.rF(), background.gF(), background.bF(), 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return getSize();
 }
 
 void PlatformWindow::setSize(const Size& size)

@@ -42,6 +42,11 @@ public:
     virtual void hide() = 0;
     virtual void maximize() = 0;
     virtual void poll() = 0;
+    // Main thread, the GL context current: clears the drawing area for a new
+    // frame and returns the size that area has until the frame is swapped.
+    // GL takes the window's size at this clear; the size below reaches it only
+    // once the event pump has read the change.
+    virtual Size beginFrame(const Color& background);
     virtual void swapBuffers() = 0;
     virtual void showMouse() = 0;
     virtual void hideMouse() = 0;

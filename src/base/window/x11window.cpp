@@ -218,6 +218,7 @@ void X11Window::createWindow()
     wa.border_pixel = 0;
     wa.event_mask = StructureNotifyMask | ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                     ButtonReleaseMask | PointerMotionMask | FocusChangeMask | PropertyChangeMask;
+    m_configuredSize = size;
     m_window = XCreateWindow(m_display, asWindow(m_root), m_geometry.position.x, m_geometry.position.y,
                              unsigned(size.width()), unsigned(size.height()), 0, visual->depth, InputOutput,
                              visual->visual, CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &wa);
@@ -471,6 +472,67 @@ Size X11Window::getDisplaySize()
         return Size(0, 0);
     const int screen = DefaultScreen(m_display);
     return Size(DisplayWidth(m_display, screen), DisplayHeight(m_display, screen));
+}
+
+namespace {
+
+// The size of a window's last ConfigureNotify generated before a request:
+// the events' serial is the last request the server had handled. A window
+// manager's own (synthetic) ConfigureNotify may tell a size before the
+// window has it: only the server's count.
+struct SizeBeforeRequest
+{
+    Window window;
+    unsigned long request;
+    int width, height;
+};
+
+// Looks at every queued event and removes none.
+Bool takeSizeBeforeRequest(Display*, XEvent* event, XPointer arg)
+{
+    auto* s = reinterpret_cast<SizeBeforeRequest*>(arg);
+    if (event->type == ConfigureNotify && !event->xconfigure.send_event && event->xconfigure.window == s->window &&
+        event->xany.serial < s->request) {
+        s->width = event->xconfigure.width;
+        s->height = event->xconfigure.height;
+    }
+    return False;
+}
+
+} // namespace
+
+Size X11Window::beginFrame(const Color& background)
+{
+    glClearColor(background.rF(), background.gF(), background.bF(), 1.0f);
+    if (!m_display || isDisplayLost()) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        return m_configuredSize;
+    }
+    // Mesa's software rasterizer asks the window's size (one XGetGeometry
+    // through this connection) at a frame's first clear, and its back buffer
+    // keeps that size until the swap. What it got is the size of the last
+    // ConfigureNotify generated before its request: by its reply, every such
+    // event has been read, so no request of ours is needed. Locked, so that
+    // no other thread's request comes between.
+    XLockDisplay(m_display);
+    const unsigned long request = NextRequest(m_display);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const bool oneRequest = NextRequest(m_display) == request + 1;
+    XUnlockDisplay(m_display);
+    if (oneRequest) {
+        SizeBeforeRequest size{asWindow(m_window), request, m_configuredSize.width(), m_configuredSize.height()};
+        XEvent unused;
+        if (XEventsQueued(m_display, QueuedAlready) > 0) // no read of the connection when none is
+            XCheckIfEvent(m_display, &unused, takeSizeBeforeRequest, reinterpret_cast<XPointer>(&size));
+        return Size(size.width, size.height);
+    }
+    // A driver that keeps the size another way: the window's size now.
+    Window root;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(m_display, asWindow(m_window), &root, &x, &y, &width, &height, &border, &depth))
+        return m_configuredSize;
+    return Size(int(width), int(height));
 }
 
 void X11Window::swapBuffers()
@@ -807,6 +869,8 @@ void X11Window::handleConfigure(XEvent& ev)
     Window child;
     XTranslateCoordinates(m_display, asWindow(m_window), asWindow(m_root), 0, 0, &x, &y, &child);
     setPosition(Point(x, y));
+    if (!ev.xconfigure.send_event)
+        m_configuredSize = Size(ev.xconfigure.width, ev.xconfigure.height);
     updateSize(Size(ev.xconfigure.width, ev.xconfigure.height), false);
 }
 

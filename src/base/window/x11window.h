@@ -27,6 +27,7 @@ public:
     void hide() override;
     void maximize() override;
     void poll() override;
+    Size beginFrame(const Color& background) override;
     void swapBuffers() override;
     void showMouse() override;
     void hideMouse() override;
@@ -98,6 +99,9 @@ private:
     _XIC* m_inputContext = nullptr;
     unsigned int m_numLockMask = 0;
     unsigned long m_lastEventTime = 0;
+    // The window's size as of the last ConfigureNotify of the server read
+    // (main thread).
+    Size m_configuredSize;
     bool m_hidden = true;
     bool m_mapped = false;
     bool m_minimized = false;
