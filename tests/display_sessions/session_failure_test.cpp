@@ -65,9 +65,10 @@ TEST_P(SessionFailure, TheProgramFailsNamingWhy)
     // The window never maps here: the usual allowance would only make the test slow.
     options.env["DV_MAP_WAIT_MS"] = "3000";
     options.timeout = std::chrono::minutes(5);
-    // The halves that their parent tests start skip by design.
+    // The halves that their parent tests start skip by design; the input
+    // record's own test needs no display.
     const dvtest::CommandResult r =
-        dvtest::runProgram({dvtest::inBinaryDir(c.program), "--gtest_filter=-*Child.*"}, options);
+        dvtest::runProgram({dvtest::inBinaryDir(c.program), "--gtest_filter=-*Child.*:InputState.*"}, options);
     const std::string output = r.out + r.err;
     ASSERT_FALSE(r.timedOut) << output;
     EXPECT_TRUE(r.exited) << output;

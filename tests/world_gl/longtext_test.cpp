@@ -136,10 +136,9 @@ TEST_F(LongTextsGL, ANameOverACreatureShowsItsWholeLayoutAndHoldsItsBytes)
     const auto got = frame(DrawPoolType::CREATURE_OVERLAY, [&] { monster->drawInformation(view, Point(40, 0), Names); });
     ASSERT_NO_FATAL_FAILURE(expectWholeLayoutShown(name, monster->getNameText().getAlign(),
                                                    monster->getInformationColor(), got, "the name"));
-    // What the name keeps to draw is what the view shows.
-    const size_t kept = size_t(monster->getNameText().getCoordsBuffer()->getVertexCount()) / 6;
-    EXPECT_GT(kept, 0u);
-    EXPECT_LT(kept, size_t(View.width()));
+    // A name this long is laid out at each draw and keeps no glyphs.
+    const auto& buffer = monster->getNameText().getCoordsBuffer();
+    EXPECT_TRUE(!buffer || buffer->getVertexCount() == 0);
 }
 
 TEST_F(LongTextsGL, ASpeechShowsItsWholeLayoutAndHoldsItsBytes)
