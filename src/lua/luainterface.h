@@ -322,28 +322,21 @@ public:
 
 private:
     friend class LuaObject;
-    // Counts one native call for as long as it runs. A Lua error unwinds
-    // through it untouched, on to the protected call that takes it (its
-    // anchors go with an enclosing call): no C++ handler may take one.
+    // Counts one native call for as long as it runs, however it ends. A Lua
+    // error unwinds through it untouched, on to the protected call that
+    // takes it (its anchors go with an enclosing call): no C++ handler may
+    // take one.
     class NativeDepth
     {
     public:
         explicit NativeDepth(LuaInterface& lua) : m_lua(lua), m_depth(++lua.m_cppCallbackDepth) {}
-        ~NativeDepth() { leave(); }
+        ~NativeDepth() { --m_lua.m_cppCallbackDepth; }
         int depth() const { return m_depth; }
-        void leave()
-        {
-            if (m_inside) {
-                m_inside = false;
-                --m_lua.m_cppCallbackDepth;
-            }
-        }
         NativeDepth(const NativeDepth&) = delete;
         NativeDepth& operator=(const NativeDepth&) = delete;
     private:
         LuaInterface& m_lua;
         int m_depth;
-        bool m_inside = true;
     };
     // The end of the native call at `depth`: values its frame lost to
     // clearStack are released.
@@ -386,25 +379,23 @@ template<typename Body>
 int LuaInterface::guardedNativeCall(lua_State* state, Body&& body)
 {
     StateScope scope(g_lua, state);
-    NativeDepth call(g_lua);
-    // Any other C++ exception unwinds on too: LuaJIT's protected call takes
-    // it as a "C++ exception" error.
-    try {
-        const int results = body();
-        g_lua.endNativeCall(call.depth());
-        call.leave();
-        return results;
-    } catch (RaisedError& e) {
-        call.leave();
-        g_lua.failNativeCall(call.depth(), 0, std::move(e.message));
-    } catch (const stdext::exception& e) {
-        call.leave();
-        g_lua.failNativeCall(call.depth(), 1, e.what());
-    } catch (const std::exception& e) {
-        call.leave();
-        g_lua.failNativeCall(call.depth(), 2, e.what());
+    {
+        const NativeDepth call(g_lua);
+        // Any other C++ exception unwinds on too: LuaJIT's protected call
+        // takes it as a "C++ exception" error.
+        try {
+            const int results = body();
+            g_lua.endNativeCall(call.depth());
+            return results;
+        } catch (RaisedError& e) {
+            g_lua.failNativeCall(call.depth(), 0, std::move(e.message));
+        } catch (const stdext::exception& e) {
+            g_lua.failNativeCall(call.depth(), 1, e.what());
+        } catch (const std::exception& e) {
+            g_lua.failNativeCall(call.depth(), 2, e.what());
+        }
     }
-    // Outside the handlers: building the text calls Lua.
+    // Outside the handlers and the call's count: building the text calls Lua.
     g_lua.pushNativeErrorText();
     return -1;
 }

@@ -167,9 +167,12 @@ TEST_F(Finalizers, HandlersLookedUpFromCppWhileFinalizersRaise)
     const struct
     {
         const char* what;
-        // Fills `held` with 200 values whose finalizers raise, each with a
-        // message that ends in " broke".
+        // Fills `held` with 200 values; the finalizers that raise end their
+        // message in " broke". refuse(f, ...) counts the engine's refusals.
         const char* install;
+        int failures = 200; // finalizers that raise
+        int refused = 0;
+        int objects = 0; // engine objects made
     } cases[] = {
         {"a proxy's metatable",
          "for i = 1, 200 do local p = newproxy(true)\n"
@@ -200,10 +203,31 @@ TEST_F(Finalizers, HandlersLookedUpFromCppWhileFinalizersRaise)
          "for i = 1, 200 do held[i] = ct() end"},
         {"an engine class's metatable",
          "FinOther_mt.__gc = function() error('class broke') end\n"
-         "for i = 1, 200 do held[i] = newOther() end"},
+         "for i = 1, 200 do held[i] = newOther() end",
+         200, 0, 200},
+        // The engine's release of each object still runs.
+        {"engine objects stripped of their metatable",
+         "local to = {function() return {} end, function() return nil end,\n"
+         "  function() return getmetatable(newproxy(true)) end, function() return getmetatable(io.stdout) end}\n"
+         "for i = 1, 200 do held[i] = newOther() refuse(debug.setmetatable, held[i], to[i % 4 + 1]()) end",
+         0, 200, 200},
+        {"engine objects stripped by their class's own __gc",
+         "FinOther_mt.__gc = function(o) refuse(debug.setmetatable, o, {}) end\n"
+         "for i = 1, 200 do held[i] = newOther() end",
+         0, 200, 200},
         {"the io library's file metatable",
          "getmetatable(io.stdout).__gc = function() error('file broke') end\n"
          "for i = 1, 200 do held[i] = io.open('/dev/null') end"},
+        // The io library's __gc raises for any userdata but a file, after a
+        // script's __gc as before it.
+        {"io's file metatable given to proxies",
+         "local mt = getmetatable(io.stdout)\n"
+         "for i = 1, 200 do if i == 101 then mt.__gc = function() error('file broke') end end\n"
+         "  held[i] = newproxy() refuse(debug.setmetatable, held[i], mt) end",
+         0, 200},
+        {"the ffi's library namespaces",
+         "local ffi = require('ffi') getmetatable(ffi.C).__gc = function() error('namespace broke') end\n"
+         "for i = 1, 200 do held[i] = ffi.load('libm.so.6') end"},
         {"proxies made in a coroutine",
          "local co = coroutine.create(function() for i = 1, 200 do local p = newproxy(true)\n"
          "  getmetatable(p).__gc = function() error('coroutine broke') end held[i] = p\n"
@@ -234,7 +258,11 @@ TEST_F(Finalizers, HandlersLookedUpFromCppWhileFinalizersRaise)
             "function FinBase:onEvent(n) entered = entered + n churn() end\n"
             "handlers = setmetatable({onTalk = function(n) entered = entered + n churn() end},\n"
             "  {__index = function(t, k) return rawget(t, 'on' .. k) end})\n"
-            "held = {}\n");
+            "held, refused = {}, 0\n"
+            "function refuse(f, ...)\n"
+            "  local ok, e = pcall(f, ...)\n"
+            "  if not ok and tostring(e):find(\"the engine's own metatable\", 1, true) then refused = refused + 1 end\n"
+            "end\n");
         run(c.install);
         run("held = nil collectgarbage('setpause', 0) collectgarbage('setstepmul', 100000)");
         LogCapture log;
@@ -246,26 +274,44 @@ TEST_F(Finalizers, HandlersLookedUpFromCppWhileFinalizersRaise)
         g_lua.collectGarbage();
         EXPECT_EQ(eval("entered"), "100100");
         // Each raising finalizer ran once and was logged; no other error was.
-        EXPECT_EQ(log.count("Lua exception: a finalizer failed: "), 200) << log.text();
-        EXPECT_EQ(log.count(" broke"), 200) << log.text();
-        EXPECT_EQ(log.count("Lua exception: "), 200) << log.text();
-        // An engine object's own release still ran after the script's finalizer.
-        if (std::string_view(c.what) == "an engine class's metatable") {
-            EXPECT_EQ(FinBase::destroyed, 200);
-        }
+        EXPECT_EQ(log.count("Lua exception: a finalizer failed: "), c.failures) << log.text();
+        EXPECT_EQ(log.count(" broke"), c.failures) << log.text();
+        EXPECT_EQ(log.count("Lua exception: "), c.failures) << log.text();
+        EXPECT_EQ(eval("refused"), std::to_string(c.refused));
+        // Each engine object's own release ran, after any script's finalizer.
+        EXPECT_EQ(FinBase::destroyed, c.objects);
         EXPECT_EQ(eval("1 + 1"), "2");
     }
 }
 
-// The engine reads an object's block by its metatable: a proxy given a
-// class's metatable would be read as an object.
+// The engine reads an object's block by its metatable, io a file's and the
+// ffi a namespace's: a proxy given one of those would be read as one of
+// theirs, and one of theirs given another would never be released.
 TEST_F(Finalizers, AnEngineMetatableIsRefusedToOtherUserdata)
 {
     g_lua.registerClass<FinBase>("FinBase");
-    run("local p = newproxy()\n"
-        "ok, message = pcall(function() debug.setmetatable(p, FinBase_mt) return p:getClassName() end)\n"
-        "kept = getmetatable(p)");
-    EXPECT_EQ(eval("ok"), "false");
-    EXPECT_NE(eval("message").find("the engine's own metatable"), std::string::npos) << eval("message");
-    EXPECT_EQ(eval("kept"), "nil");
+    g_lua.bindGlobalFunction("newBase", [](LuaInterface* lua) {
+        lua->pushObject(std::make_shared<FinBase>());
+        return 1;
+    });
+    run("ffi = require('ffi')");
+    for (const char* metatable : {"FinBase_mt", "getmetatable(io.stdout)", "getmetatable(ffi.C)"}) {
+        SCOPED_TRACE(metatable);
+        run(std::string("local p = newproxy()\n"
+                        "ok, message = pcall(debug.setmetatable, p, ") + metatable + ")\n"
+            "kept = getmetatable(p)");
+        EXPECT_EQ(eval("ok"), "false");
+        EXPECT_NE(eval("message").find("the engine's own metatable"), std::string::npos) << eval("message");
+        EXPECT_EQ(eval("kept"), "nil");
+    }
+    for (const char* userdata : {"newBase()", "io.stdout", "ffi.C", "ffi.load('libm.so.6')"}) {
+        for (const char* metatable : {"{}", "nil", "getmetatable(newproxy(true))", "FinBase_mt"}) {
+            SCOPED_TRACE(std::string(userdata) + " given " + metatable);
+            run(std::string("u = ") + userdata + " before = getmetatable(u)\n"
+                "ok, message = pcall(debug.setmetatable, u, " + metatable + ")");
+            EXPECT_EQ(eval("ok"), "false");
+            EXPECT_NE(eval("message").find("the engine's own metatable"), std::string::npos) << eval("message");
+            EXPECT_EQ(eval("getmetatable(u) == before"), "true");
+        }
+    }
 }

@@ -6,6 +6,12 @@
 // Input: operations, two bytes each: the low four bits of the first pick the
 // operation from the table below, the second its count n (1-64 rounds, or
 // the collector's pace).
+// At pause 0 the collector never rests, and at the multiplier 100,000 each
+// allocation takes a whole cycle, which walks all the state holds: an input
+// there would cost the square of what it makes. So at pause 0 an input holds
+// at most HeldAtPauseZero values (then lets go of them), and its rounds at a
+// whole cycle per allocation have a budget (WholeCycleRounds), past which
+// the collector goes back to its default pace.
 // Properties: the process goes on through every operation (no Lua panic, no
 // crash in the unwinder or in lua_close), each leaves the Lua stack empty,
 // every handler call from C++ enters its handler, and the state still runs
@@ -66,6 +72,23 @@ const char* const Operations[] = {
 };
 
 constexpr int OperationCount = sizeof(Operations) / sizeof(Operations[0]);
+constexpr int PaceOperation = 2;
+constexpr int HeldAtPauseZero = 128;
+constexpr int WholeCycleRounds = 128;
+
+// The collector's pace as operation 2 sets it.
+struct Pace
+{
+    bool pauseZero = false;
+    bool wholeCycles = false; // pause 0 and the multiplier at 100,000
+    int wholeCycleRounds = 0;
+
+    void set(int n)
+    {
+        pauseZero = n % 4 != 0;
+        wholeCycles = pauseZero && n % 3 != 0;
+    }
+};
 
 void check(bool ok, const char* what)
 {
@@ -136,13 +159,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto object = std::make_shared<FuzzObject>();
     g_lua.pushObject(object);
     g_lua.setGlobal("object");
+    Pace pace;
     for (size_t at = 0; at + 2 <= size; at += 2) {
         const int n = data[at + 1] % 64 + 1;
         const int operation = data[at] & 15;
+        if (pace.wholeCycles && operation != PaceOperation) {
+            if (pace.wholeCycleRounds >= WholeCycleRounds) {
+                runChunk("collectgarbage('setpause', 200) collectgarbage('setstepmul', 200)");
+                pace.pauseZero = pace.wholeCycles = false;
+            } else {
+                pace.wholeCycleRounds += n;
+            }
+        }
         if (operation < OperationCount) {
             char code[1024];
             snprintf(code, sizeof(code), Operations[operation], n);
             runChunk(code);
+            if (operation == PaceOperation)
+                pace.set(n);
+            if (pace.pauseZero)
+                runChunk("if #held > " + std::to_string(HeldAtPauseZero) + " then held = {} end");
         } else if (operation == 13 || operation == 14) {
             // Handlers looked up and called from C++ outside any Lua call.
             const int before = entered();
