@@ -17,6 +17,7 @@
 #include "base/core/dispatcher.h"
 #include "base/core/threadpool.h"
 #include "base/log/logger.h"
+#include "base/stdext/heap.h"
 #include "base/stdext/string.h"
 #include "lua/luacallfield.h"
 #include "lua/luainterface.h"
@@ -413,6 +414,7 @@ void LoginHttp::run(const Request& request)
             if (!accepted)
                 failureCode(response, document, text, code);
             document.reset();
+            stdext::release_freed_heap();
             if (accepted) {
                 g_dispatcher.addEvent([self, requestId] {
                     const FinishOnExit done{self};
