@@ -414,6 +414,8 @@ void LoginHttp::run(const Request& request)
             if (!accepted)
                 failureCode(response, document, text, code);
             document.reset();
+            // The tree's many small blocks were this worker's: they go back
+            // now, not with the next game's end.
             stdext::release_freed_heap();
             if (accepted) {
                 g_dispatcher.addEvent([self, requestId] {

@@ -61,6 +61,8 @@ void follow_heap_release()
     if (releases == t_followed)
         return;
     t_followed = releases;
+    // This thread's frees since the release lie inside its arena too.
+    malloc_trim(0);
     trimOwnArena();
 }
 
