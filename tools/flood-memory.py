@@ -11,7 +11,7 @@ hostile (tools/gamepeer) or a plain login service
 client of its own and prints one line, in MB over the resident size at the
 point it names (the login window, or the game's start):
 
-  says       20,000 says of 1,000 characters, 64 a frame, on a square 8
+  says       20,000 says of 1,000 characters from new names, 64 a frame, on a square 8
              columns east of the player; peak, then after the speeches'
              60 s (the game still on), then after the game's end
   names      20 new creatures a frame named by 3,300 characters for 30 s,
@@ -246,7 +246,7 @@ class Run:
 
         def hostile(world):
             x, y, z = world['start']
-            say = {'message': 'talk', 'name': 'Speaker', 'level': 1, 'mode': 1, 'position': [x + 8, y, z],
+            say = {'message': 'talk', 'name': 'Speaker {n}', 'level': 1, 'mode': 1, 'position': [x + 8, y, z],
                    'text': words(1000)}
             frames = 20000 // 64 + 1
             # SENT once the last frame is out, then the game goes on quiet.
@@ -258,7 +258,7 @@ class Run:
     def says_body(self, client, peer, quiet):
         client.enter(1)
         start = client.rss.reset()
-        if not peer.wait('SENT ', timeout=300):
+        if not peer.wait('SENT ', timeout=900):
             raise SystemExit('the flood did not end')
         time.sleep(quiet - 2)
         peak = client.rss.peak()
@@ -281,7 +281,7 @@ class Run:
         def body(client, peer):
             client.enter(1)
             start = client.rss.reset()
-            if not client.ended(1, 120):
+            if not client.ended(1, 600):
                 raise SystemExit('the game did not end')
             peak = client.rss.peak()
             time.sleep(8)
