@@ -155,6 +155,9 @@ void Game::processGameEnd()
     m_characterName.clear();
     g_map.cleanDynamicThings();
     stdext::release_freed_heap();
+    // Once more when the frames drawn in the game are gone: the workers
+    // free what they recorded as they record the next ones.
+    g_dispatcher.scheduleEvent([] { stdext::release_freed_heap(); }, 1000);
 }
 
 int64_t connectionSilenceMillis() { return g_connectionSilenceMillis.load(std::memory_order_relaxed); }

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "base/stdext/heap.h"
+
 namespace {
 
 // Only counts the nesting; everything else is accepted and dropped.
@@ -47,4 +49,24 @@ nlohmann::json parseBoundedJson(std::string_view text)
     if (check.tooDeep)
         throw std::runtime_error("JSON nested deeper than allowed");
     return nlohmann::json::parse(text); // a parse error throws here
+}
+
+void ParsedJson::parse(std::string_view text)
+{
+    m_parsed = true;
+    try {
+        document = parseBoundedJson(text);
+    } catch (const std::exception&) {
+        document.reset();
+    }
+}
+
+void ParsedJson::release()
+{
+    // A parse that failed half-way built and freed a tree too.
+    if (!m_parsed)
+        return;
+    m_parsed = false;
+    document.reset();
+    stdext::release_freed_heap();
 }

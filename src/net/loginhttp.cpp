@@ -406,13 +406,14 @@ void LoginHttp::run(const Request& request)
                     : loginHttpsJson(request.host, request.path, request.port, request.email, request.password, request.token);
             // The answer is parsed once, and its text let go of at once: it
             // may be a few MB, of which a few KB are kept.
-            std::optional<nlohmann::json> document =
-                response.received ? parsedReply(response.body) : std::nullopt;
+            ParsedJson answer;
+            if (response.received)
+                answer.parse(response.body);
             std::string().swap(response.body);
-            const bool accepted = response.received && response.status == 200 && parseLoginReply(document);
+            const bool accepted = response.received && response.status == 200 && parseLoginReply(answer.document);
             if (!accepted)
-                failureCode(response, document, text, code);
-            document.reset();
+                failureCode(response, answer.document, text, code);
+            answer.release();
             if (accepted) {
                 g_dispatcher.addEvent([self, requestId] {
                     const FinishOnExit done{self};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "base/stdext/heap.h"
+#include "net/boundedjson.h"
 
 namespace {
 
@@ -46,13 +48,54 @@ void smallBlocks()
     }
 }
 
+// As a login service's answer of many small values arrives: 65,000
+// characters in 4 MB, under the client's 4 MiB cap.
+const std::string& manyCharacters()
+{
+    static const std::string text = [] {
+        std::string json = R"({"session":"0123","playdata":{"worlds":[{"id":0,"name":"World"}],"characters":[)";
+        for (int i = 0; i < 65000; ++i)
+            json += (i ? "," : "") + std::string(R"({"name":"Character )") + std::to_string(i) +
+                    R"(","worldid":0,"level":8,"vocation":"N"})";
+        return json + "]}}";
+    }();
+    return text;
+}
+
+// As the login reads one on a worker: the tree built, read and freed.
+void readAnswer()
+{
+    ParsedJson answer;
+    answer.parse(manyCharacters());
+    if (!answer.document || (*answer.document)["playdata"]["characters"].size() != 65000)
+        std::abort();
+    answer.release();
+}
+
+// As a worker records frames of a game: 30 MB in blocks past the thread
+// cache's sizes, freed in the order they were made, so that they end at
+// the top of its arena.
+void recordFrames()
+{
+    std::vector<char*> blocks;
+    blocks.reserve(15000);
+    for (int i = 0; i < 15000; ++i) {
+        blocks.push_back(static_cast<char*>(std::malloc(2000)));
+        std::memset(blocks.back(), 1, 2000);
+    }
+    for (char* block : blocks)
+        std::free(block);
+}
+
 // Each of `threads` long-lived threads, as the thread pool's workers are,
 // does `work` once while all of them are alive, so each has an arena of its
 // own. The resident growth in KiB after the work is freed, with every thread
-// still alive.
-long growthAfter(int threads, void (*work)())
+// still alive; with `release`, once another thread has released the freed
+// heap and each of them has followed.
+long growthAfter(int threads, void (*work)(), bool release = false)
 {
-    std::barrier started(threads + 1), go(threads + 1), done(threads + 1), leave(threads + 1);
+    std::barrier started(threads + 1), go(threads + 1), done(threads + 1), released(threads + 1),
+        followed(threads + 1), leave(threads + 1);
     std::vector<std::thread> pool;
     for (int i = 0; i < threads; ++i)
         pool.emplace_back([&] {
@@ -60,12 +103,22 @@ long growthAfter(int threads, void (*work)())
             go.arrive_and_wait();
             work();
             done.arrive_and_wait();
+            released.arrive_and_wait();
+            // As a worker does after its next task.
+            if (release)
+                stdext::follow_heap_release();
+            followed.arrive_and_wait();
             leave.arrive_and_wait();
         });
     started.arrive_and_wait();
     const long before = residentKiB();
     go.arrive_and_wait();
     done.arrive_and_wait();
+    // As a game's end does on the logic thread.
+    if (release)
+        stdext::release_freed_heap();
+    released.arrive_and_wait();
+    followed.arrive_and_wait();
     const long after = residentKiB();
     leave.arrive_and_wait();
     for (auto& thread : pool)
@@ -120,4 +173,25 @@ TEST(Heap, TheSmallBlocksOfALoadStayForTheNext)
     const long growth = growthAfter(1, smallBlocks);
     RecordProperty("keptKiB", std::to_string(growth));
     EXPECT_GT(growth, 32 * 1024) << "KiB kept of 40 MiB freed in 4 KiB blocks";
+}
+
+TEST(Heap, ALoginAnswerOfManySmallValuesGoesBackOnceRead)
+{
+    ASSERT_TRUE(stdext::retain_freed_heap());
+    manyCharacters();
+    // Twelve workers, each reading one answer: kept, each tree's 30 MB or
+    // more stayed in its worker's arena, 400 MB in all.
+    const long growth = growthAfter(12, readAnswer);
+    RecordProperty("keptKiB", std::to_string(growth));
+    EXPECT_LT(growth, 24 * 1024) << "KiB kept after 12 threads read answers of 65,000 characters";
+}
+
+TEST(Heap, WhatAWorkerFreedGoesBackAfterAGamesEnd)
+{
+    ASSERT_TRUE(stdext::retain_freed_heap());
+    // The top of each worker's arena, which malloc_trim leaves: kept, 30 MB
+    // a worker.
+    const long growth = growthAfter(4, recordFrames, true);
+    RecordProperty("keptKiB", std::to_string(growth));
+    EXPECT_LT(growth, 16 * 1024) << "KiB kept after 4 threads recorded and freed 30 MB each";
 }

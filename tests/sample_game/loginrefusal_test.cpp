@@ -29,7 +29,9 @@ using namespace std::chrono_literals;
 namespace loginrefusal {
 
 constexpr size_t Characters = 4'000'000;
-constexpr int Retries = 50; // of each answer
+// Of each answer: what the client keeps of an answer levels by then (each
+// of the thread pool's workers, at most twelve, has read one).
+constexpr int Retries = 20;
 constexpr int ListCharacters = 900;
 constexpr int ListWorlds = 50;
 constexpr size_t NameCharacters = 4000;

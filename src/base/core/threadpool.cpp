@@ -5,6 +5,7 @@
 
 #include "base/core/signalstack.h"
 #include "base/log/logger.h"
+#include "base/stdext/heap.h"
 
 namespace {
 thread_local const ThreadPool* t_pool = nullptr;
@@ -85,6 +86,9 @@ void ThreadPool::workerLoop()
         if (m_queue.empty())
             return;
         runFront(lock);
+        // What a game's end or a login's parse freed leaves this worker's
+        // arena too (rarely asked, and then a few microseconds).
+        stdext::follow_heap_release();
     }
 }
 

@@ -23,11 +23,18 @@ namespace stdext {
 // them).
 bool retain_freed_heap();
 
-// Hands the free pages inside every arena back to the system: the heap tops
-// above stay (the trim threshold keeps them for the next load). For what a
-// game held, once it has ended: its objects are freed in blocks scattered
-// among those still alive, which no threshold gives back.
+// Hands what every arena holds free back to the system: the free pages
+// inside each, the main heap's top, and the top of the caller's own arena at
+// once, of another thread's when it next calls follow_heap_release. For what
+// a game held, once it has ended: its objects are freed in blocks scattered
+// among those still alive, which no threshold gives back; and for what a
+// parse on a worker built and freed, which stays at the top of its arena.
 void release_freed_heap();
+
+// Hands the top of the caller's arena back when release_freed_heap was
+// called since this thread last did either; cheap when it was not. For
+// long-lived threads (the pool's workers) between their tasks.
+void follow_heap_release();
 
 // The size from which a block is mapped on its own (after retain_freed_heap).
 inline constexpr int MappedBlockBytes = 1 << 20;
