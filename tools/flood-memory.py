@@ -11,10 +11,10 @@ hostile (tools/gamepeer) or a plain login service
 client of its own and prints one line, in MB over the resident size at the
 point it names (the login window, or the game's start):
 
-  says       20,000 says of 1,000 characters from new names, 64 a frame, on a square 8
+  says       20,000 says of 1,000 characters from new names, 32 a frame, on a square 8
              columns east of the player; peak, then after the speeches'
              60 s (the game still on), then after the game's end
-  names      20 new creatures a frame named by 3,300 characters for 30 s,
+  names      10 new creatures a frame named by 3,300 characters for 30 s,
              then the game's end; peak and 8 s after the end
   games      games in a row, each 1.5 s of says from new names, new
              creatures named by 1,000 characters and new VIPs, then the
@@ -248,9 +248,11 @@ class Run:
             x, y, z = world['start']
             say = {'message': 'talk', 'name': 'Speaker {n}', 'level': 1, 'mode': 1, 'position': [x + 8, y, z],
                    'text': words(1000)}
-            frames = 20000 // 64 + 1
+            # A frame holds at most 64 KiB: 32 says of 1,000 characters a
+            # frame, sent as fast as the client reads them.
+            frames = 20000 // 32
             # SENT once the last frame is out, then the game goes on quiet.
-            return {'send': [say] * 64, 'frames': frames, 'total': frames, 'pause': quiet, 'progress': frames,
+            return {'send': [say] * 32, 'frames': frames, 'total': frames, 'pause': quiet, 'progress': frames,
                     'close': True}
 
         return self.in_world(hostile, lambda client, peer: self.says_body(client, peer, quiet))
@@ -276,7 +278,8 @@ class Run:
             add = {'message': 'tile_add_thing', 'centre': world['start'], 'position': [x + 1, y, z],
                    'thing': {'creature': 0, 'kind': 'new', 'class': 1, 'outfit': {'type': 2},
                              'name': ('Creature {n} ' + words(3300))[:3300]}}
-            return {'send': [add] * 20, 'ids': MONSTER_IDS, 'seconds': 30, 'close': True}
+            # Ten to a frame, which holds at most 64 KiB.
+            return {'send': [add] * 10, 'ids': MONSTER_IDS, 'seconds': 30, 'close': True}
 
         def body(client, peer):
             client.enter(1)

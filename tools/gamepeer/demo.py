@@ -424,7 +424,13 @@ class Session:
         """The flood comes after what entering the game told the client."""
         while self.outbox:
             await asyncio.sleep(0.01)
-        await flood.hostile(step, self.send, self.end_output, self.sync)
+        try:
+            await flood.hostile(step, self.send, self.end_output, self.sync)
+        except asyncio.CancelledError:
+            raise
+        except Exception as error:  # a flood that cannot be sent says why
+            emit('ERROR', 'the hostile flood stopped: %r' % error)
+            raise
 
     async def sync(self):
         """Once the client has read all that was sent before: it answers a
