@@ -6,9 +6,9 @@
 
 #include "base/core/clock.h"
 #include "base/core/dispatcher.h"
+#include "base/core/threadpool.h"
 #include "base/log/logger.h"
 #include "base/stdext/exception.h"
-#include "base/stdext/heap.h"
 #include "game/connectionsilence.h"
 #include "game/game.h"
 #include "game/events/gameevents.h"
@@ -154,10 +154,10 @@ void Game::processGameEnd()
     m_worldName.clear();
     m_characterName.clear();
     g_map.cleanDynamicThings();
-    stdext::release_freed_heap();
+    g_threadPool.releaseFreedHeap();
     // Once more when the frames drawn in the game are gone: the workers
     // free what they recorded as they record the next ones.
-    g_dispatcher.scheduleEvent([] { stdext::release_freed_heap(); }, 1000);
+    g_dispatcher.scheduleEvent([] { g_threadPool.releaseFreedHeap(); }, 1000);
 }
 
 int64_t connectionSilenceMillis() { return g_connectionSilenceMillis.load(std::memory_order_relaxed); }

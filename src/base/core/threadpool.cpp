@@ -81,15 +81,33 @@ void ThreadPool::workerLoop()
     const ThreadSignalStack signalStack;
     t_pool = this;
     std::unique_lock lock(m_mutex);
+    uint64_t releases = m_heapReleases;
     for (;;) {
-        m_cv.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-        if (m_queue.empty())
-            return;
-        runFront(lock);
-        // What a game's end or a login's parse freed leaves this worker's
-        // arena too (rarely asked, and then a few microseconds).
+        m_cv.wait(lock, [&] { return m_stop || !m_queue.empty() || releases != m_heapReleases; });
+        if (!m_queue.empty()) {
+            runFront(lock);
+            // What a game's end or a login's parse freed leaves this worker's
+            // arena too (rarely asked, and then a few microseconds).
+            stdext::follow_heap_release();
+            continue;
+        }
+        if (releases == m_heapReleases)
+            return; // stopped
+        releases = m_heapReleases;
+        lock.unlock();
         stdext::follow_heap_release();
+        lock.lock();
     }
+}
+
+void ThreadPool::releaseFreedHeap()
+{
+    stdext::release_freed_heap();
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_heapReleases;
+    }
+    m_cv.notify_all();
 }
 
 void ThreadPool::helpUntil(const std::function<bool()>& done)

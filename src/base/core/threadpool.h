@@ -65,6 +65,12 @@ public:
     // True on a worker of this pool.
     bool isWorkerThread() const;
 
+    // Hands back what every arena holds free (stdext::release_freed_heap),
+    // each worker's top too: an idle worker's at once, a busy one's after
+    // its task. A worker that gets no task (the login window's frames use
+    // none) would keep what it recorded in a game.
+    void releaseFreedHeap();
+
     template<typename T>
     class Future
     {
@@ -113,6 +119,7 @@ private:
     std::size_t m_size = 0;
     std::size_t m_running = 0;   // tasks taken and not yet finished
     std::size_t m_inWait = 0;    // workers inside wait()
+    uint64_t m_heapReleases = 0; // releaseFreedHeap calls, for idle workers
     bool m_stop = false;
 };
 
