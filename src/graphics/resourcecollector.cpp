@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "base/core/clock.h"
+#include "base/core/threadpool.h"
+#include "base/stdext/heap.h"
 #include "graphics/texturemanager.h"
 #include "lua/luainterface.h"
 
@@ -18,6 +20,9 @@ struct CollectorState
     uint8_t category = 0;
     std::size_t index = 0;
     ThingTextureSource* things = nullptr;
+    // Free heap bytes after the last release, or since then at their
+    // fewest: what the program reuses, not a flood's leftover.
+    std::size_t heapFreeBase = SIZE_MAX;
 };
 
 CollectorState& state()
@@ -34,6 +39,7 @@ void ResourceCollector::poll()
     if (s.thingTimer.elapsed() >= THING_PERIOD_MS) {
         s.thingTimer.restart();
         collectThingTextures();
+        releaseFreedHeap();
     }
     if (s.sweepTimer.elapsed() >= SWEEP_PERIOD_MS) {
         s.sweepTimer.restart();
@@ -67,6 +73,18 @@ void ResourceCollector::collectLuaGarbage()
 {
     if (g_lua.hasState())
         g_lua.collectGarbage();
+}
+
+void ResourceCollector::releaseFreedHeap()
+{
+    CollectorState& s = state();
+    const std::size_t free = stdext::freed_heap_bytes();
+    s.heapFreeBase = std::min(s.heapFreeBase, free);
+    if (free - s.heapFreeBase <= HEAP_KEPT_BYTES)
+        return;
+    g_threadPool.releaseFreedHeap();
+    // Trimmed pages stay counted as free: a fragmented heap is not trimmed again.
+    s.heapFreeBase = stdext::freed_heap_bytes();
 }
 
 void ResourceCollector::setThingSource(ThingTextureSource* source) { state().things = source; }

@@ -26,11 +26,15 @@ public:
     static constexpr int64_t SWEEP_PERIOD_MS = 1800000;
     static constexpr int64_t TEXTURE_IDLE_MS = 1500000;
     static constexpr int64_t LUA_PERIOD_MS = 900000;
+    // Memory freed past what the heap keeps for reuse goes back to the
+    // system at the next thing run: a flood's, once it is over.
+    static constexpr std::size_t HEAP_KEPT_BYTES = std::size_t(64) << 20;
 
     static void poll();
     static void collectThingTextures();
     static void sweepTextureCache();
     static void collectLuaGarbage();
+    static void releaseFreedHeap();
 
     // Null until the thing types exist; they outlive their use here.
     static void setThingSource(ThingTextureSource* source);

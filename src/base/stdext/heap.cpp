@@ -55,6 +55,8 @@ void release_freed_heap()
     trimOwnArena();
 }
 
+std::size_t freed_heap_bytes() { return mallinfo2().fordblks; }
+
 void follow_heap_release()
 {
     const uint64_t releases = s_releases.load(std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 #pragma once
 // How much freed memory the process keeps. Call once at start-up, before
 // the first thread.
+#include <cstddef>
 
 namespace stdext {
 
@@ -30,6 +31,11 @@ bool retain_freed_heap();
 // among those still alive, which no threshold gives back; and for what a
 // parse on a worker built and freed, which stays at the top of its arena.
 void release_freed_heap();
+
+// What the arenas hold free, counted as free after a release too: its
+// growth shows what a flood built and freed. Walks the allocator's free
+// lists: not for every frame.
+std::size_t freed_heap_bytes();
 
 // Hands the top of the caller's arena back when release_freed_heap was
 // called since this thread last did either; cheap when it was not. For
