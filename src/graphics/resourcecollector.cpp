@@ -80,7 +80,8 @@ void ResourceCollector::releaseFreedHeap()
     CollectorState& s = state();
     const std::size_t free = stdext::freed_heap_bytes();
     s.heapFreeBase = std::min(s.heapFreeBase, free);
-    if (free - s.heapFreeBase <= HEAP_KEPT_BYTES)
+    // Freed past what the heap keeps for reuse: a flood's, once it is over.
+    if (free - s.heapFreeBase <= size_t(stdext::KeptFreeBytes))
         return;
     g_threadPool.releaseFreedHeap();
     // Trimmed pages stay counted as free: a fragmented heap is not trimmed again.

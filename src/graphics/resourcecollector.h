@@ -26,9 +26,6 @@ public:
     static constexpr int64_t SWEEP_PERIOD_MS = 1800000;
     static constexpr int64_t TEXTURE_IDLE_MS = 1500000;
     static constexpr int64_t LUA_PERIOD_MS = 900000;
-    // Memory freed past what the heap keeps for reuse goes back to the
-    // system at the next thing run: a flood's, once it is over.
-    static constexpr std::size_t HEAP_KEPT_BYTES = std::size_t(64) << 20;
 
     static void poll();
     static void collectThingTextures();

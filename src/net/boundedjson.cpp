@@ -51,14 +51,19 @@ nlohmann::json parseBoundedJson(std::string_view text)
     return nlohmann::json::parse(text); // a parse error throws here
 }
 
+std::optional<nlohmann::json> tryParseBoundedJson(std::string_view text)
+{
+    try {
+        return parseBoundedJson(text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 void ParsedJson::parse(std::string_view text)
 {
     m_parsed = true;
-    try {
-        document = parseBoundedJson(text);
-    } catch (const std::exception&) {
-        document.reset();
-    }
+    document = tryParseBoundedJson(text);
 }
 
 void ParsedJson::release()

@@ -11,6 +11,8 @@ inline constexpr int MaxJsonDepth = 64;
 
 // Throws (a std::exception) when the text is not JSON or too deep.
 nlohmann::json parseBoundedJson(std::string_view text);
+// The same, none when the text is not JSON or too deep.
+std::optional<nlohmann::json> tryParseBoundedJson(std::string_view text);
 
 // An outside answer parsed once, whose memory goes back to the system with
 // it: the tree's many small blocks lie in the arena of the thread that built

@@ -60,16 +60,6 @@ std::string shownText(std::string_view text)
     return stdext::cut_utf8(text, LoginHttp::limits().maxTextBytes);
 }
 
-// The answer as a document; none when it is not JSON or too deep.
-std::optional<nlohmann::json> parsedReply(const std::string& body)
-{
-    try {
-        return parseBoundedJson(body);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 // Every text of a list the service sends (names, worlds, addresses) is cut
 // as its refusal is: the list reaches the scripts, which show and log it.
 // The document is at most MaxJsonDepth deep, and so is this recursion.
@@ -280,7 +270,7 @@ void LoginHttp::cancelAll()
 
 bool LoginHttp::parseLoginReply(const std::string& body)
 {
-    std::optional<nlohmann::json> reply = parsedReply(body);
+    std::optional<nlohmann::json> reply = tryParseBoundedJson(body);
     return parseLoginReply(reply);
 }
 
@@ -328,7 +318,7 @@ bool LoginHttp::parseLoginReply(std::optional<nlohmann::json>& document)
 
 void LoginHttp::failureCode(const HttpResponse& response, std::string& text, int& code) const
 {
-    const std::optional<nlohmann::json> body = response.received ? parsedReply(response.body) : std::nullopt;
+    const std::optional<nlohmann::json> body = response.received ? tryParseBoundedJson(response.body) : std::nullopt;
     failureCode(response, body, text, code);
 }
 

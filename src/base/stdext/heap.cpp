@@ -10,7 +10,6 @@ namespace stdext {
 
 namespace {
 
-constexpr int TrimThreshold = 64 << 20;
 // glibc's own until retain_freed_heap sets ours.
 std::atomic<int> s_trimThreshold{128 << 10};
 // A free from this size up looks at its arena's top (glibc's consolidation
@@ -42,8 +41,8 @@ void trimOwnArena()
 bool retain_freed_heap()
 {
     // Each setting also turns off glibc's own moving of both thresholds.
-    const bool trim = mallopt(M_TRIM_THRESHOLD, TrimThreshold) == 1;
-    s_trimThreshold = TrimThreshold;
+    const bool trim = mallopt(M_TRIM_THRESHOLD, KeptFreeBytes) == 1;
+    s_trimThreshold = KeptFreeBytes;
     const bool mmap = mallopt(M_MMAP_THRESHOLD, MappedBlockBytes) == 1;
     return trim && mmap;
 }

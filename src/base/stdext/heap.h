@@ -44,5 +44,7 @@ void follow_heap_release();
 
 // The size from which a block is mapped on its own (after retain_freed_heap).
 inline constexpr int MappedBlockBytes = 1 << 20;
+// What the heap keeps free at its top for the next load (after retain_freed_heap).
+inline constexpr int KeptFreeBytes = 64 << 20;
 
 } // namespace stdext
